@@ -1,0 +1,210 @@
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Timer.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class CustomCellListbox;
+class Colorbar;
+class audiometer;
+class MoviePlayer;
+class Movie;
+class QAction;
+
+// The operator's console: the monitor, transport, clocks, schedule panel, playlist grid, timers and
+// sockets. One shared instance (Window1::get()). Its members are defined in the folder of the
+// subsystem they serve; each section below names its file.
+class Window1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The shared instance: made (hidden) on first use.
+    static Window1 &get();
+    // Tests: whether the shared instance exists, and dropping it so the next get() builds anew.
+    static bool exists();
+    static void destroy();
+
+    ~Window1() override;
+
+    // ---- console/Window1.cpp: building the window, its events, column sizing ----
+    void Event_Open();
+    void Event_Close();
+    void sizecolumns();
+    void Showclipcount();
+
+    // Properties, in declared order.
+    int maxtime = 0;
+    int curtime = 0;
+    QString autofilename;
+    QString nextfile;
+    bool oktogo = false;
+    bool isgoing = false;
+    int currow = 0;
+    int videodatarate = 0;
+    int mydragrow = 0;
+    QString cschedfolderitem; // the schedule file loaded last; empty when none
+    int mynewposition = 0;
+    bool autoloadflag = false;
+    QString nextfilename;
+    QString curid;
+
+    // Controls.
+    Rectangle *Rectangle1 = nullptr;
+    MoviePlayer *MoviePlayer1 = nullptr;
+    Placard *Placard2 = nullptr;
+    StaticText *TotalSchedTime = nullptr;
+    BevelButton *cschedadd = nullptr;
+    BevelButton *cscheddelete = nullptr;
+    BevelButton *cSchedUp = nullptr;
+    BevelButton *cSchedDwn = nullptr;
+    StaticText *backtime_lbl = nullptr;
+    StaticText *curschedule_lbl = nullptr;
+    StaticText *Showends_lbl = nullptr;
+    StaticText *StaticText2 = nullptr;
+    StaticText *StaticText3 = nullptr;
+    StaticText *StaticText4 = nullptr;
+    BevelButton *BevelButton1 = nullptr;
+    Timer checktime;
+    BevelButton *OpenSched_bt = nullptr;
+    Canvas *cschededitio = nullptr;
+    Placard *Placard1 = nullptr;
+    StaticText *ctime_lbl = nullptr;
+    StaticText *mtime_lbl = nullptr;
+    StaticText *current_lbl = nullptr;
+    StaticText *LastDelay = nullptr;
+    Timer recon;
+    TCPSocket *relaysock = nullptr;
+    CheckBox *Autotight_bt = nullptr;
+    StaticText *StaticText1 = nullptr;
+    CheckBox *Loop_bt = nullptr;
+    CheckBox *Autoscroll_bt = nullptr;
+    CheckBox *Automode_bt = nullptr;
+    PopupMenu *noschedpop = nullptr;
+    StaticText *whenno = nullptr;
+    StaticText *StaticText5 = nullptr;
+    StaticText *StaticText6 = nullptr;
+    StaticText *StaticText7 = nullptr;
+    Colorbar *playprogress = nullptr;
+    PopupMenu *ModePop = nullptr;
+    Canvas *ramp_pct = nullptr;
+    audiometer *audiometerdis = nullptr;
+    StaticText *dtime_lbl = nullptr;
+    Canvas *Canvas1 = nullptr;
+    Canvas *Canvas2 = nullptr;
+    Rectangle *relaydis = nullptr;
+    CheckBox *syncbt = nullptr;
+    CheckBox *Catchupbt = nullptr;
+    StaticText *numtracks = nullptr;
+    StaticText *curiddis = nullptr;
+    BevelButton *PLay_bt = nullptr;
+    BevelButton *PAUSE_BT = nullptr;
+    BevelButton *STOP_BT = nullptr;
+    Timer dumbassquittimer;
+    BevelButton *Jump_bt = nullptr;
+    BevelButton *Jpause_bt = nullptr;
+    BevelButton *Pauseend_bt = nullptr;
+    CustomCellListbox *CSchedList = nullptr;
+    StaticText *BigFilePath_lbl = nullptr;
+    TCPSocket *autosocket = nullptr;
+    Timer reconauto;
+
+    // ---- core/Window1_startup.cpp: start-up and quitting ----
+    void startup();
+    void dumbassquittimer_Action();
+
+    // ---- core/Window1_prefs.cpp: preferences ----
+    void loadprefs();
+    void saveprefs();
+
+    // ---- core/Window1_output.cpp: output device and program movie ----
+    void initdvout();
+    void setvideostandard(const QString &standard);
+    void sizemovieplayer();
+    void SetMovieSoundOutputComponent(Movie *m, int component);
+    void MoviePlayer1_Open();
+    void MoviePlayer1_Play();
+
+    // ---- core/Window1_playout.cpp: the playout controller ----
+    void doplay(int row, bool startEngine, bool cueing);
+    void dostop();
+    void dopause(bool pause);
+    void docue();
+    void dostartplay(bool cueing);
+    void updateshowend(int seconds);
+
+    // ---- core/Window1_loading.cpp: choosing and loading the next item ----
+    void getnextfile();
+    bool loadfile(const QString &file,
+                  const QString &name,
+                  double inPoint,
+                  double outPoint,
+                  bool isLive,
+                  int row);
+
+    // ---- core/Window1_transport.cpp: transport buttons, mode boxes and the clock timer ----
+    void checktime_Action();
+    bool PLay_bt_MouseDown(int x, int y);
+    bool PAUSE_BT_MouseDown(int x, int y);
+    bool STOP_BT_MouseDown(int x, int y);
+    bool Jump_bt_MouseDown(int x, int y);
+    bool Jpause_bt_MouseDown(int x, int y);
+    bool Pauseend_bt_MouseDown(int x, int y);
+    bool Loop_bt_MouseDown(int x, int y);
+    bool Automode_bt_MouseDown(int x, int y);
+    void syncbt_Action();
+    void Autotight_bt_Action();
+
+    // ---- schedule/Window1_rows.cpp: playlist rows and running times ----
+    void dosetfile(int row, const QString &file);
+    void additup(int fromRow);
+    void shiftup(int row);
+    void shiftdown(int row);
+    QString getfilelength(const QString &file);
+    QString framestotc(double frames);
+
+    // ---- schedule/Window1_schedule.cpp: schedule files ----
+    void OpenSched(const QString &file, bool checkLoop);
+    void SaveSched();
+    void writesched(const QString &file);
+    void setschedprefs();
+    void manopensched();
+    void saveschedas();
+
+    // ---- schedule/Window1_rowops.cpp: row operations ----
+    void doinsertrow();
+    void doremoverow();
+    void clearchecks(int firstRow);
+    void doreload();
+    void dosetlive(int row, const QString &type, int seconds, int source);
+
+    // ---- schedule/Window1_autoload.cpp: content roots and the half-hour auto-load ----
+    void choosevidbasepath();
+    void chooseschedbasepath();
+    void autoload();
+    QString whatdayisit(int dayOfWeek);
+
+    // ---- sync/Window1_relay.cpp: the relay socket ----
+    void recon_Action();
+    void relaysock_DataAvailable();
+    void relaysock_Error();
+    void relaysock_Connected();
+
+    // ---- sync/Window1_automation.cpp: the automation socket ----
+    void autosocket_Connected();
+    void autosocket_Error();
+    void autosocket_DataAvailable();
+    void reconauto_Action();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Window1();
+    void CreateControls();
+
+    bool m_opened = false;
+};

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class EditableMovie;
+class Movie;
+class VideoOut;
+class VidIdleC;
+class mylogthread;
+class myappend;
+
+// The program's shared state: one object for the whole process, reached through Globals::get().
+// Every property starts at its type's empty value; start-up and the preferences give most of them
+// their first values. Text properties are compared without regard to letter case.
+// Everything here is used from the main thread only (cooperative threads run there too).
+class Globals
+{
+public:
+    // The one accessor of the module.
+    static Globals &get();
+    // Tests: replaces the module by a fresh one.
+    static void reset();
+
+    // ---- Playback and control state ----
+    QString videostate; // "STOPPED", "PLAYING" or "PAUSED"
+    QString curmode;    // kind of the item on air: "clip", "Clip" or "Live"
+    bool pauseatend = false;
+    bool instartup = false;
+    bool autoloading = false;
+    bool autowinopen = false;
+    bool sync = false;
+    bool mydebug = false;
+
+    // ---- Program movie and output ----
+    std::shared_ptr<EditableMovie> activemovie;
+    std::shared_ptr<VideoOut> m_oVOUT;
+    double mytimescale = 0;    // frames a second
+    int fhour = 0;             // frames a MINUTE: Int(60 x mytimescale)
+    double fps = 0;            // frame rate of the video standard
+    double currentmoviebase = 0; // frames: first frame of the item on air
+    double currentmovieend = 0;  // frames: where the item on air ends
+    double startbase = 0;        // frames added to the play position for the back-time
+    double secsintoclip = 0;     // whole seconds left in the playlist
+    double mytotaltrt = 0;       // seconds: running time of the whole playlist
+    int starttrackcount = 0;     // tracks of the bars clip
+    std::shared_ptr<Movie> blackblock; // live filler of the current standard
+    std::shared_ptr<Movie> countdown;  // countdown clip of the current standard
+
+    // ---- Next item ----
+    QString nextthingtype; // "Clip" or "Live"
+    QString nextmoviename;
+    double nextmoviebase = 0; // frames
+
+    // ---- As-run bookkeeping and logging ----
+    QDateTime log_cdt;
+    QDateTime log_ldt;
+    QString log_lname;
+    QByteArray blanklogerror; // ten bytes of 255: the tail of a "Sony" record
+    QString asrunformat;
+    QDateTime globalcurtime;
+    QString myapppath;        // the application folder
+    QString myrunlog;         // Logs/AsRun
+    QString mycommerciallog;  // Logs/Commercials
+    QString mydebuglog;       // Logs/Debug
+    QString myerrorlog;       // Logs/Errors
+    QDateTime mydate;         // moment of the last debugconsole or dodiserror
+    QByteArray asrunbuffer;   // records waiting for the as-run writer
+
+    // ---- Threads ----
+    std::shared_ptr<VidIdleC> mydvidle;
+    std::shared_ptr<mylogthread> logthread;
+    std::shared_ptr<myappend> anappend;
+
+    // ---- Preferences mirrors ----
+    QString channelid;
+    QString mymac; // this workstation's id on the relay bus
+    QString mybasepath;    // clip root
+    QString schedbasepath; // schedule root
+    QString outdevicename;
+    QString outdeviceformat;
+    QString videostandard; // "PAL" or "NTSC"
+    QString vidformat;
+    bool valformat = false;
+    int gridfontsize = 0;
+    QColor backgroundcolor;
+    bool mirrorvid = false;
+    bool showaudio = false;
+    int syncbuffer = 0; // ticks of 1/60 s
+    int initaudiolevel = 0;
+    QString relayip;
+    bool userelay = false;
+    bool usesyncstart = false;
+
+    // ---- Schedules and browser ----
+    QString curschedday;
+    QString curschedtime;
+    QString curfile;       // the schedule file chosen last
+    QString myschedprefs;  // line 0 of the loaded schedule, kept whole
+    int lastbrowserpop = 0;
+    int myitemcounter = 0;
+
+    // ---- Relay ----
+    QByteArray myrelaybuffer;
+
+    // ---- Reporting ----
+    // Reports an operator error in the error display window: newest first, at most 99 rows.
+    void dodiserror(const QString &message);
+    // Writes one line to the system console: the long time, a blank, the text.
+    void debugconsole(const QString &text);
+    // The display time MM:SS.t of a frame count of the program movie.
+    QString framestodistime(double frames) const;
+};

@@ -1,0 +1,9 @@
+#include "console/Window1.h"
+
+void Window1::loadprefs()
+{
+}
+
+void Window1::saveprefs()
+{
+}

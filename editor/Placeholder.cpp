@@ -1,0 +1,1 @@
+// The editor folder's library; its classes are added as they are built.

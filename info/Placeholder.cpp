@@ -1,0 +1,1 @@
+// The info folder's library; its classes are added as they are built.

@@ -1,0 +1,75 @@
+#include "platform/Thread.h"
+
+Thread::Thread()
+    : m_self(std::make_shared<Thread *>(this))
+{}
+
+Thread::~Thread()
+{
+    *m_self = nullptr;
+    if (m_pending) {
+        Clock::current().cancel(m_pending);
+    }
+}
+
+void Thread::Run()
+{
+    if (m_running) {
+        return;
+    }
+    m_running = true;
+    schedule(0);
+}
+
+void Thread::Kill()
+{
+    m_running = false;
+    m_again = false;
+    if (m_pending) {
+        Clock::current().cancel(m_pending);
+        m_pending = 0;
+    }
+}
+
+void Thread::Sleep(qint64 ms)
+{
+    m_again = true;
+    m_againMs = ms;
+}
+
+void Thread::schedule(qint64 ms)
+{
+    std::weak_ptr<Thread *> self = m_self;
+    m_pending = Clock::current().callAfter(ms, [self] {
+        auto alive = self.lock();
+        if (alive && *alive) {
+            (*alive)->m_pending = 0;
+            (*alive)->runPass();
+        }
+    });
+}
+
+void Thread::runPass()
+{
+    if (!m_running) {
+        return;
+    }
+    if (m_inPass) {
+        // Fired from a nested event loop inside our own pass: try again shortly.
+        schedule(1);
+        return;
+    }
+    m_inPass = true;
+    m_again = false;
+    auto self = m_self;
+    pass();
+    if (!*self) {
+        return; // the pass deleted its own thread
+    }
+    m_inPass = false;
+    if (m_running && m_again) {
+        schedule(m_againMs);
+    } else {
+        m_running = false;
+    }
+}

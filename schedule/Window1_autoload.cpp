@@ -1,0 +1,18 @@
+#include "console/Window1.h"
+
+void Window1::choosevidbasepath()
+{
+}
+
+void Window1::chooseschedbasepath()
+{
+}
+
+void Window1::autoload()
+{
+}
+
+QString Window1::whatdayisit(int)
+{
+    return {};
+}

@@ -1,0 +1,113 @@
+#include "platform/Thread.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDialog>
+
+#include <vector>
+
+namespace {
+// Counts its passes and sleeps the given time after each, ending after a number of passes.
+class Counter : public Thread
+{
+public:
+    Counter(int passes, qint64 sleepMs)
+        : m_passes(passes)
+        , m_sleepMs(sleepMs)
+    {}
+
+    std::vector<qint64> passTimes;
+    std::function<void()> during;
+
+protected:
+    void pass() override
+    {
+        passTimes.push_back(Clock::current().msecs());
+        if (during) {
+            during();
+        }
+        if (static_cast<int>(passTimes.size()) < m_passes) {
+            Sleep(m_sleepMs);
+        }
+    }
+
+private:
+    int m_passes;
+    qint64 m_sleepMs;
+};
+} // namespace
+
+class ThreadTest : public TavroTest
+{};
+
+TEST_F(ThreadTest, PassesFollowTheSleepsAndTheThreadEndsWhenAPassDoesNotSleep)
+{
+    Counter counter(4, 20);
+    counter.Run();
+    EXPECT_TRUE(counter.isRunning());
+    EXPECT_TRUE(counter.passTimes.empty()); // the first pass waits for the event loop
+    clock.advance(1000);
+    EXPECT_EQ(counter.passTimes, (std::vector<qint64>{0, 20, 40, 60}));
+    EXPECT_FALSE(counter.isRunning());
+}
+
+TEST_F(ThreadTest, KillStopsFurtherPassesAndRunRestarts)
+{
+    Counter counter(100, 10);
+    counter.Run();
+    counter.Run(); // already running: no second chain of passes
+    clock.advance(25);
+    EXPECT_EQ(counter.passTimes.size(), 3u);
+    counter.Kill();
+    clock.advance(1000);
+    EXPECT_EQ(counter.passTimes.size(), 3u);
+    counter.Run();
+    clock.advance(5);
+    EXPECT_EQ(counter.passTimes.size(), 4u);
+}
+
+TEST_F(ThreadTest, APassNeverRunsInsideAnother)
+{
+    // A nested event loop (a modal dialog) inside a pass lets the clock fire; the thread's next
+    // pass must wait until the running pass has returned.
+    Counter counter(3, 0);
+    int depth = 0;
+    int deepest = 0;
+    counter.during = [&] {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (counter.passTimes.size() == 1) {
+            counter.Run(); // ignored: running
+            clock.advance(50);
+        }
+        --depth;
+    };
+    counter.Run();
+    clock.advance(100);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(counter.passTimes.size(), 3u);
+}
+
+TEST_F(ThreadTest, DeletingAThreadCancelsItsPasses)
+{
+    auto counter = std::make_unique<Counter>(100, 10);
+    counter->Run();
+    clock.advance(15);
+    counter.reset();
+    clock.advance(1000); // nothing runs on a deleted thread
+    SUCCEED();
+}
+
+TEST_F(ThreadTest, ScriptedModalAnswers)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Easy Setup"));
+    dialogs.modals.push_back([](QDialog &d) {
+        d.setProperty("answered", true);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_EQ(DialogService::current().showModal(dialog), QDialog::Accepted);
+    EXPECT_TRUE(dialog.property("answered").toBool());
+    // With the script used up, a modal window is cancelled rather than left waiting.
+    EXPECT_EQ(DialogService::current().showModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(dialogs.prompts, QStringList({"Easy Setup", "Easy Setup"}));
+}

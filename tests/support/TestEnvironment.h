@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/ManualClock.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The common fixture: a manual clock, scripted dialogs, a captured console, fresh module state
+// and fresh user folders ($HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME) in a temporary directory.
+// The main window, if a test made one, is dropped at the end.
+class TavroTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The folder that stands for the user's home in this test.
+    QString home() const { return m_home.path(); }
+
+    ManualClock clock;
+    ScriptedDialogs dialogs;
+    // Console lines without their time stamp, in order.
+    QStringList console;
+
+private:
+    QTemporaryDir m_home;
+};
