@@ -1,24 +1,57 @@
 #include "console/Window1.h"
-#include "core/Globals.h"
+#include "core/App.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
+
+namespace {
+// Ends the program when the main window has closed. Other windows (the splash, the first-run
+// setup, message boxes at start-up while the main window is still hidden) end nothing.
+class QuitWithMainWindow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close) {
+            QPointer<QWidget> window = qobject_cast<QWidget *>(watched);
+            // After the window has handled its close: a close it refused leaves it open.
+            QTimer::singleShot(0, this, [window] {
+                if (!window || !window->isVisible()) {
+                    QApplication::quit();
+                }
+            });
+        }
+        return false;
+    }
+};
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TAVRO DV"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                            .arg(TAVRODV_VERSION_MAJOR)
-                                            .arg(TAVRODV_VERSION_MINOR)
-                                            .arg(TAVRODV_VERSION_BUG));
+                                            .arg(App::MajorVersion)
+                                            .arg(App::MinorVersion)
+                                            .arg(App::BugVersion));
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    Globals &globals = Globals::get();
-    globals.debugconsole(QStringLiteral("TAVRODV:Start Application"));
-    globals.globalcurtime = QDateTime::currentDateTime();
-    globals.debugconsole(QStringLiteral("TAVRO DV: Init Date"));
-
-    // The main window opens as the default window once the event loop runs.
-    QTimer::singleShot(0, [] { Window1::get().Event_Open(); });
-    return QApplication::exec();
+    App app;
+    QuitWithMainWindow quitter;
+    // Once the event loop runs: the application opens, then its default window, the main window,
+    // whose Open event runs the start-up sequence.
+    QTimer::singleShot(0, &application, [&app, &quitter] {
+        app.Event_Open();
+        Window1 &window = Window1::get();
+        window.installEventFilter(&quitter);
+        window.Event_Open();
+    });
+    const int code = QApplication::exec();
+    Window1::destroy();
+    return code;
 }

@@ -1,9 +1,13 @@
 #include "core/Globals.h"
 
+#include "console/Window1.h"
+#include "info/diserror_win.h"
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
+#include "platform/media/MoviePlayer.h"
 
 #include <QLocale>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,32 @@ Globals &Globals::get()
 void Globals::reset()
 {
     instance() = std::make_unique<Globals>();
+}
+
+void Globals::dodiserror(const QString &message)
+{
+    // Reached from the playout path too: the window is shown, never a modal box.
+    mydate = Clock::current().now();
+    diserror_win &window = diserror_win::get();
+    window.show();
+    const QLocale locale;
+    auto *row = new QTreeWidgetItem(
+        {locale.toString(mydate.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+             + locale.toString(mydate.time(), QLocale::ShortFormat),
+         QStringLiteral("(%1)").arg(Ticks(), 10, 10, QLatin1Char('0')) + message});
+    window.ListBox1->insertTopLevelItem(0, row);
+    constexpr int kMaxRows = 99;
+    while (window.ListBox1->topLevelItemCount() > kMaxRows) {
+        delete window.ListBox1->takeTopLevelItem(window.ListBox1->topLevelItemCount() - 1);
+    }
+}
+
+void Globals::doquit()
+{
+    videostate = QStringLiteral("STOPPED");
+    if (Window1::exists() && Window1::get().MoviePlayer1) {
+        Window1::get().MoviePlayer1->Stop();
+    }
 }
 
 void Globals::debugconsole(const QString &text)

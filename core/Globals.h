@@ -114,4 +114,7 @@ public:
     void debugconsole(const QString &text);
     // The display time MM:SS.t of a frame count of the program movie.
     QString framestodistime(double frames) const;
+
+    // Stops playout before the application quits: the stop state, and the main window's player.
+    void doquit();
 };

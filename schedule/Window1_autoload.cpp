@@ -1,13 +1,5 @@
 #include "console/Window1.h"
 
-void Window1::choosevidbasepath()
-{
-}
-
-void Window1::chooseschedbasepath()
-{
-}
-
 void Window1::autoload()
 {
 }

@@ -1,8 +1,12 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "console/Window1.h"
+#include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "info/SplashWin.h"
+#include "info/diserror_win.h"
 #include "platform/SystemConsole.h"
+#include "settings/EasySetupWin.h"
 #include "sync/Automation.h"
 
 #include <QDir>
@@ -18,11 +22,15 @@ void TavroTest::SetUp()
     SystemConsole::setSink([this](const QString &, const QString &text) { console.append(text); });
     Globals::reset();
     Automation::reset();
+    EasyPrefs::reset();
 }
 
 void TavroTest::TearDown()
 {
     Window1::destroy();
+    diserror_win::destroy();
+    SplashWin::destroy();
+    EasySetupWin::destroy();
     SystemConsole::setSink(nullptr);
     DialogService::setCurrent(nullptr);
     Clock::setCurrent(nullptr);

@@ -1,0 +1,237 @@
+#include "core/EasyPrefs.h"
+
+#include "platform/DialogService.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <limits>
+#include <memory>
+
+namespace {
+std::unique_ptr<EasyPrefs> &instance()
+{
+    static std::unique_ptr<EasyPrefs> p = std::make_unique<EasyPrefs>();
+    return p;
+}
+
+// The file as text: UTF-8, or Latin-1 when it is not valid UTF-8, so that no byte of an old
+// file turns into a replacement character and is lost at the next rewrite.
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        return QString::fromLatin1(bytes);
+    }
+    return text;
+}
+
+// Lines ended by LF, CR LF or CR (files written by older stations end their lines with CR).
+// Text after the last line end is a line of its own.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r')) {
+            continue;
+        }
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < text.size()) {
+        lines.append(text.mid(start));
+    }
+    return lines;
+}
+
+// A key or value is one line of the file: a line end inside it would shift every later pair.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+const QString kSaveFailed = QStringLiteral(
+    "Error: Failed to save preferences file. Make sure the current user has write permission to "
+    "the user preferences folder.");
+} // namespace
+
+EasyPrefs &EasyPrefs::get()
+{
+    return *instance();
+}
+
+void EasyPrefs::reset()
+{
+    instance() = std::make_unique<EasyPrefs>();
+}
+
+void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
+{
+    const QString folder = inAppFolder ? Folders::application() : Folders::preferences();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        MsgBox(QStringLiteral("Cannot init prefs file"));
+        return;
+    }
+    const QString path = QDir(folder).filePath(name);
+    prefFile = path;
+    if (!QFileInfo::exists(path)) {
+        QFile created(path);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            MsgBox(
+                QStringLiteral("Error: Failed to Create Preference File... Make sure the current "
+                               "user has write permission in their preferences folder. Please "
+                               "fix and restart. Code:")
+                + QString::number(static_cast<int>(created.error())));
+        }
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A file we cannot read must not be replaced by one that lacks its pairs.
+        prefFile.clear();
+        MsgBox(QStringLiteral("Cannot init prefs file"));
+        return;
+    }
+    const QStringList lines = splitLines(decode(file.readAll()));
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        prefNames.append(lines.at(i));
+        prefItems.append(i + 1 < lines.size() ? lines.at(i + 1) : QString());
+    }
+}
+
+int EasyPrefs::indexOf(const QString &key) const
+{
+    for (qsizetype i = 0; i < prefNames.size(); ++i) {
+        if (prefNames.at(i).compare(key, Qt::CaseInsensitive) == 0) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+QString EasyPrefs::GetPrefString(const QString &key, const QString &defaultValue) const
+{
+    const int i = indexOf(key);
+    return i < 0 ? defaultValue : prefItems.at(i);
+}
+
+int EasyPrefs::GetPrefNumber(const QString &key, int defaultValue) const
+{
+    return numberFromText(GetPrefString(key, QString::number(defaultValue)));
+}
+
+bool EasyPrefs::GetPrefBoolean(const QString &key, bool defaultValue) const
+{
+    const QString fallback = defaultValue ? QStringLiteral("true") : QStringLiteral("false");
+    return GetPrefString(key, fallback).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+QColor EasyPrefs::GetPrefColor(const QString &key, const QColor &defaultValue) const
+{
+    return colorFromText(GetPrefString(key, textFromColor(defaultValue)));
+}
+
+void EasyPrefs::SetPrefString(const QString &key, const QString &value)
+{
+    const int i = indexOf(key);
+    if (i < 0) {
+        prefNames.append(key);
+        prefItems.append(value);
+        return;
+    }
+    prefItems[i] = value;
+}
+
+void EasyPrefs::SetPrefNumber(const QString &key, int n)
+{
+    SetPrefString(key, QString::number(n));
+}
+
+void EasyPrefs::SetPrefBoolean(const QString &key, bool b)
+{
+    SetPrefString(key, b ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void EasyPrefs::SetPrefColor(const QString &key, const QColor &c)
+{
+    SetPrefString(key, textFromColor(c));
+}
+
+bool EasyPrefs::WritePrefsFile()
+{
+    if (prefFile.isEmpty()) {
+        MsgBox(QStringLiteral("Error: Prefereces file was never properly created. Preferences will "
+                              "not be saved. Make sure the current user has write permission to "
+                              "the user preferences folder."));
+        return false;
+    }
+    QByteArray bytes;
+    for (qsizetype i = 0; i < prefNames.size(); ++i) {
+        bytes += oneLine(prefNames.at(i)).toUtf8() + '\n';
+        bytes += oneLine(prefItems.at(i)).toUtf8() + '\n';
+    }
+    QSaveFile file(prefFile);
+    // flush() before commit(): Qt 6.4's commit() misses a failed flush (a full disk) and would
+    // rename a truncated file over the old one.
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        file.cancelWriting();
+    }
+    if (!file.commit() || !written) {
+        MsgBox(kSaveFailed);
+        return false;
+    }
+    return true;
+}
+
+int EasyPrefs::numberFromText(const QString &text)
+{
+    // The leading decimal number: blanks, a sign, digits; a fraction and anything after are
+    // dropped.
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    qint64 value = 0;
+    const qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    for (; i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 128; ++i) {
+        value = std::min(limit, value * 10 + (text.at(i).unicode() - '0'));
+    }
+    if (negative) {
+        value = -value;
+    }
+    return static_cast<int>(std::clamp<qint64>(
+        value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QString EasyPrefs::textFromColor(const QColor &c)
+{
+    return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+QColor EasyPrefs::colorFromText(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    auto component = [&fields](int i) {
+        return i < fields.size() ? std::clamp(numberFromText(fields.at(i)), 0, 255) : 0;
+    };
+    return QColor(component(0), component(1), component(2));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QTreeWidget;
+
+// The error display: the operator's running list of reported errors, newest first. Only
+// Globals::dodiserror writes to it. Closing the window discards it with its rows; the next report
+// makes a new one.
+class diserror_win : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The shared instance: made on first use.
+    static diserror_win &get();
+    static bool exists();
+    // Tests: drops the shared instance.
+    static void destroy();
+    ~diserror_win() override;
+
+    // Two columns, "DT" (date and time) and "Error"; row 0 is the newest report.
+    QTreeWidget *ListBox1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    diserror_win();
+};
