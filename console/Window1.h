@@ -192,6 +192,12 @@ public:
     void relaysock_DataAvailable();
     void relaysock_Error();
     void relaysock_Connected();
+    // Connects the relay socket's events to the handlers above; safe to call again.
+    void setuprelay();
+    // Connects the relay socket to Globals.relayip at relayport (start-up and the timer use it).
+    void relayconnect();
+    // The relay server's port; tests point it at a hub of their own.
+    quint16 relayport = 2115;
 
     // ---- sync/Window1_automation.cpp: the automation socket ----
     void autosocket_Connected();

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -106,6 +107,21 @@ public:
 
     // ---- Relay ----
     QByteArray myrelaybuffer;
+
+    // ---- Relay (sync/Globals_relay.cpp) ----
+    // Sends one relay line, given without its LF, while sync is on. With no connection the line is
+    // dropped and the reconnect timer armed. CR and LF in the line go out as blanks.
+    void relay(const QString &line);
+    // Sends "AIR" TAB channel id TAB workstation id TAB command [TAB argument ...] through relay,
+    // each field with its TAB, CR and LF turned into blanks.
+    void relayNotice(const QString &command, const QStringList &arguments = {});
+    // Cuts myrelaybuffer into LF-ended lines and passes each to docommand while sync is on.
+    void parserelay();
+    // Obeys one received relay line (without its LF) as the command set of the bus says.
+    void docommand(const QString &line);
+    bool relayparsing = false;    // parserelay is running: a nested call leaves the lines to it
+    bool relaydiscarding = false; // the line being received outgrew the buffer: dropped to its LF
+    bool relaybacklogreported = false; // the server stopped reading and that was reported
 
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.

@@ -9,6 +9,7 @@ packages=(
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
     libgtest-dev libgmock-dev libbenchmark-dev
     xauth xvfb
+    clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
