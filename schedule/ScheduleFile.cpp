@@ -100,7 +100,10 @@ QByteArray ScheduleFile::compose(const QString &settings, const ListBoxModel &ro
 bool ScheduleFile::write(const QString &path, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The explicit flush matters: a commit whose own flush fails (a full disk) still renames the
+    // short file into place, so a failed flush must end the write before the commit.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
+        || !file.commit()) {
         if (error) {
             *error = file.errorString();
         }
