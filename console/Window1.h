@@ -173,6 +173,8 @@ public:
     void setschedprefs();
     void manopensched();
     void saveschedas();
+    // Attaches the four automation cells (columns 15 to 18) of a row, built from autostring.
+    void setautomationcells(int row, const QString &autostring);
 
     // ---- schedule/Window1_rowops.cpp: row operations ----
     void doinsertrow();

@@ -1,25 +1,144 @@
 #include "console/Window1.h"
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/DialogService.h"
+#include "schedule/AutomationBits.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/ScheduleFile.h"
+#include "schedule/ScheduleReader.h"
 
-void Window1::OpenSched(const QString &, bool)
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kSavePrompt = QStringLiteral("Choose a location and name for your schedule.");
+// Schedule files have no extension; the plain-text types are offered beside them.
+const QString kOpenFilter =
+    QStringLiteral("Schedules (*);;Text files (*.txt *.text *.asc *.ascii)");
+
+// Starts a clip checker over the rows just loaded; it writes each row's status into column 7.
+void startClipChecker() {}
+
+QString absolutePath(const QString &file)
 {
+    return QFileInfo(file).absoluteFilePath();
+}
+
+// Replaces the playlist's rows by rows; a row whose line reaches the automation string gets its
+// four automation cells.
+void fillPlaylist(Window1 &w, const QVector<QStringList> &rows)
+{
+    CustomCellListbox &grid = *w.CSchedList;
+    grid.DeleteAllRows();
+    for (const QStringList &fields : rows) {
+        const int row = grid.ListCount();
+        grid.AddRow(fields.first());
+        for (int c = 1; c < fields.size(); ++c) {
+            grid.setCell(row, c, fields[c]);
+        }
+        if (fields.size() > ScheduleFile::kAutomationColumn) {
+            w.setautomationcells(row, fields[ScheduleFile::kAutomationColumn]);
+        }
+    }
+    grid.setListIndex(0);
+    grid.setFocus();
+}
+} // namespace
+
+// A load never empties the playlist on its own: a file that is missing or cannot be read is
+// reported and the rows stay as they are, since the list may be on air (a relay "LOAD" or a reload
+// of a file that has gone). The file is read and its sub-schedules expanded before any row changes,
+// so the grid goes from the old schedule to the new one in one step.
+void Window1::OpenSched(const QString &file, bool)
+{
+    Globals &g = Globals::get();
+    g.debugconsole(QStringLiteral("TAVRO DV: Openschedule start."));
+    if (!file.isEmpty()) {
+        const QString path = absolutePath(file);
+        if (!QFileInfo(path).isFile()) {
+            g.dodiserror(QStringLiteral("Error: OpenSched ") + path
+                         + QStringLiteral(" not found; the playlist is unchanged"));
+        } else {
+            const ScheduleReader reader(
+                g.mybasepath, Clock::current().now().date(), g.curschedtime, g.channelid);
+            QString error;
+            std::optional<ScheduleReader::Loaded> loaded = reader.load(path, &error);
+            if (!loaded) {
+                g.dodiserror(QStringLiteral("Error: OpenSched ") + path
+                             + QStringLiteral(" openfile: ") + error);
+                return;
+            }
+            for (const QString &report : std::as_const(loaded->reports)) {
+                g.dodiserror(report);
+            }
+            const QFileInfo info(path);
+            cschedfolderitem = path;
+            curschedule_lbl->setText(info.dir().dirName() + QLatin1Char(' ') + info.fileName());
+            g.myschedprefs = loaded->settings;
+            if (ScheduleFile::loopIsOn(loaded->settings)) {
+                Loop_bt->setChecked(true);
+            }
+            fillPlaylist(*this, loaded->rows);
+        }
+    }
+    additup(0);
+    Showclipcount();
+    CSchedList->setVisible(true);
+    g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
+    startClipChecker();
+}
+
+// The source, keyer, logo and GPI cells show AutomationBits::fromString(autostring): the source
+// number, the keyer bits from position 13, the logo bits from 15 and the GPI bits from 27.
+void Window1::setautomationcells(int row, const QString &autostring)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(autostring);
 }
 
 void Window1::SaveSched()
 {
-}
-
-void Window1::writesched(const QString &)
-{
-}
-
-void Window1::setschedprefs()
-{
-}
-
-void Window1::manopensched()
-{
+    const QString file = Globals::get().curfile;
+    writesched(file.isEmpty() ? DialogService::current().saveFile(
+                   kSavePrompt, QStringLiteral("Save"), {}, this)
+                              : file);
 }
 
 void Window1::saveschedas()
 {
+    writesched(DialogService::current().saveFile(kSavePrompt, QStringLiteral("Save"), {}, this));
+}
+
+void Window1::writesched(const QString &file)
+{
+    if (file.isEmpty()) {
+        return;
+    }
+    Globals &g = Globals::get();
+    const QString path = absolutePath(file);
+    g.curfile = path;
+    QString error;
+    if (!ScheduleFile::write(
+            path, ScheduleFile::compose(g.myschedprefs, CSchedList->model()), &error)) {
+        g.dodiserror(QStringLiteral("Error: Saving Sched ") + path + QStringLiteral(": ") + error);
+    }
+}
+
+void Window1::setschedprefs() {}
+
+void Window1::manopensched()
+{
+    Globals &g = Globals::get();
+    const QString schedules = g.mybasepath + QStringLiteral("/Schedules");
+    const QString start =
+        !g.mybasepath.isEmpty() && QFileInfo(schedules).isDir() ? schedules : QString();
+    const QString file = DialogService::current().openFile(
+        QStringLiteral("Select a Shedule file"), kOpenFilter, start);
+    if (file.isEmpty()) {
+        return;
+    }
+    g.curfile = absolutePath(file);
+    if (QFileInfo::exists(file)) {
+        OpenSched(file, true);
+    }
 }

@@ -10,6 +10,7 @@
 #include "sync/Automation.h"
 
 #include <QDir>
+#include <QTreeWidget>
 
 void TavroTest::SetUp()
 {
@@ -34,4 +35,18 @@ void TavroTest::TearDown()
     SystemConsole::setSink(nullptr);
     DialogService::setCurrent(nullptr);
     Clock::setCurrent(nullptr);
+}
+
+QStringList TavroTest::reportedErrors() const
+{
+    QStringList messages;
+    if (!diserror_win::exists()) {
+        return messages;
+    }
+    const QTreeWidget *list = diserror_win::get().ListBox1;
+    for (int row = list->topLevelItemCount() - 1; row >= 0; --row) {
+        // "(" ten digits ")" then the message
+        messages << list->topLevelItem(row)->text(1).mid(12);
+    }
+    return messages;
 }

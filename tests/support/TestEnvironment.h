@@ -5,7 +5,6 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -24,6 +23,9 @@ class TavroTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // The messages in the error display, oldest first, without their tick stamps.
+    QStringList reportedErrors() const;
 
     // The folder that stands for the user's home in this test.
     QString home() const { return m_home.path(); }

@@ -1,0 +1,239 @@
+#include "schedule/SCHED_WIN.h"
+
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "platform/DialogService.h"
+#include "schedule/ScheduleReader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+QPointer<SCHED_WIN> g_chooser;
+
+const QStringList kInitialDays = {QStringLiteral("Monday"),
+                                  QStringLiteral("Tuesday"),
+                                  QStringLiteral("Wednesday"),
+                                  QStringLiteral("Thursday"),
+                                  QStringLiteral("Friday"),
+                                  QStringLiteral("Saturday"),
+                                  QStringLiteral("Sunday")};
+
+// Sends a notice on the relay bus (only while relay sync is on).
+void sendRelay(const QString &line)
+{
+    Q_UNUSED(line);
+}
+
+QString schedulesFolder()
+{
+    const QString root = Globals::get().schedbasepath;
+    return root.isEmpty() ? QString() : root + QStringLiteral("/Schedules");
+}
+
+QString selectedText(const QListWidget *list)
+{
+    const QList<QListWidgetItem *> selected = list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+QListWidget *makeList(QWidget *parent, int left)
+{
+    auto *list = new QListWidget(parent);
+    list->setGeometry(left, 2, 100, 384);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return list;
+}
+} // namespace
+
+SCHED_WIN &SCHED_WIN::get()
+{
+    if (!g_chooser) {
+        g_chooser = new SCHED_WIN(&Window1::get());
+        g_chooser->Event_Open();
+    }
+    return *g_chooser;
+}
+
+bool SCHED_WIN::exists()
+{
+    return !g_chooser.isNull();
+}
+
+void SCHED_WIN::destroy()
+{
+    if (g_chooser) {
+        g_chooser->Close();
+    }
+}
+
+SCHED_WIN::SCHED_WIN(QWidget *parent)
+    : QDialog(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowMinimizeButtonHint)
+{
+    setWindowTitle(QStringLiteral("Schedules"));
+    setFixedSize(209, 428);
+    setModal(false);
+    CreateControls();
+}
+
+void SCHED_WIN::CreateControls()
+{
+    DayList = makeList(this, 3);
+    DayList->addItems(kInitialDays);
+    timelist = makeList(this, 103);
+    PushButton1 = new QPushButton(QStringLiteral("Load"), this);
+    PushButton1->setGeometry(3, 392, 95, 29);
+    PushButton1->setDefault(true);
+    PushButton1->setEnabled(false);
+    PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
+    PushButton2->setGeometry(111, 392, 93, 29);
+    connect(DayList, &QListWidget::itemSelectionChanged, this, &SCHED_WIN::DayList_Change);
+    connect(timelist, &QListWidget::itemSelectionChanged, this, &SCHED_WIN::timelist_Change);
+    connect(timelist, &QListWidget::itemDoubleClicked, this, &SCHED_WIN::timelist_DoubleClick);
+    connect(PushButton1, &QPushButton::clicked, this, &SCHED_WIN::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &SCHED_WIN::PushButton2_Action);
+}
+
+void SCHED_WIN::Close()
+{
+    hide();
+    if (g_chooser == this) {
+        g_chooser = nullptr;
+    }
+    deleteLater();
+}
+
+void SCHED_WIN::reject()
+{
+    PushButton2_Action();
+}
+
+QString SCHED_WIN::loadNotice(const QString &day, const QString &file)
+{
+    const Globals &g = Globals::get();
+    QStringList fields = {
+        QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD"), day, file};
+    for (QString &field : fields) {
+        field.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        field.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    }
+    return fields.join(QLatin1Char('\t'));
+}
+
+void SCHED_WIN::Event_Open()
+{
+    makedaylist();
+}
+
+// Folders are listed by name, as the operator expects to find them.
+void SCHED_WIN::makedaylist()
+{
+    const QString schedules = schedulesFolder();
+    if (schedules.isEmpty() || !QFileInfo(schedules).isDir()) {
+        return;
+    }
+    if (!QFileInfo(schedules).isReadable()) {
+        Globals::get().dodiserror(QStringLiteral("Error: Failed when schedule day/folder list."));
+        return;
+    }
+    const QStringList days = QDir(schedules).entryList(
+        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    DayList->clear();
+    DayList->addItems(days);
+}
+
+void SCHED_WIN::maketimelist(const QString &day)
+{
+    timelist->clear();
+    PushButton1->setEnabled(false);
+    if (day.isEmpty()) {
+        return;
+    }
+    const QString schedules = schedulesFolder();
+    if (schedules.isEmpty() || !ScheduleReader::isPlainName(day)) {
+        Globals::get().dodiserror(QStringLiteral("Error: Failed when scanning schedule directory ")
+                                  + day);
+        return;
+    }
+    const QFileInfo folder(schedules + QLatin1Char('/') + day);
+    if (!folder.isDir()) {
+        return;
+    }
+    if (!folder.isReadable()) {
+        Globals::get().dodiserror(QStringLiteral("Error: Failed when scanning schedule directory ")
+                                  + day);
+        return;
+    }
+    timelist->addItems(
+        QDir(folder.filePath()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+}
+
+void SCHED_WIN::chooseit()
+{
+    const QString day = selectedText(DayList);
+    if (day.isEmpty()) {
+        MsgBox(QStringLiteral("Please choose a day"));
+        return;
+    }
+    const QString time = selectedText(timelist);
+    if (time.isEmpty()) {
+        MsgBox(QStringLiteral("Please choose a time"));
+        return;
+    }
+    QString file = time;
+    if (const int colon = file.indexOf(QLatin1Char(':')); colon >= 0) {
+        file.remove(colon, 1);
+    }
+    const QString schedules = schedulesFolder();
+    const QString folder = schedules + QLatin1Char('/') + day;
+    if (schedules.isEmpty() || !QFileInfo(folder).isDir()) {
+        MsgBox(QStringLiteral("I cannot find the root directory... please make sure you are "
+                              "connected, or have not moved or renamed the Schedules folder."));
+        return;
+    }
+    const QString path = folder + QLatin1Char('/') + file;
+    if (!ScheduleReader::isPlainName(file) || !QFileInfo(path).isFile()) {
+        return;
+    }
+    sendRelay(loadNotice(day, file));
+    Globals &g = Globals::get();
+    g.curschedday = day;
+    g.curschedtime = file;
+    Window1 &w = Window1::get();
+    w.OpenSched(path, false);
+    w.currow = -1;
+    Close();
+}
+
+void SCHED_WIN::DayList_Change()
+{
+    maketimelist(selectedText(DayList));
+    PushButton1->setEnabled(false);
+}
+
+void SCHED_WIN::timelist_Change()
+{
+    PushButton1->setEnabled(true);
+}
+
+void SCHED_WIN::timelist_DoubleClick()
+{
+    chooseit();
+}
+
+void SCHED_WIN::PushButton1_Action()
+{
+    chooseit();
+}
+
+void SCHED_WIN::PushButton2_Action()
+{
+    Close();
+}

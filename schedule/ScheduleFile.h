@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+class ListBoxModel;
+
+// What a schedule file holds: its settings line, kept whole, and the fields of each item line.
+struct ScheduleText
+{
+    QString settings;
+    // One entry a line after the settings line; each holds 1 to ScheduleFile::kColumns fields.
+    QVector<QStringList> lines;
+};
+
+// The schedule-file format that the player shares with the scheduler: UTF-8 text, every line
+// ended by CR; line 0 holds the schedule's settings and is carried whole; each further line is one
+// playlist item of 20 TAB-separated fields, field i being grid column i-1. No widget is involved,
+// so the playlist, the tests and the benchmark all use this one reader and writer.
+class ScheduleFile
+{
+public:
+    static constexpr int kColumns = 20;
+    // The automation string's column; a line that reaches it gets the row's automation cells.
+    static constexpr int kAutomationColumn = 13;
+
+    // Splits file bytes into the settings line and item lines. A CR ends a line; an LF right after
+    // a CR belongs to that line end (a CR LF file), any other LF is text. A file without any CR is
+    // read as LF-ended. A last line without its line end is read too. Fields past the 20th stay,
+    // TAB-joined, in the last column, so that writing the line back gives the same bytes.
+    static ScheduleText parse(const QByteArray &bytes);
+    // Reads and parses a file; nothing and the reason when it cannot be read.
+    [[nodiscard]] static std::optional<ScheduleText> read(const QString &path, QString *error);
+
+    // The bytes of a schedule: the settings line, then each row's first kColumns cells joined by
+    // TAB, every line ended by CR. Cell texts go out as they are.
+    static QByteArray compose(const QString &settings, const ListBoxModel &rows);
+    // Replaces the file at path with bytes, atomically: on failure the old file stays as it was.
+    [[nodiscard]] static bool write(const QString &path, const QByteArray &bytes, QString *error);
+
+    // Whether a settings line turns "Loop" on: its first TAB-separated field is "1".
+    static bool loopIsOn(const QString &settings);
+};

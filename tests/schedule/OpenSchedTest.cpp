@@ -1,0 +1,227 @@
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "schedule/CustomCellListbox.h"
+#include "tests/schedule/ScheduleFixture.h"
+
+#include <QFileInfo>
+
+namespace {
+const QByteArray kSettings = "1\t0\t5\tkeep me";
+
+// Three items whose running ends and status are what a load computes, so that the file comes back
+// unchanged when it is saved again.
+QByteArray steadySchedule()
+{
+    QByteArray bytes = kSettings + '\r';
+    const char *ends[] = {"30", "60", "90"};
+    const char *endTexts[] = {"00:30.0", "01:00.0", "01:30.0"};
+    for (int r = 0; r < 3; ++r) {
+        QStringList f(20);
+        f[0] = r == 0 ? QStringLiteral("✔") : QString();
+        f[1] = r == 1 ? QStringLiteral("Live") : QStringLiteral("/media/clips/Promos");
+        f[2] = QStringLiteral("item %1").arg(r);
+        f[3] = QStringLiteral("30");
+        f[4] = QString::fromLatin1(ends[r]);
+        f[5] = QStringLiteral("00:30.0");
+        f[6] = QString::fromLatin1(endTexts[r]);
+        f[7] = r == 1 ? QStringLiteral("3") : QStringLiteral("1");
+        f[8] = QStringLiteral("eight");
+        f[9] = QStringLiteral("I01052026100000%1").arg(r, 6, 10, QLatin1Char('0'));
+        f[10] = QStringLiteral("0");
+        f[11] = QStringLiteral("0");
+        f[12] = QStringLiteral("twelve");
+        f[13] = QStringLiteral("00000000030000100000000000000000000000");
+        f[14] = QStringLiteral("256");
+        f[16] = QStringLiteral("sixteen");
+        f[19] = QStringLiteral("nineteen");
+        bytes += f.join(QLatin1Char('\t')).toUtf8() + '\r';
+    }
+    return bytes;
+}
+} // namespace
+
+class OpenSchedTest : public ScheduleTest
+{
+};
+
+TEST_F(OpenSchedTest, ALoadFillsThePlaylistAndASaveGivesTheSameBytes)
+{
+    const QByteArray bytes = steadySchedule();
+    const QString path = writeFile(clipRoot(), QStringLiteral("Schedules/Monday/1000"), bytes);
+    w().Loop_bt->setChecked(false);
+
+    w().OpenSched(path, true);
+
+    EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+    EXPECT_EQ(column(0), QStringList({"✔", "", ""}));
+    EXPECT_EQ(column(19), QStringList({"nineteen", "nineteen", "nineteen"}));
+    EXPECT_EQ(w().CSchedList->ListIndex(), 0);
+    EXPECT_EQ(w().cschedfolderitem, QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(w().curschedule_lbl->text(), QStringLiteral("Monday 1000"));
+    EXPECT_EQ(Globals::get().myschedprefs, QString::fromUtf8(kSettings));
+    EXPECT_TRUE(w().Loop_bt->isChecked());
+    EXPECT_TRUE(Globals::get().curfile.isEmpty()); // a load does not choose the file saves go to
+    EXPECT_EQ(console.first(), QStringLiteral("TAVRO DV: Openschedule start."));
+    EXPECT_TRUE(console.contains(QStringLiteral("TAVRO DV: Openschedule end.")));
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+
+    const QString copy = home() + QStringLiteral("/copy");
+    w().writesched(copy);
+    EXPECT_EQ(readFile(copy), bytes);
+    EXPECT_EQ(Globals::get().curfile, copy);
+}
+
+TEST_F(OpenSchedTest, ALoadNeverUnchecksLoop)
+{
+    const QString path =
+        writeFile(clipRoot(), "Schedules/Monday/1000", "0\tx\r" + itemLine("a") + '\r');
+    w().Loop_bt->setChecked(true);
+    w().OpenSched(path, false);
+    EXPECT_TRUE(w().Loop_bt->isChecked());
+    EXPECT_EQ(column(2), QStringList({"a"}));
+}
+
+TEST_F(OpenSchedTest, AMissingFileLeavesThePlaylistAsItIsAndIsReported)
+{
+    const QString loaded = writeFile(clipRoot(), "Schedules/Monday/1000", steadySchedule());
+    w().OpenSched(loaded, false);
+    w().CSchedList->setListIndex(2);
+
+    const QString missing = clipRoot() + QStringLiteral("/Schedules/Monday/1030");
+    w().OpenSched(missing, false);
+    EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+    EXPECT_EQ(w().cschedfolderitem, QFileInfo(loaded).absoluteFilePath());
+    EXPECT_EQ(w().curschedule_lbl->text(), QStringLiteral("Monday 1000"));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().startsWith(QStringLiteral("Error: OpenSched ") + missing));
+
+    w().OpenSched(QString(), false); // no file at all: nothing changes, nothing is reported
+    EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+    EXPECT_EQ(errors().size(), 1);
+}
+
+TEST_F(OpenSchedTest, OddLinesBecomeRowsAndNoneIsLost)
+{
+    QStringList wide;
+    for (int i = 0; i < 23; ++i) {
+        wide << QStringLiteral("w%1").arg(i);
+    }
+    const QByteArray bytes = "S\r\n"                             // CR LF ends
+                             "\ta\tb\r\n"                        // three fields
+                             "\r\n"                              // an empty line
+                             + wide.join('\t').toUtf8() + "\r\n" // 23 fields
+                             + "\tlast\tno CR";                  // the last line has no line end
+    const QString path = writeFile(clipRoot(), "Schedules/Monday/1000", bytes);
+    w().OpenSched(path, false);
+
+    EXPECT_EQ(column(1), QStringList({"a", "", "w1", "last"}));
+    EXPECT_EQ(column(0), QStringList({"", "", "w0", ""}));
+    EXPECT_EQ(column(19), QStringList({"", "", "w19\tw20\tw21\tw22", ""}));
+    EXPECT_EQ(Globals::get().myschedprefs, QStringLiteral("S"));
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+class SubScheduleTest : public ScheduleTest
+{
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 5)));
+        Globals::get().curschedtime = QStringLiteral("1000");
+    }
+
+    static QByteArray entry(const QString &name)
+    {
+        return itemLine(name, QStringLiteral("Schedule"));
+    }
+
+    // A sub-schedule of the test's day, half hour and channel.
+    QString writeSub(const QString &folder, const QString &name, const QList<QByteArray> &lines)
+    {
+        return writeFile(clipRoot(),
+                         QStringLiteral("SubSchedules/%1/2026-01-05.1000.3.%2").arg(folder, name),
+                         schedule("SUB SETTINGS", lines));
+    }
+};
+
+TEST_F(SubScheduleTest, EntriesAreReplacedByTheItemsOfTheirSubSchedules)
+{
+    writeSub("News", "Late", {itemLine("n1"), itemLine("n2"), entry("Deeper Nested")});
+    writeSub("Promo", "Promo", {itemLine("p1")});
+    const QString path = writeFile(
+        clipRoot(),
+        "Schedules/Monday/1000",
+        schedule("MAIN\t1", {itemLine("a"), entry("News Late"), itemLine("b"), entry("Promo")}));
+    w().OpenSched(path, false);
+
+    EXPECT_EQ(column(2), QStringList({"a", "n1", "n2", "Deeper Nested", "b", "p1"}));
+    EXPECT_EQ(column(1)[3], QStringLiteral("Schedule")); // one level only: it stays an item
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+
+    // The schedule's own settings line is saved, not the last sub-schedule's.
+    EXPECT_EQ(Globals::get().myschedprefs, QStringLiteral("MAIN\t1"));
+    const QString saved = home() + QStringLiteral("/saved");
+    w().writesched(saved);
+    EXPECT_TRUE(readFile(saved).startsWith("MAIN\t1\r"));
+}
+
+TEST_F(SubScheduleTest, EntriesThatNameNothingStayAsRowsAndAreReported)
+{
+    writeSub("News", "Late", {itemLine("n1")});
+    writeFile(clipRoot(), "SubSchedules/Elsewhere/x", "S\r" + itemLine("outside") + '\r');
+    QDir().mkpath(clipRoot() + QStringLiteral("/SubSchedules/Empty"));
+    const QString subs = clipRoot() + QStringLiteral("/SubSchedules/");
+
+    struct Case
+    {
+        QString field3;
+        QString report;
+    };
+
+    const Case cases[] = {
+        {"", "Error: Empty or Invalid SubSchedule Entry "},
+        {" News Late", "Error: Empty or Invalid SubSchedule Entry  News Late"},
+        {".. Late", "Error: Empty or Invalid SubSchedule Entry .. Late"},
+        {"News ../../Elsewhere/x",
+         "Error: Empty or Invalid SubSchedule Entry News ../../Elsewhere/x"},
+        {"Sports Late", "Error: No SubSchedule folder for Sports Late"},
+        {"Empty Late", "Error: No SubSchedule Empty Late " + subs + "Empty/2026-01-05.1000.3.Late"},
+    };
+    QList<QByteArray> lines{itemLine("first")};
+    for (const Case &c : cases) {
+        lines << entry(c.field3);
+    }
+    lines << entry("News Late") << itemLine("last");
+    w().OpenSched(writeFile(clipRoot(), "Schedules/Monday/1000", schedule("S", lines)), false);
+
+    QStringList expectedNames{"first"};
+    QStringList expectedReports;
+    for (const Case &c : cases) {
+        expectedNames << c.field3;
+        expectedReports << c.report;
+    }
+    expectedNames << "n1"
+                  << "last";
+    EXPECT_EQ(column(2), expectedNames);
+    EXPECT_EQ(errors(), expectedReports);
+}
+
+TEST_F(SubScheduleTest, TheDayAndHalfHourNameTheSubScheduleFile)
+{
+    writeSub("News", "News", {itemLine("today")});
+    writeFile(clipRoot(),
+              "SubSchedules/News/2026-01-04.1000.3.News",
+              "S\r" + itemLine("yesterday") + '\r');
+    writeFile(
+        clipRoot(), "SubSchedules/News/2026-01-05.1030.3.News", "S\r" + itemLine("later") + '\r');
+    const QString path =
+        writeFile(clipRoot(), "Schedules/Monday/1000", schedule("S", {entry("News")}));
+
+    w().OpenSched(path, false);
+    EXPECT_EQ(column(2), QStringList({"today"}));
+
+    Globals::get().curschedtime = QStringLiteral("1030");
+    w().OpenSched(path, false);
+    EXPECT_EQ(column(2), QStringList({"later"}));
+}

@@ -1,0 +1,160 @@
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/SCHED_WIN.h"
+#include "tests/schedule/ScheduleFixture.h"
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+QStringList texts(const QListWidget *list)
+{
+    QStringList rows;
+    for (int r = 0; r < list->count(); ++r) {
+        rows << list->item(r)->text();
+    }
+    return rows;
+}
+
+const QStringList kWeek = {
+    "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+} // namespace
+
+class SchedWinTest : public ScheduleTest
+{
+protected:
+    void TearDown() override
+    {
+        SCHED_WIN::destroy();
+        ScheduleTest::TearDown();
+    }
+
+    static SCHED_WIN &chooser() { return SCHED_WIN::get(); }
+
+    static void pick(QListWidget *list, const QString &text)
+    {
+        const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text.toStdString();
+        list->setCurrentItem(found.first());
+    }
+};
+
+TEST_F(SchedWinTest, ListsTheDayFoldersAndTheVisibleFilesOfADay)
+{
+    writeFile(schedRoot(), "Schedules/Monday/1000", schedule("S", {itemLine("a")}));
+    writeFile(schedRoot(), "Schedules/Monday/0930", "S\r");
+    writeFile(schedRoot(), "Schedules/Monday/.hidden", "S\r");
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Monday/sub"));
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Friday"));
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/.Archive"));
+    writeFile(schedRoot(), "Schedules/notes.txt", "x");
+
+    EXPECT_EQ(texts(chooser().DayList), QStringList({".Archive", "Friday", "Monday"}));
+    EXPECT_FALSE(chooser().PushButton1->isEnabled());
+
+    pick(chooser().DayList, "Monday");
+    EXPECT_EQ(texts(chooser().timelist), QStringList({"0930", "1000"}));
+    EXPECT_FALSE(chooser().PushButton1->isEnabled());
+    pick(chooser().timelist, "1000");
+    EXPECT_TRUE(chooser().PushButton1->isEnabled());
+
+    pick(chooser().DayList, "Friday"); // another day: its files, and Load waits for a time
+    EXPECT_TRUE(texts(chooser().timelist).isEmpty());
+    EXPECT_FALSE(chooser().PushButton1->isEnabled());
+}
+
+TEST_F(SchedWinTest, WithoutASchedulesFolderTheWeekIsShown)
+{
+    Globals::get().schedbasepath = home() + QStringLiteral("/nowhere");
+    EXPECT_EQ(texts(chooser().DayList), kWeek);
+    pick(chooser().DayList, "Monday");
+    EXPECT_TRUE(texts(chooser().timelist).isEmpty());
+
+    SCHED_WIN::destroy();
+    Globals::get().schedbasepath.clear();
+    EXPECT_EQ(texts(chooser().DayList), kWeek);
+    pick(chooser().DayList, "Tuesday");
+    EXPECT_EQ(errors(), QStringList({"Error: Failed when scanning schedule directory Tuesday"}));
+}
+
+TEST_F(SchedWinTest, LoadOpensTheChosenScheduleAndCloses)
+{
+    writeFile(schedRoot(), "Schedules/Monday/1000", schedule("S", {itemLine("a"), itemLine("b")}));
+    writeFile(schedRoot(), "Schedules/Monday/10:30", "S\r");
+    w().currow = 4;
+    Globals::get().curfile = QStringLiteral("/saved/here");
+
+    pick(chooser().DayList, "Monday");
+    pick(chooser().timelist, "1000");
+    chooser().PushButton1->click();
+
+    EXPECT_FALSE(SCHED_WIN::exists());
+    EXPECT_EQ(column(2), QStringList({"a", "b"}));
+    EXPECT_EQ(w().cschedfolderitem, schedRoot() + QStringLiteral("/Schedules/Monday/1000"));
+    EXPECT_EQ(w().currow, -1);
+    EXPECT_EQ(Globals::get().curschedday, QStringLiteral("Monday"));
+    EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("1000"));
+    EXPECT_EQ(Globals::get().curfile, QStringLiteral("/saved/here"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // A new chooser lists afresh.
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Tuesday"));
+    EXPECT_EQ(texts(chooser().DayList), QStringList({"Monday", "Tuesday"}));
+}
+
+TEST_F(SchedWinTest, ADoubleClickLoadsAndAColonInTheTimeIsDropped)
+{
+    writeFile(schedRoot(), "Schedules/Monday/1030", schedule("S", {itemLine("half")}));
+    writeFile(schedRoot(), "Schedules/Monday/10:30", "S\r");
+    pick(chooser().DayList, "Monday");
+    pick(chooser().timelist, "10:30"); // looks for "1030"
+    chooser().timelist_DoubleClick();
+    EXPECT_EQ(column(2), QStringList({"half"}));
+    EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("1030"));
+    EXPECT_FALSE(SCHED_WIN::exists());
+}
+
+TEST_F(SchedWinTest, LoadWithoutAChoiceOrWithAVanishedFileStaysOpen)
+{
+    writeFile(schedRoot(), "Schedules/Monday/1000", "S\r");
+    writeFile(schedRoot(), "Schedules/Monday/1:1:00", "S\r");
+    setRows({"on air"});
+
+    chooser().chooseit();
+    pick(chooser().DayList, "Monday");
+    chooser().chooseit();
+    EXPECT_EQ(dialogs.messages, QStringList({"Please choose a day", "Please choose a time"}));
+
+    pick(chooser().timelist, "1:1:00"); // only the first colon goes: "11:00", not here
+    chooser().chooseit();
+    pick(chooser().timelist, "1000");
+    QFile::remove(schedRoot() + QStringLiteral("/Schedules/Monday/1000"));
+    chooser().chooseit();
+
+    QDir(schedRoot() + QStringLiteral("/Schedules/Monday")).removeRecursively();
+    chooser().chooseit();
+    EXPECT_EQ(dialogs.messages.size(), 3);
+    EXPECT_TRUE(
+        dialogs.messages.last().startsWith(QStringLiteral("I cannot find the root directory")));
+
+    EXPECT_TRUE(SCHED_WIN::exists());
+    EXPECT_EQ(column(2), QStringList({"on air"}));
+    EXPECT_TRUE(Globals::get().curschedday.isEmpty());
+}
+
+TEST_F(SchedWinTest, CancelClosesWithoutLoading)
+{
+    setRows({"on air"});
+    chooser().PushButton2->click();
+    EXPECT_FALSE(SCHED_WIN::exists());
+    EXPECT_EQ(column(2), QStringList({"on air"}));
+}
+
+TEST_F(SchedWinTest, TheLoadNoticeCarriesDayAndFileOnly)
+{
+    EXPECT_EQ(SCHED_WIN::loadNotice("Monday", "1000"),
+              QStringLiteral("AIR\t3\tws1\tLOAD\tMonday\t1000"));
+    EXPECT_EQ(SCHED_WIN::loadNotice("Mon\tday", "10\r\n00"),
+              QStringLiteral("AIR\t3\tws1\tLOAD\tMon day\t10  00"));
+}
