@@ -165,6 +165,8 @@ public:
     void shiftdown(int row);
     QString getfilelength(const QString &file);
     QString framestotc(double frames);
+    // Moves a row with its texts from one index to another and rebuilds its automation cells.
+    void moveplaylistrow(int from, int to);
 
     // ---- schedule/Window1_schedule.cpp: schedule files ----
     void OpenSched(const QString &file, bool checkLoop);

@@ -1,8 +1,6 @@
 #include "console/Window1.h"
 
-void Window1::getnextfile()
-{
-}
+void Window1::getnextfile() {}
 
 bool Window1::loadfile(const QString &, const QString &, double, double, bool, int)
 {
