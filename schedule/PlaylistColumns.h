@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QChar>
+
 // The columns of the playlist grid Window1::CSchedList, by number. Column i is field i+1 of a
 // schedule file's item line.
 namespace PlaylistColumn {
@@ -20,5 +22,5 @@ constexpr int Count = 20;
 } // namespace PlaylistColumn
 
 // The mark texts of column 0.
-inline constexpr char16_t kOnAirMark[] = u"\u27A4";
-inline constexpr char16_t kAiredMark[] = u"\u2714";
+inline constexpr QChar kOnAirMark{0x27A4};
+inline constexpr QChar kAiredMark{0x2714};

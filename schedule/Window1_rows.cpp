@@ -1,5 +1,6 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/PlayoutMedia.h"
 #include "platform/DialogService.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
@@ -9,6 +10,44 @@
 #include <QFileInfo>
 
 using namespace PlaylistColumn;
+
+void Window1::dosetfile(int row, const QString &file)
+{
+    if (row < 0) {
+        return;
+    }
+    QString path = file;
+    if (path.isEmpty()) {
+        path = DialogService::current().openFile(
+            QStringLiteral("Choose a DV clip..."),
+            QStringLiteral("DV and QuickTime movies (*.dv *.dif *.mov *.qt *.moov)"),
+            Globals::get().mybasepath);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return;
+    }
+    CustomCellListbox &grid = *CSchedList;
+    grid.setCell(row, Location, QFileInfo(path).absoluteFilePath());
+    grid.setCell(row, Name, QFileInfo(path).fileName());
+    QString error;
+    const std::shared_ptr<Movie> movie = PlayoutMedia::openClip(path, &error);
+    if (!movie) {
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV: ") + path + QStringLiteral(": ")
+                                    + error);
+        return;
+    }
+    const double seconds = PlayoutMedia::durationSeconds(*movie);
+    const QString autostring(38, QLatin1Char('0'));
+    grid.setCell(row, Duration, RowTimes::decimalText(seconds));
+    grid.setCell(row, DurationText, RowTimes::secondstodistime(seconds));
+    grid.setCell(row, Status, QStringLiteral("1"));
+    grid.setCell(row, InPoint, QStringLiteral("0"));
+    grid.setCell(row, OutPoint, QStringLiteral("0"));
+    grid.setCell(row, AutoString, autostring);
+    grid.setCell(row, ItemId, Globals::get().getitemid(QStringLiteral("I")));
+    makeautomationcells(grid, row, autostring);
+    additup(row);
+}
 
 void Window1::additup(int fromRow)
 {
