@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/PlayoutMedia.h"
 #include "core/RelayNotice.h"
+#include "core/SameText.h"
 #include "platform/Clock.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
@@ -16,15 +17,6 @@
 #include <cmath>
 
 using namespace PlaylistColumn;
-
-namespace {
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
 
 bool VidIdleC::loadinflight() const
 {
@@ -46,7 +38,7 @@ void VidIdleC::pass()
         m_appendLead = static_cast<qint64>(2.0 * g.mytimescale);
         Window1::get().MoviePlayer1->update();
     }
-    if (same(g.videostate, "STOPPED") && same(g.curmode, "clip")) {
+    if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
         endRun();
         return;
     }
@@ -134,7 +126,7 @@ void VidIdleC::appendnext()
     // The path first: a live event as the last row ends the list as a clip does.
     if (w.nextfile.isEmpty()) {
         endoflist();
-    } else if (same(g.nextthingtype, "Live")) {
+    } else if (sameText(g.nextthingtype, "Live")) {
         loadlive();
     } else {
         loadclip();
@@ -209,7 +201,7 @@ void VidIdleC::retry()
     if (w.nextfile.isEmpty()) {
         return;
     }
-    if (same(Globals::get().nextthingtype, "Live")) {
+    if (sameText(Globals::get().nextthingtype, "Live")) {
         loadlive();
     } else {
         loadclip();
@@ -241,7 +233,7 @@ void VidIdleC::endwaitpass()
     if (w.playgeneration != m_waitGeneration) {
         // Playout was stopped or started again meanwhile.
         m_endWait = false;
-        if (same(Globals::get().videostate, "STOPPED")) {
+        if (sameText(Globals::get().videostate, "STOPPED")) {
             endRun();
         } else {
             Sleep(kPassMs);

@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/PlayoutMedia.h"
+#include "core/SameText.h"
 #include "core/myappend.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -14,11 +15,6 @@
 using namespace PlaylistColumn;
 
 namespace {
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 // Seconds of the live filler a piece, and of the countdown that closes a timed live event.
 constexpr int kFillerPieceSeconds = 60;
@@ -54,7 +50,7 @@ void Window1::getnextfile()
     }
     currow = std::max(currow, -1) + 1;
     const QString location = grid.Cell(currow, Location);
-    if (same(location, "Live") || same(location, "Live Hold")) {
+    if (sameText(location, "Live") || sameText(location, "Live Hold")) {
         g.nextthingtype = QStringLiteral("Live");
         nextfile = QStringLiteral("Live");
         curid = grid.Cell(currow, ItemId);
@@ -66,7 +62,7 @@ void Window1::getnextfile()
     QString path;
     if (location.startsWith(QLatin1Char('/'))) {
         path = location;
-    } else if (same(location, "Schedule")) {
+    } else if (sameText(location, "Schedule")) {
         // A sub-schedule entry that was not expanded: nothing plays it.
         path = QDir(g.mybasepath).absoluteFilePath(QStringLiteral("I know this will fail"));
     } else {

@@ -2,6 +2,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/PlayoutMedia.h"
+#include "core/SameText.h"
 #include "core/VidIdleC.h"
 #include "platform/Clock.h"
 #include "schedule/CustomCellListbox.h"
@@ -14,11 +15,6 @@
 using namespace PlaylistColumn;
 
 namespace {
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 // The play position a start from a selection leaves, past the program movie's first frame.
 constexpr double kStartPositionSeconds = 1.0;
@@ -57,7 +53,7 @@ void Window1::dostartplaythen(bool cueing, std::function<void()> then)
         currow == -1 ? 0
                      : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd)) * g.mytimescale;
     g.debugconsole(QStringLiteral("TAVRODV: Startbase ") + RowTimes::decimalText(g.startbase));
-    doplaythen(currow, same(g.videostate, "STOPPED"), cueing, std::move(then));
+    doplaythen(currow, sameText(g.videostate, "STOPPED"), cueing, std::move(then));
 }
 
 void Window1::doplay(int row, bool startEngine, bool cueing)
@@ -120,7 +116,7 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
         }
     };
     const int row0 = currow;
-    if (same(g.nextthingtype, "Live")) {
+    if (sameText(g.nextthingtype, "Live")) {
         const int seconds =
             static_cast<int>(RowTimes::decimalValue(CSchedList->Cell(row0, Duration)));
         loadfile(QStringLiteral("LIVE"), QStringLiteral("Live"), 0, 0, true, seconds, started);

@@ -2,16 +2,12 @@
 #include "core/ClipCheck.h"
 #include "core/Globals.h"
 #include "core/RelayNotice.h"
+#include "core/SameText.h"
 #include "platform/Clock.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 
 namespace {
-
-bool same(const QString &a, const char *b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 QString onOff(bool on)
 {
@@ -71,7 +67,7 @@ bool Window1::Jpause_bt_MouseDown(int, int)
 
 bool Window1::PAUSE_BT_MouseDown(int, int)
 {
-    const bool pause = !same(Globals::get().videostate, "PAUSED");
+    const bool pause = !sameText(Globals::get().videostate, "PAUSED");
     dopause(pause);
     sendRelayNotice(airNotice(QStringLiteral("PAUSE"), onOff(pause)));
     return false;
