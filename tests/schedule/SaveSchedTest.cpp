@@ -85,7 +85,11 @@ TEST_F(SaveSchedTest, SaveGoesToTheFileOpenedByHandNotToOneLoadedSince)
     w().OpenSched(other, false); // as the chooser or the auto-load would
     w().Loop_bt->setChecked(false);
     w().SaveSched();
-    EXPECT_EQ(readFile(opened), schedule("0", {itemLine("b")}));
+    // The playlist's running times are saved with the row.
+    QList<QByteArray> fields = itemLine("b").split('\t');
+    fields[4] = "30";
+    fields[6] = "00:30.0";
+    EXPECT_EQ(readFile(opened), schedule("0", {fields.join('\t')}));
 }
 
 TEST_F(SaveSchedTest, AFailedSaveKeepsTheOldFileAndIsReported)

@@ -3,7 +3,7 @@
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/sync/RelayHub.h"
+#include "tests/support/RelayHub.h"
 
 class RelayLinkTest : public TavroTest
 {

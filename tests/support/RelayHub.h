@@ -54,8 +54,12 @@ public:
     // Asks the program on channel "1" for its state and waits for the answer, so every line sent
     // before has been handled by then. Returns the answer (the STATUS line without its LF).
     QByteArray roundTrip(const QByteArray &workstation);
+    // The same round trip, returning the lines that came before the answer.
+    QList<QByteArray> linesBeforeStatus(const QByteArray &workstation);
 
 private:
+    QByteArray roundTrip(const QByteArray &workstation, QList<QByteArray> &before);
+
     std::unique_ptr<QTcpSocket> m_socket;
     QByteArray m_received;
 };

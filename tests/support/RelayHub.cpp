@@ -1,4 +1,4 @@
-#include "tests/sync/RelayHub.h"
+#include "tests/support/RelayHub.h"
 
 #include <QTest>
 
@@ -89,11 +89,25 @@ QByteArray ScriptedStation::nextLine()
 
 QByteArray ScriptedStation::roundTrip(const QByteArray &workstation)
 {
+    QList<QByteArray> before;
+    return roundTrip(workstation, before);
+}
+
+QList<QByteArray> ScriptedStation::linesBeforeStatus(const QByteArray &workstation)
+{
+    QList<QByteArray> before;
+    roundTrip(workstation, before);
+    return before;
+}
+
+QByteArray ScriptedStation::roundTrip(const QByteArray &workstation, QList<QByteArray> &before)
+{
     send("AIR\t1\t" + workstation + "\tREFRESH\n");
     for (;;) {
         const QByteArray line = nextLine();
         if (line.isEmpty() || line.contains("\tSTATUS\t")) {
             return line;
         }
+        before << line;
     }
 }
