@@ -79,6 +79,9 @@ void EasyPrefs::reset()
 
 void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
 {
+    prefFile.clear();
+    prefNames.clear();
+    prefItems.clear();
     const QString folder = inAppFolder ? Folders::application() : Folders::preferences();
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         MsgBox(QStringLiteral("Cannot init prefs file"));

@@ -28,13 +28,10 @@ QString ensureFolder(const QString &folder)
 }
 
 // A configured root that is missing or not a folder is reported; the path stays configured.
-void checkRoot(const QString &path, const QString &what)
+void checkRoot(const QString &path, const QString &message)
 {
     if (!QFileInfo(path).isDir()) {
-        MsgBox(QStringLiteral("Error: the specified ") + what
-               + QStringLiteral(" root directory is not available. Some functions will not work "
-                                "correctly. ")
-               + path);
+        MsgBox(message + path);
     }
 }
 
@@ -146,12 +143,16 @@ void Window1::loadprefs()
         if (g.mybasepath.isEmpty()) {
             choosevidbasepath();
         } else {
-            checkRoot(g.mybasepath, QStringLiteral("video"));
+            checkRoot(g.mybasepath,
+                      QStringLiteral("Error: the specified video root directory is not available. "
+                                     "Some functions will not work correctly. "));
         }
         if (g.schedbasepath.isEmpty()) {
             chooseschedbasepath();
         } else {
-            checkRoot(g.schedbasepath, QStringLiteral("schedule"));
+            checkRoot(g.schedbasepath,
+                      QStringLiteral("Error: the specified schedule root directory is not "
+                                     "available. Some functions will not work correctly. "));
         }
         prefs.WritePrefsFile();
     } catch (const std::exception &) {

@@ -178,10 +178,12 @@ TEST_F(EasyPrefsTest, AFailedSaveKeepsTheOldFile)
     writePrefsFile(QStringList({"Channel ID", "7"}));
     prefs().InitPrefFile("TAVRO DVPrefs.ini", false);
     prefs().SetPrefString("Clip Base Path", QString(200, 'x'));
+    bool written = true;
     {
         FileSizeLimit limit(16);
-        EXPECT_FALSE(prefs().WritePrefsFile());
+        written = prefs().WritePrefsFile();
     }
+    EXPECT_FALSE(written);
     EXPECT_EQ(readPrefsFile(), "Channel ID\n7\n");
     EXPECT_EQ(dialogs.messages,
               QStringList({"Error: Failed to save preferences file. Make sure the current user has "

@@ -1,0 +1,169 @@
+#include "console/Window1.h"
+#include "core/App.h"
+#include "core/Globals.h"
+#include "info/SplashWin.h"
+#include "platform/Folders.h"
+#include "schedule/CustomCellListbox.h"
+#include "sync/Automation.h"
+#include "tests/core/PrefsFile.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+namespace {
+// The splash stands 121 ticks: 2016.7 ms on the clock.
+constexpr qint64 kSplashMs = 2017;
+
+const QStringList kPrefsLines = {"TAVRO DV:Pre Init Prefs",
+                                 "TAVRO DV:Post Init Prefs",
+                                 "TAVRO DV:Post Assign ID",
+                                 "TAVRO DV:Post Get Output Device Prefs",
+                                 "TAVRO DV:Post Get Output Format Prefs",
+                                 "TAVRO DV:Pre Make Contents",
+                                 "TAVRO DV:Post Make Contents"};
+} // namespace
+
+class StartupTest : public TavroTest
+{
+protected:
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        QDir().mkpath(home() + "/clips");
+        writeStationPrefs({});
+    }
+
+    // A station's preferences: both roots present, plus the given pairs.
+    void writeStationPrefs(const QStringList &more)
+    {
+        writePrefsFile(QStringList({"Clip Base Path",
+                                    home() + "/clips",
+                                    "Schedule Base Path",
+                                    home() + "/clips",
+                                    "Clip Video Standard",
+                                    "PAL"})
+                       + more);
+    }
+
+    Window1 &startUp()
+    {
+        Window1 &w = Window1::get();
+        w.Event_Open();
+        clock.advance(kSplashMs);
+        return w;
+    }
+
+    static bool splashShown() { return SplashWin::exists() && SplashWin::get().isVisible(); }
+};
+
+TEST_F(StartupTest, TheSplashStandsItsTicksBeforeAnythingElse)
+{
+    Window1 &w = Window1::get();
+    w.Event_Open();
+    clock.advance(kSplashMs - 1);
+    EXPECT_TRUE(splashShown());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(console.isEmpty());
+    EXPECT_TRUE(Globals::get().videostate.isEmpty());
+
+    clock.advance(1);
+    EXPECT_FALSE(SplashWin::exists());
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(StartupTest, AQuietStartEndsWithTheMainWindow)
+{
+    writeStationPrefs({"Sync On Start", "true"});
+    Window1 &w = startUp();
+    Globals &g = Globals::get();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(console, kPrefsLines);
+    EXPECT_EQ(g.myapppath, Folders::application());
+    EXPECT_EQ(g.videostate, "STOPPED");
+    EXPECT_EQ(g.blanklogerror, QByteArray(10, '\xFF'));
+    EXPECT_TRUE(g.sync);
+    EXPECT_TRUE(w.syncbt->isChecked());
+    EXPECT_TRUE(w.oktogo);
+    EXPECT_FALSE(g.instartup);
+    EXPECT_TRUE(QFileInfo(g.myapppath + "/logs").isDir());
+    EXPECT_TRUE(QFileInfo(g.myapppath + "/errors").isDir());
+    // No relay, no automation: nothing connects and the window keeps its width.
+    EXPECT_EQ(w.relaysock->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(w.autosocket->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(w.width(), 750);
+    EXPECT_TRUE(w.CSchedList->Heading(15).isEmpty());
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(StartupTest, WithAutomationTheWindowWidensAndTheLinkConnects)
+{
+    QTcpServer controller;
+    ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
+    writeStationPrefs(
+        {"Automation On", "true", "Automation Port", QString::number(controller.serverPort())});
+    Window1 &w = startUp();
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(w.width(), 950);
+    EXPECT_EQ(w.CSchedList->Heading(15), "Source");
+    EXPECT_EQ(w.CSchedList->Heading(16), "K");
+    EXPECT_EQ(w.CSchedList->Heading(17), "Logos");
+    EXPECT_EQ(w.CSchedList->Heading(18), "GPIs");
+    EXPECT_NE(w.autosocket->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(StartupTest, AFailingStepEndsStartUpAndShowsTheWindow)
+{
+    writeStationPrefs({"Use Relay", "true", "Relay IP", "127.0.0.1", "Automation On", "true"});
+    // A file where the "logs" folder belongs: the step that makes the log folders fails.
+    QFile taken(Folders::application() + "/logs");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    Window1 &w = startUp();
+    Globals &g = Globals::get();
+
+    EXPECT_EQ(dialogs.messages, QStringList({"Error: Starting Up"}));
+    // The steps before it ran, in order ...
+    EXPECT_EQ(console.mid(0, kPrefsLines.size()), kPrefsLines);
+    EXPECT_EQ(g.blanklogerror.size(), 10);
+    EXPECT_TRUE(w.oktogo);
+    // ... the ones after it did not.
+    EXPECT_FALSE(QFileInfo::exists(g.myapppath + "/errors"));
+    EXPECT_EQ(w.relaysock->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(w.autosocket->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(splashShown());
+    EXPECT_EQ(w.width(), 750);
+    EXPECT_TRUE(w.CSchedList->Heading(15).isEmpty());
+    EXPECT_FALSE(g.instartup);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(StartupTest, TheApplicationOpensWithItsConsoleLines)
+{
+    App app;
+    app.Event_Open();
+    EXPECT_EQ(console, QStringList({"TAVRODV:Start Application", "TAVRO DV: Init Date"}));
+    EXPECT_EQ(Globals::get().globalcurtime, clock.now());
+}
+
+TEST_F(StartupTest, DumpLogoRegWritesTheTenEntries)
+{
+    Automation::get().curlogos = {1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    App app;
+    EXPECT_FALSE(app.menuHandler("MNEUDUMPLOGOREG")());
+    QStringList expected;
+    for (int value : {1, 0, 0, 1, 0, 0, 0, 0, 0, 1}) {
+        expected << "TAVRO DV Logo Register " + QString::number(value);
+    }
+    EXPECT_EQ(console, expected);
+    EXPECT_FALSE(app.menuHandler("NoSuchItem"));
+}
+
+TEST_F(StartupTest, QuittingStopsPlayout)
+{
+    Globals::get().videostate = "PLAYING";
+    Globals::get().doquit();
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+}
