@@ -1,5 +1,6 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/mylogthread.h"
 #include "info/SplashWin.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -17,14 +18,18 @@
 namespace {
 // The splash stays this many ticks (1/60 s) before start-up goes on: about two seconds.
 constexpr qint64 kSplashTicks = 121;
-constexpr quint16 kRelayPort = 2115;
 
 // ---- Steps whose machinery lives elsewhere; each owner fills its hook. ----
 
-// The as-run writer (core/mylogthread): made into Globals::logthread and started here, once for
-// the program's life. Returns false when no writer could be made.
+// The as-run writer: made into Globals::logthread and started here, once for the program's life.
+// Returns false when no writer could be made.
 bool startAsRunWriter()
 {
+    Globals &g = Globals::get();
+    if (!g.logthread) {
+        g.logthread = std::make_shared<mylogthread>();
+    }
+    g.logthread->Run();
     return true;
 }
 
@@ -121,7 +126,7 @@ bool runStartupSteps(Window1 &w)
     w.hide();
     w.autoloadflag = false;
     if (g.userelay) {
-        w.relaysock->connectToHost(g.relayip, kRelayPort);
+        w.relayconnect();
     }
     SplashWin::get().close();
     setUpGridAndAutomation(w);
