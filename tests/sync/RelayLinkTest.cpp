@@ -236,3 +236,15 @@ TEST_F(RelayLinkTest, NoticesForAServerThatStopsReadingAreDroppedNotHoarded)
     EXPECT_EQ(b.nextLine(), "AIR\t1\tA\tSTOP");
     EXPECT_TRUE(connected());
 }
+
+TEST_F(RelayLinkTest, AnEmptyRelayAddressFailsLikeARefusedServer)
+{
+    Globals::get().relayip.clear();
+    w->relayconnect();
+    ASSERT_TRUE(waitFor([this] { return w->recon.mode() == Timer::ModeMultiple; }));
+    expectLink(false);
+    Globals::get().relayip = "127.0.0.1";
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([this] { return connected(); }));
+    expectLink(true);
+}
