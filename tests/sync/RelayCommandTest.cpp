@@ -200,6 +200,24 @@ TEST_F(RelayCommandTest, LinesAreCutAtLfAndAHalfLineWaits)
     EXPECT_TRUE(g.myrelaybuffer.isEmpty());
 }
 
+TEST_F(RelayCommandTest, BytesArrivingWhileACommandRunsWaitTheirTurn)
+{
+    // A command may turn the event loop (a dialog), and more bytes may arrive meanwhile: they are
+    // cut by the running loop, after the lines that came before them.
+    bool arrived = false;
+    QObject::connect(w->CSchedList, &CustomCellListbox::Change, [&] {
+        if (!arrived) {
+            arrived = true;
+            receive("AIR\t1\tB\tLOOP\tON\n");
+            EXPECT_FALSE(w->Loop_bt->isChecked());
+        }
+    });
+    receive("AIR\t1\tB\tCUE\tClip B\nAIR\t1\tB\tLOOP\tOFF\nAIR\t1\tB\tAUTOMODE\tOFF\n");
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(state(), "loop=1 auto=0 pae=0/0 sel=1 catch=0");
+    EXPECT_TRUE(Globals::get().myrelaybuffer.isEmpty());
+}
+
 TEST_F(RelayCommandTest, LinesReceivedWhileSyncIsOffAreLost)
 {
     Globals &g = Globals::get();

@@ -2,6 +2,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "sync/RelayBus.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/RelayHub.h"
 
@@ -215,5 +216,35 @@ TEST_F(RelayLinkTest, ANewRelayAddressIsTakenUpByTheNextAttempt)
     clock.advance(5000);
     ASSERT_TRUE(waitFor([&] { return other.clientCount() == 1 && connected(); }));
     ASSERT_TRUE(waitFor([this] { return hub.clientCount() == 0; }));
+    expectLink(true);
+}
+
+TEST_F(RelayLinkTest, NoticesForAServerThatStopsReadingAreDroppedNotHoarded)
+{
+    connectProgram();
+    ScriptedStation b(hub);
+    Globals &g = Globals::get();
+    // Nothing leaves before the event loop turns, as with a server that has stopped reading.
+    const QString big(600 * 1024, u'x');
+    g.relayNotice("CUE", {big});
+    g.relayNotice("CUE", {big + "y"});
+    EXPECT_LE(w->relaysock->bytesToWrite(), RelayBus::kMaxBacklogBytes);
+    EXPECT_EQ(console,
+              QStringList({"TAVRO DV: the relay server is not reading; notices are dropped"}));
+    g.relayNotice("STOP");
+    EXPECT_EQ(b.nextLine(), "AIR\t1\tA\tCUE\t" + big.toUtf8());
+    EXPECT_EQ(b.nextLine(), "AIR\t1\tA\tSTOP");
+    EXPECT_TRUE(connected());
+}
+
+TEST_F(RelayLinkTest, AnEmptyRelayAddressFailsLikeARefusedServer)
+{
+    Globals::get().relayip.clear();
+    w->relayconnect();
+    ASSERT_TRUE(waitFor([this] { return w->recon.mode() == Timer::ModeMultiple; }));
+    expectLink(false);
+    Globals::get().relayip = "127.0.0.1";
+    clock.advance(5000);
+    ASSERT_TRUE(waitFor([this] { return connected(); }));
     expectLink(true);
 }
