@@ -66,6 +66,13 @@ std::optional<ScheduleText> ScheduleFile::read(const QString &path, QString *err
         }
         return std::nullopt;
     }
+    if (file.size() > kMaxBytes) {
+        if (error) {
+            *error =
+                QStringLiteral("larger than %1 MiB, not a schedule").arg(kMaxBytes / (1024 * 1024));
+        }
+        return std::nullopt;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error) {

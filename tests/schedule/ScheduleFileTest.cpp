@@ -4,6 +4,7 @@
 #include "schedule/AutomationBits.h"
 #include "schedule/ScheduleReader.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,12 @@ TEST(ScheduleFileTest, AWriteReplacesTheFileAndAMissingFolderFails)
     EXPECT_FALSE(ScheduleFile::write(dir.filePath(QStringLiteral("no/such/1000")), "x\r", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ScheduleFile::read(dir.filePath(QStringLiteral("missing")), &error));
+
+    QFile movie(dir.filePath(QStringLiteral("movie.dv"))); // a sparse file: nothing is written
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly) && movie.resize(ScheduleFile::kMaxBytes + 1));
+    movie.close();
+    EXPECT_FALSE(ScheduleFile::read(movie.fileName(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a schedule")));
 }
 
 TEST(AutomationBitsTest, CellsComeFromTheStringPaddedToThirtyEightCharacters)
