@@ -107,9 +107,11 @@ void Window1::setautomationcells(int row, const QString &autostring)
 void Window1::SaveSched()
 {
     const QString file = Globals::get().curfile;
-    writesched(file.isEmpty() ? DialogService::current().saveFile(
-                   kSavePrompt, QStringLiteral("Save"), {}, this)
-                              : file);
+    if (file.isEmpty()) {
+        saveschedas();
+    } else {
+        writesched(file);
+    }
 }
 
 void Window1::saveschedas()
