@@ -6,15 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
 class Window1;
-
-// Texts in test messages as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // A station's folders in the test's home: the clip root (with "Schedules" and "SubSchedules") and
 // the schedule root, both set in Globals; the main window made; helpers to write schedule files
