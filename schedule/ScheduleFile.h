@@ -15,6 +15,8 @@ struct ScheduleText
     QString settings;
     // One entry a line after the settings line; each holds 1 to ScheduleFile::kColumns fields.
     QVector<QStringList> lines;
+    // False when the bytes were not all UTF-8: what was not is read as U+FFFD.
+    bool utf8 = true;
 };
 
 // The schedule-file format that the player shares with the scheduler: UTF-8 text, every line

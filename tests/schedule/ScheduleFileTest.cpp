@@ -64,7 +64,11 @@ TEST(ScheduleFileTest, OddLinesAreReadWithoutLosingAnItem)
         const ScheduleText text = ScheduleFile::parse(c.bytes);
         EXPECT_EQ(text.settings, c.settings);
         EXPECT_EQ(text.lines, c.lines);
+        EXPECT_TRUE(text.utf8);
     }
+    const ScheduleText latin1 = ScheduleFile::parse("S\r\tcaf\xE9\r");
+    EXPECT_FALSE(latin1.utf8);
+    EXPECT_EQ(latin1.lines, QVector<QStringList>({fields("\tcaf\xEF\xBF\xBD")}));
 }
 
 TEST(ScheduleFileTest, WritesTwentyFieldsAndCrAfterEveryLine)
