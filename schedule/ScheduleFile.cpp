@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -48,7 +49,10 @@ ScheduleText ScheduleFile::parse(const QByteArray &bytes)
     if (bytes.isEmpty()) {
         return schedule;
     }
-    const QStringList lines = splitLines(QString::fromUtf8(bytes));
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString text = decode(bytes);
+    schedule.utf8 = !decode.hasError();
+    const QStringList lines = splitLines(text);
     schedule.settings = lines.first();
     schedule.lines.reserve(lines.size() - 1);
     for (int i = 1; i < lines.size(); ++i) {
@@ -63,6 +67,13 @@ std::optional<ScheduleText> ScheduleFile::read(const QString &path, QString *err
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) {
             *error = file.errorString();
+        }
+        return std::nullopt;
+    }
+    if (file.size() > kMaxBytes) {
+        if (error) {
+            *error =
+                QStringLiteral("larger than %1 MiB, not a schedule").arg(kMaxBytes / (1024 * 1024));
         }
         return std::nullopt;
     }

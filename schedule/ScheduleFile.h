@@ -15,6 +15,8 @@ struct ScheduleText
     QString settings;
     // One entry a line after the settings line; each holds 1 to ScheduleFile::kColumns fields.
     QVector<QStringList> lines;
+    // False when the bytes were not all UTF-8: what was not is read as U+FFFD.
+    bool utf8 = true;
 };
 
 // The schedule-file format that the player shares with the scheduler: UTF-8 text, every line
@@ -27,13 +29,16 @@ public:
     static constexpr int kColumns = 20;
     // The automation string's column; a line that reaches it gets the row's automation cells.
     static constexpr int kAutomationColumn = 13;
+    // A day of 5,000 items is well under 1 MiB; anything past this is not a schedule (a movie
+    // chosen by mistake) and is refused before it is read into memory.
+    static constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 
     // Splits file bytes into the settings line and item lines. A CR ends a line; an LF right after
     // a CR belongs to that line end (a CR LF file), any other LF is text. A file without any CR is
     // read as LF-ended. A last line without its line end is read too. Fields past the 20th stay,
     // TAB-joined, in the last column, so that writing the line back gives the same bytes.
     static ScheduleText parse(const QByteArray &bytes);
-    // Reads and parses a file; nothing and the reason when it cannot be read.
+    // Reads and parses a file; nothing and the reason when it cannot be read or is too large.
     [[nodiscard]] static std::optional<ScheduleText> read(const QString &path, QString *error);
 
     // The bytes of a schedule: the settings line, then each row's first kColumns cells joined by

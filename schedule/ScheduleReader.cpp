@@ -7,6 +7,12 @@ namespace {
 const QString kEntryLocation = QStringLiteral("Schedule");
 constexpr int kLocationColumn = 1;
 constexpr int kNameColumn = 2;
+
+QString notUtf8(const QString &path)
+{
+    return QStringLiteral("Error: OpenSched ") + path
+           + QStringLiteral(" is not UTF-8 text: some characters could not be read");
+}
 } // namespace
 
 ScheduleReader::ScheduleReader(QString clipRoot, QDate date, QString time, QString channel)
@@ -41,6 +47,9 @@ std::optional<ScheduleReader::Loaded> ScheduleReader::load(const QString &path,
         return std::nullopt;
     }
     Loaded loaded;
+    if (!text->utf8) {
+        loaded.reports.append(notUtf8(path));
+    }
     loaded.settings = std::move(text->settings);
     loaded.rows.reserve(text->lines.size());
     for (QStringList &line : text->lines) {
@@ -71,6 +80,9 @@ void ScheduleReader::expand(const QStringList &entry, Loaded &loaded) const
         loaded.reports.append(report);
         loaded.rows.append(entry);
         return;
+    }
+    if (!sub->utf8) {
+        loaded.reports.append(notUtf8(*path));
     }
     loaded.rows.append(sub->lines);
 }

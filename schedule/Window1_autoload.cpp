@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 const QString kPlaying = QStringLiteral("PLAYING");
 
@@ -79,6 +81,43 @@ void applyNoSchedulePolicy(Window1 &w, const QDateTime &now, const QDir &schedul
     }
     }
 }
+
+// Loads the half hour's schedule as the one of day and name; false when the file is missing or
+// cannot be read, and then the list on air stays the schedule of its own day and time.
+bool loadHalfHour(Window1 &w, const QString &file, const QString &day, const QString &name)
+{
+    Globals &g = Globals::get();
+    if (!QFileInfo(file).isFile()) {
+        return false;
+    }
+    g.debugconsole(QStringLiteral("Schedule file exists"));
+    const QString previousDay = std::exchange(g.curschedday, day);
+    const QString previousTime = std::exchange(g.curschedtime, name);
+    g.debugconsole(QStringLiteral("Attempting load file"));
+    const bool loaded = w.openSchedule(file);
+    g.debugconsole(QStringLiteral("Post load file"));
+    if (!loaded) {
+        g.curschedday = previousDay;
+        g.curschedtime = previousTime;
+    }
+    return loaded;
+}
+
+// Starts the playlist just loaded from its first row, whatever playout was doing.
+void startFromTheTop(Window1 &w)
+{
+    Globals &g = Globals::get();
+    if (w.CSchedList->ListCount() == 0) {
+        return;
+    }
+    const bool playing = isPlaying();
+    g.debugconsole(playing ? QStringLiteral("Currently Playing")
+                           : QStringLiteral("Currently not playing"));
+    w.CSchedList->setListIndex(-1);
+    g.debugconsole(playing ? QStringLiteral("Attempting restart during play")
+                           : QStringLiteral("Attempting restart from stop"));
+    w.dostartplay(false);
+}
 } // namespace
 
 void Window1::autoload()
@@ -103,22 +142,8 @@ void Window1::autoload()
         g.debugconsole(QStringLiteral("Schedule path (day) is valid"));
         const QString file = schedules.filePath(day + QLatin1Char('/') + name);
         g.debugconsole(QStringLiteral("Schedule path (all) is valid"));
-        if (QFileInfo(file).isFile()) {
-            g.debugconsole(QStringLiteral("Schedule file exists"));
-            g.curschedday = day;
-            g.curschedtime = name;
-            g.debugconsole(QStringLiteral("Attempting load file"));
-            OpenSched(file, true);
-            g.debugconsole(QStringLiteral("Post load file"));
-            if (CSchedList->ListCount() > 0) {
-                const bool playing = isPlaying();
-                g.debugconsole(playing ? QStringLiteral("Currently Playing")
-                                       : QStringLiteral("Currently not playing"));
-                CSchedList->setListIndex(-1);
-                g.debugconsole(playing ? QStringLiteral("Attempting restart during play")
-                                       : QStringLiteral("Attempting restart from stop"));
-                dostartplay(false);
-            }
+        if (loadHalfHour(*this, file, day, name)) {
+            startFromTheTop(*this);
         } else {
             g.debugconsole(QStringLiteral("No schedule... what do do?"));
             applyNoSchedulePolicy(*this, now, schedules);

@@ -51,8 +51,14 @@ void fillPlaylist(Window1 &w, const QVector<QStringList> &rows)
 // so the grid goes from the old schedule to the new one in one step.
 void Window1::OpenSched(const QString &file, bool)
 {
+    openSchedule(file);
+}
+
+bool Window1::openSchedule(const QString &file)
+{
     Globals &g = Globals::get();
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule start."));
+    bool read = false;
     if (!file.isEmpty()) {
         const QString path = absolutePath(file);
         if (!QFileInfo(path).isFile()) {
@@ -66,7 +72,7 @@ void Window1::OpenSched(const QString &file, bool)
             if (!loaded) {
                 g.dodiserror(QStringLiteral("Error: OpenSched ") + path
                              + QStringLiteral(" openfile: ") + error);
-                return;
+                return false;
             }
             for (const QString &report : std::as_const(loaded->reports)) {
                 g.dodiserror(report);
@@ -79,6 +85,7 @@ void Window1::OpenSched(const QString &file, bool)
                 Loop_bt->setChecked(true);
             }
             fillPlaylist(*this, loaded->rows);
+            read = true;
         }
     }
     additup(0);
@@ -86,6 +93,7 @@ void Window1::OpenSched(const QString &file, bool)
     CSchedList->setVisible(true);
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
     startClipChecker();
+    return read;
 }
 
 // The source, keyer, logo and GPI cells show AutomationBits::fromString(autostring): the source
@@ -99,9 +107,11 @@ void Window1::setautomationcells(int row, const QString &autostring)
 void Window1::SaveSched()
 {
     const QString file = Globals::get().curfile;
-    writesched(file.isEmpty() ? DialogService::current().saveFile(
-                   kSavePrompt, QStringLiteral("Save"), {}, this)
-                              : file);
+    if (file.isEmpty()) {
+        saveschedas();
+    } else {
+        writesched(file);
+    }
 }
 
 void Window1::saveschedas()

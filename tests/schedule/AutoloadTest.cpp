@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "info/diserror_win.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/ScheduleFile.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 namespace {
@@ -207,4 +208,21 @@ TEST_F(AutoloadTest, NoClipRootIsAFailureOfTheRun)
     runAt(monday(10, 0));
     EXPECT_EQ(errors(), QStringList({"Error autoloading next schedule Monday"}));
     EXPECT_EQ(column(2), QStringList({"old1", "old2"}));
+}
+
+TEST_F(AutoloadTest, AHalfHourFileThatCannotBeReadTakesTheFallBack)
+{
+    onAir(QStringLiteral("PLAYING"));
+    // Too large to be a schedule: it cannot be read (a sparse file, nothing is written).
+    QFile big(clipRoot() + QStringLiteral("/Schedules/Monday/1000"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(ScheduleFile::kMaxBytes + 1));
+    big.close();
+
+    runAt(monday(10, 0), KeepPlayingCurrent);
+    EXPECT_EQ(column(2), QStringList({"old1", "old2"}));
+    EXPECT_EQ(w().CSchedList->ListIndex(), 1); // still playing: the list is not restarted
+    EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("0930"));
+    EXPECT_TRUE(console.contains(QStringLiteral("No schedule... what do do?")));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().startsWith(QStringLiteral("Error: OpenSched ")));
 }

@@ -119,6 +119,14 @@ TEST_F(OpenSchedTest, OddLinesBecomeRowsAndNoneIsLost)
     EXPECT_EQ(column(19), QStringList({"", "", "w19\tw20\tw21\tw22", ""}));
     EXPECT_EQ(Globals::get().myschedprefs, QStringLiteral("S"));
     EXPECT_TRUE(errors().isEmpty());
+
+    // Not UTF-8 (a Latin-1 "é"): the rows load and the operator is told.
+    writeFile(clipRoot(), "Schedules/Monday/1000", "S\r\tcaf\xE9\r\tnext\r");
+    w().OpenSched(path, false);
+    EXPECT_EQ(column(1), QStringList({"caf\uFFFD", "next"}));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().endsWith(
+        QStringLiteral("is not UTF-8 text: some characters could not be read")));
 }
 
 class SubScheduleTest : public ScheduleTest

@@ -6,6 +6,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 QStringList texts(const QListWidget *list)
@@ -143,12 +144,25 @@ TEST_F(SchedWinTest, LoadWithoutAChoiceOrWithAVanishedFileStaysOpen)
     EXPECT_TRUE(Globals::get().curschedday.isEmpty());
 }
 
-TEST_F(SchedWinTest, CancelClosesWithoutLoading)
+TEST_F(SchedWinTest, CancelOrEscapeClosesWithoutLoading)
 {
     setRows({"on air"});
     chooser().PushButton2->click();
     EXPECT_FALSE(SCHED_WIN::exists());
+    QTest::keyClick(&chooser(), Qt::Key_Escape);
+    EXPECT_FALSE(SCHED_WIN::exists());
     EXPECT_EQ(column(2), QStringList({"on air"}));
+}
+
+TEST_F(SchedWinTest, ASecondShowKeepsTheOpenChooserAsItIs)
+{
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Monday"));
+    SCHED_WIN *first = &chooser();
+    pick(chooser().DayList, "Monday");
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Tuesday"));
+    EXPECT_EQ(&chooser(), first);
+    EXPECT_EQ(texts(chooser().DayList), QStringList({"Monday"}));
+    EXPECT_EQ(chooser().DayList->currentItem()->text(), QStringLiteral("Monday"));
 }
 
 TEST_F(SchedWinTest, TheLoadNoticeCarriesDayAndFileOnly)

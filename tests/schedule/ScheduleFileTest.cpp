@@ -4,6 +4,7 @@
 #include "schedule/AutomationBits.h"
 #include "schedule/ScheduleReader.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,7 +64,11 @@ TEST(ScheduleFileTest, OddLinesAreReadWithoutLosingAnItem)
         const ScheduleText text = ScheduleFile::parse(c.bytes);
         EXPECT_EQ(text.settings, c.settings);
         EXPECT_EQ(text.lines, c.lines);
+        EXPECT_TRUE(text.utf8);
     }
+    const ScheduleText latin1 = ScheduleFile::parse("S\r\tcaf\xE9\r");
+    EXPECT_FALSE(latin1.utf8);
+    EXPECT_EQ(latin1.lines, QVector<QStringList>({fields("\tcaf\xEF\xBF\xBD")}));
 }
 
 TEST(ScheduleFileTest, WritesTwentyFieldsAndCrAfterEveryLine)
@@ -123,6 +128,12 @@ TEST(ScheduleFileTest, AWriteReplacesTheFileAndAMissingFolderFails)
     EXPECT_FALSE(ScheduleFile::write(dir.filePath(QStringLiteral("no/such/1000")), "x\r", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(ScheduleFile::read(dir.filePath(QStringLiteral("missing")), &error));
+
+    QFile movie(dir.filePath(QStringLiteral("movie.dv"))); // a sparse file: nothing is written
+    ASSERT_TRUE(movie.open(QIODevice::WriteOnly) && movie.resize(ScheduleFile::kMaxBytes + 1));
+    movie.close();
+    EXPECT_FALSE(ScheduleFile::read(movie.fileName(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a schedule")));
 }
 
 TEST(AutomationBitsTest, CellsComeFromTheStringPaddedToThirtyEightCharacters)

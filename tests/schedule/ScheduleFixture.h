@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
 class Window1;
 
 // A station's folders in the test's home: the clip root (with "Schedules" and "SubSchedules") and

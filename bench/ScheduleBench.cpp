@@ -1,0 +1,153 @@
+// Schedule files at the size of a long day: reading 5,000 rows with sub-schedules into the
+// playlist, writing them back, and inserting a row with the running times recomputed.
+// Goals: read and write under 100 ms each, the insert under 5 ms.
+
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/SystemConsole.h"
+#include "schedule/CustomCellListbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int kRows = 5000;
+constexpr int kSubSchedules = 50;
+constexpr int kRowsPerSubSchedule = 10;
+
+QByteArray itemLine(int n)
+{
+    QStringList f(20);
+    f[1] = QStringLiteral("Commercials");
+    f[2] = QStringLiteral("spot %1.dv").arg(n);
+    f[3] = QStringLiteral("30.03");
+    f[5] = QStringLiteral("00:30.0");
+    f[7] = QStringLiteral("1");
+    f[9] = QStringLiteral("I01052026100000%1").arg(n, 6, 10, QLatin1Char('0'));
+    f[10] = QStringLiteral("0");
+    f[11] = QStringLiteral("0");
+    f[13] = QStringLiteral("00000000030000100000000000001100000000");
+    f[14] = QStringLiteral("256");
+    return f.join(QLatin1Char('\t')).toUtf8();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+}
+
+// A clip root holding one schedule of kRows rows once its kSubSchedules entries are expanded.
+class Station
+{
+public:
+    Station()
+    {
+        Globals &g = Globals::get();
+        g.mybasepath = m_dir.path();
+        g.channelid = QStringLiteral("3");
+        g.curschedtime = QStringLiteral("1000");
+        const QString date = Clock::current().now().date().toString(QStringLiteral("yyyy-MM-dd"));
+        QByteArray schedule = "1\tsettings\r";
+        int n = 0;
+        for (int s = 0; s < kSubSchedules; ++s) {
+            QByteArray sub = "sub settings\r";
+            for (int r = 0; r < kRowsPerSubSchedule; ++r) {
+                sub += itemLine(n++) + '\r';
+            }
+            writeFile(QStringLiteral("%1/SubSchedules/Block%2/%3.1000.3.Part")
+                          .arg(m_dir.path())
+                          .arg(s)
+                          .arg(date),
+                      sub);
+        }
+        const int plain = (kRows - kSubSchedules * kRowsPerSubSchedule) / kSubSchedules;
+        for (int s = 0; s < kSubSchedules; ++s) {
+            for (int r = 0; r < plain; ++r) {
+                schedule += itemLine(n++) + '\r';
+            }
+            schedule += QStringLiteral("\tSchedule\tBlock%1 Part").arg(s).toUtf8()
+                        + QByteArray(17, '\t') + '\r';
+        }
+        m_schedule = m_dir.path() + QStringLiteral("/Schedules/Monday/1000");
+        writeFile(m_schedule, schedule);
+    }
+
+    QString schedule() const { return m_schedule; }
+
+    QString savePath() const { return m_dir.path() + QStringLiteral("/saved"); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_schedule;
+};
+
+Station &station()
+{
+    static Station s;
+    return s;
+}
+
+void BM_ReadSchedule(benchmark::State &state)
+{
+    Window1 &w = Window1::get();
+    for (auto _ : state) {
+        w.OpenSched(station().schedule(), false);
+    }
+    if (w.CSchedList->ListCount() != kRows) {
+        state.SkipWithError("the schedule did not read to 5,000 rows");
+    }
+    state.counters["rows"] = w.CSchedList->ListCount();
+}
+
+BENCHMARK(BM_ReadSchedule)->Unit(benchmark::kMillisecond);
+
+void BM_WriteSchedule(benchmark::State &state)
+{
+    Window1 &w = Window1::get();
+    w.OpenSched(station().schedule(), false);
+    for (auto _ : state) {
+        w.writesched(station().savePath());
+    }
+    state.counters["bytes"] = static_cast<double>(QFile(station().savePath()).size());
+}
+
+BENCHMARK(BM_WriteSchedule)->Unit(benchmark::kMillisecond);
+
+void BM_InsertRow(benchmark::State &state)
+{
+    Window1 &w = Window1::get();
+    w.OpenSched(station().schedule(), false);
+    const int middle = kRows / 2;
+    for (auto _ : state) {
+        w.CSchedList->InsertRow(middle);
+        w.dosetlive(middle, QStringLiteral("Live"), 60, 1);
+        state.PauseTiming();
+        w.CSchedList->RemoveRow(middle);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_InsertRow)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    SystemConsole::setSink([](const QString &, const QString &) {});
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Window1::destroy();
+    return 0;
+}
