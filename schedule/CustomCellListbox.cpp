@@ -743,10 +743,12 @@ void CustomCellListbox::mouseDoubleClickEvent(QMouseEvent *event)
     }
 }
 
-void CustomCellListbox::leaveEvent(QEvent *event)
+bool CustomCellListbox::viewportEvent(QEvent *event)
 {
-    Event_MouseExit();
-    QAbstractScrollArea::leaveEvent(event);
+    if (event->type() == QEvent::Leave) {
+        Event_MouseExit();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void CustomCellListbox::keyPressEvent(QKeyEvent *event)
