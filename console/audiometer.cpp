@@ -23,6 +23,11 @@ int audiometer::levelTop(int level, int h)
     return h - static_cast<int>(bar);
 }
 
+int audiometer::guideLineY(int level, int h)
+{
+    return static_cast<int>(h - h / kScale * std::log(double(level)));
+}
+
 int audiometer::initeq(Movie *m)
 {
     if (!m) {
@@ -81,7 +86,7 @@ void audiometer::update()
     drawColumn(g, r2, col4start, QColor(0x666666u));
     g.setPen(QPen(QColor(70, 70, 70), 2));
     for (const int v : {32, 64, 128, 256}) {
-        const int y = levelTop(v, height());
+        const int y = guideLineY(v, height());
         g.drawLine(0, y, width(), y);
     }
     g.end();

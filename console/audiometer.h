@@ -45,8 +45,10 @@ public:
     int col3start = 0;
     int col4start = 0;
 
-    // The top edge of the bar (or y of the guide line) of a level on a meter h pixels high.
+    // The top edge of the bar of a level on a meter h pixels high.
     static int levelTop(int level, int h);
+    // The y of the guide line of a level on a meter h pixels high.
+    static int guideLineY(int level, int h);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
