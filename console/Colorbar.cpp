@@ -2,26 +2,37 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 Colorbar::Colorbar(QWidget *parent)
-    : QWidget(parent)
+    : Canvas(parent)
 {}
 
 void Colorbar::Refresh(bool)
 {
-    update();
+    repaint();
 }
 
 void Colorbar::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), clearcolor);
-    if (max <= min) {
-        return;
+    QPainter g(this);
+    const int span = max - min;
+    // A bar without a span shows no fill, only its outline.
+    const double fraction = span != 0 ? double(value) / span : 0.0;
+    const double percent = fraction * 100.0;
+    QColor color = basecolor;
+    if (warningvalue <= percent) {
+        color = warningcolor;
     }
-    const int clamped = std::clamp(value, min, max);
-    const int width = static_cast<int>(qint64(this->width()) * (clamped - min) / (max - min));
-    const QColor color = clamped >= criticalvalue ? criticalcolor
-                         : clamped >= warningvalue ? warningcolor
-                                                   : basecolor;
-    painter.fillRect(0, 0, width, height(), color);
+    if (criticalvalue <= percent) {
+        color = criticalcolor;
+    }
+    const double wanted = std::round(fraction * width());
+    const int fillWidth = static_cast<int>(std::clamp(wanted, -1e6, 1e6));
+    if (fillWidth > 0) {
+        g.fillRect(0, 0, fillWidth, height(), color);
+    }
+    g.setPen(QColor(150, 150, 150));
+    g.drawRect(0, 0, width() - 1, height() - 1);
+    lastvalue = fillWidth;
 }

@@ -1,26 +1,31 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "platform/Controls.h"
 
-// The level bar: a bar drawn between min and max in the base, warning or critical colour.
-class Colorbar : public QWidget
+#include <QColor>
+
+// The level bar: filled from the left in proportion to value / (max - min), in the base colour,
+// the warning colour from warningvalue percent up and the critical colour from criticalvalue
+// percent up, with a grey outline over it. Every setting starts at 0 or black. The owner writes
+// value directly and calls Refresh when the change must show at once.
+class Colorbar : public Canvas
 {
 public:
     explicit Colorbar(QWidget *parent = nullptr);
 
-    int value = 0;
-    int min = 0;
-    int max = 100;
-    int warningvalue = 75;
-    int criticalvalue = 90;
+    QColor basecolor;
+    QColor warningcolor;
+    QColor criticalcolor;
+    QColor clearcolor; // kept with the settings; the paint does not use it
     bool showvalue = false;
-    QColor basecolor = QColor(12, 128, 255);
-    QColor warningcolor = QColor(252, 255, 0);
-    QColor criticalcolor = QColor(255, 0, 0);
-    QColor clearcolor = Qt::black;
+    int min = 0;
+    int max = 0;
+    int value = 0;
+    int warningvalue = 0;  // percent of the span
+    int criticalvalue = 0; // percent of the span
+    int lastvalue = 0;     // pixels filled by the last paint
 
-    // Redraws the bar; eraseBackground is kept for the callers that pass it.
+    // Redraws the bar at once; the area right of the fill shows what lies behind the bar.
     void Refresh(bool eraseBackground = true);
 
 protected:

@@ -1,30 +1,126 @@
 #include "console/Window1.h"
 
 #include "console/Colorbar.h"
+#include "console/NearestFont.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
+#include "sync/Automation.h"
 
 #include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
 
 namespace {
 Window1 *g_window = nullptr;
 
-template<typename T>
-T *place(QWidget *parent, int left, int top, int width, int height)
+// The window's surface as it was designed; anchored controls keep their distance to its edges.
+constexpr int kDesignWidth = 750;
+constexpr int kDesignHeight = 559;
+
+// A control's place in window coordinates, turned into its parent's.
+template <typename T>
+T *place(QWidget *surface, QWidget *parent, int left, int top, int width, int height)
 {
     auto *control = new T(parent);
-    control->setGeometry(left, top, width, height);
+    const QPoint origin =
+        parent == surface ? QPoint(left, top) : parent->mapFrom(surface, QPoint(left, top));
+    control->setGeometry(origin.x(), origin.y(), width, height);
     return control;
 }
 
-StaticText *label(QWidget *parent, const QString &text, int left, int top, int width, int height)
+struct LabelStyle
 {
-    auto *control = place<StaticText>(parent, left, top, width, height);
+    QString family = QStringLiteral("System");
+    int size = 12;
+    bool bold = false;
+    Qt::Alignment align = Qt::AlignLeft;
+    bool multiLine = false;
+    QColor color = Qt::black;
+};
+
+StaticText *label(QWidget *surface,
+                  QWidget *parent,
+                  const QString &text,
+                  QRect where,
+                  const LabelStyle &style = {})
+{
+    auto *control =
+        place<StaticText>(surface, parent, where.x(), where.y(), where.width(), where.height());
     control->setText(text);
+    control->setFont(nearestFont(style.family, style.size, style.bold));
+    control->setAlignment(style.align | (style.multiLine ? Qt::AlignTop : Qt::AlignVCenter));
+    control->setWordWrap(style.multiLine);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    control->setPalette(palette);
     return control;
 }
+
+// The pictures of the console's buttons and canvases, by the names of their accessors.
+QPixmap consolePicture(const QString &name)
+{
+    return QPixmap(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
+}
+
+void setIcon(BevelButton *button, const QString &name)
+{
+    const QPixmap picture = consolePicture(name);
+    if (!picture.isNull()) {
+        button->setIcon(QIcon(picture));
+        button->setIconSize(picture.size());
+    }
+}
+
+BevelButton *bevel(QWidget *surface,
+                   QWidget *parent,
+                   const QString &caption,
+                   QRect where,
+                   const QFont &font,
+                   const QString &helpTag)
+{
+    auto *button =
+        place<BevelButton>(surface, parent, where.x(), where.y(), where.width(), where.height());
+    button->setText(caption);
+    button->setFont(font);
+    button->setToolTip(helpTag);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+CheckBox *
+checkBox(QWidget *surface, QWidget *parent, const QString &caption, QRect where, const QFont &font)
+{
+    auto *box =
+        place<CheckBox>(surface, parent, where.x(), where.y(), where.width(), where.height());
+    box->setText(caption);
+    box->setFont(font);
+    return box;
+}
+
+Placard *placard(QWidget *surface, QWidget *parent, QRect where)
+{
+    auto *panel =
+        place<Placard>(surface, parent, where.x(), where.y(), where.width(), where.height());
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, QColor(232, 232, 232));
+    panel->setPalette(palette);
+    return panel;
+}
+
+Canvas *backdrop(QWidget *surface, QWidget *parent, const QString &picture, QRect where)
+{
+    auto *canvas =
+        place<Canvas>(surface, parent, where.x(), where.y(), where.width(), where.height());
+    canvas->setBackdrop(consolePicture(picture));
+    return canvas;
+}
+
 } // namespace
 
 Window1 &Window1::get()
@@ -53,10 +149,18 @@ Window1::Window1()
     , reconauto(Timer::ModeOff, 5000)
 {
     setWindowTitle(QStringLiteral("TAVRO DV Player"));
-    setMinimumSize(750, 350);
-    resize(750, 559);
-    setCentralWidget(new QWidget(this));
+    // Minimize and maximize, no close button: the window lives until the program quits.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowMinMaxButtonsHint);
+    auto *surface = new QWidget(this);
+    surface->setMinimumSize(kDesignWidth, 350);
+    surface->setMaximumSize(32000, 32000);
+    setCentralWidget(surface);
+    surface->resize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight);
     CreateControls();
+    BindEvents();
+    surface->installEventFilter(this);
     checktime.Action = [this] { checktime_Action(); };
     recon.Action = [this] { recon_Action(); };
     dumbassquittimer.Action = [this] { dumbassquittimer_Action(); };
@@ -71,104 +175,306 @@ Window1::~Window1()
     }
 }
 
+// Creates the controls in their fixed order, each parent before its children. Places are window
+// coordinates, turned into the parent's.
 void Window1::CreateControls()
 {
     QWidget *w = centralWidget();
-    Rectangle1 = place<Rectangle>(w, -1, 0, 751, 368);
+    const QFont arial12 = nearestFont(QStringLiteral("Arial"), 12);
+    const QFont system12 = nearestFont(QStringLiteral("System"), 12);
+
+    Rectangle1 = place<Rectangle>(w, w, -1, 0, 751, 368);
     Rectangle1->setFillColor(Qt::black);
-    MoviePlayer1 = place<MoviePlayer>(w, 9, 8, 360, 288);
-    Placard2 = place<Placard>(w, 375, 179, 368, 182);
-    TotalSchedTime = label(w, QStringLiteral("00:00:00"), 507, 214, 165, 30);
-    cschedadd = place<BevelButton>(w, 487, 318, 35, 35);
-    cschedadd->setText(QStringLiteral("+"));
-    cscheddelete = place<BevelButton>(w, 523, 318, 35, 35);
-    cscheddelete->setText(QStringLiteral("-"));
-    cSchedUp = place<BevelButton>(w, 569, 318, 35, 35);
-    cSchedDwn = place<BevelButton>(w, 605, 318, 35, 35);
-    backtime_lbl = label(w, QStringLiteral("00:00:00"), 507, 250, 165, 30);
-    curschedule_lbl = label(w, QString(), 392, 184, 330, 25);
-    Showends_lbl = label(w, QStringLiteral("00:00:00"), 507, 281, 165, 30);
-    StaticText2 = label(w, QStringLiteral("Show TRT:"), 427, 220, 85, 20);
-    StaticText3 = label(w, QStringLiteral("Countdown:"), 427, 258, 85, 20);
-    StaticText4 = label(w, QStringLiteral("Show Ends:"), 430, 288, 85, 20);
-    BevelButton1 = place<BevelButton>(w, 686, 318, 52, 35);
-    BevelButton1->setText(QStringLiteral("Reload"));
-    OpenSched_bt = place<BevelButton>(w, 382, 318, 101, 36);
-    OpenSched_bt->setText(QStringLiteral("Load Schedule"));
-    cschededitio = place<Canvas>(w, 646, 318, 35, 35);
-    Placard1 = place<Placard>(w, 375, 8, 368, 164);
-    ctime_lbl = label(w, QStringLiteral("00:00.0"), 467, 73, 72, 24);
+    QWidget *back = Rectangle1;
+    MoviePlayer1 = place<MoviePlayer>(w, back, 9, 8, 360, 288);
+
+    Placard2 = placard(w, back, {375, 179, 368, 182});
+    TotalSchedTime = label(w,
+                           Placard2,
+                           QStringLiteral("00:00:00"),
+                           {507, 214, 165, 30},
+                           {.size = 36, .align = Qt::AlignRight});
+    const QFont helvetica36 = nearestFont(QStringLiteral("Helvetica"), 36);
+    cschedadd = bevel(w,
+                      Placard2,
+                      QStringLiteral("+"),
+                      {487, 318, 35, 35},
+                      helvetica36,
+                      QStringLiteral("Add a clip or live event to the current schedule."));
+    cscheddelete = bevel(w,
+                         Placard2,
+                         QStringLiteral("-"),
+                         {523, 318, 35, 35},
+                         helvetica36,
+                         QStringLiteral("Remove the currently slected event from the playlist."));
+    cSchedUp = bevel(w,
+                     Placard2,
+                     QString(),
+                     {569, 318, 35, 35},
+                     arial12,
+                     QStringLiteral("Shift the selected item up in the playlist."));
+    setIcon(cSchedUp, QStringLiteral("iup"));
+    cSchedDwn = bevel(w,
+                      Placard2,
+                      QString(),
+                      {605, 318, 35, 35},
+                      arial12,
+                      QStringLiteral("Shift the selected item down in the playlist."));
+    setIcon(cSchedDwn, QStringLiteral("idown"));
+    backtime_lbl = label(w,
+                         Placard2,
+                         QStringLiteral("00:00:00"),
+                         {507, 250, 165, 30},
+                         {.size = 36, .align = Qt::AlignRight});
+    curschedule_lbl =
+        label(w, Placard2, QString(), {392, 184, 330, 25}, {.size = 24, .align = Qt::AlignHCenter});
+    Showends_lbl = label(w,
+                         Placard2,
+                         QStringLiteral("00:00:00"),
+                         {507, 281, 165, 30},
+                         {.size = 24, .align = Qt::AlignRight});
+    StaticText2 = label(w,
+                        Placard2,
+                        QStringLiteral("Show TRT:"),
+                        {427, 220, 85, 20},
+                        {.family = QStringLiteral("Arial"),
+                         .size = 16,
+                         .align = Qt::AlignHCenter,
+                         .multiLine = true});
+    StaticText3 = label(w,
+                        Placard2,
+                        QStringLiteral("Countdown:"),
+                        {427, 258, 85, 20},
+                        {.family = QStringLiteral("Arial"),
+                         .size = 14,
+                         .align = Qt::AlignHCenter,
+                         .multiLine = true});
+    StaticText4 = label(w,
+                        Placard2,
+                        QStringLiteral("Show Ends:"),
+                        {430, 288, 85, 20},
+                        {.family = QStringLiteral("Arial"),
+                         .size = 14,
+                         .align = Qt::AlignHCenter,
+                         .multiLine = true});
+    BevelButton1 = bevel(w,
+                         Placard2,
+                         QStringLiteral("Reload"),
+                         {686, 318, 52, 35},
+                         nearestFont(QStringLiteral("Arial"), 11),
+                         QStringLiteral("Reloads current schedule while playing to update upcoming "
+                                        "changes to the schedule by TAVRO Scheduler."));
+    OpenSched_bt = bevel(w,
+                         Placard2,
+                         QStringLiteral("Load Schedule"),
+                         {382, 318, 101, 36},
+                         arial12,
+                         QStringLiteral("Load a presaved schedule from folder hierarchy."));
+    cschededitio = backdrop(w, Placard2, QStringLiteral("clipinfo"), {646, 318, 35, 35});
+    cschededitio->setToolTip(QStringLiteral("View info on slected item to trim in/out points and "
+                                            "specify Logo/GPI info."));
+
+    Placard1 = placard(w, back, {375, 8, 368, 164});
+    const LabelStyle clock{.family = QStringLiteral("Arial"), .size = 16};
+    ctime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 73, 72, 24}, clock);
+    ctime_lbl->setToolTip(QStringLiteral("Count Up Clock"));
     ctime_lbl->hide();
-    mtime_lbl = label(w, QStringLiteral("00:00.0"), 467, 95, 72, 24);
+    mtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 95, 72, 24}, clock);
+    mtime_lbl->setToolTip(QStringLiteral("Duration of current clip"));
     mtime_lbl->hide();
-    current_lbl = label(w, QString(), 438, 15, 284, 36);
-    LastDelay = label(w, QString(), 581, 19, 74, 20);
+    current_lbl = label(w,
+                        Placard1,
+                        QString(),
+                        {438, 15, 284, 36},
+                        {.size = 14, .align = Qt::AlignHCenter, .multiLine = true});
+    LastDelay = label(w,
+                      current_lbl,
+                      QString(),
+                      {581, 19, 74, 20},
+                      {.size = 9, .align = Qt::AlignRight, .color = Qt::white});
     relaysock = new TCPSocket(this);
-    Autotight_bt = place<CheckBox>(w, 617, 85, 90, 20);
-    Autotight_bt->setText(QStringLiteral("Auto Tight"));
+    Autotight_bt = checkBox(w, Placard1, QStringLiteral("Auto Tight"), {617, 85, 90, 20}, system12);
     Autotight_bt->hide();
     Autotight_bt->setEnabled(false);
-    StaticText1 = label(w, QString(), 375, 112, 28, 23);
-    Loop_bt = place<CheckBox>(w, 489, 120, 20, 20);
-    Loop_bt->setText(QStringLiteral("Loop"));
-    Autoscroll_bt = place<CheckBox>(w, 553, 120, 19, 19);
-    Autoscroll_bt->setText(QStringLiteral("AutoScroll"));
-    Automode_bt = place<CheckBox>(w, 395, 120, 20, 19);
-    Automode_bt->setText(QStringLiteral("Auto Sched"));
-    noschedpop = place<PopupMenu>(w, 509, 144, 220, 21);
+    StaticText1 = label(w, Placard1, QString(), {375, 112, 28, 23}, {.color = Qt::white});
+    Loop_bt = checkBox(w, Placard1, QStringLiteral("Loop"), {489, 120, 20, 20}, system12);
+    Autoscroll_bt =
+        checkBox(w, Placard1, QStringLiteral("AutoScroll"), {553, 120, 19, 19}, system12);
+    Automode_bt = checkBox(w, Placard1, QStringLiteral("Auto Sched"), {395, 120, 20, 19}, system12);
+    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 220, 21);
     noschedpop->addItems({QStringLiteral("Keep Playing Current"),
                           QStringLiteral("Reload Current Sched"),
                           QStringLiteral("Load -1hr Schedule")});
-    whenno = label(w, QStringLiteral("When no Schedule:"), 388, 145, 117, 20);
-    StaticText5 = label(w, QStringLiteral("AutoMode"), 416, 123, 73, 15);
-    StaticText6 = label(w, QStringLiteral("Loop"), 509, 123, 35, 15);
-    StaticText7 = label(w, QStringLiteral("AutoScroll"), 575, 123, 73, 15);
-    playprogress = place<Colorbar>(w, 534, 69, 188, 21);
-    ModePop = place<PopupMenu>(w, 581, 120, 150, 20);
+    noschedpop->setFont(arial12);
+    whenno = label(w, Placard1, QStringLiteral("When no Schedule:"), {388, 145, 117, 20});
+    const LabelStyle boldArial{.family = QStringLiteral("Arial"), .size = 12, .bold = true};
+    StaticText5 = label(w, Placard1, QStringLiteral("AutoMode"), {416, 123, 73, 15}, boldArial);
+    StaticText6 = label(w, Placard1, QStringLiteral("Loop"), {509, 123, 35, 15}, boldArial);
+    StaticText7 =
+        label(w, Placard1, QStringLiteral("AutoScroll"), {575, 123, 73, 15}, {.bold = true});
+    playprogress = place<Colorbar>(w, Placard1, 534, 69, 188, 21);
+    playprogress->setToolTip(QStringLiteral("Progress of current clip."));
+    playprogress->basecolor = QColor(12, 128, 255);
+    playprogress->warningcolor = QColor(252, 255, 0);
+    playprogress->criticalcolor = QColor(255, 0, 0);
+    playprogress->clearcolor = Qt::black;
+    playprogress->showvalue = false;
+    playprogress->min = 0;
+    playprogress->max = 100;
+    playprogress->value = 0;
+    playprogress->warningvalue = 75;
+    playprogress->criticalvalue = 90;
+    ModePop = place<PopupMenu>(w, Placard1, 581, 120, 150, 20);
     ModePop->addItems(
         {QStringLiteral("Manual"), QStringLiteral("Automatic"), QStringLiteral("Live Assist")});
+    ModePop->setFont(arial12);
     ModePop->hide();
-    ramp_pct = place<Canvas>(w, 438, 75, 22, 23);
-    audiometerdis = place<audiometer>(w, 382, 13, 44, 101);
-    dtime_lbl = label(w, QStringLiteral("00:00.0"), 467, 51, 72, 24);
+    ramp_pct = backdrop(w, Placard1, QStringLiteral("rampicon"), {438, 75, 22, 23});
+    audiometerdis = place<audiometer>(w, Placard1, 382, 13, 44, 101);
+    dtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock);
+    dtime_lbl->setToolTip(QStringLiteral("Count down clock"));
     dtime_lbl->hide();
-    Canvas1 = place<Canvas>(w, 438, 52, 22, 23);
-    Canvas2 = place<Canvas>(w, 438, 101, 22, 13);
-    relaydis = place<Rectangle>(w, 720, 13, 20, 20);
+    Canvas1 = backdrop(w, Placard1, QStringLiteral("rampdwnicon"), {438, 52, 22, 23});
+    Canvas2 = backdrop(w, Placard1, QStringLiteral("totalicon"), {438, 101, 22, 13});
+    relaydis = place<Rectangle>(w, Placard1, 720, 13, 20, 20);
+    relaydis->setFillColor(Qt::white);
     relaydis->hide();
-    syncbt = place<CheckBox>(w, 667, 14, 48, 19);
-    syncbt->setText(QStringLiteral("Sync"));
+    syncbt = checkBox(w, Placard1, QStringLiteral("Sync"), {667, 14, 48, 19}, arial12);
     syncbt->hide();
-    Catchupbt = place<CheckBox>(w, 667, 37, 73, 20);
-    Catchupbt->setText(QStringLiteral("Catch Up"));
+    Catchupbt = checkBox(w, Placard1, QStringLiteral("Catch Up"), {667, 37, 73, 20}, arial12);
     Catchupbt->hide();
-    numtracks = label(w, QStringLiteral("1"), 722, 143, 16, 19);
-    curiddis = label(w, QStringLiteral("00000"), 382, 160, 127, 11);
+    numtracks = label(w,
+                      Placard1,
+                      QStringLiteral("1"),
+                      {722, 143, 16, 19},
+                      {.size = 9, .align = Qt::AlignRight, .color = QColor(180, 180, 180)});
+    curiddis = label(w,
+                     Placard1,
+                     QStringLiteral("00000"),
+                     {382, 160, 127, 11},
+                     {.size = 9, .color = QColor(56, 48, 41)});
     curiddis->hide();
-    PLay_bt = place<BevelButton>(w, 11, 301, 60, 60);
-    PLay_bt->setText(QStringLiteral("PLAY"));
-    PAUSE_BT = place<BevelButton>(w, 204, 301, 92, 30);
-    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+
+    PLay_bt = bevel(w,
+                    back,
+                    QStringLiteral("PLAY"),
+                    {11, 301, 60, 60},
+                    arial12,
+                    QStringLiteral("Play currently selected clip."));
+    setIcon(PLay_bt, QStringLiteral("playicon"));
+    PAUSE_BT = bevel(w,
+                     back,
+                     QStringLiteral("PAUSE"),
+                     {204, 301, 92, 30},
+                     arial12,
+                     QStringLiteral("Pause playback / Unpause playback."));
+    setIcon(PAUSE_BT, QStringLiteral("pauseicon"));
     PAUSE_BT->hide();
-    STOP_BT = place<BevelButton>(w, 302, 301, 60, 60);
-    STOP_BT->setText(QStringLiteral("STOP"));
+    STOP_BT = bevel(w,
+                    back,
+                    QStringLiteral("STOP"),
+                    {302, 301, 60, 60},
+                    arial12,
+                    QStringLiteral("Stop Playback and go idle."));
+    setIcon(STOP_BT, QStringLiteral("stopicon"));
     STOP_BT->hide();
-    Jump_bt = place<BevelButton>(w, 137, 301, 60, 60);
-    Jump_bt->setText(QStringLiteral("JUMP"));
-    Jpause_bt = place<BevelButton>(w, 74, 301, 60, 60);
-    Jpause_bt->setText(QStringLiteral("CUE"));
-    Pauseend_bt = place<BevelButton>(w, 204, 331, 92, 30);
-    Pauseend_bt->setText(QStringLiteral("PAUSE@END"));
+    Jump_bt = bevel(w,
+                    back,
+                    QStringLiteral("JUMP"),
+                    {137, 301, 60, 60},
+                    arial12,
+                    QStringLiteral("Jump to selected cue and start playing."));
+    setIcon(Jump_bt, QStringLiteral("jumpicon"));
+    Jpause_bt = bevel(w,
+                      back,
+                      QStringLiteral("CUE"),
+                      {74, 301, 60, 60},
+                      arial12,
+                      QStringLiteral("Cue up selected clip to first frame "));
+    setIcon(Jpause_bt, QStringLiteral("cueicon"));
+    Pauseend_bt = bevel(w,
+                        back,
+                        QStringLiteral("PAUSE@END"),
+                        {204, 331, 92, 30},
+                        arial12,
+                        QStringLiteral("Toggle playback pause at the end of the current clip."));
     Pauseend_bt->setCheckable(true);
     Pauseend_bt->hide();
-    CSchedList = place<CustomCellListbox>(w, -1, 373, 752, 167);
-    CSchedList->setHeading(0, QStringLiteral("OK"));
-    CSchedList->setHeading(2, QStringLiteral("Clip Name"));
-    CSchedList->setHeading(5, QStringLiteral("Duration"));
-    CSchedList->setHeading(6, QStringLiteral("TRT"));
-    BigFilePath_lbl = label(w, QString(), 5, 537, 585, 18);
+
+    CreatePlaylist(w);
+    BigFilePath_lbl =
+        label(w, w, QString(), {5, 537, 585, 18}, {.size = 10, .color = QColor(196, 196, 196)});
     autosocket = new TCPSocket(this);
 }
+
+// The playlist grid with its design-time settings.
+void Window1::CreatePlaylist(QWidget *surface)
+{
+    CSchedList = place<CustomCellListbox>(surface, surface, -1, 373, 752, 167);
+    CSchedList->setColumnCount(20);
+    CSchedList->setHasHeading(true);
+    CSchedList->setInitialHeadings(QStringLiteral("OK\t\tClip Name\t\t\tDuration\tTRT"));
+    CSchedList->setColumnWidths(QStringLiteral("25,0,*,0,0,75,75,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    CSchedList->setTextSize(12);
+    CSchedList->EnableDragReorder = true;
+    CSchedList->alternateRows = true;
+    CSchedList->alternateColor = QColor(237, 243, 255);
+    CSchedList->displayRowSeparator = true;
+    CSchedList->displayColumnSeparator = true;
+    CSchedList->separatorColor = QColor(238, 238, 238);
+    CSchedList->useGradientSelection = true;
+    CSchedList->enableMouseOver = false;
+}
+
+void Window1::BindEvents()
+{
+    auto onPress = [](QAbstractButton *button, auto handler) {
+        QObject::connect(button, &QAbstractButton::pressed, button, [button, handler] {
+            const QPoint at = button->mapFromGlobal(QCursor::pos());
+            handler(at.x(), at.y());
+        });
+    };
+    onPress(PLay_bt, [this](int x, int y) { return PLay_bt_MouseDown(x, y); });
+    onPress(PAUSE_BT, [this](int x, int y) { return PAUSE_BT_MouseDown(x, y); });
+    onPress(STOP_BT, [this](int x, int y) { return STOP_BT_MouseDown(x, y); });
+    onPress(Jump_bt, [this](int x, int y) { return Jump_bt_MouseDown(x, y); });
+    onPress(Jpause_bt, [this](int x, int y) { return Jpause_bt_MouseDown(x, y); });
+    onPress(Pauseend_bt, [this](int x, int y) { return Pauseend_bt_MouseDown(x, y); });
+    onPress(Loop_bt, [this](int x, int y) { return Loop_bt_MouseDown(x, y); });
+    onPress(Automode_bt, [this](int x, int y) { return Automode_bt_MouseDown(x, y); });
+    connect(syncbt, &QCheckBox::toggled, this, [this] { syncbt_Action(); });
+    connect(Autotight_bt, &QCheckBox::toggled, this, [this] { Autotight_bt_Action(); });
+    connect(cscheddelete, &QPushButton::clicked, this, [this] { cscheddelete_Action(); });
+    connect(cSchedUp, &QPushButton::clicked, this, [this] { cSchedUp_Action(); });
+    connect(cSchedDwn, &QPushButton::clicked, this, [this] { cSchedDwn_Action(); });
+
+    connect(relaysock, &QTcpSocket::readyRead, this, [this] { relaysock_DataAvailable(); });
+    connect(relaysock, &QTcpSocket::errorOccurred, this, [this] { relaysock_Error(); });
+    connect(relaysock, &QTcpSocket::connected, this, [this] { relaysock_Connected(); });
+    connect(autosocket, &QTcpSocket::connected, this, [this] { autosocket_Connected(); });
+    connect(autosocket, &QTcpSocket::errorOccurred, this, [this] { autosocket_Error(); });
+    connect(autosocket, &QTcpSocket::readyRead, this, [this] { autosocket_DataAvailable(); });
+
+    CustomCellListbox *grid = CSchedList;
+    connect(grid, &CustomCellListbox::Change, this, [this] { CSchedList_Change(); });
+    grid->KeyDown = [this](const QString &key) { return CSchedList_KeyDown(key); };
+    grid->HeaderPressed = [this](int column) { return CSchedList_HeaderPressed(column); };
+    grid->DragRow = [this](int row) { return CSchedList_DragRow(row); };
+    grid->DragReorderRows = [this](int newPosition, int parentRow) {
+        return CSchedList_DragReorderRows(newPosition, parentRow);
+    };
+    grid->DropObject = [this](int action) { CSchedList_DropObject(action); };
+    grid->DoubleClick = [this] { CSchedList_DoubleClick(); };
+    grid->CellClick = [this](int row, int column, int x, int y) {
+        return CSchedList_CellClick(row, column, x, y);
+    };
+    grid->CellTextPaint = [this](QPainter &g, QSize size, int row, int column, int x, int y) {
+        return CSchedList_CellTextPaint(g, size, row, column, x, y);
+    };
+    CSchedList_Open();
+}
+
+// ---- Window events ----
 
 void Window1::Event_Open()
 {
@@ -191,11 +497,196 @@ void Window1::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void Window1::sizecolumns() {}
+void Window1::Event_Resized()
+{
+    if (!Automation::get().automationon) {
+        CSchedList->setColumnWidthActual(2,
+                                         centralWidget()->width() - CSchedList->ColumnWidthActual(5)
+                                             - CSchedList->ColumnWidthActual(6)
+                                             - CSchedList->ColumnWidthActual(0));
+    }
+}
+
+void Window1::Event_Resizing() {}
+
+bool Window1::Event_MouseDown(int, int)
+{
+    return true;
+}
+
+bool Window1::Event_KeyDown(const QString &)
+{
+    return false;
+}
+
+bool Window1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == centralWidget()) {
+        if (event->type() == QEvent::Resize) {
+            anchorControls(static_cast<QResizeEvent *>(event)->size());
+            Event_Resized();
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+            return Event_MouseDown(at.x(), at.y());
+        } else if (event->type() == QEvent::KeyPress) {
+            return Event_KeyDown(static_cast<QKeyEvent *>(event)->text());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window1::anchorControls(const QSize &surface)
+{
+    const int grow = surface.width() - kDesignWidth;
+    const int rise = surface.height() - kDesignHeight;
+    Rectangle1->resize(751 + grow, 368);
+    Placard1->resize(368 + grow, 164);
+    Placard2->resize(368 + grow, 182);
+    CSchedList->resize(752 + grow, std::max(0, 167 + rise));
+    BigFilePath_lbl->setGeometry(5, 537 + rise, 585 + grow, 18);
+}
+
+// ---- Column sizing ----
+
+void Window1::sizecolumns()
+{
+    const int s = Globals::get().gridfontsize;
+    CSchedList->setColumnWidthActual(5, 5 * s);
+    CSchedList->setColumnWidthActual(6, 5 * s + 10);
+    for (int column = 7; column <= 14; ++column) {
+        CSchedList->setColumnWidthActual(column, 0);
+    }
+    if (Automation::get().automationon) {
+        CSchedList->setColumnWidthActual(15, static_cast<int>(s * 8.3));
+        CSchedList->setColumnWidthActual(16, 35);
+    } else {
+        Event_Resized();
+    }
+}
 
 void Window1::Showclipcount()
 {
     CSchedList->setHeading(2,
                            QStringLiteral("Clip Name (") + QString::number(CSchedList->ListCount())
                                + QStringLiteral(" items)"));
+}
+
+// ---- The playlist grid's events ----
+
+void Window1::CSchedList_Open()
+{
+    CSchedList->setColumnAlignment(0, 2);
+}
+
+void Window1::CSchedList_Change()
+{
+    const int row = CSchedList->ListIndex();
+    if (row > -1) {
+        BigFilePath_lbl->setText(CSchedList->Cell(row, 1));
+    }
+    cschededitio->setEnabled(row > -1);
+    cSchedUp->setEnabled(row > -1);
+    cSchedDwn->setEnabled(row > -1);
+}
+
+bool Window1::CSchedList_KeyDown(const QString &key)
+{
+    if (key == QString(QChar(8))) {
+        doremoverow();
+    }
+    return false;
+}
+
+bool Window1::CSchedList_HeaderPressed(int)
+{
+    return true;
+}
+
+bool Window1::CSchedList_DragRow(int row)
+{
+    // The row on air and the rows above it stay where they are.
+    if (currow < row) {
+        mydragrow = row;
+        return true;
+    }
+    return false;
+}
+
+bool Window1::CSchedList_DragReorderRows(int newPosition, int)
+{
+    mynewposition = newPosition;
+    return false;
+}
+
+// Keeps currow on the item on air after a row moved from d to before position n (counted in the
+// list as it was before the move).
+void Window1::CSchedList_DropObject(int)
+{
+    const int d = mydragrow;
+    const int n = mynewposition;
+    const int c = currow;
+    if (d == c) {
+        currow = d < n ? n - 1 : n;
+    } else if (d < c) {
+        // A row from above dropped right before the row on air leaves it where it was.
+        currow = n > c ? c - 1 : c;
+    } else if (n <= c) {
+        currow = c + 1;
+    }
+    additup(n < d ? n : d);
+}
+
+void Window1::CSchedList_DoubleClick()
+{
+    if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) {
+        dosetfile(CSchedList->ListIndex(), QString());
+        return;
+    }
+    if (CSchedList->ListIndex() < 0) {
+        const bool stopped =
+            Globals::get().videostate.compare(QStringLiteral("STOPPED"), Qt::CaseInsensitive) == 0;
+        doplay(-1, stopped, false);
+    }
+}
+
+bool Window1::CSchedList_CellClick(int, int, int, int)
+{
+    return false;
+}
+
+bool Window1::CSchedList_CellTextPaint(QPainter &g, QSize size, int row, int column, int, int)
+{
+    if (column != 0) {
+        return false;
+    }
+    const QString status = CSchedList->Cell(row, 7);
+    QColor fill(255, 255, 0);
+    if (status == QStringLiteral("0")) {
+        fill = QColor(255, 0, 0);
+    } else if (status == QStringLiteral("1")) {
+        fill = QColor(0, 255, 0);
+    } else if (status == QStringLiteral("2")) {
+        fill = QColor(255, 127, 0);
+    }
+    g.fillRect(QRect(QPoint(0, 0), size), fill);
+    g.setPen(Qt::black);
+    g.setFont(nearestFont(QStringLiteral("Arial"), CSchedList->TextSize()));
+    // Drawn on the cell's top edge as its baseline; the grid's centred text follows.
+    g.drawText(10, 0, CSchedList->Cell(row, column));
+    return false;
+}
+
+void Window1::cscheddelete_Action()
+{
+    doremoverow();
+}
+
+void Window1::cSchedUp_Action()
+{
+    shiftup(CSchedList->ListIndex());
+}
+
+void Window1::cSchedDwn_Action()
+{
+    shiftdown(CSchedList->ListIndex());
 }

@@ -13,6 +13,7 @@ class audiometer;
 class MoviePlayer;
 class Movie;
 class QAction;
+class QPainter;
 
 // The operator's console: the monitor, transport, clocks, schedule panel, playlist grid, timers and
 // sockets. One shared instance (Window1::get()). Its members are defined in the folder of the
@@ -33,8 +34,33 @@ public:
     // ---- console/Window1.cpp: building the window, its events, column sizing ----
     void Event_Open();
     void Event_Close();
+    // Refits the name column to the window's width when automation is off.
+    void Event_Resized();
+    void Event_Resizing();
+    // A press on the window's own surface: handled, with no effect.
+    bool Event_MouseDown(int x, int y);
+    // A key no control took: not handled.
+    bool Event_KeyDown(const QString &key);
+    // Column widths from the grid's text size and the automation mode.
     void sizecolumns();
+    // "Clip Name (n items)" in the heading of the name column.
     void Showclipcount();
+
+    // The playlist grid's events.
+    void CSchedList_Open();
+    void CSchedList_Change();
+    bool CSchedList_KeyDown(const QString &key);
+    bool CSchedList_HeaderPressed(int column);
+    bool CSchedList_DragRow(int row);
+    bool CSchedList_DragReorderRows(int newPosition, int parentRow);
+    void CSchedList_DropObject(int action);
+    void CSchedList_DoubleClick();
+    bool CSchedList_CellClick(int row, int column, int x, int y);
+    bool CSchedList_CellTextPaint(QPainter &g, QSize size, int row, int column, int x, int y);
+    // The list-edit buttons that only hand over to a row operation.
+    void cscheddelete_Action();
+    void cSchedUp_Action();
+    void cSchedDwn_Action();
 
     // Properties, in declared order.
     int maxtime = 0;
@@ -234,10 +260,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Window1();
     void CreateControls();
+    void CreatePlaylist(QWidget *surface);
+    void BindEvents();
+    // Keeps the anchored controls on their edges as the window's surface resizes.
+    void anchorControls(const QSize &surface);
 
     bool m_opened = false;
 };

@@ -1,15 +1,118 @@
 #include "console/audiometer.h"
 
+#include "core/Globals.h"
+#include "platform/DialogService.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+// ln(255) is 5.5413: a level of 255 fills its column.
+constexpr double kScale = 5.54;
+} // namespace
+
 audiometer::audiometer(QWidget *parent)
-    : QWidget(parent)
+    : Canvas(parent)
 {}
 
-int audiometer::initeq(Movie *)
+int audiometer::levelTop(int level, int h)
 {
-    return -1;
+    // Levels of 1 and less (silence) draw an empty column.
+    const double bar = level > 1 ? h / kScale * std::log(double(level)) : 0.0;
+    return h - static_cast<int>(bar);
+}
+
+int audiometer::guideLineY(int level, int h)
+{
+    return static_cast<int>(h - h / kScale * std::log(double(level)));
+}
+
+int audiometer::initeq(Movie *m)
+{
+    if (!m) {
+        myeqtrack.reset();
+        MsgBox(QStringLiteral("No movie for audio Init"));
+        return -1;
+    }
+    return initeq(meterTracks(*m));
+}
+
+int audiometer::initeq(const QVector<std::shared_ptr<MeterTrack>> &tracks)
+{
+    myeqtrack.reset();
+    colwidth = width() / 4;
+    col2start = colwidth;
+    col3start = 2 * colwidth;
+    col4start = 3 * colwidth;
+    int result = -1;
+    for (int i = 1; i <= tracks.size(); ++i) {
+        const std::shared_ptr<MeterTrack> &track = tracks[i - 1];
+        if (!track || myeqtrack
+            || track->MediaType().compare(QStringLiteral("soun"), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        myeqtrack = track;
+        result = track->SoundSetDefaultEqualizerBands();
+        track->setSoundLevelMeteringEnabled(true);
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV: audio meter  1 set to track #")
+                                    + QString::number(i));
+    }
+    return result;
 }
 
 void audiometer::update()
 {
+    if (myeqtrack) {
+        myeqtrack->SoundLevelMeterInfo(n, l, r);
+        if (myeqtrack->Lasterror() != 0) {
+            Globals::get().debugconsole(
+                QStringLiteral("TAVRO DV: Audio Meter #1 Error retrieving info ")
+                + QString::number(myeqtrack->Lasterror()) + QLatin1Char(' ')
+                + QString::number(myeqtrack->Duration()));
+        }
+    }
+    if (m_surface.size() != size()) {
+        m_surface = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        m_surface.fill(Qt::transparent);
+    }
+    if (m_surface.isNull()) {
+        return;
+    }
+    QPainter g(&m_surface);
+    drawColumn(g, l, 0, QColor(0x999999u));
+    drawColumn(g, r, col2start, QColor(0x666666u));
+    drawColumn(g, l2, col3start, QColor(0x999999u));
+    drawColumn(g, r2, col4start, QColor(0x666666u));
+    g.setPen(QPen(QColor(70, 70, 70), 2));
+    for (const int v : {32, 64, 128, 256}) {
+        const int y = guideLineY(v, height());
+        g.drawLine(0, y, width(), y);
+    }
+    g.end();
     QWidget::update();
+}
+
+void audiometer::drawColumn(QPainter &g, int level, int left, const QColor &baseColor)
+{
+    myc = baseColor;
+    if (level > 64) {
+        myc = QColor(0xFFFF00u);
+    }
+    if (level > 128) {
+        myc = QColor(0xFF020Cu);
+    }
+    const int h = height();
+    diff = levelTop(level, h);
+    g.setCompositionMode(QPainter::CompositionMode_Source);
+    g.fillRect(left, 0, colwidth, std::max(0, diff), Qt::transparent);
+    g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    g.fillRect(left, diff, colwidth, h - diff, myc);
+}
+
+void audiometer::paintEvent(QPaintEvent *)
+{
+    if (!m_surface.isNull()) {
+        QPainter(this).drawImage(0, 0, m_surface);
+    }
 }

@@ -6,6 +6,8 @@
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 
+#include <QSignalBlocker>
+
 namespace {
 
 QString onOff(bool on)
@@ -110,6 +112,8 @@ void Window1::syncbt_Action()
         return;
     }
     g.sync = !g.sync;
+    // Setting the box is no new change of its value: it must not run this handler again.
+    const QSignalBlocker quiet(syncbt);
     syncbt->setChecked(g.sync);
 }
 

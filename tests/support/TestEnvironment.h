@@ -1,19 +1,12 @@
 #pragma once
 
 #include "platform/ManualClock.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Texts in failure messages as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // The common fixture: a manual clock, scripted dialogs, a captured console, fresh module state
 // and fresh user folders ($HOME, $XDG_CONFIG_HOME, $XDG_DATA_HOME) in a temporary directory.
