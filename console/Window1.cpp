@@ -3,6 +3,7 @@
 #include "console/Colorbar.h"
 #include "console/NearestFont.h"
 #include "console/audiometer.h"
+#include "core/EasyPrefs.h"
 #include "core/Globals.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
@@ -487,6 +488,7 @@ void Window1::Event_Open()
 
 void Window1::Event_Close()
 {
+    EasyPrefs::get().WritePrefsFile();
     Globals::get().videostate = QStringLiteral("STOPPED");
     Globals::get().debugconsole(QStringLiteral("TAVRO DV:End Application"));
 }

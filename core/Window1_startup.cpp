@@ -39,15 +39,6 @@ void checkSupportClips() {}
 // The automation panel (sync/autowin): shown, docked with its left edge at left.
 void showAutomationPanel([[maybe_unused]] int left) {}
 
-// The playlist grid's column-width list ("25,0,...") and one column's actual width (console/).
-void setColumnWidths([[maybe_unused]] CustomCellListbox &grid, [[maybe_unused]] const QString &list)
-{}
-
-void setColumnWidth([[maybe_unused]] CustomCellListbox &grid,
-                    [[maybe_unused]] int column,
-                    [[maybe_unused]] int width)
-{}
-
 // ---- Start-up's own steps ----
 
 // "logs" and "errors" in the application folder, made when missing. A name that is taken by a
@@ -77,8 +68,8 @@ void setUpGridAndAutomation(Window1 &w)
         for (int i = 7; i <= 20; ++i) {
             list += QStringLiteral(",0");
         }
-        setColumnWidths(*w.CSchedList, list);
-        setColumnWidth(*w.CSchedList, 2, width - 140);
+        w.CSchedList->setColumnWidths(list);
+        w.CSchedList->setColumnWidthActual(2, width - 140);
         return;
     }
     checkSupportClips();
@@ -92,7 +83,7 @@ void setUpGridAndAutomation(Window1 &w)
 
     for (const auto &c : columns) {
         w.CSchedList->setHeading(c.column, QString::fromLatin1(c.heading));
-        setColumnWidth(*w.CSchedList, c.column, c.width);
+        w.CSchedList->setColumnWidthActual(c.column, c.width);
     }
     w.resize(950, w.height());
     showAutomationPanel(w.x() + w.width() + 10);
