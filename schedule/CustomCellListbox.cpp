@@ -42,6 +42,7 @@ CustomCellListbox::CustomCellListbox(QWidget *parent, int columnCount)
 {
     setColumnCount(columnCount);
     setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
     setLineWidth(1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
