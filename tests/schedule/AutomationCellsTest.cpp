@@ -322,4 +322,20 @@ TEST_F(AutomationCellsTest, OddAutomationStringsStayHarmless)
     grid->setCustomCell(row, 18, wide);
     EXPECT_FALSE(grid->viewport()->grab().isNull());
 }
+
+TEST_F(AutomationCellsTest, SourceCellShowsItsHoverLookWhileThePointerIsOverIt)
+{
+    const int row = addRow(kZeros);
+    grid->enableMouseOver = true;
+    const QRect cell = grid->cellRect(row, 15);
+    const int divider = cell.width() - 15;
+    EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xEEEEEEu));
+    QTest::mouseMove(grid->viewport(), cell.topLeft() + QPoint(20, 5));
+    EXPECT_TRUE(source(row).over);
+    EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xBBBBBBu));
+    EXPECT_EQ(pixel(row, 15, divider + 6, cell.height() / 2 - 2), QColor(Qt::black)) << "arrow";
+    QTest::mouseMove(grid->viewport(), grid->cellRect(row, 2).center());
+    EXPECT_FALSE(source(row).over);
+    EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xEEEEEEu));
+}
 } // namespace
