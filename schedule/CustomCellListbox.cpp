@@ -145,6 +145,16 @@ void CustomCellListbox::setCustomCell(int row, int column, std::shared_ptr<Custo
     setCellTag(row, column, std::move(cell));
 }
 
+bool CustomCellListbox::rowHolds(int row, const CustomCell *cell) const
+{
+    for (int column = 0; column < ColumnCount(); ++column) {
+        if (cell && customCell(row, column).get() == cell) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool CustomCellListbox::holdsCellObject(int row, int column) const
 {
     return row >= 0 && row < ListCount() && column >= 0 && column < ColumnCount()

@@ -164,6 +164,22 @@ TEST_F(AutomationCellsTest, ALabelRenamedAfterTheCellWasBuiltWritesMinusOne)
     EXPECT_EQ(source(row).SelectedItem, QStringLiteral("3-Input #3"));
 }
 
+TEST_F(AutomationCellsTest, RowsReplacedWhileTheMenuIsOpenTakeNoWrite)
+{
+    const int row = addRow(kZeros);
+    dialogs.modals.push_back([this](QDialog &menu) {
+        grid->DeleteAllRows(); // a half-hour load ran while the menu was open
+        addRow(kZeros);
+        addRow(kZeros);
+        auto *list = menu.findChild<QListWidget *>();
+        list->setCurrentRow(4);
+        return int(QDialog::Accepted);
+    });
+    click(row, 15, 30);
+    EXPECT_EQ(grid->Cell(0, 13), kZeros);
+    EXPECT_EQ(grid->Cell(1, 13), kZeros);
+}
+
 TEST_F(AutomationCellsTest, SetvalueShowsTheTextBelowTheLastIndex)
 {
     const int row = addRow(kZeros);
