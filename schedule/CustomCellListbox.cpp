@@ -42,6 +42,7 @@ CustomCellListbox::CustomCellListbox(QWidget *parent, int columnCount)
 {
     setColumnCount(columnCount);
     setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
     setLineWidth(1);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -142,6 +143,16 @@ std::shared_ptr<CustomCell> CustomCellListbox::customCell(int row, int column) c
 void CustomCellListbox::setCustomCell(int row, int column, std::shared_ptr<CustomCell> cell)
 {
     setCellTag(row, column, std::move(cell));
+}
+
+bool CustomCellListbox::rowHolds(int row, const CustomCell *cell) const
+{
+    for (int column = 0; column < ColumnCount(); ++column) {
+        if (cell && customCell(row, column).get() == cell) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CustomCellListbox::holdsCellObject(int row, int column) const

@@ -62,6 +62,8 @@ public:
     std::shared_ptr<CustomCell> customCell(int row, int column) const;
     // Stores a cell object in the cell's tag; asks for no redraw.
     void setCustomCell(int row, int column, std::shared_ptr<CustomCell> cell);
+    // Whether a cell of the row holds this cell object.
+    bool rowHolds(int row, const CustomCell *cell) const;
 
     // ---- Columns and headings ----
     QString Heading(int column) const;

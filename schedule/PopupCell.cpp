@@ -75,7 +75,9 @@ void PopupCell::refreshoptions()
 
 bool PopupCell::MouseDown(int, int)
 {
-    SourceMenu menu(options, owner());
+    CustomCellListbox *grid = owner();
+    const int row = grid ? grid->lastClickedRow : -1;
+    SourceMenu menu(options, grid);
     menu.move(QCursor::pos());
     if (DialogService::current().showModal(menu) != QDialog::Accepted
         || !menu.list->currentItem()) {
@@ -84,9 +86,12 @@ bool PopupCell::MouseDown(int, int)
     SelectedItem = menu.list->currentItem()->text();
     const qsizetype dash = SelectedItem.indexOf(QLatin1Char('-'));
     selectedindex = sourceIndex(dash >= 0 ? SelectedItem.mid(dash + 1) : SelectedItem);
-    if (CustomCellListbox *grid = owner()) {
+    // Timers run while the menu is open: the rows may have been moved or replaced meanwhile,
+    // so the choice is written only into the row that still holds this cell.
+    grid = owner();
+    if (grid && grid->rowHolds(row, this)) {
         grid->setautostring(
-            9, (QStringLiteral("00") + QString::number(selectedindex)).right(2), -1);
+            9, (QStringLiteral("00") + QString::number(selectedindex)).right(2), row);
     }
     return true;
 }

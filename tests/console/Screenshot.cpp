@@ -87,7 +87,7 @@ void fill(Window1 &window)
     window.playprogress->value = 62;
     window.audiometerdis->initeq(QVector<std::shared_ptr<MeterTrack>>());
     window.audiometerdis->l = 120;
-    window.audiometerdis->r = 70;
+    window.audiometerdis->r = 40;
     window.audiometerdis->update();
 }
 

@@ -164,6 +164,22 @@ TEST_F(AutomationCellsTest, ALabelRenamedAfterTheCellWasBuiltWritesMinusOne)
     EXPECT_EQ(source(row).SelectedItem, QStringLiteral("3-Input #3"));
 }
 
+TEST_F(AutomationCellsTest, RowsReplacedWhileTheMenuIsOpenTakeNoWrite)
+{
+    const int row = addRow(kZeros);
+    dialogs.modals.push_back([this](QDialog &menu) {
+        grid->DeleteAllRows(); // a half-hour load ran while the menu was open
+        addRow(kZeros);
+        addRow(kZeros);
+        auto *list = menu.findChild<QListWidget *>();
+        list->setCurrentRow(4);
+        return int(QDialog::Accepted);
+    });
+    click(row, 15, 30);
+    EXPECT_EQ(grid->Cell(0, 13), kZeros);
+    EXPECT_EQ(grid->Cell(1, 13), kZeros);
+}
+
 TEST_F(AutomationCellsTest, SetvalueShowsTheTextBelowTheLastIndex)
 {
     const int row = addRow(kZeros);
@@ -321,5 +337,21 @@ TEST_F(AutomationCellsTest, OddAutomationStringsStayHarmless)
     auto wide = std::make_shared<blockcolorcell>(QStringLiteral("111111111111"), 27);
     grid->setCustomCell(row, 18, wide);
     EXPECT_FALSE(grid->viewport()->grab().isNull());
+}
+
+TEST_F(AutomationCellsTest, SourceCellShowsItsHoverLookWhileThePointerIsOverIt)
+{
+    const int row = addRow(kZeros);
+    grid->enableMouseOver = true;
+    const QRect cell = grid->cellRect(row, 15);
+    const int divider = cell.width() - 15;
+    EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xEEEEEEu));
+    QTest::mouseMove(grid->viewport(), cell.topLeft() + QPoint(20, 5));
+    EXPECT_TRUE(source(row).over);
+    EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xBBBBBBu));
+    EXPECT_EQ(pixel(row, 15, divider + 6, cell.height() / 2 - 2), QColor(Qt::black)) << "arrow";
+    QTest::mouseMove(grid->viewport(), grid->cellRect(row, 2).center());
+    EXPECT_FALSE(source(row).over);
+    EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xEEEEEEu));
 }
 } // namespace
