@@ -5,6 +5,7 @@
 #include "console/audiometer.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
@@ -60,15 +61,9 @@ StaticText *label(QWidget *surface,
     return control;
 }
 
-// The pictures of the console's buttons and canvases, by the names of their accessors.
-QPixmap consolePicture(const QString &name)
+// A button's icon; a null picture leaves the button without one.
+void setIcon(BevelButton *button, const QPixmap &picture)
 {
-    return QPixmap(QStringLiteral(":/pictures/") + name + QStringLiteral(".png"));
-}
-
-void setIcon(BevelButton *button, const QString &name)
-{
-    const QPixmap picture = consolePicture(name);
     if (!picture.isNull()) {
         button->setIcon(QIcon(picture));
         button->setIconSize(picture.size());
@@ -114,11 +109,11 @@ Placard *placard(QWidget *surface, QWidget *parent, QRect where)
     return panel;
 }
 
-Canvas *backdrop(QWidget *surface, QWidget *parent, const QString &picture, QRect where)
+Canvas *backdrop(QWidget *surface, QWidget *parent, const QPixmap &picture, QRect where)
 {
     auto *canvas =
         place<Canvas>(surface, parent, where.x(), where.y(), where.width(), where.height());
-    canvas->setBackdrop(consolePicture(picture));
+    canvas->setBackdrop(picture);
     return canvas;
 }
 
@@ -214,14 +209,14 @@ void Window1::CreateControls()
                      {569, 318, 35, 35},
                      arial12,
                      QStringLiteral("Shift the selected item up in the playlist."));
-    setIcon(cSchedUp, QStringLiteral("iup"));
+    setIcon(cSchedUp, Pictures::iup());
     cSchedDwn = bevel(w,
                       Placard2,
                       QString(),
                       {605, 318, 35, 35},
                       arial12,
                       QStringLiteral("Shift the selected item down in the playlist."));
-    setIcon(cSchedDwn, QStringLiteral("idown"));
+    setIcon(cSchedDwn, Pictures::idown());
     backtime_lbl = label(w,
                          Placard2,
                          QStringLiteral("00:00:00"),
@@ -271,7 +266,7 @@ void Window1::CreateControls()
                          {382, 318, 101, 36},
                          arial12,
                          QStringLiteral("Load a presaved schedule from folder hierarchy."));
-    cschededitio = backdrop(w, Placard2, QStringLiteral("clipinfo"), {646, 318, 35, 35});
+    cschededitio = backdrop(w, Placard2, Pictures::clipinfo(), {646, 318, 35, 35});
     cschededitio->setToolTip(QStringLiteral("View info on slected item to trim in/out points and "
                                             "specify Logo/GPI info."));
 
@@ -330,13 +325,13 @@ void Window1::CreateControls()
         {QStringLiteral("Manual"), QStringLiteral("Automatic"), QStringLiteral("Live Assist")});
     ModePop->setFont(arial12);
     ModePop->hide();
-    ramp_pct = backdrop(w, Placard1, QStringLiteral("rampicon"), {438, 75, 22, 23});
+    ramp_pct = backdrop(w, Placard1, Pictures::rampicon(), {438, 75, 22, 23});
     audiometerdis = place<audiometer>(w, Placard1, 382, 13, 44, 101);
     dtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock);
     dtime_lbl->setToolTip(QStringLiteral("Count down clock"));
     dtime_lbl->hide();
-    Canvas1 = backdrop(w, Placard1, QStringLiteral("rampdwnicon"), {438, 52, 22, 23});
-    Canvas2 = backdrop(w, Placard1, QStringLiteral("totalicon"), {438, 101, 22, 13});
+    Canvas1 = backdrop(w, Placard1, Pictures::rampdwnicon(), {438, 52, 22, 23});
+    Canvas2 = backdrop(w, Placard1, Pictures::totalicon(), {438, 101, 22, 13});
     relaydis = place<Rectangle>(w, Placard1, 720, 13, 20, 20);
     relaydis->setFillColor(Qt::white);
     relaydis->hide();
@@ -362,14 +357,14 @@ void Window1::CreateControls()
                     {11, 301, 60, 60},
                     arial12,
                     QStringLiteral("Play currently selected clip."));
-    setIcon(PLay_bt, QStringLiteral("playicon"));
+    setIcon(PLay_bt, Pictures::playicon());
     PAUSE_BT = bevel(w,
                      back,
                      QStringLiteral("PAUSE"),
                      {204, 301, 92, 30},
                      arial12,
                      QStringLiteral("Pause playback / Unpause playback."));
-    setIcon(PAUSE_BT, QStringLiteral("pauseicon"));
+    setIcon(PAUSE_BT, Pictures::pauseicon());
     PAUSE_BT->hide();
     STOP_BT = bevel(w,
                     back,
@@ -377,7 +372,7 @@ void Window1::CreateControls()
                     {302, 301, 60, 60},
                     arial12,
                     QStringLiteral("Stop Playback and go idle."));
-    setIcon(STOP_BT, QStringLiteral("stopicon"));
+    setIcon(STOP_BT, Pictures::stopicon());
     STOP_BT->hide();
     Jump_bt = bevel(w,
                     back,
@@ -385,14 +380,14 @@ void Window1::CreateControls()
                     {137, 301, 60, 60},
                     arial12,
                     QStringLiteral("Jump to selected cue and start playing."));
-    setIcon(Jump_bt, QStringLiteral("jumpicon"));
+    setIcon(Jump_bt, Pictures::jumpicon());
     Jpause_bt = bevel(w,
                       back,
                       QStringLiteral("CUE"),
                       {74, 301, 60, 60},
                       arial12,
                       QStringLiteral("Cue up selected clip to first frame "));
-    setIcon(Jpause_bt, QStringLiteral("cueicon"));
+    setIcon(Jpause_bt, Pictures::cueicon());
     Pauseend_bt = bevel(w,
                         back,
                         QStringLiteral("PAUSE@END"),
