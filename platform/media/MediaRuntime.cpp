@@ -46,14 +46,14 @@ struct Runtime
 {
     Runtime()
     {
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL);
         // A DV sink that is a pipe whose reader went away must fail the write, not end the program.
         std::signal(SIGPIPE, SIG_IGN);
         const QByteArray folder = QFile::encodeName(moduleFolder());
         repository = Mlt::Factory::init(folder.constData());
         mlt_log_set_level(MLT_LOG_ERROR);
         // The factory resets FFmpeg's level when its avformat module loads.
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL);
         pal = std::make_unique<Mlt::Profile>();
         ntsc = std::make_unique<Mlt::Profile>();
         setUp(*pal, FrameRate::pal(), 576);

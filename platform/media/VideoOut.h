@@ -12,6 +12,7 @@ class MoviePlayer;
 namespace media {
 class OutputDevice;
 class OutputThread;
+struct OutputFormat;
 } // namespace media
 
 // Drives one output: sends the program movie to the device chosen in its component, in real time,
@@ -82,6 +83,7 @@ public:
 private:
     void startThreadIfNeeded();
     void stopThread();
+    media::OutputFormat outputFormat() const;
 
     VideoOutComponent::Device m_device;
     QString m_deviceName;
@@ -96,4 +98,6 @@ private:
     bool m_open = false;
     bool m_running = false;
     bool m_clockOn = true;
+    qint64 m_sentBefore = 0;
+    qint64 m_lateBefore = 0;
 };
