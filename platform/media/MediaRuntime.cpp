@@ -19,7 +19,12 @@ namespace {
 
 // The modules the program uses; MLT's Qt module (Qt 5) must never load into this Qt 6 program.
 const char *const kModules[] = {
-    "libmltcore.so", "libmltavformat.so", "libmltresample.so", "libmltdecklink.so"};
+    "libmltcore.so",
+    "libmltavformat.so",
+    "libmltresample.so",
+    "libmltnormalize.so", // volume and audio levels
+    "libmltdecklink.so",
+};
 
 // A folder of links to the modules we use, made once a process in the temporary folder.
 QString moduleFolder()

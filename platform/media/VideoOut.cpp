@@ -162,6 +162,7 @@ void VideoOut::startThreadIfNeeded()
     m_thread =
         std::make_unique<media::OutputThread>(m_movie->timeline(), m_output.get(), outputFormat());
     m_thread->setEcho(m_echo ? m_echo->echoSink() : nullptr);
+    m_thread->setRealTime(m_realTime);
     m_thread->setFailureHandler([](const QString &text) { reportOnConsole(text); });
     m_thread->start();
 }

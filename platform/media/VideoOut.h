@@ -69,6 +69,10 @@ public:
 
     QString sinkPath() const { return m_sinkPath; }
 
+    // Off: every frame that plays goes out exactly once, as fast as it can be made, and nothing
+    // while the movie stands still (rendering to a file, measuring). Set before Commence.
+    void setRealTime(bool realTime) { m_realTime = realTime; }
+
     QString deviceName() const { return m_deviceName; }
 
     QString modeName() const { return m_modeName; }
@@ -98,6 +102,7 @@ private:
     bool m_open = false;
     bool m_running = false;
     bool m_clockOn = true;
+    bool m_realTime = true;
     qint64 m_sentBefore = 0;
     qint64 m_lateBefore = 0;
 };

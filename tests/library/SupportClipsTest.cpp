@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -31,24 +30,7 @@ protected:
         for (int n : frames) {
             select << QStringLiteral("eq(n\\,%1)").arg(n);
         }
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"),
-                      QStringLiteral("-loglevel"),
-                      QStringLiteral("error"),
-                      QStringLiteral("-i"),
-                      path,
-                      QStringLiteral("-vf"),
-                      QStringLiteral("select=%1").arg(select.join(QLatin1Char('+'))),
-                      QStringLiteral("-fps_mode"),
-                      QStringLiteral("passthrough"),
-                      QStringLiteral("-f"),
-                      QStringLiteral("rawvideo"),
-                      QStringLiteral("-pix_fmt"),
-                      QStringLiteral("gray"),
-                      QStringLiteral("-")});
-        ffmpeg.waitForFinished(30000);
-        const QByteArray bytes = ffmpeg.readAllStandardOutput();
+        const QByteArray bytes = DvFixture::decodeGrey(path, select.join(QLatin1Char('+')));
         std::vector<QImage> images;
         const int size = 720 * height;
         for (qsizetype offset = 0; offset + size <= bytes.size(); offset += size) {

@@ -4,6 +4,7 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/DvFixture.h"
+#include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -90,6 +91,94 @@ TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
     EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
                     QStringLiteral("stream=codec_name,width,height,r_frame_rate")),
               QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=576\nr_frame_rate=25/1"));
+}
+
+TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
+{
+    // Offline rendering: each frame that plays goes out exactly once, whatever the machine's load.
+    struct Segment
+    {
+        int clip;
+        double in;
+        double duration;
+    };
+
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        QTemporaryDir dir;
+        std::vector<std::shared_ptr<Movie>> clips;
+        for (int c = 0; c < 3; ++c) {
+            const QString path = dir.filePath(QStringLiteral("clip%1.mov").arg(c));
+            ASSERT_TRUE(FramePattern::writeClip(path, c + 1, 8, pal));
+            clips.push_back(Movie::open(path));
+            ASSERT_TRUE(clips.back());
+        }
+        const Segment segments[] = {{0, 0.0, 8.0},
+                                    {1, rate.secondsFromFrames(3), rate.secondsFromFrames(1)},
+                                    {2, rate.secondsFromFrames(2), rate.secondsFromFrames(3)},
+                                    {1, 0.0, rate.secondsFromFrames(2)}};
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        std::vector<int> expected;
+        for (const Segment &s : segments) {
+            ASSERT_TRUE(movie->AppendMovieSegment(*clips[size_t(s.clip)], s.in, s.duration));
+            const qint64 first = rate.framesFromSeconds(s.in);
+            const qint64 frames =
+                std::min<qint64>(rate.framesFromSeconds(s.in + s.duration), 8) - first;
+            for (qint64 f = first; f < first + frames; ++f) {
+                expected.push_back(FramePattern::code(s.clip + 1, int(f)));
+            }
+        }
+        ASSERT_EQ(movie->TimeDuration(), qint64(expected.size()));
+
+        VideoOutComponent component;
+        component.UseDefault(0, pal ? 1 : 0);
+        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+        out.setSinkPath(dir.filePath(QStringLiteral("out.dv")));
+        out.setRealTime(false);
+        ASSERT_TRUE(out.Open());
+        out.setMovie(movie);
+        ASSERT_TRUE(out.Commence());
+        movie->PlayMBS();
+        QElapsedTimer waited;
+        waited.start();
+        while (out.framesSent() < qint64(expected.size()) && waited.elapsed() < 20000) {
+            QTest::qWait(5);
+        }
+        out.Cease();
+        EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
+                  expected);
+    }
+}
+
+TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 5));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    VideoOutComponent component;
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    MoviePlayer player;
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence());
+    out.SetEchoPort(&player);
+    movie->PlayMBS();
+    QElapsedTimer waited;
+    waited.start();
+    while (player.framesShown() == 0 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    out.SetEchoPort(nullptr);
+    EXPECT_GT(player.framesShown(), 0);
+    EXPECT_EQ(player.currentFrame().width(), 360);
+    EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
+    // The tone's level reaches the meter.
+    EXPECT_GT(movie->audioLevels().left, 0.0);
 }
 
 } // namespace
