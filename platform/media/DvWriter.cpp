@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -207,12 +208,9 @@ bool DvWriter::writePacket(AVPacket *packet, QString *error)
 
 bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
 {
-    // A frame's share of 48 kHz at the exact rate (1920 for PAL; 1601 or 1602 for NTSC).
-    const auto samplesUpTo = [this](qint64 frames) {
-        return frames * 48000 * m_rate.den / m_rate.num;
-    };
-    const int samples =
-        frame.samples > 0 ? frame.samples : int(samplesUpTo(m_frames + 1) - samplesUpTo(m_frames));
+    // The writer keeps its own count, so a frame sent twice (a held frame) keeps the sound in step
+    // with the pictures; a frame's own sound is cut or padded with silence to fit.
+    const int samples = int(m_rate.samplesInFrame(m_frames));
     av_frame_unref(m_sound);
     m_sound->format = AV_SAMPLE_FMT_S16;
     m_sound->sample_rate = 48000;
@@ -221,10 +219,10 @@ bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
     if (av_frame_get_buffer(m_sound, 0) < 0) {
         return failWith(error, QStringLiteral("out of memory"));
     }
-    if (frame.samples > 0 && frame.audio.size() >= size_t(samples) * 2) {
-        std::memcpy(m_sound->data[0], frame.audio.data(), size_t(samples) * 4);
-    } else {
-        std::memset(m_sound->data[0], 0, size_t(samples) * 4);
+    const int own = std::min(samples, std::min(frame.samples, int(frame.audio.size() / 2)));
+    std::memset(m_sound->data[0], 0, size_t(samples) * 4);
+    if (own > 0) {
+        std::memcpy(m_sound->data[0], frame.audio.data(), size_t(own) * 4);
     }
     m_sound->pts = m_samples;
     m_samples += samples;

@@ -17,6 +17,7 @@ namespace media {
 namespace {
 
 constexpr int kEchoWidth = 360;
+constexpr int kPrepareAheadSeconds = 3;
 
 // Whole frame periods in ns nanoseconds.
 qint64 framesIn(const FrameRate &rate, qint64 ns)
@@ -163,6 +164,9 @@ void OutputThread::run()
                     frame, kEchoWidth, frame.height * kEchoWidth / frame.width, echoScaler));
             }
         }
+
+        // Clips about to play are opened in the time left before the next deadline.
+        m_renderer->prepare(renderedPosition, kPrepareAheadSeconds * rate.timeScale());
 
         // The next deadline; when late, count the frames missed and realign, never burst.
         ++frameIndex;
