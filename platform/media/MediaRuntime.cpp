@@ -84,8 +84,9 @@ struct Runtime
 
 Runtime &runtime()
 {
-    static Runtime instance;
-    return instance;
+    // Never destroyed: an output thread may still render while the process ends.
+    static Runtime *instance = new Runtime;
+    return *instance;
 }
 
 } // namespace

@@ -104,9 +104,9 @@ void OutputThread::sendToDevice(const MediaFrame &frame)
     }
     if (m_device->send(frame)) {
         ++m_framesSent;
-    } else if (m_onFailure) {
+    } else if (QCoreApplication *app = QCoreApplication::instance(); app && m_onFailure) {
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [handler = m_onFailure, text = m_device->lastError()] { handler(text); },
             Qt::QueuedConnection);
     }

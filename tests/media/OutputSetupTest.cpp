@@ -10,7 +10,10 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTest>
 
 namespace {
 
@@ -276,6 +279,43 @@ TEST_F(OutputSetupTest, ASinkThatCannotBeOpenedIsReportedAndPlayoutGoesOn)
         reported = reported || line.startsWith(QStringLiteral("DV out: cannot open"));
     }
     EXPECT_TRUE(reported);
+}
+
+TEST_F(OutputSetupTest, TheDvOutVariableSendsTheProgramAsADvStreamOfTheStandard)
+{
+    Clock::setCurrent(nullptr); // the output paces on the wall clock
+    const QString sink = home() + QStringLiteral("/program.dv");
+    qputenv("TAVRODV_DV_OUT", sink.toUtf8());
+    Globals &g = Globals::get();
+    g.videostandard = QStringLiteral("NTSC");
+    g.outdeviceformat = QStringLiteral("Apple Firewire NTSC");
+    window().initdvout();
+    qunsetenv("TAVRODV_DV_OUT");
+    ASSERT_TRUE(g.activemovie);
+    EXPECT_EQ(g.m_oVOUT->sinkPath(), sink);
+    g.activemovie->PlayMBS();
+    QElapsedTimer waited;
+    waited.start();
+    while (g.activemovie->TimeValue() < g.activemovie->TimeDuration() && waited.elapsed() < 10000) {
+        QTest::qWait(10);
+    }
+    g.m_oVOUT->Cease();
+    EXPECT_GE(g.m_oVOUT->framesSent(), g.activemovie->TimeDuration());
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"),
+                   QStringLiteral("error"),
+                   QStringLiteral("-show_entries"),
+                   QStringLiteral("format=format_name:stream=codec_name,width,height,r_frame_rate"),
+                   QStringLiteral("-of"),
+                   QStringLiteral("default=nw=1"),
+                   sink});
+    ffprobe.waitForFinished(30000);
+    const QString probed = QString::fromUtf8(ffprobe.readAllStandardOutput());
+    EXPECT_TRUE(probed.contains(QStringLiteral("format_name=dv"))) << probed.toStdString();
+    EXPECT_TRUE(probed.contains(
+        QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=480\nr_frame_rate=30000/1001")))
+        << probed.toStdString();
 }
 
 } // namespace

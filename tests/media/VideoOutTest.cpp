@@ -8,9 +8,15 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +185,102 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
     EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
     // The tone's level reaches the meter.
     EXPECT_GT(movie->audioLevels().left, 0.0);
+}
+
+TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("dv.pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 5));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    }
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    out.setSinkPath(pipe);
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence()); // no reader yet: nothing blocks
+    movie->PlayMBS();
+
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 received = 0;
+    char buffer[65536];
+    while (received < 144000 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        received += n > 0 ? n : 0;
+    }
+    ::close(reader);
+    EXPECT_GE(received, 144000); // a whole DV frame came through
+    const auto reported = [this] {
+        return std::count_if(console.begin(), console.end(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("DV out: the reader closed the pipe"));
+        });
+    };
+    waited.restart();
+    while (reported() == 0 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(reported(), 1);
+    const qint64 position = movie->TimeValue();
+    QTest::qWait(100);
+    EXPECT_GT(movie->TimeValue(), position);
+    out.Cease();
+}
+
+TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
+{
+    useSystemClock();
+    VideoOutComponent component;
+    int screen = -1;
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        screen = component.Name(i) == QStringLiteral("Screen") ? i : screen;
+    }
+    ASSERT_GE(screen, 0);
+    ASSERT_GE(component.NumberOfModes(screen), 1);
+    component.UseDefault(screen, 0);
+    QTemporaryDir dir;
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 3));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence());
+    QElapsedTimer waited;
+    waited.start();
+    while (out.framesSent() < 2 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    EXPECT_GE(out.framesSent(), 2); // the held first frame goes out while the movie stands
+    out.Cease();
+}
+
+TEST_F(VideoOutTest, ADeckLinkDeviceWithoutACardFailsToOpen)
+{
+    VideoOutComponent component({{QStringLiteral("DeckLink 1"),
+                                  VideoOutComponent::Kind::DeckLink,
+                                  {QStringLiteral("PAL")},
+                                  0}});
+    component.UseDefault(3, 3);
+    EXPECT_EQ(component.selectedDevice(), 0);
+    EXPECT_EQ(component.selectedMode(), 0);
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    QString error;
+    EXPECT_FALSE(out.Open(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(out.Commence());
 }
 
 } // namespace
