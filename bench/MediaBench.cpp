@@ -137,16 +137,20 @@ qint64 matchedFrames(const std::vector<int> &decoded, const std::vector<int> &ex
     return matched;
 }
 
-// How many frames of expected do not appear, in order, in the decoded stream.
+// How many frames of expected do not appear, in order, in the decoded stream (the length of
+// expected less the longest common subsequence of the two).
 qint64 missingFrames(const std::vector<int> &decoded, const std::vector<int> &expected)
 {
-    size_t found = 0;
+    std::vector<int> previous(expected.size() + 1, 0);
+    std::vector<int> current(expected.size() + 1, 0);
     for (int code : decoded) {
-        if (found < expected.size() && code == expected[found]) {
-            ++found;
+        for (size_t j = 1; j <= expected.size(); ++j) {
+            current[j] = code == expected[j - 1] ? previous[j - 1] + 1
+                                                 : std::max(previous[j], current[j - 1]);
         }
+        std::swap(previous, current);
     }
-    return qint64(expected.size() - found);
+    return qint64(expected.size()) - previous[expected.size()];
 }
 
 double cpuSeconds(int who)
