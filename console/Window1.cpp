@@ -7,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 
@@ -483,9 +484,13 @@ void Window1::Event_Open()
 
 void Window1::Event_Close()
 {
+    Globals &g = Globals::get();
     EasyPrefs::get().WritePrefsFile();
-    Globals::get().videostate = QStringLiteral("STOPPED");
-    Globals::get().debugconsole(QStringLiteral("TAVRO DV:End Application"));
+    g.videostate = QStringLiteral("STOPPED");
+    if (g.m_oVOUT) {
+        g.m_oVOUT->Cease();
+    }
+    g.debugconsole(QStringLiteral("TAVRO DV:End Application"));
 }
 
 void Window1::closeEvent(QCloseEvent *event)

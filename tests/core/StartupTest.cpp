@@ -80,7 +80,9 @@ TEST_F(StartupTest, AQuietStartEndsWithTheMainWindow)
     Window1 &w = startUp();
     Globals &g = Globals::get();
     EXPECT_TRUE(dialogs.messages.isEmpty());
-    EXPECT_EQ(console, kPrefsLines);
+    EXPECT_EQ(console,
+              kPrefsLines
+                  + QStringList{QStringLiteral("TAVRO DV: audio meter  1 set to track #2")});
     EXPECT_EQ(g.myapppath, Folders::application());
     EXPECT_EQ(g.videostate, "STOPPED");
     EXPECT_EQ(g.blanklogerror, QByteArray(10, '\xFF'));

@@ -6,6 +6,7 @@
 #include "info/SplashWin.h"
 #include "info/diserror_win.h"
 #include "platform/SystemConsole.h"
+#include "platform/media/VideoOut.h"
 #include "settings/EasySetupWin.h"
 #include "sync/Automation.h"
 
@@ -28,7 +29,12 @@ void TavroTest::SetUp()
 
 void TavroTest::TearDown()
 {
+    // The output's threads stop before the test's folders and the program's objects go.
+    if (Globals::get().m_oVOUT) {
+        Globals::get().m_oVOUT->Cease();
+    }
     Window1::destroy();
+    Globals::reset();
     diserror_win::destroy();
     SplashWin::destroy();
     EasySetupWin::destroy();
