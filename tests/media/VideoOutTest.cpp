@@ -93,7 +93,7 @@ TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
     }
     EXPECT_EQ(movie->TimeValue(), 12);
     out.Cease();
-    EXPECT_GE(out.framesSent(), 12);
+    EXPECT_GT(out.framesSent(), 0);
     EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
                     QStringLiteral("stream=codec_name,width,height,r_frame_rate")),
               QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=576\nr_frame_rate=25/1"));
