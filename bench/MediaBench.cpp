@@ -289,11 +289,19 @@ void BM_RealTimeAndMemory(benchmark::State &state)
             },
             10000);
         const double rss10 = residentMegabytes();
+        waitFor(
+            [&] {
+                appendAhead();
+                return appended >= 100 && movie->TimeValue() >= movie->TimeDuration() - lead;
+            },
+            30000);
+        const double rss100 = residentMegabytes();
         double worstDrift = 0;
         waitFor(
             [&] {
                 appendAhead();
-                const double wallFrames = double(wall.elapsed()) * 25.0 / 1000.0;
+                // Frames whose deadline has passed since play began (the first goes out at once).
+                const double wallFrames = double(wall.elapsed() * 25 / 1000 + 1);
                 const double sent = double(out->framesSent() - sentAtStart);
                 if (wall.elapsed() > 1000) {
                     worstDrift = std::max(worstDrift, std::abs(sent - wallFrames));
@@ -310,6 +318,7 @@ void BM_RealTimeAndMemory(benchmark::State &state)
         state.counters["frames_by_wall_clock"] = seconds * 25.0;
         state.counters["worst_drift_frames"] = worstDrift;
         state.counters["rss_mb_after_10"] = rss10;
+        state.counters["rss_mb_after_100"] = rss100;
         state.counters["rss_mb_after_1000"] = rss1000;
         state.counters["segments_held_at_end"] = movie->heldSegmentCount();
     }
