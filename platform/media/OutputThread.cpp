@@ -13,6 +13,8 @@ extern "C" {
 
 #include <chrono>
 #include <deque>
+#include <pthread.h>
+#include <sched.h>
 
 namespace media {
 namespace {
@@ -117,6 +119,12 @@ void OutputThread::sendToDevice(const MediaFrame &frame)
 // Runs on the output thread.
 void OutputThread::run()
 {
+    // Deadlines come first: ask for a real-time priority (given where the system allows it; the
+    // thread sleeps most of each frame, so it cannot starve the rest of the program).
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR);
+    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     if (!m_realTime) {
         runOffline();

@@ -185,6 +185,13 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
     EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
     // The tone's level reaches the meter.
     EXPECT_GT(movie->audioLevels().left, 0.0);
+    // MLT's Qt 5 module never loads into this Qt 6 program.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray loaded = maps.readAll();
+    EXPECT_TRUE(loaded.contains("libmltavformat"));
+    EXPECT_FALSE(loaded.contains("libmltqt"));
+    EXPECT_FALSE(loaded.contains("libQt5"));
 }
 
 TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
