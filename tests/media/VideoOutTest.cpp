@@ -157,6 +157,35 @@ TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
     }
 }
 
+TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
+{
+    QTemporaryDir dir;
+    auto pal = Movie::open(DvFixture::make(dir.path(), QStringLiteral("pal.dv"), true, 25));
+    ASSERT_TRUE(pal);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::ntsc());
+    ASSERT_TRUE(movie->AppendMovieSegment(*pal, 0, pal->DurationMBS()));
+    EXPECT_EQ(movie->TimeDuration(), 30); // one second at 30000/1001
+    VideoOutComponent component;
+    component.UseDefault(0, 0);
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    out.setSinkPath(dir.filePath(QStringLiteral("out.dv")));
+    out.setRealTime(false);
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence());
+    movie->PlayMBS();
+    QElapsedTimer waited;
+    waited.start();
+    while (out.framesSent() < 30 && waited.elapsed() < 20000) {
+        QTest::qWait(5);
+    }
+    out.Cease();
+    EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
+                    QStringLiteral("stream=codec_name,width,height,nb_read_frames")),
+              QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=480\nnb_read_frames=30"));
+}
+
 TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
 {
     useSystemClock();
