@@ -22,6 +22,7 @@ DvStreamOutput::~DvStreamOutput()
 bool DvStreamOutput::open(const OutputFormat &format, QString *error)
 {
     m_format = format;
+    m_interrupted = false;
     if (m_sinkPath.isEmpty()) {
         return true;
     }
@@ -59,13 +60,14 @@ bool DvStreamOutput::connectSink()
     if (fd < 0) {
         return false; // no reader yet
     }
-    // Writes block again: the reader sets the pace of a full pipe.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The pipe stays non-blocking: the writer waits on a full pipe itself, so a stop can end the
+    // wait on a reader that no longer reads.
     QString why;
     if (!m_writer.open(fd, DvWriter::Container::DvStream, m_format.rate, &why)) {
         ::close(fd);
         return false;
     }
+    m_writer.setInterrupt(&m_interrupted);
     m_fd = fd;
     return true;
 }
@@ -80,7 +82,10 @@ bool DvStreamOutput::send(const MediaFrame &frame)
             m_stopWriter = false;
             m_writerThread = std::thread([this] { writeLoop(); });
         }
-        m_queueSpace.wait(lock, [this] { return m_queue.size() < kQueueFrames; });
+        m_queueSpace.wait(lock, [this] { return m_queue.size() < kQueueFrames || m_interrupted; });
+        if (m_queue.size() >= kQueueFrames) {
+            return true; // stopping while the sink does not take frames: this one goes nowhere
+        }
         m_queue.push_back(frame);
     }
     m_queueReady.notify_one();
@@ -130,8 +135,17 @@ void DvStreamOutput::writeOne(const MediaFrame &frame)
     m_fd = -1;
 }
 
-// Main thread, after the output thread has stopped: what is queued is written, then the stream
-// ends.
+void DvStreamOutput::interrupt()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_interrupted = true;
+    }
+    m_queueSpace.notify_all();
+}
+
+// Main thread, after the output thread has stopped: what is queued is written (a pipe that does not
+// take it is given up), then the stream ends.
 void DvStreamOutput::close()
 {
     {

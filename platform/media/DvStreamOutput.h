@@ -30,6 +30,7 @@ public:
     bool wantsFrames() const override { return !m_sinkPath.isEmpty(); }
 
     bool send(const MediaFrame &frame) override;
+    void interrupt() override;
     void close() override;
     QString lastError() const override;
 
@@ -60,6 +61,7 @@ private:
     std::condition_variable m_queueSpace;
     std::deque<MediaFrame> m_queue;
     bool m_stopWriter = false;
+    std::atomic<bool> m_interrupted{false};
 };
 
 } // namespace media

@@ -72,6 +72,7 @@ void OutputThread::start()
 void OutputThread::stop()
 {
     m_stop = true;
+    m_device->interrupt();
     if (m_thread.joinable()) {
         m_thread.join();
     }

@@ -38,18 +38,53 @@ protected:
         VideoOutComponent component;
         component.UseDefault(0, movie->frameRate() == FrameRate::pal() ? 1 : 0);
         VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
-        out.setSinkPath(sink);
         out.setRealTime(false);
+        play(out, sink, movie);
+        waitForFrames(out, movie->TimeDuration());
+        out.Cease();
+    }
+
+    // Opens out with sink, starts it on movie and plays the movie.
+    static void
+    play(VideoOut &out, const QString &sink, const std::shared_ptr<EditableMovie> &movie)
+    {
+        out.setSinkPath(sink);
         ASSERT_TRUE(out.Open());
         out.setMovie(movie);
         ASSERT_TRUE(out.Commence());
         movie->PlayMBS();
+    }
+
+    // Runs the event loop until out has sent frames frames (or a generous while has passed).
+    static void waitForFrames(const VideoOut &out, qint64 frames)
+    {
         QElapsedTimer waited;
         waited.start();
-        while (out.framesSent() < movie->TimeDuration() && waited.elapsed() < 20000) {
+        while (out.framesSent() < frames && waited.elapsed() < 20000) {
             QTest::qWait(5);
         }
-        out.Cease();
+    }
+
+    // A PAL program of copies of a clip of frames frames (a DV fixture in dir).
+    static std::shared_ptr<EditableMovie>
+    palProgram(const QTemporaryDir &dir, int frames, int copies = 1)
+    {
+        auto clip =
+            Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, frames));
+        auto movie =
+            EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+        for (int i = 0; clip && i < copies; ++i) {
+            EXPECT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        }
+        return clip ? movie : nullptr;
+    }
+
+    // A named pipe in dir.
+    static QString makePipe(const QTemporaryDir &dir)
+    {
+        const QString pipe = dir.filePath(QStringLiteral("dv.pipe"));
+        EXPECT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        return pipe;
     }
 
     static QString probe(const QString &path, const QString &entries)
@@ -90,12 +125,8 @@ TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
 {
     useSystemClock();
     QTemporaryDir dir;
-    const QString clipPath = DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 12);
-    auto clip = Movie::open(clipPath);
-    ASSERT_TRUE(clip);
-    auto movie =
-        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    auto movie = palProgram(dir, 12);
+    ASSERT_TRUE(movie);
 
     VideoOutComponent component;
     component.UseDefault(0, 1);
@@ -182,11 +213,8 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
 {
     useSystemClock();
     QTemporaryDir dir;
-    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 5));
-    ASSERT_TRUE(clip);
-    auto movie =
-        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    auto movie = palProgram(dir, 5);
+    ASSERT_TRUE(movie);
     VideoOutComponent component;
     VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
     MoviePlayer player;
@@ -219,15 +247,9 @@ TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
 {
     useSystemClock();
     QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("dv.pipe"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 5));
-    ASSERT_TRUE(clip);
-    auto movie =
-        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
-    }
+    const QString pipe = makePipe(dir);
+    auto movie = palProgram(dir, 5, 20);
+    ASSERT_TRUE(movie);
     VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
     out.setSinkPath(pipe);
     ASSERT_TRUE(out.Open());
@@ -265,6 +287,24 @@ TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
     out.Cease();
 }
 
+TEST_F(VideoOutTest, CeaseDoesNotWaitForAReaderThatStoppedReading)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    const QString pipe = makePipe(dir);
+    auto movie = palProgram(dir, 5);
+    ASSERT_TRUE(movie);
+    // A reader that opens the pipe and never reads: the pipe fills with the first frame.
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    play(out, pipe, movie);
+    waitForFrames(out, 5);
+    out.Cease(); // returns although the writer is stuck on the full pipe
+    EXPECT_FALSE(out.isRunning());
+    ::close(reader);
+}
+
 TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
 {
     useSystemClock();
@@ -277,11 +317,8 @@ TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
     ASSERT_GE(component.NumberOfModes(screen), 1);
     component.UseDefault(screen, 0);
     QTemporaryDir dir;
-    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 3));
-    ASSERT_TRUE(clip);
-    auto movie =
-        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    auto movie = palProgram(dir, 3);
+    ASSERT_TRUE(movie);
     VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
     ASSERT_TRUE(out.Open());
     out.setMovie(movie);
