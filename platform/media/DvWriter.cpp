@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace media {
@@ -49,6 +50,12 @@ int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
         const ssize_t n = ::write(self->m_fd, buf + done, size_t(size - done));
         if (n < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN && !(self->m_interrupt && *self->m_interrupt)) {
+                // A full pipe: wait for the reader a little at a time, so a stop is noticed.
+                pollfd writable{self->m_fd, POLLOUT, 0};
+                ::poll(&writable, 1, 50);
                 continue;
             }
             self->m_errno = errno;

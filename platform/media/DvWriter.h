@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -42,6 +44,9 @@ public:
 
     bool isOpen() const { return m_format != nullptr; }
 
+    // A non-blocking fd (a pipe) that is full is waited on until flag is set; then the write fails.
+    void setInterrupt(const std::atomic<bool> *flag) { m_interrupt = flag; }
+
     qint64 framesWritten() const { return m_frames; }
 
 private:
@@ -53,6 +58,7 @@ private:
 
     int m_fd = -1;
     int m_errno = 0;
+    const std::atomic<bool> *m_interrupt = nullptr;
     Container m_container = Container::DvStream;
     FrameRate m_rate;
     AVFormatContext *m_format = nullptr;

@@ -30,6 +30,12 @@ public:
     virtual bool wantsFrames() const = 0;
     // Output thread: takes one frame at its deadline. False when the device has just failed.
     virtual bool send(const MediaFrame &frame) = 0;
+
+    // Any thread: the output thread is about to stop; a send() or write waiting on the device
+    // gives up at once. Frames the device can take without waiting still go out.
+    virtual void interrupt() {}
+
+    // Main thread, after the output thread has stopped.
     virtual void close() = 0;
 
     virtual bool hasClock() const { return true; }

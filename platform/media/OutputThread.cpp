@@ -13,6 +13,8 @@ extern "C" {
 
 #include <chrono>
 #include <deque>
+#include <pthread.h>
+#include <sched.h>
 
 namespace media {
 namespace {
@@ -70,6 +72,7 @@ void OutputThread::start()
 void OutputThread::stop()
 {
     m_stop = true;
+    m_device->interrupt();
     if (m_thread.joinable()) {
         m_thread.join();
     }
@@ -117,6 +120,12 @@ void OutputThread::sendToDevice(const MediaFrame &frame)
 // Runs on the output thread.
 void OutputThread::run()
 {
+    // Deadlines come first: ask for a real-time priority (given where the system allows it; the
+    // thread sleeps most of each frame, so it cannot starve the rest of the program).
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR);
+    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     if (!m_realTime) {
         runOffline();

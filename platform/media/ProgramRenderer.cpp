@@ -39,8 +39,8 @@ Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
         return it->second.producer.get();
     }
     const QByteArray resource = "avformat:" + QFile::encodeName(clip->path());
-    auto producer = std::make_unique<Mlt::Producer>(profileFor(m_format.rate),
-                                                    resource.constData());
+    auto producer =
+        std::make_unique<Mlt::Producer>(profileFor(m_format.rate), resource.constData());
     if (!producer->is_valid()) {
         producer.reset(); // gone or unreadable since it was appended: black, and not tried again
     }
@@ -86,7 +86,17 @@ void ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
             return;
         }
         if (!m_sources.count(s.clip.get())) {
-            producerFor(s.clip);
+            // Open it and decode its first frame, so the decoder is ready when the segment airs.
+            if (Mlt::Producer *producer = producerFor(s.clip)) {
+                producer->seek(int(s.inFrame));
+                std::unique_ptr<Mlt::Frame> frame(producer->get_frame());
+                mlt_image_format format = mlt_image_yuv420p;
+                int w = m_format.width;
+                int h = m_format.height;
+                if (frame && frame->is_valid()) {
+                    frame->get_image(format, w, h);
+                }
+            }
             return;
         }
     }
