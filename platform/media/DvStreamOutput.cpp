@@ -1,0 +1,119 @@
+#include "platform/media/DvStreamOutput.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace media {
+
+DvStreamOutput::DvStreamOutput(QString sinkPath)
+    : m_sinkPath(std::move(sinkPath))
+{}
+
+DvStreamOutput::~DvStreamOutput()
+{
+    close();
+}
+
+bool DvStreamOutput::open(const OutputFormat &format, QString *error)
+{
+    m_format = format;
+    if (m_sinkPath.isEmpty()) {
+        return true;
+    }
+    struct stat st = {};
+    const QByteArray path = QFile::encodeName(m_sinkPath);
+    m_isPipe = ::stat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (m_isPipe) {
+        return true; // connected by the output thread once a reader is there
+    }
+    // A file: made (or emptied) now, so a sink that cannot be written is known at once.
+    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        if (error) {
+            *error = QStringLiteral("DV out: cannot open %1: %2")
+                         .arg(m_sinkPath, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return false;
+    }
+    QString why;
+    if (!m_writer.open(m_fd, DvWriter::Container::DvStream, format.rate, &why)) {
+        close();
+        if (error) {
+            *error = QStringLiteral("DV out: %1").arg(why);
+        }
+        return false;
+    }
+    return true;
+}
+
+// Output thread: opens the pipe when a reader is there, without blocking.
+bool DvStreamOutput::connectSink()
+{
+    if (m_framesOffered < m_nextAttemptFrame) {
+        return false;
+    }
+    m_nextAttemptFrame = m_framesOffered + m_format.rate.timeScale();
+    const QByteArray path = QFile::encodeName(m_sinkPath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false; // no reader yet
+    }
+    // Writes block again: the reader sets the pace of a full pipe.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QString why;
+    if (!m_writer.open(fd, DvWriter::Container::DvStream, m_format.rate, &why)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+// Output thread.
+bool DvStreamOutput::send(const MediaFrame &frame)
+{
+    ++m_framesOffered;
+    if (m_fd < 0 && !(m_isPipe && connectSink())) {
+        return true; // a pipe without a reader: the frame goes nowhere
+    }
+    QString why;
+    if (m_writer.write(frame, &why)) {
+        return true;
+    }
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError =
+            m_isPipe
+                ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)").arg(m_sinkPath, why)
+                : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+    }
+    m_writer.close();
+    ::close(m_fd);
+    m_fd = -1;
+    return false;
+}
+
+void DvStreamOutput::close()
+{
+    if (m_writer.isOpen()) {
+        QString ignored;
+        (void)m_writer.finish(&ignored);
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+QString DvStreamOutput::lastError() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_lastError;
+}
+
+} // namespace media

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/media/DvWriter.h"
+#include "platform/media/OutputDevice.h"
+
+#include <mutex>
+
+namespace media {
+
+// The "Firewire" output: the program as a DV (DIF) stream, in real time, to a file or a named pipe
+// (for a sender to a device, an encoder or a recorder). With no sink it only paces. A pipe with no
+// reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
+// or a file that cannot be written is a failure, reported once, and the output stops writing.
+class DvStreamOutput final : public OutputDevice
+{
+public:
+    explicit DvStreamOutput(QString sinkPath);
+    ~DvStreamOutput() override;
+
+    QString name() const override { return QStringLiteral("Firewire"); }
+
+    bool open(const OutputFormat &format, QString *error) override;
+
+    bool wantsFrames() const override { return !m_sinkPath.isEmpty(); }
+
+    bool send(const MediaFrame &frame) override;
+    void close() override;
+    QString lastError() const override;
+
+private:
+    bool connectSink();
+
+    QString m_sinkPath;
+    OutputFormat m_format;
+    bool m_isPipe = false;
+    int m_fd = -1;
+    qint64 m_nextAttemptFrame = 0;
+    qint64 m_framesOffered = 0;
+    DvWriter m_writer;
+    mutable std::mutex m_errorMutex;
+    QString m_lastError;
+};
+
+} // namespace media

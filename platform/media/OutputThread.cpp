@@ -1,0 +1,147 @@
+#include "platform/media/OutputThread.h"
+
+#include "platform/media/FrameImage.h"
+#include "platform/media/ProgramRenderer.h"
+#include "platform/media/ProgramTimeline.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+
+namespace media {
+namespace {
+
+constexpr int kEchoWidth = 360;
+
+// Whole frame periods in ns nanoseconds.
+qint64 framesIn(const FrameRate &rate, qint64 ns)
+{
+    const qint64 nsPerSecond = 1000000000;
+    const qint64 seconds = ns / nsPerSecond;
+    return (seconds * rate.num + (ns % nsPerSecond) * rate.num / nsPerSecond) / rate.den;
+}
+
+void sleepUntil(qint64 deadlineNs)
+{
+    const qint64 wait = deadlineNs - steadyNowNs();
+    if (wait > 0) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    }
+}
+
+} // namespace
+
+OutputThread::OutputThread(std::shared_ptr<ProgramTimeline> timeline,
+                           OutputDevice *device,
+                           OutputFormat format)
+    : m_timeline(std::move(timeline))
+    , m_device(device)
+    , m_format(format)
+{}
+
+OutputThread::~OutputThread()
+{
+    stop();
+}
+
+void OutputThread::setEcho(std::function<void(QImage)> sink)
+{
+    std::lock_guard lock(m_echoMutex);
+    m_echo = std::move(sink);
+}
+
+void OutputThread::start()
+{
+    if (m_thread.joinable()) {
+        return;
+    }
+    m_stop = false;
+    m_thread = std::thread([this] { run(); });
+}
+
+void OutputThread::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+// Runs on the output thread.
+void OutputThread::run()
+{
+    m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
+    MediaFrame frame;
+    qint64 renderedPosition = -1;
+    quint64 renderedContent = 0;
+    quint64 playGeneration = 0;
+    SwsContext *echoScaler = nullptr;
+    // Frame deadlines: baseNs + frameIndex frame periods at the exact rate. While playing, the base
+    // is the anchor of play, so frame anchorFrame + frameIndex goes out at deadline frameIndex.
+    const FrameRate rate = m_format.rate;
+    qint64 baseNs = steadyNowNs();
+    qint64 frameIndex = 0;
+
+    while (!m_stop) {
+        const PlaySnapshot play = m_timeline->snapshot();
+        if (play.playGeneration != playGeneration) {
+            playGeneration = play.playGeneration;
+            if (play.playing) {
+                // Realign to the anchor: the next deadline at or after now.
+                const qint64 since = std::max<qint64>(0, steadyNowNs() - play.anchorSteadyNs);
+                baseNs = play.anchorSteadyNs;
+                frameIndex = framesIn(rate, since);
+            }
+        }
+        qint64 position = play.playing ? play.anchorFrame + frameIndex : play.held;
+        position = std::clamp<qint64>(position, 0, std::max<qint64>(0, play.length - 1));
+
+        if (position != renderedPosition || play.contentGeneration != renderedContent) {
+            m_renderer->render(position, play.contentGeneration, frame);
+            renderedPosition = position;
+            renderedContent = play.contentGeneration;
+            m_timeline->setLevels(frame.levels);
+        }
+        sleepUntil(baseNs + rate.nsecsOfFrame(frameIndex));
+        if (m_stop) {
+            break;
+        }
+        if (m_device->wantsFrames()) {
+            // A device reports each failure once (false once); it goes on taking frames after.
+            if (m_device->send(frame)) {
+                ++m_framesSent;
+            } else {
+                if (m_onFailure) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [handler = m_onFailure, text = m_device->lastError()] { handler(text); },
+                        Qt::QueuedConnection);
+                }
+            }
+        }
+        {
+            std::lock_guard lock(m_echoMutex);
+            if (m_echo) {
+                m_echo(frameImage(
+                    frame, kEchoWidth, frame.height * kEchoWidth / frame.width, echoScaler));
+            }
+        }
+
+        // The next deadline; when late, count the frames missed and realign, never burst.
+        ++frameIndex;
+        const qint64 due = framesIn(rate, steadyNowNs() - baseNs);
+        if (due > frameIndex) {
+            m_framesLate += due - frameIndex;
+            frameIndex = due;
+        }
+    }
+    sws_freeContext(echoScaler);
+    m_renderer.reset();
+}
+
+} // namespace media
