@@ -38,12 +38,13 @@ void VidIdleC::pass()
         m_appendLead = static_cast<qint64>(2.0 * g.mytimescale);
         Window1::get().MoviePlayer1->update();
     }
-    if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
-        endRun();
-        return;
-    }
+    // The end-of-list wait has set "STOPPED" itself: it ends the run when the movie has run out.
     if (m_endWait) {
         endwaitpass();
+        return;
+    }
+    if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
+        endRun();
         return;
     }
     if (g.autoloading) {
@@ -53,8 +54,9 @@ void VidIdleC::pass()
     Window1 &w = Window1::get();
     Automation &a = Automation::get();
     const qint64 position = PlayoutMedia::position();
-    if (!g.pauseendflag && g.pauseatend
-        && position >= static_cast<qint64>(g.currentmovieend) - kPauseLeadFrames) {
+    // Only inside the item on air: a start with pause at end on does not pause at once.
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    if (!g.pauseendflag && g.pauseatend && position >= end - kPauseLeadFrames && position < end) {
         g.pauseendflag = true;
         w.dopause(true);
     }
@@ -68,6 +70,14 @@ void VidIdleC::pass()
         && !loadinflight()) {
         itemchange(position);
     }
+    // A row that failed to load: the next one is tried at once, not at the next tick.
+    if (m_retryPending) {
+        if (w.playgeneration != m_retryGeneration) {
+            m_retryPending = false; // a start from the controller took over the list
+        } else if (!loadinflight()) {
+            retry();
+        }
+    }
     const qint64 tick = Ticks();
     if (tick != m_lastTick) {
         m_lastTick = tick;
@@ -75,19 +85,13 @@ void VidIdleC::pass()
         if (g.showaudio) {
             w.audiometerdis->update();
         }
-        if (m_retryPending) {
-            if (w.playgeneration != m_retryGeneration) {
-                m_retryPending = false; // a start from the controller took over the list
-            } else if (!loadinflight()) {
-                retry();
-            }
-        } else if (PlayoutMedia::length() - (g.idletempsec + g.currentmoviebase) < m_appendLead
-                   && !g.autoloading && !loadinflight()) {
+        if (!m_retryPending
+            && PlayoutMedia::length() - (g.idletempsec + g.currentmoviebase) < m_appendLead
+            && !g.autoloading && !loadinflight()) {
             appendnext();
         }
     }
-    // A row that failed to load: try the next one at once.
-    if (m_retryPending) {
+    if (m_retryPending && !loadinflight()) {
         giveWay();
     } else {
         Sleep(kPassMs);
@@ -239,6 +243,13 @@ void VidIdleC::endwaitpass()
             Sleep(kPassMs);
         }
         return;
+    }
+    // A last item shorter than the append lead starts during the wait: it still gets its item
+    // change, so it is announced and the item before it gets its as-run record.
+    const qint64 position = PlayoutMedia::position();
+    if (position >= Globals::get().currentmovieend
+        && PlayoutMedia::length() > Globals::get().currentmovieend) {
+        itemchange(position);
     }
     updateclocks();
     if (PlayoutMedia::position() >= PlayoutMedia::length()) {

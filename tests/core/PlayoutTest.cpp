@@ -1,0 +1,264 @@
+#include "console/Colorbar.h"
+#include "core/VidIdleC.h"
+#include "core/mylogthread.h"
+#include "sync/Automation.h"
+#include "tests/core/PlayoutFixture.h"
+
+#include <QFile>
+
+namespace {
+const QString kOnAir(kOnAirMark);
+const QString kAired(kAiredMark);
+} // namespace
+
+class PlayoutTest : public PlayoutFixture
+{
+};
+
+TEST_F(PlayoutTest, PlaysTheListItemAfterItemAndStopsAtItsEnd)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(0);
+    EXPECT_EQ(g.videostate, "PLAYING");
+    EXPECT_EQ(changes(), QStringList{"c1.dv@1"});
+    EXPECT_EQ(w->current_lbl->text(), "c1.dv");
+    EXPECT_EQ(w->mtime_lbl->text(), "00:03.0");
+    EXPECT_EQ(marks(), kOnAir + "..");
+
+    run(3000);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76"}));
+    EXPECT_EQ(marks(), kAired + kOnAir + ".");
+    EXPECT_EQ(w->mtime_lbl->text(), "00:04.0");
+
+    // Two seconds before the end the list has run out: stopped while the movie plays on.
+    run(4000);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76", "c3.dv@176"}));
+    run(20);
+    EXPECT_EQ(g.videostate, "PLAYING");
+    run(20);
+    EXPECT_EQ(g.videostate, "STOPPED");
+    EXPECT_TRUE(g.activemovie->isPlaying());
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 0);
+
+    run(2000);
+    EXPECT_EQ(position(), 226);
+    EXPECT_EQ(w->playprogress->value, 0);
+    EXPECT_TRUE(w->STOP_BT->isHidden());
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 1);
+    EXPECT_FALSE(g.mydvidle->isRunning());
+    EXPECT_EQ(marks(), kAired + kAired + kAired);
+
+    // Each record is written when the item after it goes on air, with its real start and length.
+    EXPECT_EQ(g.asrunbuffer,
+              "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r2026-01-05\t09:59:03\tOK\tc2.dv\t00:04\r");
+}
+
+TEST_F(PlayoutTest, LoopStartsTheListAgainBehindItsLastItem)
+{
+    Globals &g = Globals::get();
+    w->Loop_bt->setChecked(true);
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(5000 + 20);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76", "c1.dv@126"}));
+    EXPECT_EQ(g.startbase, -126);
+    EXPECT_EQ(g.videostate, "PLAYING");
+    run(200);
+    // The back-time counts the whole list (5 s) down again.
+    EXPECT_EQ(w->backtime_lbl->text(), "00:04");
+    run(5000);
+    EXPECT_EQ(changes().size(), 5);
+    EXPECT_EQ(changes().last(), "c1.dv@251");
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 0);
+}
+
+TEST_F(PlayoutTest, PauseAtEndPausesEachItemOnce)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    addClip("c3.dv");
+    g.pauseatend = true;
+    w->dostartplay(false);
+    run(5000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(position(), 73);
+    EXPECT_EQ(w->PAUSE_BT->text(), "UNPAUSE");
+    w->dopause(false);
+    run(200);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76"}));
+    EXPECT_EQ(g.videostate, "PLAYING");
+    // The next item pauses too while pause at end stays on.
+    run(5000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(position(), 173);
+}
+
+TEST_F(PlayoutTest, TimedLiveEventsAreFilledAndClosedByTheCountdown)
+{
+    struct Case
+    {
+        double seconds;
+        bool countdown;
+        qint64 frames; // of filler and countdown together
+    };
+
+    const Case cases[] = {{30, false, 750}, {15, true, 375}, {10, true, 250}, {70.9, false, 1750}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        restart();
+        openSupportClips();
+        Automation::get().usevidcountdown = c.countdown;
+        addClip("c1.dv");
+        addLive(c.seconds);
+        addClip("c3.dv");
+        w->dostartplay(false);
+        run(3000 + c.frames * 40 + 20);
+        EXPECT_EQ(changes(),
+                  (QStringList{"c1.dv@1",
+                               "Live Source 1@76",
+                               QStringLiteral("c3.dv@%1").arg(76 + c.frames)}));
+    }
+}
+
+TEST_F(PlayoutTest, AHeldLiveEventPausesAtTheEndOfTheItemBeforeIt)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addLive(0);
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(5000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(position(), 73);
+    EXPECT_EQ(g.activemovie->TimeDuration(), 126) << "the item after the hold is appended";
+    w->dopause(false);
+    run(200);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
+    EXPECT_EQ(marks(), kAired + kAired + kAired) << "c3, the last row, is left at once";
+    EXPECT_TRUE(g.pauseatend);
+}
+
+TEST_F(PlayoutTest, RowsThatDoNotLoadArePassedOver)
+{
+    addClip("c1.dv");
+    addMissing();
+    addClip("c2.dv", 1, 1);     // a segment of no frames
+    addClip("c2.dv", 1, 0);     // out point 0: to the clip's end, 75 frames
+    addClip("c2.dv", 0.4, 3.4); // 75 frames
+    addClip("c1.dv", 9, 1.2);   // in point past the end: from 0 to 1.2 s, 30 frames
+    w->dostartplay(false);
+    run(3000 + 75 * 40 + 75 * 40 + 20);
+    // The last item, shorter than two seconds, starts after the list has run out: it is still
+    // announced.
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76", "c2.dv@151", "c1.dv@226"}));
+    run(30 * 40);
+    EXPECT_EQ(position(), 256);
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+    EXPECT_EQ(console.filter("TAVRO DV: Time to load " + clipPath("c2.dv")).size(), 2);
+}
+
+TEST_F(PlayoutTest, ALiveEventAsTheLastRowEndsTheList)
+{
+    Globals &g = Globals::get();
+    openSupportClips();
+    addClip("c1.dv");
+    addLive(2);
+    w->dostartplay(false);
+    run(3000 + 2000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "Live Source 1@76"}));
+    EXPECT_EQ(g.videostate, "STOPPED");
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 1);
+    run(5000);
+    EXPECT_EQ(changes().size(), 2);
+    EXPECT_EQ(g.activemovie->TimeDuration(), 126);
+}
+
+TEST_F(PlayoutTest, AtMostOneEngineRuns)
+{
+    Globals &g = Globals::get();
+    openSupportClips();
+    addLive(30);
+    addClip("c1.dv");
+    w->dostartplay(false);
+    run(1000);
+    const auto engine = g.mydvidle;
+    // A stop during a live event leaves the engine running; a new start reuses it.
+    w->STOP_BT_MouseDown(0, 0);
+    run(100);
+    EXPECT_TRUE(engine->isRunning());
+    w->CSchedList->setListIndex(0);
+    w->PLay_bt_MouseDown(0, 0);
+    run(100);
+    EXPECT_EQ(g.mydvidle, engine);
+    EXPECT_EQ(changes(), (QStringList{"Live Source 1@1", "Live Source 1@1"}));
+    EXPECT_EQ(g.videostate, "PLAYING");
+}
+
+TEST_F(PlayoutTest, CueHoldsTheSelectedItemAtItsStart)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    g.pauseatend = true;
+    w->CSchedList->setListIndex(1);
+    w->docue();
+    run(1000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_FALSE(g.activemovie->isPlaying());
+    EXPECT_EQ(position(), 2);
+    EXPECT_FALSE(g.pauseatend);
+    EXPECT_EQ(w->PAUSE_BT->text(), "UNPAUSE");
+    EXPECT_EQ(g.startbase, 75);
+    EXPECT_EQ(w->CSchedList->Cell(1, PlaylistColumn::Mark), kOnAir);
+    EXPECT_EQ(changes(), QStringList{"c2.dv@2"});
+}
+
+TEST_F(PlayoutTest, AsRunRecordsInEachFormat)
+{
+    Globals &g = Globals::get();
+
+    struct Case
+    {
+        const char *format;
+        const char *file;
+        QByteArray bytes;
+    };
+
+    const QByteArray sony1 = QByteArray("\x40", 1) + "c1.dv   " + QByteArray("\x01\x05\x26", 3)
+                             + QByteArray("\x00\x00\x59\x09", 4) + "c1.dv   c1.dv           "
+                             + QByteArray("\x01\x05\x26", 3) + QByteArray("\x00\x00\x59\x09", 4)
+                             + QByteArray("\x00\x03\x00\x00", 4) + QByteArray("\x00\x00\x01", 3)
+                             + QByteArray(10, '\xFF');
+    const Case cases[] = {
+        {"Sony", "2026-01-05.LOG", sony1},
+        {"CHAMP",
+         "2026-01-05.txt",
+         "EV, ,.,09:59:00,c1.dv,00:00:03,.,.,., , , ,c1.dv   ,., , ,., ,INGEST, ,c1.dv   , , , , "
+         ", , , , , , ,  ,05/01/2026,09:59:00\r\n"},
+        {"Base", "2026-01-05.txt", "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        restart();
+        g.myrunlog = home() + "/Logs/" + c.format;
+        clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
+        g.globalcurtime = clock.now();
+        g.asrunformat = c.format;
+        mylogthread writer;
+        writer.Run();
+        addClip("c1.dv");
+        addClip("c3.dv");
+        w->dostartplay(false);
+        run(3000 + 1000);
+        QFile file(g.myrunlog + "/" + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+        writer.Kill();
+    }
+}
