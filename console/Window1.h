@@ -127,6 +127,11 @@ public:
     void SetMovieSoundOutputComponent(Movie *m, int component);
     void MoviePlayer1_Open();
     void MoviePlayer1_Play();
+    // Shows the output-device dialog (not modal) when the saved device or mode is not installed;
+    // the settings window sets it. Unset, the set-up goes on without a dialog.
+    std::function<void()> showOutputDeviceDialog;
+    // The main window's menu item of that name (MenuPAL, MenuNTSC, MenuMirrorVideo), or nullptr.
+    QAction *menuItem(const QString &name) const;
 
     // ---- core/Window1_playout.cpp: the playout controller ----
     void doplay(int row, bool startEngine, bool cueing);

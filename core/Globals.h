@@ -138,6 +138,19 @@ public:
     // The clock's minute text at the last minute change.
     QString lasttime;
 
+    // ---- Program movie (core/Window1_output.cpp / platform/media) ----
+    // Removes the program movie's tracks beyond the bars clip's (starttrackcount). Only the track
+    // list changes: appended content stays, and with no bars clip at the head nothing is removed.
+    void deleteextratracks();
+
+    // ---- Support clips (library/Globals_supportclips.cpp) ----
+    // Makes the support folder (Documents/TAVRODV) and builds every support clip missing there.
+    void checkonclips();
+    // Builds the live filler (60 s of black) of standard ("PAL", otherwise NTSC) into file.
+    void makeblackmovie(const QString &file, const QString &standard);
+    // Builds the countdown clip (10 s counting down from 10) of standard into file.
+    void makecountdown(const QString &file, const QString &standard);
+
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.
     void dodiserror(const QString &message);

@@ -65,15 +65,7 @@ bool trimToFirstFrame()
 
 void deleteExtraTracks()
 {
-    EditableMovie *movie = program();
-    const int base = Globals::get().starttrackcount;
-    // Without a bars clip at the head there is no base to keep: nothing is removed.
-    if (!movie || base <= 0) {
-        return;
-    }
-    for (int i = movie->TrackCount(); i > base; --i) {
-        movie->deleteTrack(i);
-    }
+    Globals::get().deleteextratracks();
 }
 
 int trackCount()

@@ -31,23 +31,19 @@ bool DvStreamOutput::open(const OutputFormat &format, QString *error)
     if (m_isPipe) {
         return true; // connected by the output thread once a reader is there
     }
-    // A file: made (or emptied) now, so a sink that cannot be written is known at once.
+    // A file: made (or emptied) now. One that cannot be written is reported, and the output goes
+    // on pacing without it: playout does not stop for a sink.
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_fd < 0) {
-        if (error) {
-            *error = QStringLiteral("DV out: cannot open %1: %2")
-                         .arg(m_sinkPath, QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        return false;
-    }
-    QString why;
-    if (!m_writer.open(m_fd, DvWriter::Container::DvStream, format.rate, &why)) {
+    QString why = m_fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+    if (m_fd >= 0 && !m_writer.open(m_fd, DvWriter::Container::DvStream, format.rate, &why)) {
         close();
-        if (error) {
-            *error = QStringLiteral("DV out: %1").arg(why);
-        }
-        return false;
     }
+    if (m_fd < 0) {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError = QStringLiteral("DV out: cannot open %1: %2").arg(m_sinkPath, why);
+        m_sinkPath.clear();
+    }
+    (void)error;
     return true;
 }
 

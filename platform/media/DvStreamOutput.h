@@ -8,9 +8,10 @@
 namespace media {
 
 // The "Firewire" output: the program as a DV (DIF) stream, in real time, to a file or a named pipe
-// (for a sender to a device, an encoder or a recorder). With no sink it only paces. A pipe with no
+// (for a sender to a device, an encoder or a recorder). With no sink it only paces. A file that
+// cannot be made is reported at open (lastError) and the output paces without it. A pipe with no
 // reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
-// or a file that cannot be written is a failure, reported once, and the output stops writing.
+// or a write that fails is reported once; a pipe then waits for its next reader.
 class DvStreamOutput final : public OutputDevice
 {
 public:

@@ -9,6 +9,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -40,7 +41,7 @@ DvWriter::~DvWriter()
     close();
 }
 
-int DvWriter::writePacket(void *opaque, uint8_t *buf, int size)
+int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
 {
     auto *self = static_cast<DvWriter *>(opaque);
     int done = 0;
@@ -93,7 +94,7 @@ bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
                               1,
                               this,
                               nullptr,
-                              &DvWriter::writePacket,
+                              &DvWriter::writeBytes,
                               container == Container::QuickTime ? &DvWriter::seek : nullptr);
     if (container == Container::DvStream) {
         m_io->seekable = 0;
@@ -161,6 +162,7 @@ bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
     av_frame_get_buffer(m_picture, 0);
     m_sound = av_frame_alloc();
     m_packet = av_packet_alloc();
+    m_lastVideo = av_packet_alloc();
     return true;
 }
 
@@ -177,17 +179,71 @@ bool DvWriter::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, Q
         }
         av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
-        rc = m_container == Container::DvStream ? av_write_frame(m_format, m_packet)
-                                                : av_interleaved_write_frame(m_format, m_packet);
-        av_packet_unref(m_packet);
-        if (rc < 0) {
-            break;
+        if (codec == m_video) {
+            av_packet_unref(m_lastVideo);
+            av_packet_ref(m_lastVideo, m_packet);
+        }
+        if (!writePacket(m_packet, error)) {
+            return false;
         }
     }
+    if (rc < 0) {
+        return failWith(error, avError(rc));
+    }
+    return true;
+}
+
+bool DvWriter::writePacket(AVPacket *packet, QString *error)
+{
+    const int rc = m_container == Container::DvStream
+                       ? av_write_frame(m_format, packet)
+                       : av_interleaved_write_frame(m_format, packet);
+    av_packet_unref(packet);
     if (rc < 0) {
         return failWith(error,
                         m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : avError(rc));
     }
+    return true;
+}
+
+bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
+{
+    // The writer keeps its own count, so a frame sent twice (a held frame) keeps the sound in step
+    // with the pictures; a frame's own sound is cut or padded with silence to fit.
+    const int samples = int(m_rate.samplesInFrame(m_frames));
+    av_frame_unref(m_sound);
+    m_sound->format = AV_SAMPLE_FMT_S16;
+    m_sound->sample_rate = 48000;
+    av_channel_layout_default(&m_sound->ch_layout, 2);
+    m_sound->nb_samples = samples;
+    if (av_frame_get_buffer(m_sound, 0) < 0) {
+        return failWith(error, QStringLiteral("out of memory"));
+    }
+    const int own = std::min(samples, std::min(frame.samples, int(frame.audio.size() / 2)));
+    std::memset(m_sound->data[0], 0, size_t(samples) * 4);
+    if (own > 0) {
+        std::memcpy(m_sound->data[0], frame.audio.data(), size_t(own) * 4);
+    }
+    m_sound->pts = m_samples;
+    m_samples += samples;
+    return encode(m_audio, m_audioStream, m_sound, error);
+}
+
+bool DvWriter::repeatLast(QString *error)
+{
+    if (!m_format || !m_lastVideo->data) {
+        return failWith(error, QStringLiteral("no picture to repeat"));
+    }
+    if (!writeSound(MediaFrame{}, error)) {
+        return false;
+    }
+    av_packet_ref(m_packet, m_lastVideo);
+    m_packet->pts = m_packet->dts =
+        av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
+    if (!writePacket(m_packet, error)) {
+        return false;
+    }
+    ++m_frames;
     return true;
 }
 
@@ -228,21 +284,8 @@ bool DvWriter::write(const MediaFrame &frame, QString *error)
     m_picture->interlaced_frame = 1;
     m_picture->top_field_first = 0;
 
-    av_frame_unref(m_sound);
-    m_sound->format = AV_SAMPLE_FMT_S16;
-    m_sound->sample_rate = 48000;
-    av_channel_layout_default(&m_sound->ch_layout, 2);
-    m_sound->nb_samples = frame.samples;
-    if (frame.samples > 0) {
-        if (av_frame_get_buffer(m_sound, 0) < 0) {
-            return failWith(error, QStringLiteral("out of memory"));
-        }
-        std::memcpy(m_sound->data[0], frame.audio.data(), size_t(frame.samples) * 4);
-        m_sound->pts = m_samples;
-        m_samples += frame.samples;
-        if (!encode(m_audio, m_audioStream, m_sound, error)) {
-            return false;
-        }
+    if (!writeSound(frame, error)) {
+        return false;
     }
     if (!encode(m_video, m_videoStream, m_picture, error)) {
         return false;
@@ -285,6 +328,7 @@ void DvWriter::close()
     av_frame_free(&m_picture);
     av_frame_free(&m_sound);
     av_packet_free(&m_packet);
+    av_packet_free(&m_lastVideo);
     sws_freeContext(m_convert);
     m_convert = nullptr;
     m_videoStream = nullptr;

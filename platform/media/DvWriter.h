@@ -31,8 +31,11 @@ public:
     // Starts writing to fd (kept open by the caller until close). A QuickTime movie needs a
     // seekable fd.
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
-    // Writes one frame: its picture (planar 4:2:0, the standard's size) and its sound.
+    // Writes one frame: its picture (planar 4:2:0, the standard's size) and its sound; a frame
+    // without sound (samples 0) gets the frame's share of silence.
     [[nodiscard]] bool write(const MediaFrame &frame, QString *error);
+    // Writes the last picture again, with silence, without encoding it again.
+    [[nodiscard]] bool repeatLast(QString *error);
     // Ends the stream (a movie gets its index). The fd stays open.
     [[nodiscard]] bool finish(QString *error);
     void close();
@@ -43,7 +46,9 @@ public:
 
 private:
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
-    static int writePacket(void *opaque, uint8_t *buf, int size);
+    bool writeSound(const MediaFrame &frame, QString *error);
+    bool writePacket(AVPacket *packet, QString *error);
+    static int writeBytes(void *opaque, uint8_t *buf, int size);
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
     int m_fd = -1;
@@ -59,6 +64,7 @@ private:
     AVFrame *m_picture = nullptr;
     AVFrame *m_sound = nullptr;
     AVPacket *m_packet = nullptr;
+    AVPacket *m_lastVideo = nullptr;
     SwsContext *m_convert = nullptr;
     qint64 m_frames = 0;
     qint64 m_samples = 0;

@@ -38,6 +38,13 @@ struct FrameRate
     // Milliseconds from the first frame's deadline to frame n's, rounded up to a whole millisecond.
     qint64 msecsOfFrame(qint64 n) const { return (n * 1000 * den + num - 1) / num; }
 
+    // Sound samples that belong to frame n at sampleRate: 1920 a frame at 48 kHz for PAL, 1601 or
+    // 1602 for NTSC, so that every 5 NTSC frames hold exactly 8008.
+    qint64 samplesInFrame(qint64 n, qint64 sampleRate = 48000) const
+    {
+        return ((n + 1) * sampleRate * den) / num - (n * sampleRate * den) / num;
+    }
+
     // Nanoseconds from the first frame's deadline to frame n's (for the output threads' pacing).
     qint64 nsecsOfFrame(qint64 n) const
     {

@@ -19,7 +19,12 @@ namespace {
 
 // The modules the program uses; MLT's Qt module (Qt 5) must never load into this Qt 6 program.
 const char *const kModules[] = {
-    "libmltcore.so", "libmltavformat.so", "libmltresample.so", "libmltdecklink.so"};
+    "libmltcore.so",
+    "libmltavformat.so",
+    "libmltresample.so",
+    "libmltnormalize.so", // volume and audio levels
+    "libmltdecklink.so",
+};
 
 // A folder of links to the modules we use, made once a process in the temporary folder.
 QString moduleFolder()
@@ -46,14 +51,14 @@ struct Runtime
 {
     Runtime()
     {
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL);
         // A DV sink that is a pipe whose reader went away must fail the write, not end the program.
         std::signal(SIGPIPE, SIG_IGN);
         const QByteArray folder = QFile::encodeName(moduleFolder());
         repository = Mlt::Factory::init(folder.constData());
         mlt_log_set_level(MLT_LOG_ERROR);
         // The factory resets FFmpeg's level when its avformat module loads.
-        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_level(AV_LOG_FATAL);
         pal = std::make_unique<Mlt::Profile>();
         ntsc = std::make_unique<Mlt::Profile>();
         setUp(*pal, FrameRate::pal(), 576);
@@ -79,8 +84,9 @@ struct Runtime
 
 Runtime &runtime()
 {
-    static Runtime instance;
-    return instance;
+    // Never destroyed: an output thread may still render while the process ends.
+    static Runtime *instance = new Runtime;
+    return *instance;
 }
 
 } // namespace

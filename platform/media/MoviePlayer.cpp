@@ -62,9 +62,10 @@ std::function<void(QImage)> MoviePlayer::echoSink()
             post = !mailbox->posted;
             mailbox->posted = true;
         }
-        if (post) {
+        QCoreApplication *app = QCoreApplication::instance(); // null while the program ends
+        if (post && app) {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
+                app,
                 [player] {
                     if (player) {
                         player->takeOffered();

@@ -17,6 +17,7 @@ namespace media {
 namespace {
 
 constexpr int kEchoWidth = 360;
+constexpr int kPrepareAheadSeconds = 3;
 
 // Whole frame periods in ns nanoseconds.
 qint64 framesIn(const FrameRate &rate, qint64 ns)
@@ -73,9 +74,53 @@ void OutputThread::stop()
 }
 
 // Runs on the output thread.
+void OutputThread::runOffline()
+{
+    MediaFrame frame;
+    quint64 playGeneration = 0;
+    qint64 next = 0;
+    while (!m_stop) {
+        const PlaySnapshot play = m_timeline->snapshot();
+        if (play.playGeneration != playGeneration) {
+            playGeneration = play.playGeneration;
+            next = play.anchorFrame;
+        }
+        if (!play.playing || next >= play.length) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        m_renderer->render(next, play.contentGeneration, frame);
+        m_timeline->setLevels(frame.levels);
+        ++next;
+        sendToDevice(frame);
+    }
+}
+
+// Output thread: a device reports each failure once (false once) and takes frames again after.
+void OutputThread::sendToDevice(const MediaFrame &frame)
+{
+    if (!m_device->wantsFrames()) {
+        return;
+    }
+    if (m_device->send(frame)) {
+        ++m_framesSent;
+    } else if (QCoreApplication *app = QCoreApplication::instance(); app && m_onFailure) {
+        QMetaObject::invokeMethod(
+            app,
+            [handler = m_onFailure, text = m_device->lastError()] { handler(text); },
+            Qt::QueuedConnection);
+    }
+}
+
+// Runs on the output thread.
 void OutputThread::run()
 {
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
+    if (!m_realTime) {
+        runOffline();
+        m_renderer.reset();
+        return;
+    }
     MediaFrame frame;
     qint64 renderedPosition = -1;
     quint64 renderedContent = 0;
@@ -111,19 +156,7 @@ void OutputThread::run()
         if (m_stop) {
             break;
         }
-        if (m_device->wantsFrames()) {
-            // A device reports each failure once (false once); it goes on taking frames after.
-            if (m_device->send(frame)) {
-                ++m_framesSent;
-            } else {
-                if (m_onFailure) {
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [handler = m_onFailure, text = m_device->lastError()] { handler(text); },
-                        Qt::QueuedConnection);
-                }
-            }
-        }
+        sendToDevice(frame);
         {
             std::lock_guard lock(m_echoMutex);
             if (m_echo) {
@@ -131,6 +164,9 @@ void OutputThread::run()
                     frame, kEchoWidth, frame.height * kEchoWidth / frame.width, echoScaler));
             }
         }
+
+        // Clips about to play are opened in the time left before the next deadline.
+        m_renderer->prepare(renderedPosition, kPrepareAheadSeconds * rate.timeScale());
 
         // The next deadline; when late, count the frames missed and realign, never burst.
         ++frameIndex;

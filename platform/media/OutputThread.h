@@ -38,6 +38,11 @@ public:
         m_onFailure = std::move(handler);
     }
 
+    // Real time (the default) paces frames at their deadlines. Off, the thread renders each frame
+    // that plays exactly once, as fast as it can, and sends nothing while the movie stands still
+    // (for rendering a program to a file and for measuring the cost of a frame).
+    void setRealTime(bool realTime) { m_realTime = realTime; }
+
     void start();
     void stop();
 
@@ -47,6 +52,8 @@ public:
 
 private:
     void run();
+    void runOffline();
+    void sendToDevice(const MediaFrame &frame);
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputDevice *m_device = nullptr;
@@ -54,6 +61,7 @@ private:
     std::unique_ptr<ProgramRenderer> m_renderer;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
+    bool m_realTime = true;
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
     std::mutex m_echoMutex;

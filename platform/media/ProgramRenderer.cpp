@@ -17,15 +17,10 @@ ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, Outp
 {
     ensureRuntime();
     Mlt::Profile &profile = profileFor(m_format.rate);
-    m_playlist = std::make_unique<Mlt::Playlist>(profile);
     m_volume = std::make_unique<Mlt::Filter>(profile, "volume");
     m_levels = std::make_unique<Mlt::Filter>(profile, "audiolevel");
-    if (m_volume->is_valid()) {
-        m_playlist->attach(*m_volume);
-    }
     if (m_levels->is_valid()) {
         m_levels->set("iec_scale", 0);
-        m_playlist->attach(*m_levels);
     }
 }
 
@@ -48,25 +43,46 @@ Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
     return raw;
 }
 
-void ProgramRenderer::rebuild(quint64 contentGeneration)
+void ProgramRenderer::update(quint64 contentGeneration)
 {
     m_segments = m_timeline->segments();
     m_generation = contentGeneration;
-    m_playlist->clear();
-    for (const Segment &s : m_segments) {
-        Mlt::Producer *producer = s.clip ? producerFor(s.clip) : nullptr;
-        if (!producer) {
-            m_playlist->blank(int(s.length - 1));
-            continue;
-        }
-        m_playlist->append(*producer, int(s.inFrame), int(s.inFrame + s.length - 1));
-    }
     // Producers no segment uses any more are closed.
     for (auto it = m_sources.begin(); it != m_sources.end();) {
         const bool used = std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &s) {
             return s.clip.get() == it->first;
         });
         it = used ? std::next(it) : m_sources.erase(it);
+    }
+}
+
+const Segment *ProgramRenderer::segmentAt(qint64 position) const
+{
+    // Segments are in order and back to back: the last one starting at or before position.
+    auto it = std::upper_bound(m_segments.begin(),
+                               m_segments.end(),
+                               position,
+                               [](qint64 p, const Segment &s) { return p < s.start; });
+    if (it == m_segments.begin()) {
+        return nullptr;
+    }
+    --it;
+    return position < it->start + it->length ? &*it : nullptr;
+}
+
+void ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
+{
+    for (const Segment &s : m_segments) {
+        if (s.start + s.length <= position || !s.clip) {
+            continue;
+        }
+        if (s.start >= position + aheadFrames) {
+            return;
+        }
+        if (!m_sources.count(s.clip.get())) {
+            producerFor(s.clip);
+            return;
+        }
     }
 }
 
@@ -86,7 +102,7 @@ void ProgramRenderer::fillBlack(MediaFrame &frame) const
 void ProgramRenderer::render(qint64 position, quint64 contentGeneration, MediaFrame &frame)
 {
     if (contentGeneration != m_generation) {
-        rebuild(contentGeneration);
+        update(contentGeneration);
     }
     const int volume = m_timeline->volume();
     if (volume != m_appliedVolume && m_volume->is_valid()) {
@@ -94,22 +110,26 @@ void ProgramRenderer::render(qint64 position, quint64 contentGeneration, MediaFr
         m_appliedVolume = volume;
     }
     frame.position = position;
-    const double fps = m_format.rate.fps();
-    frame.samples = mlt_audio_calculate_frame_samples(float(fps), 48000, int64_t(position));
+    frame.samples = int(m_format.rate.samplesInFrame(position));
     frame.audio.assign(size_t(frame.samples) * 2, 0);
 
-    const auto segment = std::find_if(m_segments.begin(), m_segments.end(), [&](const Segment &s) {
-        return position >= s.start && position < s.start + s.length;
-    });
-    if (segment == m_segments.end() || !segment->clip || !producerFor(segment->clip)) {
+    const Segment *segment = segmentAt(position);
+    Mlt::Producer *producer = segment && segment->clip ? producerFor(segment->clip) : nullptr;
+    if (!producer) {
         fillBlack(frame);
         return;
     }
-    m_playlist->seek(int(position));
-    std::unique_ptr<Mlt::Frame> mltFrame(m_playlist->get_frame());
+    producer->seek(int(segment->inFrame + (position - segment->start)));
+    std::unique_ptr<Mlt::Frame> mltFrame(producer->get_frame());
     if (!mltFrame || !mltFrame->is_valid()) {
         fillBlack(frame);
         return;
+    }
+    if (m_volume->is_valid()) {
+        m_volume->process(*mltFrame);
+    }
+    if (m_levels->is_valid()) {
+        m_levels->process(*mltFrame);
     }
     mlt_image_format imageFormat = mlt_image_yuv420p;
     int w = m_format.width;

@@ -10,15 +10,16 @@
 
 namespace Mlt {
 class Filter;
-class Playlist;
 class Producer;
 } // namespace Mlt
 
 namespace media {
 
 // Renders frames of the program: it owns and drives every MLT object of the program movie (one
-// playlist of cuts of the clips' producers, with the volume and audio-level filters), rebuilt from
-// the timeline's segments when they change. Lives on one output thread; nothing else touches it.
+// producer a clip that a held segment uses, and the volume and audio-level filters every frame
+// passes through). A frame comes from the producer of the segment under the position, so an edit
+// of the program costs no rebuilding. Producers are opened ahead of need (prepare), one at a time,
+// in the time left before a frame's deadline. Lives on one output thread; nothing else touches it.
 class ProgramRenderer
 {
 public:
@@ -29,15 +30,17 @@ public:
 
     // Renders frame position of the program into frame: black and silence where nothing is.
     void render(qint64 position, quint64 contentGeneration, MediaFrame &frame);
+    // Opens at most one producer that a segment starting before position + aheadFrames needs.
+    void prepare(qint64 position, qint64 aheadFrames);
 
 private:
-    void rebuild(quint64 contentGeneration);
+    void update(quint64 contentGeneration);
+    const Segment *segmentAt(qint64 position) const;
     Mlt::Producer *producerFor(const std::shared_ptr<Clip> &clip);
     void fillBlack(MediaFrame &frame) const;
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputFormat m_format;
-    std::unique_ptr<Mlt::Playlist> m_playlist;
     std::unique_ptr<Mlt::Filter> m_volume;
     std::unique_ptr<Mlt::Filter> m_levels;
     std::vector<Segment> m_segments;

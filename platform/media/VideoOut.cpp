@@ -94,13 +94,14 @@ bool VideoOut::Commence(QString *error)
     if (m_running) {
         return true;
     }
-    media::OutputFormat format;
-    format.rate = m_movie->frameRate();
-    format.width = 720;
-    format.height = format.rate == FrameRate::pal() ? 576 : 480;
+    m_sentBefore = 0;
+    m_lateBefore = 0;
     QString why;
-    if (!m_output->open(format, &why)) {
+    if (!m_output->open(outputFormat(), &why)) {
         return fail(why);
+    }
+    if (const QString trouble = m_output->lastError(); !trouble.isEmpty()) {
+        reportOnConsole(trouble); // the device runs without what failed
     }
     m_running = true;
     startThreadIfNeeded();
@@ -132,12 +133,21 @@ void VideoOut::SetEchoPort(MoviePlayer *player)
 
 qint64 VideoOut::framesSent() const
 {
-    return m_thread ? m_thread->framesSent() : 0;
+    return m_sentBefore + (m_thread ? m_thread->framesSent() : 0);
 }
 
 qint64 VideoOut::framesLate() const
 {
-    return m_thread ? m_thread->framesLate() : 0;
+    return m_lateBefore + (m_thread ? m_thread->framesLate() : 0);
+}
+
+media::OutputFormat VideoOut::outputFormat() const
+{
+    media::OutputFormat format;
+    format.rate = m_movie->frameRate();
+    format.width = 720;
+    format.height = format.rate == FrameRate::pal() ? 576 : 480;
+    return format;
 }
 
 // Main thread: the output thread runs only while something takes frames.
@@ -149,11 +159,10 @@ void VideoOut::startThreadIfNeeded()
     if (!m_output->wantsFrames() && !m_echo) {
         return; // frames are paced by the clock alone and discarded
     }
-    media::OutputFormat format;
-    format.rate = m_movie->frameRate();
-    format.height = format.rate == FrameRate::pal() ? 576 : 480;
-    m_thread = std::make_unique<media::OutputThread>(m_movie->timeline(), m_output.get(), format);
+    m_thread =
+        std::make_unique<media::OutputThread>(m_movie->timeline(), m_output.get(), outputFormat());
     m_thread->setEcho(m_echo ? m_echo->echoSink() : nullptr);
+    m_thread->setRealTime(m_realTime);
     m_thread->setFailureHandler([](const QString &text) { reportOnConsole(text); });
     m_thread->start();
 }
@@ -162,6 +171,8 @@ void VideoOut::stopThread()
 {
     if (m_thread) {
         m_thread->stop();
+        m_sentBefore += m_thread->framesSent();
+        m_lateBefore += m_thread->framesLate();
         m_thread.reset();
     }
 }

@@ -12,6 +12,7 @@ class MoviePlayer;
 namespace media {
 class OutputDevice;
 class OutputThread;
+struct OutputFormat;
 } // namespace media
 
 // Drives one output: sends the program movie to the device chosen in its component, in real time,
@@ -68,6 +69,10 @@ public:
 
     QString sinkPath() const { return m_sinkPath; }
 
+    // Off: every frame that plays goes out exactly once, as fast as it can be made, and nothing
+    // while the movie stands still (rendering to a file, measuring). Set before Commence.
+    void setRealTime(bool realTime) { m_realTime = realTime; }
+
     QString deviceName() const { return m_deviceName; }
 
     QString modeName() const { return m_modeName; }
@@ -82,6 +87,7 @@ public:
 private:
     void startThreadIfNeeded();
     void stopThread();
+    media::OutputFormat outputFormat() const;
 
     VideoOutComponent::Device m_device;
     QString m_deviceName;
@@ -96,4 +102,7 @@ private:
     bool m_open = false;
     bool m_running = false;
     bool m_clockOn = true;
+    bool m_realTime = true;
+    qint64 m_sentBefore = 0;
+    qint64 m_lateBefore = 0;
 };

@@ -63,4 +63,25 @@ inline QString make(const QString &folder,
     return run(args) ? path : QString();
 }
 
+// Every frame of a movie (or those the select expression picks) decoded by the ffmpeg tool as
+// 8-bit grey pictures, one after another.
+inline QByteArray decodeGrey(const QString &path, const QString &select = QString())
+{
+    QStringList args{QStringLiteral("-nostdin"),
+                     QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-i"),
+                     path};
+    if (!select.isEmpty()) {
+        args << QStringLiteral("-vf") << QStringLiteral("select=") + select
+             << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
+    }
+    args << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("gray") << QStringLiteral("-");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    ffmpeg.waitForFinished(600000);
+    return ffmpeg.readAllStandardOutput();
+}
+
 } // namespace DvFixture
