@@ -16,7 +16,7 @@
 #include "schedule/PlaylistColumns.h"
 #include "schedule/RowTimes.h"
 #include "sync/Automation.h"
-#include "tests/media/DvFixture.h"
+#include "tests/core/PlainClip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -57,25 +57,10 @@ double cpuSeconds()
 }
 
 // A small picture keeps the files light: with no output attached nothing is decoded.
-QString makeClip(const QString &dir, const QString &name, const QString &colour, int seconds)
+QString makeClip(const QString &dir, const QString &name, const char *colour, int seconds)
 {
-    const QString path = dir + QLatin1Char('/') + name;
-    const bool made = DvFixture::run(
-        {"-f",
-         "lavfi",
-         "-i",
-         QStringLiteral("color=%1:size=64x48:rate=25:duration=%2").arg(colour).arg(seconds),
-         "-f",
-         "lavfi",
-         "-i",
-         QStringLiteral("anullsrc=r=48000:cl=stereo:duration=%1").arg(seconds),
-         "-c:v",
-         "mpeg4",
-         "-c:a",
-         "pcm_s16le",
-         "-shortest",
-         path});
-    if (!made) {
+    const QString path = makePlainClip(dir, name, QLatin1String(colour), seconds);
+    if (path.isEmpty()) {
         qFatal("cannot make the clip %s", qPrintable(name));
     }
     return path;

@@ -4,6 +4,7 @@
 #include "core/myappend.h"
 #include "platform/media/Movie.h"
 #include "schedule/RowTimes.h"
+#include "tests/core/PlainClip.h"
 
 using namespace PlaylistColumn;
 
@@ -14,24 +15,8 @@ void PlayoutFixture::SetUpTestSuite()
     DvFixture::make(dir, QStringLiteral("c1.dv"), true, 75);
     DvFixture::make(dir, QStringLiteral("c2.dv"), true, 100);
     DvFixture::make(dir, QStringLiteral("c3.dv"), true, 50);
-    for (const auto &[name, colour, seconds] :
-         {std::tuple{"black.mov", "black", 60}, std::tuple{"countdown.mov", "gray", 10}}) {
-        DvFixture::run(
-            {"-f",
-             "lavfi",
-             "-i",
-             QStringLiteral("color=%1:size=64x48:rate=25:duration=%2").arg(colour).arg(seconds),
-             "-f",
-             "lavfi",
-             "-i",
-             QStringLiteral("anullsrc=r=48000:cl=stereo:duration=%1").arg(seconds),
-             "-c:v",
-             "mpeg4",
-             "-c:a",
-             "pcm_s16le",
-             "-shortest",
-             dir + "/" + name});
-    }
+    makePlainClip(dir, QStringLiteral("black.mov"), QStringLiteral("black"), 60);
+    makePlainClip(dir, QStringLiteral("countdown.mov"), QStringLiteral("gray"), 10);
 }
 
 void PlayoutFixture::TearDownTestSuite()
