@@ -64,10 +64,7 @@ void VidIdleC::pass()
         a.autoblocker = true;
         a.docurautoevent();
     }
-    // The item change waits for a load in flight, and needs an item after the one on air: once
-    // the list has run out it does not repeat.
-    if (position >= g.currentmovieend && PlayoutMedia::length() > g.currentmovieend
-        && !loadinflight()) {
+    if (itemchangedue(position)) {
         itemchange(position);
     }
     // A row that failed to load: the next one is tried at once, not at the next tick.
@@ -96,6 +93,16 @@ void VidIdleC::pass()
     } else {
         Sleep(kPassMs);
     }
+}
+
+bool VidIdleC::itemchangedue(qint64 position) const
+{
+    // The play position has reached the end of the item on air, and an item has been appended
+    // behind it: nextmoviebase is where the newest append began, so nothing new lies beyond a
+    // list that has run out, or a cut whose first item is not in yet, and no change repeats.
+    const Globals &g = Globals::get();
+    const qint64 length = PlayoutMedia::length();
+    return position >= g.currentmovieend && length > g.currentmovieend && length > g.nextmoviebase;
 }
 
 void VidIdleC::itemchange(qint64 position)
@@ -247,8 +254,7 @@ void VidIdleC::endwaitpass()
     // A last item shorter than the append lead starts during the wait: it still gets its item
     // change, so it is announced and the item before it gets its as-run record.
     const qint64 position = PlayoutMedia::position();
-    if (position >= Globals::get().currentmovieend
-        && PlayoutMedia::length() > Globals::get().currentmovieend) {
+    if (itemchangedue(position)) {
         itemchange(position);
     }
     updateclocks();

@@ -35,6 +35,7 @@ protected:
 
 private:
     void endRun();
+    bool itemchangedue(qint64 position) const;
     void itemchange(qint64 position);
     void appendnext();
     void loadclip();

@@ -221,7 +221,6 @@ TEST_F(PlayoutTest, CueHoldsTheSelectedItemAtItsStart)
 
 TEST_F(PlayoutTest, AsRunRecordsInEachFormat)
 {
-    Globals &g = Globals::get();
 
     struct Case
     {
@@ -246,6 +245,7 @@ TEST_F(PlayoutTest, AsRunRecordsInEachFormat)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format);
         restart();
+        Globals &g = Globals::get();
         g.myrunlog = home() + "/Logs/" + c.format;
         clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
         g.globalcurtime = clock.now();
@@ -261,4 +261,82 @@ TEST_F(PlayoutTest, AsRunRecordsInEachFormat)
         EXPECT_EQ(file.readAll(), c.bytes);
         writer.Kill();
     }
+}
+
+TEST_F(PlayoutTest, AFileThatDoesNotOpenIsPassedOverAfterTheSyncBuffer)
+{
+    const QString bad = home() + "/bad.dv";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a movie");
+    }
+    addClip("c1.dv");
+    w->CSchedList->AddRow();
+    w->CSchedList->setCell(1, PlaylistColumn::Location, bad);
+    w->CSchedList->setCell(1, PlaylistColumn::Name, "bad.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(3000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
+    EXPECT_EQ(console.filter("ATEMPMOVIE NIL").size(), 1);
+}
+
+TEST_F(PlayoutTest, AutomationEventsFireOnceAtTheirFrame)
+{
+    Automation &a = Automation::get();
+    a.automationon = true;
+    addClip("c1.dv");
+    addClip("c2.dv");
+    w->dostartplay(false);
+    run(0);
+    a.nexteventtime = 50;
+    a.autoblocker = false;
+    run(48 * 40);
+    EXPECT_EQ(position(), 49);
+    EXPECT_FALSE(a.autoblocker);
+    run(40);
+    EXPECT_TRUE(a.autoblocker);
+}
+
+TEST_F(PlayoutTest, FillingARowFromAClip)
+{
+    CustomCellListbox &grid = *w->CSchedList;
+    grid.AddRow();
+    grid.AddRow();
+    grid.setCell(1, PlaylistColumn::Mark, kOnAir);
+    grid.setCell(1, PlaylistColumn::Level, "300");
+
+    w->dosetfile(-1, clipPath("c1.dv"));
+    dialogs.paths.push_back(QString()); // the operator cancels the chooser
+    w->dosetfile(0, QString());
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::Location), "");
+
+    // A file that does not open as a movie writes only the location and the name.
+    const QString bad = home() + "/bad.dv";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    w->dosetfile(0, bad);
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::Name), "bad.dv");
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::ItemId), "");
+
+    w->dosetfile(0, clipPath("c1.dv"));
+    dialogs.paths.push_back(clipPath("c2.dv"));
+    w->dosetfile(1, QString());
+    QStringList cells;
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+        cells << grid.Cell(1, c);
+    }
+    EXPECT_EQ(
+        cells,
+        (QStringList{clipPath("c2.dv"), "c2.dv", "4", "7", "00:04.0", "00:07.0", "1", "0", "0"}));
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::AutoString), QString(38, '0'));
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::ItemId).size(), 21);
+    EXPECT_NE(grid.Cell(1, PlaylistColumn::ItemId), grid.Cell(0, PlaylistColumn::ItemId));
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::Mark), kOnAir);
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::Level), "300");
+    EXPECT_EQ(w->TotalSchedTime->text(), "00:07");
 }
