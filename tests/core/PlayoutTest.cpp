@@ -1,6 +1,7 @@
 #include "console/Colorbar.h"
 #include "core/VidIdleC.h"
 #include "core/mylogthread.h"
+#include "platform/media/Movie.h"
 #include "sync/Automation.h"
 #include "tests/core/PlayoutFixture.h"
 
@@ -339,4 +340,38 @@ TEST_F(PlayoutTest, FillingARowFromAClip)
     EXPECT_EQ(grid.Cell(1, PlaylistColumn::Mark), kOnAir);
     EXPECT_EQ(grid.Cell(1, PlaylistColumn::Level), "300");
     EXPECT_EQ(w->TotalSchedTime->text(), "00:07");
+}
+
+TEST_F(PlayoutTest, NtscItemsChangeAtTheirFrames)
+{
+    Globals &g = Globals::get();
+    QTemporaryDir dir;
+    const QString n1 = DvFixture::make(dir.path(), "n1.dv", false, 60);
+    const QString n2 = DvFixture::make(dir.path(), "n2.dv", false, 45);
+    ASSERT_FALSE(n2.isEmpty());
+    g.videostandard = "NTSC";
+    g.mytimescale = 30;
+    g.fps = 30;
+    g.fhour = 1800;
+    g.activemovie = EditableMovie::create(home() + "/ntsc.mov", FrameRate::ntsc());
+    auto bars = Movie::open(n1);
+    ASSERT_TRUE(g.activemovie->AppendMovieSegment(*bars, 0, 1001.0 / 30000));
+    for (const QString &path : {n1, n2}) {
+        w->CSchedList->AddRow();
+        const int r = w->CSchedList->ListCount() - 1;
+        w->CSchedList->setCell(r, PlaylistColumn::Location, path);
+        w->CSchedList->setCell(r, PlaylistColumn::Name, QFileInfo(path).fileName());
+        w->CSchedList->setCell(r, PlaylistColumn::Duration, r == 0 ? "2.002" : "1.5015");
+        w->CSchedList->setCell(r, PlaylistColumn::ItemId, QString::number(r));
+    }
+    w->additup(0);
+    w->CSchedList->setListIndex(1);
+    w->dostartplay(false);
+    EXPECT_DOUBLE_EQ(g.startbase, 2.002 * 30);
+    w->CSchedList->setListIndex(0);
+    w->dostartplay(false);
+    run(2100);
+    // The first start's load was still in flight: the second start took its place.
+    EXPECT_EQ(changes(), (QStringList{"n1.dv@1", "n2.dv@61"}));
+    EXPECT_EQ(w->mtime_lbl->text(), "00:01.5");
 }
