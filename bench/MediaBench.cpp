@@ -14,6 +14,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
 #include <sys/resource.h>
 
@@ -87,17 +88,23 @@ std::vector<int> expectedCodes(const std::vector<Segment> &list)
     return codes;
 }
 
+void append(EditableMovie &movie, const Segment &s, bool pal)
+{
+    const FrameRate rate = rateOf(pal);
+    if (!movie.AppendMovieSegment(*clips(pal).movies[size_t(s.clip)],
+                                  rate.secondsFromFrames(s.in),
+                                  rate.secondsFromFrames(s.frames))) {
+        qFatal("append failed");
+    }
+}
+
+// A program movie of the first count segments of list.
 std::shared_ptr<EditableMovie>
-program(const std::vector<Segment> &list, bool pal, const QString &dir)
+program(const std::vector<Segment> &list, bool pal, const QString &dir, size_t count)
 {
     auto movie = EditableMovie::create(dir + QStringLiteral("/program.mov"), rateOf(pal));
-    const FrameRate rate = rateOf(pal);
-    for (const Segment &s : list) {
-        if (!movie->AppendMovieSegment(*clips(pal).movies[size_t(s.clip)],
-                                       rate.secondsFromFrames(s.in),
-                                       rate.secondsFromFrames(s.frames))) {
-            qFatal("append failed");
-        }
+    for (size_t i = 0; i < std::min(count, list.size()); ++i) {
+        append(*movie, list[i], pal);
     }
     return movie;
 }
@@ -137,16 +144,20 @@ qint64 matchedFrames(const std::vector<int> &decoded, const std::vector<int> &ex
     return matched;
 }
 
-// How many frames of expected do not appear, in order, in the decoded stream.
+// How many frames of expected do not appear, in order, in the decoded stream (the length of
+// expected less the longest common subsequence of the two).
 qint64 missingFrames(const std::vector<int> &decoded, const std::vector<int> &expected)
 {
-    size_t found = 0;
+    std::vector<int> previous(expected.size() + 1, 0);
+    std::vector<int> current(expected.size() + 1, 0);
     for (int code : decoded) {
-        if (found < expected.size() && code == expected[found]) {
-            ++found;
+        for (size_t j = 1; j <= expected.size(); ++j) {
+            current[j] = code == expected[j - 1] ? previous[j - 1] + 1
+                                                 : std::max(previous[j], current[j - 1]);
         }
+        std::swap(previous, current);
     }
-    return qint64(expected.size() - found);
+    return qint64(expected.size()) - previous[expected.size()];
 }
 
 double cpuSeconds(int who)
@@ -192,8 +203,8 @@ void letTheOutputPrepare()
 // A program of segments going out to a DV stream file in a folder of its own.
 struct Playout
 {
-    Playout(const std::vector<Segment> &list, bool pal, bool realTime)
-        : movie(program(list, pal, dir.path()))
+    Playout(const std::vector<Segment> &list, bool pal, bool realTime, size_t count = SIZE_MAX)
+        : movie(program(list, pal, dir.path(), count))
         , sink(dir.filePath(QStringLiteral("out.dv")))
         , out(output(pal, sink, realTime, movie))
     {}
@@ -238,18 +249,30 @@ void BM_FrameExactDvOutput(benchmark::State &state)
     }
 }
 
-// 60 s of real-time playout of 1,000 segments of 1 or 2 frames: frames sent against the wall
-// clock's count, resident memory after 10 and after 1,000 played segments, and whether every
-// frame went out right.
+// 60 s of real-time playout of 1,000 segments of 1 or 2 frames, appended 2 s ahead of the play
+// position as the engine appends: frames sent against the wall clock's count, resident memory
+// after 10 and after 1,000 played segments, and whether every frame went out right.
 void BM_RealTimeAndMemory(benchmark::State &state)
 {
     const bool pal = true;
     const std::vector<Segment> list = segments(1000, 1, 2, 3);
     const std::vector<int> expected = expectedCodes(list);
+    const qint64 lead = 2 * 25;
     for (auto _ : state) {
-        Playout run(list, pal, true);
+        size_t appended = 0;
+        qint64 frames = 0;
+        while (appended < list.size() && frames < lead) {
+            frames += list[appended++].frames;
+        }
+        Playout run(list, pal, true, appended);
         const auto &movie = run.movie;
         const auto &out = run.out;
+        const auto appendAhead = [&] {
+            movie->MoviePollMBS();
+            while (appended < list.size() && movie->TimeDuration() - movie->TimeValue() < lead) {
+                append(*movie, list[appended++], pal);
+            }
+        };
         letTheOutputPrepare();
         QElapsedTimer wall;
         wall.start();
@@ -261,21 +284,29 @@ void BM_RealTimeAndMemory(benchmark::State &state)
         }
         waitFor(
             [&] {
-                movie->MoviePollMBS();
+                appendAhead();
                 return movie->TimeValue() >= tenSegments;
             },
             10000);
         const double rss10 = residentMegabytes();
+        waitFor(
+            [&] {
+                appendAhead();
+                return appended >= 100 && movie->TimeValue() >= movie->TimeDuration() - lead;
+            },
+            30000);
+        const double rss100 = residentMegabytes();
         double worstDrift = 0;
         waitFor(
             [&] {
-                movie->MoviePollMBS();
-                const double wallFrames = double(wall.elapsed()) * 25.0 / 1000.0;
+                appendAhead();
+                // Frames whose deadline has passed since play began (the first goes out at once).
+                const double wallFrames = double(wall.elapsed() * 25 / 1000 + 1);
                 const double sent = double(out->framesSent() - sentAtStart);
                 if (wall.elapsed() > 1000) {
                     worstDrift = std::max(worstDrift, std::abs(sent - wallFrames));
                 }
-                return movie->TimeValue() >= movie->TimeDuration();
+                return appended == list.size() && movie->TimeValue() >= movie->TimeDuration();
             },
             120000);
         const double rss1000 = residentMegabytes();
@@ -287,6 +318,7 @@ void BM_RealTimeAndMemory(benchmark::State &state)
         state.counters["frames_by_wall_clock"] = seconds * 25.0;
         state.counters["worst_drift_frames"] = worstDrift;
         state.counters["rss_mb_after_10"] = rss10;
+        state.counters["rss_mb_after_100"] = rss100;
         state.counters["rss_mb_after_1000"] = rss1000;
         state.counters["segments_held_at_end"] = movie->heldSegmentCount();
     }
@@ -300,7 +332,7 @@ void BM_MinuteOfProgramCpu(benchmark::State &state)
     const std::vector<Segment> list = segments(60, 25, 25, 5); // 60 one-second segments
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto movie = program(list, pal, dir.path());
+        auto movie = program(list, pal, dir.path(), list.size());
         const double before = cpuSeconds(RUSAGE_SELF);
         QElapsedTimer wall;
         wall.start();

@@ -70,16 +70,52 @@ bool DvStreamOutput::connectSink()
     return true;
 }
 
-// Output thread.
+// Output thread: hands the frame to the writer thread. Blocks only when the writer is a whole
+// queue behind (the sink sets the pace then; no frame is dropped).
 bool DvStreamOutput::send(const MediaFrame &frame)
+{
+    {
+        std::unique_lock lock(m_queueMutex);
+        if (!m_writerThread.joinable()) {
+            m_stopWriter = false;
+            m_writerThread = std::thread([this] { writeLoop(); });
+        }
+        m_queueSpace.wait(lock, [this] { return m_queue.size() < kQueueFrames; });
+        m_queue.push_back(frame);
+    }
+    m_queueReady.notify_one();
+    return !m_failurePending.exchange(false);
+}
+
+// Writer thread: encodes and writes the queued frames in order.
+void DvStreamOutput::writeLoop()
+{
+    for (;;) {
+        MediaFrame frame;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueReady.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                return; // stopped, and everything queued is written
+            }
+            frame = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        m_queueSpace.notify_one();
+        writeOne(frame);
+    }
+}
+
+// Writer thread.
+void DvStreamOutput::writeOne(const MediaFrame &frame)
 {
     ++m_framesOffered;
     if (m_fd < 0 && !(m_isPipe && connectSink())) {
-        return true; // a pipe without a reader: the frame goes nowhere
+        return; // a pipe without a reader, or a sink that failed: the frame goes nowhere
     }
     QString why;
     if (m_writer.write(frame, &why)) {
-        return true;
+        return;
     }
     {
         std::lock_guard lock(m_errorMutex);
@@ -88,14 +124,24 @@ bool DvStreamOutput::send(const MediaFrame &frame)
                 ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)").arg(m_sinkPath, why)
                 : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
     }
+    m_failurePending = true;
     m_writer.close();
     ::close(m_fd);
     m_fd = -1;
-    return false;
 }
 
+// Main thread, after the output thread has stopped: what is queued is written, then the stream
+// ends.
 void DvStreamOutput::close()
 {
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stopWriter = true;
+    }
+    m_queueReady.notify_one();
+    if (m_writerThread.joinable()) {
+        m_writerThread.join();
+    }
     if (m_writer.isOpen()) {
         QString ignored;
         (void)m_writer.finish(&ignored);

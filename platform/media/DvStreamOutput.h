@@ -3,7 +3,11 @@
 #include "platform/media/DvWriter.h"
 #include "platform/media/OutputDevice.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace media {
 
@@ -11,7 +15,8 @@ namespace media {
 // (for a sender to a device, an encoder or a recorder). With no sink it only paces. A file that
 // cannot be made is reported at open (lastError) and the output paces without it. A pipe with no
 // reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
-// or a write that fails is reported once; a pipe then waits for its next reader.
+// or a write that fails is reported once; a pipe then waits for its next reader. Frames are
+// encoded and written on a writer thread behind a queue of two seconds.
 class DvStreamOutput final : public OutputDevice
 {
 public:
@@ -29,7 +34,12 @@ public:
     QString lastError() const override;
 
 private:
+    // Frames queued between the output thread and the writer thread: two seconds.
+    static constexpr size_t kQueueFrames = 50;
+
     bool connectSink();
+    void writeLoop();
+    void writeOne(const MediaFrame &frame);
 
     QString m_sinkPath;
     OutputFormat m_format;
@@ -40,6 +50,16 @@ private:
     DvWriter m_writer;
     mutable std::mutex m_errorMutex;
     QString m_lastError;
+    std::atomic<bool> m_failurePending{false};
+
+    // Encoding and writing run on a thread of their own, so a slow disk or reader does not make
+    // the output thread miss a deadline.
+    std::thread m_writerThread;
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueReady;
+    std::condition_variable m_queueSpace;
+    std::deque<MediaFrame> m_queue;
+    bool m_stopWriter = false;
 };
 
 } // namespace media

@@ -12,12 +12,16 @@ extern "C" {
 }
 
 #include <chrono>
+#include <deque>
+#include <pthread.h>
+#include <sched.h>
 
 namespace media {
 namespace {
 
 constexpr int kEchoWidth = 360;
 constexpr int kPrepareAheadSeconds = 3;
+constexpr size_t kFramesAhead = 4;
 
 // Whole frame periods in ns nanoseconds.
 qint64 framesIn(const FrameRate &rate, qint64 ns)
@@ -115,27 +119,43 @@ void OutputThread::sendToDevice(const MediaFrame &frame)
 // Runs on the output thread.
 void OutputThread::run()
 {
+    // Deadlines come first: ask for a real-time priority (given where the system allows it; the
+    // thread sleeps most of each frame, so it cannot starve the rest of the program).
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR);
+    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     if (!m_realTime) {
         runOffline();
         m_renderer.reset();
         return;
     }
-    MediaFrame frame;
-    qint64 renderedPosition = -1;
-    quint64 renderedContent = 0;
-    quint64 playGeneration = 0;
     SwsContext *echoScaler = nullptr;
     // Frame deadlines: baseNs + frameIndex frame periods at the exact rate. While playing, the base
     // is the anchor of play, so frame anchorFrame + frameIndex goes out at deadline frameIndex.
     const FrameRate rate = m_format.rate;
     qint64 baseNs = steadyNowNs();
     qint64 frameIndex = 0;
+    quint64 playGeneration = 0;
+    PlaySnapshot play;
+    // Frames rendered ahead for the coming deadlines, oldest first: a slow frame or a busy machine
+    // eats into this lead instead of making a frame late. A change of play (stop, move, cut)
+    // drops the lead; appends and releases behind the position do not touch it.
+    std::deque<MediaFrame> ahead;
+    qint64 aheadIndex = 0; // deadline index of ahead.front()
+    MediaFrame onAir;
+
+    const auto positionAt = [&](qint64 index) {
+        const qint64 position = play.playing ? play.anchorFrame + index : play.held;
+        return std::clamp<qint64>(position, 0, std::max<qint64>(0, play.length - 1));
+    };
 
     while (!m_stop) {
-        const PlaySnapshot play = m_timeline->snapshot();
+        play = m_timeline->snapshot();
         if (play.playGeneration != playGeneration) {
             playGeneration = play.playGeneration;
+            ahead.clear();
             if (play.playing) {
                 // Realign to the anchor: the next deadline at or after now.
                 const qint64 since = std::max<qint64>(0, steadyNowNs() - play.anchorSteadyNs);
@@ -143,30 +163,46 @@ void OutputThread::run()
                 frameIndex = framesIn(rate, since);
             }
         }
-        qint64 position = play.playing ? play.anchorFrame + frameIndex : play.held;
-        position = std::clamp<qint64>(position, 0, std::max<qint64>(0, play.length - 1));
-
-        if (position != renderedPosition || play.contentGeneration != renderedContent) {
-            m_renderer->render(position, play.contentGeneration, frame);
-            renderedPosition = position;
-            renderedContent = play.contentGeneration;
-            m_timeline->setLevels(frame.levels);
+        while (!ahead.empty() && aheadIndex < frameIndex) {
+            ahead.pop_front();
+            ++aheadIndex;
         }
-        sleepUntil(baseNs + rate.nsecsOfFrame(frameIndex));
+        if (ahead.empty()) {
+            aheadIndex = frameIndex;
+        }
+        // Render ahead while there is time before the deadline (always the frame due now).
+        const qint64 deadlineNs = baseNs + rate.nsecsOfFrame(frameIndex);
+        while (ahead.size() < kFramesAhead
+               && (ahead.empty() || steadyNowNs() < deadlineNs - rate.nsecsOfFrame(1) / 4)) {
+            const qint64 index = aheadIndex + qint64(ahead.size());
+            const qint64 position = positionAt(index);
+            if (!ahead.empty() && ahead.back().position == position) {
+                ahead.push_back(ahead.back()); // a held frame: the same picture again
+                continue;
+            }
+            MediaFrame frame;
+            m_renderer->render(position, play.contentGeneration, frame);
+            ahead.push_back(std::move(frame));
+        }
+        sleepUntil(deadlineNs);
         if (m_stop) {
             break;
         }
-        sendToDevice(frame);
+        onAir = std::move(ahead.front());
+        ahead.pop_front();
+        ++aheadIndex;
+        m_timeline->setLevels(onAir.levels);
+        sendToDevice(onAir);
         {
             std::lock_guard lock(m_echoMutex);
             if (m_echo) {
                 m_echo(frameImage(
-                    frame, kEchoWidth, frame.height * kEchoWidth / frame.width, echoScaler));
+                    onAir, kEchoWidth, onAir.height * kEchoWidth / onAir.width, echoScaler));
             }
         }
 
         // Clips about to play are opened in the time left before the next deadline.
-        m_renderer->prepare(renderedPosition, kPrepareAheadSeconds * rate.timeScale());
+        m_renderer->prepare(onAir.position, kPrepareAheadSeconds * rate.timeScale());
 
         // The next deadline; when late, count the frames missed and realign, never burst.
         ++frameIndex;

@@ -17,10 +17,16 @@ ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, Outp
 {
     ensureRuntime();
     Mlt::Profile &profile = profileFor(m_format.rate);
+    // A filter MLT cannot make is left out: the program then plays at unity, without levels.
     m_volume = std::make_unique<Mlt::Filter>(profile, "volume");
+    if (!m_volume->is_valid()) {
+        m_volume.reset();
+    }
     m_levels = std::make_unique<Mlt::Filter>(profile, "audiolevel");
     if (m_levels->is_valid()) {
         m_levels->set("iec_scale", 0);
+    } else {
+        m_levels.reset();
     }
 }
 
@@ -36,7 +42,7 @@ Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
     auto producer =
         std::make_unique<Mlt::Producer>(profileFor(m_format.rate), resource.constData());
     if (!producer->is_valid()) {
-        return nullptr;
+        producer.reset(); // gone or unreadable since it was appended: black, and not tried again
     }
     Mlt::Producer *raw = producer.get();
     m_sources.emplace(clip.get(), Source{clip, std::move(producer)});
@@ -80,7 +86,17 @@ void ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
             return;
         }
         if (!m_sources.count(s.clip.get())) {
-            producerFor(s.clip);
+            // Open it and decode its first frame, so the decoder is ready when the segment airs.
+            if (Mlt::Producer *producer = producerFor(s.clip)) {
+                producer->seek(int(s.inFrame));
+                std::unique_ptr<Mlt::Frame> frame(producer->get_frame());
+                mlt_image_format format = mlt_image_yuv420p;
+                int w = m_format.width;
+                int h = m_format.height;
+                if (frame && frame->is_valid()) {
+                    frame->get_image(format, w, h);
+                }
+            }
             return;
         }
     }
@@ -105,7 +121,7 @@ void ProgramRenderer::render(qint64 position, quint64 contentGeneration, MediaFr
         update(contentGeneration);
     }
     const int volume = m_timeline->volume();
-    if (volume != m_appliedVolume && m_volume->is_valid()) {
+    if (volume != m_appliedVolume && m_volume) {
         m_volume->set("gain", double(volume) / 256.0);
         m_appliedVolume = volume;
     }
@@ -125,10 +141,10 @@ void ProgramRenderer::render(qint64 position, quint64 contentGeneration, MediaFr
         fillBlack(frame);
         return;
     }
-    if (m_volume->is_valid()) {
+    if (m_volume) {
         m_volume->process(*mltFrame);
     }
-    if (m_levels->is_valid()) {
+    if (m_levels) {
         m_levels->process(*mltFrame);
     }
     mlt_image_format imageFormat = mlt_image_yuv420p;

@@ -128,6 +128,9 @@ void VideoOut::SetEchoPort(MoviePlayer *player)
     if (m_thread) {
         m_thread->setEcho(player ? player->echoSink() : nullptr);
     }
+    if (!player && m_output && !m_output->wantsFrames()) {
+        stopThread(); // nothing takes frames any more: back to pacing by the clock alone
+    }
     startThreadIfNeeded();
 }
 
