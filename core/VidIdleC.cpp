@@ -39,8 +39,7 @@ void VidIdleC::pass()
         Window1::get().MoviePlayer1->update();
     }
     // The end-of-list wait has set "STOPPED" itself: it ends the run when the movie has run out.
-    if (m_endWait) {
-        endwaitpass();
+    if (m_endWait && endwaitpass()) {
         return;
     }
     if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
@@ -238,18 +237,17 @@ void VidIdleC::endoflist()
     m_waitGeneration = w.playgeneration;
 }
 
-void VidIdleC::endwaitpass()
+bool VidIdleC::endwaitpass()
 {
     Window1 &w = Window1::get();
     if (w.playgeneration != m_waitGeneration) {
-        // Playout was stopped or started again meanwhile.
+        // Playout was stopped, or started again: then this pass goes on as an ordinary one.
         m_endWait = false;
         if (sameText(Globals::get().videostate, "STOPPED")) {
             endRun();
-        } else {
-            Sleep(kPassMs);
+            return true;
         }
-        return;
+        return false;
     }
     // A last item shorter than the append lead starts during the wait: it still gets its item
     // change, so it is announced and the item before it gets its as-run record.
@@ -262,9 +260,10 @@ void VidIdleC::endwaitpass()
         w.playprogress->value = 0;
         w.dostop();
         endRun();
-        return;
+        return true;
     }
     Sleep(kPassMs);
+    return true;
 }
 
 void VidIdleC::updateclocks()

@@ -42,7 +42,9 @@ private:
     void loadlive();
     void retry();
     void endoflist();
-    void endwaitpass();
+    // One pass of the end-of-list wait; false when playout was started again and the pass goes
+    // on as an ordinary one.
+    bool endwaitpass();
     bool loadinflight() const;
 
     bool m_started = false;

@@ -375,3 +375,32 @@ TEST_F(PlayoutTest, NtscItemsChangeAtTheirFrames)
     EXPECT_EQ(changes(), (QStringList{"n1.dv@1", "n2.dv@61"}));
     EXPECT_EQ(w->mtime_lbl->text(), "00:01.5");
 }
+
+TEST_F(PlayoutTest, TheEndOfListWaitEndsWhenPlayoutIsStoppedOrStartedAgain)
+{
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(3000 + 100);
+    Globals &g = Globals::get();
+    ASSERT_EQ(g.videostate, "STOPPED") << "the list has run out";
+    ASSERT_TRUE(g.mydvidle->isRunning());
+
+    // Started again from the first row: the list plays again, frame for frame.
+    w->CSchedList->setListIndex(0);
+    w->PLay_bt_MouseDown(0, 0);
+    run(3000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76", "c1.dv@1", "c3.dv@76"}));
+    EXPECT_TRUE(g.mydvidle->isRunning());
+    ASSERT_EQ(g.videostate, "STOPPED") << "the list has run out again";
+
+    // Stopped in the wait: the engine ends at once, and nothing restarts at the movie's end.
+    const int ended = console.count("TAVRO DV: End Thread");
+    w->STOP_BT_MouseDown(0, 0);
+    run(100);
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), ended + 1);
+    EXPECT_FALSE(g.mydvidle->isRunning());
+    run(3000);
+    EXPECT_EQ(changes().size(), 4);
+    EXPECT_FALSE(g.activemovie->isPlaying());
+}
