@@ -1,5 +1,6 @@
 // The media layer's benchmark: frame-exact DV output, real-time pacing, the cost of a minute of
 // program against melt's, and memory through 1,000 played segments.
+#include "platform/ManualClock.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
 #include "platform/media/VideoOut.h"
@@ -368,6 +369,40 @@ void BM_MinuteOfProgramCpu(benchmark::State &state)
         state.counters["frames"] = double(out->framesSent());
     }
 }
+
+// An hour of playout on a manual clock, as the engine's tests run it: 1,800 segments of 2 s, the
+// clock moved on 20 ms at a time with the position read and the movie polled at each step. No
+// output takes frames, so nothing is decoded.
+void BM_HourOnManualClock(benchmark::State &state)
+{
+    const bool pal = true;
+    std::vector<Segment> list(1800, Segment{0, 0, 50});
+    for (auto _ : state) {
+        ManualClock clock;
+        Clock::setCurrent(&clock);
+        {
+            QTemporaryDir dir;
+            auto movie = program(list, pal, dir.path(), list.size());
+            movie->PlayMBS();
+            qint64 position = 0;
+            QElapsedTimer loop;
+            loop.start();
+            const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+            for (int step = 0; step < 3600 * 50; ++step) {
+                clock.advance(20);
+                movie->MoviePollMBS();
+                position = movie->TimeValue();
+            }
+            state.counters["loop_cpu_seconds"] = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+            state.counters["loop_wall_ms"] = double(loop.elapsed());
+            state.counters["position"] = double(position);
+            state.counters["length"] = double(movie->TimeDuration());
+        }
+        Clock::setCurrent(nullptr);
+    }
+}
+
+BENCHMARK(BM_HourOnManualClock)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FrameExactDvOutput)
     ->Arg(1)

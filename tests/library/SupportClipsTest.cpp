@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -148,6 +149,48 @@ TEST_F(SupportClipsTest, TheCountdownCountsFromTenIntoBlack)
             EXPECT_GT(brightShare(decoded), 0.01);
             EXPECT_NEAR(brightShare(decoded), brightShare(drawn), 0.01);
         }
+    }
+}
+
+TEST_F(SupportClipsTest, TheProgressWindowCountsEveryThirtyFrames)
+{
+    struct Case
+    {
+        bool countdown;
+        QString standard;
+        int maximum;
+        QString text;
+    };
+
+    const Case cases[] = {
+        {false, QStringLiteral("PAL"), 1500, QStringLiteral("Creating Live Block File for PAL")},
+        {true, QStringLiteral("NTSC"), 300, QStringLiteral("Creating Countdown File for NTSC")},
+    };
+    QDir().mkpath(folder());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        BuildProgressWin &win = BuildProgressWin::get(); // the build takes this instance
+        std::vector<int> values;
+        QString text;
+        QObject::connect(win.ProgressBar1, &QProgressBar::valueChanged, [&](int value) {
+            values.push_back(value);
+            text = win.StaticText2->text();
+            EXPECT_EQ(win.ProgressBar1->maximum(), c.maximum);
+        });
+        const QString file = folder() + QStringLiteral("/clip.mov");
+        if (c.countdown) {
+            Globals::get().makecountdown(file, c.standard);
+        } else {
+            Globals::get().makeblackmovie(file, c.standard);
+        }
+        EXPECT_FALSE(BuildProgressWin::exists());
+        std::vector<int> expected;
+        for (int v = 30; v <= c.maximum; v += 30) {
+            expected.push_back(v);
+        }
+        EXPECT_EQ(values, expected);
+        EXPECT_EQ(text, c.text);
+        QFile::remove(file);
     }
 }
 

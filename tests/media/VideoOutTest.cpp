@@ -32,6 +32,26 @@ protected:
     // The output threads pace on the wall clock: these tests run on the system clock.
     void useSystemClock() { Clock::setCurrent(nullptr); }
 
+    // Plays movie through the DV stream output to sink, every frame once, as fast as it goes.
+    static void renderOffline(const std::shared_ptr<EditableMovie> &movie, const QString &sink)
+    {
+        VideoOutComponent component;
+        component.UseDefault(0, movie->frameRate() == FrameRate::pal() ? 1 : 0);
+        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+        out.setSinkPath(sink);
+        out.setRealTime(false);
+        ASSERT_TRUE(out.Open());
+        out.setMovie(movie);
+        ASSERT_TRUE(out.Commence());
+        movie->PlayMBS();
+        QElapsedTimer waited;
+        waited.start();
+        while (out.framesSent() < movie->TimeDuration() && waited.elapsed() < 20000) {
+            QTest::qWait(5);
+        }
+        out.Cease();
+    }
+
     static QString probe(const QString &path, const QString &entries)
     {
         QProcess ffprobe;
@@ -137,24 +157,25 @@ TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
         }
         ASSERT_EQ(movie->TimeDuration(), qint64(expected.size()));
 
-        VideoOutComponent component;
-        component.UseDefault(0, pal ? 1 : 0);
-        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
-        out.setSinkPath(dir.filePath(QStringLiteral("out.dv")));
-        out.setRealTime(false);
-        ASSERT_TRUE(out.Open());
-        out.setMovie(movie);
-        ASSERT_TRUE(out.Commence());
-        movie->PlayMBS();
-        QElapsedTimer waited;
-        waited.start();
-        while (out.framesSent() < qint64(expected.size()) && waited.elapsed() < 20000) {
-            QTest::qWait(5);
-        }
-        out.Cease();
+        renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
         EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
                   expected);
     }
+}
+
+TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
+{
+    QTemporaryDir dir;
+    auto pal = Movie::open(DvFixture::make(dir.path(), QStringLiteral("pal.dv"), true, 25));
+    ASSERT_TRUE(pal);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::ntsc());
+    ASSERT_TRUE(movie->AppendMovieSegment(*pal, 0, pal->DurationMBS()));
+    EXPECT_EQ(movie->TimeDuration(), 30); // one second at 30000/1001
+    renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+    EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
+                    QStringLiteral("stream=codec_name,width,height,nb_read_frames")),
+              QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=480\nnb_read_frames=30"));
 }
 
 TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
