@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class EditableMovie;
@@ -40,15 +41,15 @@ public:
     // ---- Program movie and output ----
     std::shared_ptr<EditableMovie> activemovie;
     std::shared_ptr<VideoOut> m_oVOUT;
-    double mytimescale = 0;    // frames a second
-    int fhour = 0;             // frames a MINUTE: Int(60 x mytimescale)
-    double fps = 0;            // frame rate of the video standard
-    double currentmoviebase = 0; // frames: first frame of the item on air
-    double currentmovieend = 0;  // frames: where the item on air ends
-    double startbase = 0;        // frames added to the play position for the back-time
-    double secsintoclip = 0;     // whole seconds left in the playlist
-    double mytotaltrt = 0;       // seconds: running time of the whole playlist
-    int starttrackcount = 0;     // tracks of the bars clip
+    double mytimescale = 0;            // frames a second
+    int fhour = 0;                     // frames a MINUTE: Int(60 x mytimescale)
+    double fps = 0;                    // frame rate of the video standard
+    double currentmoviebase = 0;       // frames: first frame of the item on air
+    double currentmovieend = 0;        // frames: where the item on air ends
+    double startbase = 0;              // frames added to the play position for the back-time
+    double secsintoclip = 0;           // whole seconds left in the playlist
+    double mytotaltrt = 0;             // seconds: running time of the whole playlist
+    int starttrackcount = 0;           // tracks of the bars clip
     std::shared_ptr<Movie> blackblock; // live filler of the current standard
     std::shared_ptr<Movie> countdown;  // countdown clip of the current standard
 
@@ -64,13 +65,13 @@ public:
     QByteArray blanklogerror; // ten bytes of 255: the tail of a "Sony" record
     QString asrunformat;
     QDateTime globalcurtime;
-    QString myapppath;        // the application folder
-    QString myrunlog;         // Logs/AsRun
-    QString mycommerciallog;  // Logs/Commercials
-    QString mydebuglog;       // Logs/Debug
-    QString myerrorlog;       // Logs/Errors
-    QDateTime mydate;         // moment of the last debugconsole or dodiserror
-    QByteArray asrunbuffer;   // records waiting for the as-run writer
+    QString myapppath;       // the application folder
+    QString myrunlog;        // Logs/AsRun
+    QString mycommerciallog; // Logs/Commercials
+    QString mydebuglog;      // Logs/Debug
+    QString myerrorlog;      // Logs/Errors
+    QDateTime mydate;        // moment of the last debugconsole or dodiserror
+    QByteArray asrunbuffer;  // records waiting for the as-run writer
 
     // ---- Threads ----
     std::shared_ptr<VidIdleC> mydvidle;
@@ -79,7 +80,7 @@ public:
 
     // ---- Preferences mirrors ----
     QString channelid;
-    QString mymac; // this workstation's id on the relay bus
+    QString mymac;         // this workstation's id on the relay bus
     QString mybasepath;    // clip root
     QString schedbasepath; // schedule root
     QString outdevicename;
@@ -100,8 +101,8 @@ public:
     // ---- Schedules and browser ----
     QString curschedday;
     QString curschedtime;
-    QString curfile;       // the schedule file chosen last
-    QString myschedprefs;  // line 0 of the loaded schedule, kept whole
+    QString curfile;      // the schedule file chosen last
+    QString myschedprefs; // line 0 of the loaded schedule, kept whole
     int lastbrowserpop = 0;
     int myitemcounter = 0;
 
@@ -122,13 +123,16 @@ public:
     bool relayparsing = false;    // parserelay is running: a nested call leaves the lines to it
     bool relaydiscarding = false; // the line being received outgrew the buffer: dropped to its LF
     bool relaybacklogreported = false; // the server stopped reading and that was reported
+    // Sees every line handed to relay(), whether it goes out or not (tests, the day benchmark).
+    std::function<void(const QString &line)> relaywatch;
     // ---- Playout: loading, engine, as-run log, item ids ----
     // A new item id: prefix, the local date and time as MMDDYYYYHHMMSS, and a six-digit counter
     // that runs 1 .. 100000, then 0 again.
     QString getitemid(const QString &prefix);
     // Builds one as-run record in the format of asrunformat and queues it for the as-run writer.
     // An invalid start means now.
-    void genasrun(const QDateTime &start, double seconds, const QString &name, const QString &status);
+    void
+    genasrun(const QDateTime &start, double seconds, const QString &name, const QString &status);
     // HH:MM:SS, 24-hour.
     static QString twentyfourtimestring(const QDateTime &d);
     // DD/MM/YYYY.
@@ -152,6 +156,7 @@ public:
     bool doneappending = false;
     // The clock's minute text at the last minute change.
     QString lasttime;
+
     // ---- Program movie (core/Window1_output.cpp / platform/media) ----
     // Removes the program movie's tracks beyond the bars clip's (starttrackcount). Only the track
     // list changes: appended content stays, and with no bars clip at the head nothing is removed.

@@ -1,50 +1,101 @@
 #include "core/PlayoutMedia.h"
 
+#include "core/Globals.h"
+#include "platform/media/EditableMovie.h"
+#include "platform/media/Movie.h"
+
 namespace PlayoutMedia {
+
+namespace {
+
+EditableMovie *program()
+{
+    return Globals::get().activemovie.get();
+}
+
+} // namespace
 
 qint64 position()
 {
-    return 0;
+    EditableMovie *movie = program();
+    if (!movie) {
+        return 0;
+    }
+    movie->MoviePollMBS();
+    return movie->TimeValue();
 }
 
 qint64 length()
 {
-    return 0;
+    EditableMovie *movie = program();
+    return movie ? movie->TimeDuration() : 0;
 }
 
-void play() {}
+void play()
+{
+    if (EditableMovie *movie = program()) {
+        movie->PlayMBS();
+    }
+}
 
-void stop() {}
+void stop()
+{
+    if (EditableMovie *movie = program()) {
+        movie->StopMBS();
+    }
+}
 
-void setPositionSeconds(double) {}
+void setPositionSeconds(double seconds)
+{
+    if (EditableMovie *movie = program()) {
+        movie->setPosition(seconds);
+    }
+}
 
 bool trimToFirstFrame()
 {
-    return true;
+    EditableMovie *movie = program();
+    if (!movie) {
+        return false;
+    }
+    movie->setSelectionStartFramesMBS(1);
+    movie->setSelectionLengthFramesMBS(movie->TimeDuration() - 1);
+    return movie->DeleteMovieSelectionMBS() == 0;
 }
 
-void deleteExtraTracks() {}
+void deleteExtraTracks()
+{
+    Globals::get().deleteextratracks();
+}
 
 int trackCount()
 {
-    return 0;
+    EditableMovie *movie = program();
+    return movie ? movie->TrackCount() : 0;
 }
 
-std::shared_ptr<Movie> openClip(const QString &, QString *error)
+std::shared_ptr<Movie> openClip(const QString &path, QString *error)
 {
-    *error = QStringLiteral("no media layer");
-    return nullptr;
+    std::shared_ptr<Movie> clip = Movie::open(path, error);
+    if (clip) {
+        clip->DeleteTimeCodeTracksMBS();
+    }
+    return clip;
 }
 
-double durationSeconds(const Movie &)
+double durationSeconds(const Movie &clip)
 {
-    return 0;
+    return clip.DurationMBS();
 }
 
-bool appendSegment(const Movie &, double, double, QString *error)
+bool appendSegment(const Movie &source, double startSeconds, double durationSeconds, QString *error)
 {
-    *error = QStringLiteral("no media layer");
-    return false;
+    EditableMovie *movie = program();
+    if (!movie) {
+        *error = QStringLiteral("there is no program movie");
+        return false;
+    }
+    return movie->AppendMovieSegment(source, startSeconds, durationSeconds, error);
 }
 
 } // namespace PlayoutMedia

@@ -37,12 +37,12 @@ void VidIdleC::pass()
         m_appendLead = static_cast<qint64>(2.0 * g.mytimescale);
         Window1::get().MoviePlayer1->update();
     }
-    if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
-        endRun();
+    // The end-of-list wait has set "STOPPED" itself: it ends the run when the movie has run out.
+    if (m_endWait && endwaitpass()) {
         return;
     }
-    if (m_endWait) {
-        endwaitpass();
+    if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
+        endRun();
         return;
     }
     if (g.autoloading) {
@@ -52,8 +52,9 @@ void VidIdleC::pass()
     Window1 &w = Window1::get();
     Automation &a = Automation::get();
     const qint64 position = PlayoutMedia::position();
-    if (!g.pauseendflag && g.pauseatend
-        && position >= static_cast<qint64>(g.currentmovieend) - kPauseLeadFrames) {
+    // Only inside the item on air: a start with pause at end on does not pause at once.
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    if (!g.pauseendflag && g.pauseatend && position >= end - kPauseLeadFrames && position < end) {
         g.pauseendflag = true;
         w.dopause(true);
     }
@@ -61,11 +62,16 @@ void VidIdleC::pass()
         a.autoblocker = true;
         a.docurautoevent();
     }
-    // The item change waits for a load in flight, and needs an item after the one on air: once
-    // the list has run out it does not repeat.
-    if (position >= g.currentmovieend && PlayoutMedia::length() > g.currentmovieend
-        && !loadinflight()) {
+    if (itemchangedue(position)) {
         itemchange(position);
+    }
+    // A row that failed to load: the next one is tried at once, not at the next tick.
+    if (m_retryPending) {
+        if (w.playgeneration != m_retryGeneration) {
+            m_retryPending = false; // a start from the controller took over the list
+        } else if (!loadinflight()) {
+            retry();
+        }
     }
     const qint64 tick = Ticks();
     if (tick != m_lastTick) {
@@ -74,23 +80,27 @@ void VidIdleC::pass()
         if (g.showaudio) {
             w.audiometerdis->update();
         }
-        if (m_retryPending) {
-            if (w.playgeneration != m_retryGeneration) {
-                m_retryPending = false; // a start from the controller took over the list
-            } else if (!loadinflight()) {
-                retry();
-            }
-        } else if (PlayoutMedia::length() - (g.idletempsec + g.currentmoviebase) < m_appendLead
-                   && !g.autoloading && !loadinflight()) {
+        if (!m_retryPending
+            && PlayoutMedia::length() - (g.idletempsec + g.currentmoviebase) < m_appendLead
+            && !g.autoloading && !loadinflight()) {
             appendnext();
         }
     }
-    // A row that failed to load: try the next one at once.
-    if (m_retryPending) {
+    if (m_retryPending && !loadinflight()) {
         giveWay();
     } else {
         Sleep(kPassMs);
     }
+}
+
+bool VidIdleC::itemchangedue(qint64 position) const
+{
+    // The play position has reached the end of the item on air, and an item has been appended
+    // behind it: nextmoviebase is where the newest append began, so nothing new lies beyond a
+    // list that has run out, or a cut whose first item is not in yet, and no change repeats.
+    const Globals &g = Globals::get();
+    const qint64 length = PlayoutMedia::length();
+    return position >= g.currentmovieend && length > g.currentmovieend && length > g.nextmoviebase;
 }
 
 void VidIdleC::itemchange(qint64 position)
@@ -226,27 +236,33 @@ void VidIdleC::endoflist()
     m_waitGeneration = w.playgeneration;
 }
 
-void VidIdleC::endwaitpass()
+bool VidIdleC::endwaitpass()
 {
     Window1 &w = Window1::get();
     if (w.playgeneration != m_waitGeneration) {
-        // Playout was stopped or started again meanwhile.
+        // Playout was stopped, or started again: then this pass goes on as an ordinary one.
         m_endWait = false;
         if (sameText(Globals::get().videostate, "STOPPED")) {
             endRun();
-        } else {
-            Sleep(kPassMs);
+            return true;
         }
-        return;
+        return false;
+    }
+    // A last item shorter than the append lead starts during the wait: it still gets its item
+    // change, so it is announced and the item before it gets its as-run record.
+    const qint64 position = PlayoutMedia::position();
+    if (itemchangedue(position)) {
+        itemchange(position);
     }
     updateclocks();
     if (PlayoutMedia::position() >= PlayoutMedia::length()) {
         w.playprogress->value = 0;
         w.dostop();
         endRun();
-        return;
+        return true;
     }
     Sleep(kPassMs);
+    return true;
 }
 
 void VidIdleC::updateclocks()

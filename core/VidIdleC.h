@@ -35,13 +35,16 @@ protected:
 
 private:
     void endRun();
+    bool itemchangedue(qint64 position) const;
     void itemchange(qint64 position);
     void appendnext();
     void loadclip();
     void loadlive();
     void retry();
     void endoflist();
-    void endwaitpass();
+    // One pass of the end-of-list wait; false when playout was started again and the pass goes
+    // on as an ordinary one.
+    bool endwaitpass();
     bool loadinflight() const;
 
     bool m_started = false;

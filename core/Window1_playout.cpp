@@ -45,6 +45,8 @@ void Window1::dostartplaythen(bool cueing, std::function<void()> then)
         }
     }
     PlayoutMedia::setPositionSeconds(kStartPositionSeconds);
+    // Nothing is appended behind the cut yet: no item change until the first item is in.
+    g.nextmoviebase = static_cast<double>(PlayoutMedia::length());
     currow = CSchedList->ListIndex() - 1;
     curid.clear();
     curiddis->setText(QString());

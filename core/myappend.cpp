@@ -32,11 +32,12 @@ bool myappend::openClip()
     if (g.aptempmovie) {
         return true;
     }
-    g.debugconsole(QStringLiteral("TAVRO DV: ATEMPMOVIE NIL ") + m_request.path
-                   + QStringLiteral(": ") + error);
     const qint64 now = Ticks();
     if (m_firstFailTick < 0) {
+        // Reported once; the opens go on within the SyncBuffer window.
         m_firstFailTick = now;
+        g.debugconsole(QStringLiteral("TAVRO DV: ATEMPMOVIE NIL ") + m_request.path
+                       + QStringLiteral(": ") + error);
     }
     if (now - m_firstFailTick > g.syncbuffer) {
         g.dodiserror(QStringLiteral("Error: LoadFile Timeout Can't Open ") + m_request.reportPath);

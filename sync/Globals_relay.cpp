@@ -191,6 +191,9 @@ const Command kCommands[] = {
 
 void Globals::relay(const QString &line)
 {
+    if (relaywatch) {
+        relaywatch(line);
+    }
     if (!sync) {
         return;
     }
