@@ -11,14 +11,6 @@
 
 #include <QTemporaryDir>
 
-#include <ostream>
-
-// Test failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // Playout on the manual clock through the real controller, loader and engine against the media
 // layer's program movie. Clips are PAL DV made by ffmpeg once for the suite: c1 3 s (75 frames),
 // c2 4 s (100 frames), c3 2 s (50 frames). The live filler and the countdown are black and grey
