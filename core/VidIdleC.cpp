@@ -4,6 +4,7 @@
 #include "console/Window1.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
+#include "core/NextEventLabel.h"
 #include "core/PlayoutMedia.h"
 #include "core/SameText.h"
 #include "platform/Clock.h"
@@ -296,5 +297,12 @@ void VidIdleC::updateclocks()
             w.playprogress->value = trt;
             w.playprogress->Refresh(true);
         }
+    }
+    // The automation panel counts to the head event; before its frame the time shows with a "-".
+    const Automation &a = Automation::get();
+    if (g.autowinopen && a.nexteventtime > 0) {
+        g.idletempsec2 = static_cast<double>(position) - a.nexteventtime;
+        const QString shown = g.framestodistime(std::abs(g.idletempsec2));
+        writeNextEventLabel(g.idletempsec2 < 0 ? QStringLiteral("-") + shown : shown);
     }
 }

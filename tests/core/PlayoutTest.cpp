@@ -1,4 +1,5 @@
 #include "console/Colorbar.h"
+#include "core/NextEventLabel.h"
 #include "core/VidIdleC.h"
 #include "core/mylogthread.h"
 #include "platform/media/Movie.h"
@@ -290,14 +291,20 @@ TEST_F(PlayoutTest, AutomationEventsFireOnceAtTheirFrame)
     addClip("c1.dv");
     addClip("c2.dv");
     w->dostartplay(false);
+    QString label;
+    setNextEventLabelWriter([&](const QString &text) { label = text; });
+    Globals::get().autowinopen = true;
     run(0);
     a.nexteventtime = 50;
     a.autoblocker = false;
-    run(48 * 40);
+    run(8 * 40);
+    EXPECT_EQ(label, "-00:01.6");
+    run(40 * 40);
     EXPECT_EQ(position(), 49);
     EXPECT_FALSE(a.autoblocker);
     run(40);
     EXPECT_TRUE(a.autoblocker);
+    setNextEventLabelWriter(nullptr);
 }
 
 TEST_F(PlayoutTest, FillingARowFromAClip)
