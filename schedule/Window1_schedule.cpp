@@ -4,6 +4,7 @@
 #include "platform/DialogService.h"
 #include "schedule/AutomationBits.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReader.h"
 
@@ -96,12 +97,9 @@ bool Window1::openSchedule(const QString &file)
     return read;
 }
 
-// The source, keyer, logo and GPI cells show AutomationBits::fromString(autostring): the source
-// number, the keyer bits from position 13, the logo bits from 15 and the GPI bits from 27.
 void Window1::setautomationcells(int row, const QString &autostring)
 {
-    Q_UNUSED(row);
-    Q_UNUSED(autostring);
+    makeautomationcells(*CSchedList, row, autostring);
 }
 
 void Window1::SaveSched()

@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/PopupCell.h"
 #include "schedule/RowCells.h"
 #include "schedule/RowTimes.h"
 #include "tests/support/TestEnvironment.h"
@@ -18,12 +19,6 @@ protected:
         TavroTest::SetUp();
         w = &Window1::get();
         grid = w->CSchedList;
-    }
-
-    void TearDown() override
-    {
-        setAutomationCellsMaker(nullptr);
-        TavroTest::TearDown();
     }
 
     void addRow(const QString &name, const QString &duration)
@@ -92,10 +87,6 @@ TEST_F(PlaylistRowsTest, RunningTimes)
 
 TEST_F(PlaylistRowsTest, MovesKeepTheRowAndTheCurrentItem)
 {
-    QStringList built;
-    setAutomationCellsMaker([&](CustomCellListbox &, int row, const QString &autostring) {
-        built << QString::number(row) + ":" + autostring;
-    });
     for (const char *n : {"a", "b", "c", "d"}) {
         addRow(n, "10");
     }
@@ -111,7 +102,10 @@ TEST_F(PlaylistRowsTest, MovesKeepTheRowAndTheCurrentItem)
     EXPECT_EQ(grid->Cell(1, AutoString), "0000000012");
     EXPECT_EQ(grid->Cell(1, Mark), "x");
     EXPECT_EQ(grid->Cell(1, ItemId), "Ic");
-    EXPECT_EQ(built, QStringList{"1:00000000120000000000000000000000000000"});
+    // The moved row's automation cells are built anew from its string: source 12.
+    const auto source = std::dynamic_pointer_cast<PopupCell>(grid->customCell(1, 15));
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(source->SelectedItem.startsWith("12-"));
 
     // Moving the row above the current one down past it moves the current row up.
     w->shiftdown(0);
