@@ -337,8 +337,6 @@ public:
     QAction *MenuChSched() const;
     QAction *UntitledSeparator() const;
     QAction *menuabout() const;
-    // The monitor's height before "Interactive" showed its controller bar.
-    int heightwithoutcontroller = 0;
 
     // ---- console/Window1_listedit.cpp: the list-edit buttons under the playlist ----
     void cschedadd_Action();

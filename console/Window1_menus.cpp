@@ -292,17 +292,12 @@ bool Window1::_MenuMirrorVideo_Action()
 // grows by the bar's height while the bar shows.
 bool Window1::_MenuInteractive_Action()
 {
-    if (MoviePlayer1->Controller() == 0) {
-        heightwithoutcontroller = MoviePlayer1->height();
-        MoviePlayer1->setController(2);
-        MenuInteractive()->setChecked(true);
-        MoviePlayer1->resize(MoviePlayer1->width(),
-                             heightwithoutcontroller + MoviePlayer1->ControlbarHeightMBS());
-    } else {
-        MoviePlayer1->setController(0);
-        MenuInteractive()->setChecked(false);
-        MoviePlayer1->resize(MoviePlayer1->width(), heightwithoutcontroller);
-    }
+    const int pictureHeight = MoviePlayer1->height() - MoviePlayer1->ControlbarHeightMBS();
+    const bool show = MoviePlayer1->Controller() == 0;
+    MoviePlayer1->setController(show ? 2 : 0);
+    MenuInteractive()->setChecked(show);
+    MoviePlayer1->resize(MoviePlayer1->width(),
+                         pictureHeight + MoviePlayer1->ControlbarHeightMBS());
     return false;
 }
 

@@ -275,7 +275,9 @@ void Window1::sizemovieplayer()
 {
     const auto &movie = Globals::get().activemovie;
     if (movie) {
-        MoviePlayer1->resize(movie->MovieWidth(), movie->MovieHeight());
+        // The picture takes the movie's size; a controller bar, while shown, lies below it.
+        MoviePlayer1->resize(movie->MovieWidth(),
+                             movie->MovieHeight() + MoviePlayer1->ControlbarHeightMBS());
     }
 }
 

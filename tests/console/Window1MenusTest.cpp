@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -96,6 +97,40 @@ TEST_F(Window1MenusTest, PlayAndJumpOnAnEmptyPlaylistReportAndChangeNothing)
     EXPECT_EQ(reportedErrors().last(), "Please choose an item before pressing play.");
 }
 
+TEST_F(Window1MenusTest, PlayJumpAndCueStartFromTheSelection)
+{
+    Globals &g = Globals::get();
+    for (int row = 0; row < 3; ++row) {
+        w->CSchedList->AddRow();
+        w->dosetlive(row, "Live Hold", 0, 0); // a hold needs no filler
+    }
+    // Play keeps pause at end; it starts from the selected row.
+    w->CSchedList->setListIndex(1);
+    choose("menupauseend");
+    choose("MenuPlay");
+    EXPECT_EQ(g.videostate, "PLAYING");
+    EXPECT_EQ(w->currow, 1);
+    EXPECT_EQ(w->CSchedList->Cell(1, 0), QString::fromUtf8("\u27A4"));
+    expectPauseAtEnd(true);
+
+    // Jump clears it.
+    w->CSchedList->setListIndex(2);
+    choose("MenuJump");
+    EXPECT_EQ(g.videostate, "PLAYING");
+    EXPECT_EQ(w->currow, 2);
+    expectPauseAtEnd(false);
+
+    // Cue starts paused on the selection.
+    w->CSchedList->setListIndex(0);
+    choose("menupauseend");
+    choose("MenuCue");
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(w->currow, 0);
+    expectPauseAtEnd(false);
+    EXPECT_EQ(reportedErrors(), QStringList()) << console.join("\n").toStdString();
+    choose("MenuStop");
+}
+
 TEST_F(Window1MenusTest, ShiftUpAndDownMoveTheSelectedRowOnly)
 {
     addRows({"a", "b", "c"});
@@ -172,6 +207,14 @@ TEST_F(Window1MenusTest, InteractiveShowsTheControllerBarBelowThePicture)
         EXPECT_FALSE(w->MenuInteractive()->isChecked());
     }
     EXPECT_EQ(player->width(), 360);
+
+    // A click on the bar plays the monitor; a click on the picture does nothing.
+    int plays = 0;
+    player->PlayEvent = [&] { ++plays; };
+    choose("MenuInteractive");
+    QTest::mouseClick(player, Qt::LeftButton, {}, QPoint(8, height + 5));
+    QTest::mouseClick(player, Qt::LeftButton, {}, QPoint(8, height - 5));
+    EXPECT_EQ(plays, 1);
 }
 
 TEST_F(Window1MenusTest, DebugFollowsItsCheckMark)
