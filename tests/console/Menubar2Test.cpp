@@ -5,7 +5,9 @@
 #include "core/App.h"
 #include "core/Globals.h"
 #include "info/SplashWin.h"
+#include "info/diserror_win.h"
 #include "schedule/SCHED_WIN.h"
+#include "settings/EasySetupWin.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>
@@ -167,6 +169,12 @@ TEST_F(Menubar2Test, OtherWindowsTakeTheItemsShortcutsWithoutABarOfTheirOwn)
     EXPECT_TRUE(chooser.actions().contains(Menubar2::get().item("MenuPlay")));
     EXPECT_FALSE(chooser.actions().contains(Menubar2::get().item("Block1", 0)));
     EXPECT_EQ(chooser.findChild<QMenuBar *>(), nullptr);
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{&diserror_win::get(), &SplashWin::get()}) {
+        EXPECT_TRUE(window->actions().contains(Menubar2::get().item("MenuPlay")));
+    }
+    // The first-run setup has no menu bar.
+    EXPECT_TRUE(EasySetupWin::get().actions().isEmpty());
 }
 
 TEST_F(Menubar2Test, AChoiceRunsTheWindowsHandlerThenTheApplications)
