@@ -1,5 +1,6 @@
 #include "console/Window1.h"
 #include "core/App.h"
+#include "core/Menubar2.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -53,5 +54,6 @@ int main(int argc, char *argv[])
     });
     const int code = QApplication::exec();
     Window1::destroy();
+    Menubar2::destroy();
     return code;
 }

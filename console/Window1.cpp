@@ -5,6 +5,7 @@
 #include "console/audiometer.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "core/Pictures.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOut.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QPainter>
 
 namespace {
@@ -145,6 +147,7 @@ Window1::Window1()
     , dumbassquittimer(Timer::ModeOff, 1000)
     , reconauto(Timer::ModeOff, 5000)
 {
+    QMenuBar *bar = Menubar2::get().attach(this);
     setWindowTitle(QStringLiteral("TAVRO DV Player"));
     // Minimize and maximize, no close button: the window lives until the program quits.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -154,7 +157,8 @@ Window1::Window1()
     surface->setMaximumSize(32000, 32000);
     setCentralWidget(surface);
     surface->resize(kDesignWidth, kDesignHeight);
-    resize(kDesignWidth, kDesignHeight);
+    // The menu bar sits above the designed surface.
+    resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
     CreateControls();
     BindEvents();
     surface->installEventFilter(this);
@@ -163,6 +167,7 @@ Window1::Window1()
     dumbassquittimer.Action = [this] { dumbassquittimer_Action(); };
     reconauto.Action = [this] { reconauto_Action(); };
     checktime.setMode(Timer::ModeMultiple);
+    AddMenuHandlers();
 }
 
 Window1::~Window1()
@@ -444,6 +449,10 @@ void Window1::BindEvents()
     connect(cscheddelete, &QPushButton::clicked, this, [this] { cscheddelete_Action(); });
     connect(cSchedUp, &QPushButton::clicked, this, [this] { cSchedUp_Action(); });
     connect(cSchedDwn, &QPushButton::clicked, this, [this] { cSchedDwn_Action(); });
+    connect(cschedadd, &QPushButton::clicked, this, [this] { cschedadd_Action(); });
+    connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
+    connect(OpenSched_bt, &QPushButton::clicked, this, [this] { OpenSched_bt_Action(); });
+    cschededitio->MouseDown = [this](int x, int y) { return cschededitio_MouseDown(x, y); };
 
     connect(relaysock, &QTcpSocket::readyRead, this, [this] { relaysock_DataAvailable(); });
     connect(relaysock, &QTcpSocket::errorOccurred, this, [this] { relaysock_Error(); });
@@ -651,8 +660,11 @@ void Window1::CSchedList_DoubleClick()
     }
 }
 
-bool Window1::CSchedList_CellClick(int, int, int, int)
+bool Window1::CSchedList_CellClick(int row, int, int, int)
 {
+    if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) {
+        pointClipBrowser(CSchedList->Cell(row, 1), CSchedList->Cell(row, 2));
+    }
     return false;
 }
 

@@ -263,6 +263,94 @@ public:
     void autosocket_DataAvailable();
     void reconauto_Action();
 
+    // ---- console/Window1_menus.cpp: the menu bar's commands ----
+    // Binds the handlers below to their items' names; runs once, when the window is built.
+    void AddMenuHandlers();
+    // Enables the items that do not enable themselves; runs before the menus are used. No item
+    // is ever disabled.
+    void Event_EnableMenuItems();
+    // One handler an item; each returns false (not handled), but _MenuScanItem_Action. The
+    // commands act here only: they announce nothing on the relay bus.
+    bool _MenuOpenSched_Action();
+    bool _MenuSaveSched_Action();
+    bool _MenuAbout_Action();
+    bool _MenuPAL_Action();
+    bool _MenuNTSC_Action();
+    bool _MenuInsert_Action();
+    bool _MenuDebug_Action();
+    bool _MenuChSched_Action();
+    bool _FileQuit_Action();
+    bool _MenuMirrorVideo_Action();
+    bool _MenuShiftUp_Action();
+    bool _MenuShiftDwn_Action();
+    bool _MenuReload_Action();
+    bool _MenuPlay_Action();
+    bool _MenuCue_Action();
+    bool _MenuJump_Action();
+    bool _MenuStop_Action();
+    bool _MenuPause_Action();
+    bool _menupauseend_Action();
+    bool _MenuManAdd_Action();
+    bool _MenuSaveas_Action();
+    bool _MenuSetOutput_Action();
+    bool _MenuInteractive_Action();
+    bool _MenuPrefs_Action();
+    bool _ShowMovieStats_Action();
+    bool _MenuScanItem_Action();
+    // The items of the window's menu bar by name; separator arrays by index.
+    QAction *AutomationMenu() const;
+    QAction *mneudumplogoreg() const;
+    QAction *ShowAutoWin() const;
+    QAction *MenuOptions() const;
+    QAction *blank(int index) const;
+    QAction *ShowMovieStats() const;
+    QAction *MenuDebug() const;
+    QAction *MenuRelNotes() const;
+    QAction *MenuPrefs() const;
+    QAction *MenuInteractive() const;
+    QAction *MenuMirrorVideo() const;
+    QAction *MenuDV() const;
+    QAction *MenuSetOutput() const;
+    QAction *MenuDVOpen() const;
+    QAction *MenuNTSC() const;
+    QAction *MenuPAL() const;
+    QAction *MenuControl() const;
+    QAction *MenuReload() const;
+    QAction *MenuSpacer(int index) const;
+    QAction *MenuShiftDwn() const;
+    QAction *MenuShiftUp() const;
+    QAction *MenuStop() const;
+    QAction *menupauseend() const;
+    QAction *MenuPause() const;
+    QAction *MenuJump() const;
+    QAction *MenuCue() const;
+    QAction *MenuPlay() const;
+    QAction *UntitledMenu0() const;
+    QAction *FileQuit() const;
+    QAction *Block1(int index) const;
+    QAction *MenuScanItem() const;
+    QAction *MenuManAdd() const;
+    QAction *MenuSaveas() const;
+    QAction *MenuSaveSched() const;
+    QAction *MenuInsert() const;
+    QAction *MenuOpenSched() const;
+    QAction *MenuChSched() const;
+    QAction *UntitledSeparator() const;
+    QAction *menuabout() const;
+
+    // ---- console/Window1_listedit.cpp: the list-edit buttons under the playlist ----
+    void cschedadd_Action();
+    // "Reload": announces RELOAD on the relay bus, then reloads here.
+    void BevelButton1_Action();
+    void OpenSched_bt_Action();
+    bool cschededitio_MouseDown(int x, int y);
+    // The clip browser beside the window, back on the source folder chosen last.
+    void showClipBrowser();
+    // The clip browser on a folder and a clip, shown when hidden (Option-click on a row).
+    void pointClipBrowser(const QString &folder, const QString &name);
+    // The item editor on a playlist row.
+    void editItem(int row);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

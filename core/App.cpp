@@ -1,6 +1,7 @@
 #include "core/App.h"
 
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "sync/Automation.h"
@@ -24,6 +25,15 @@ void showAutomationPanel() {}
 App::App()
 {
     initResources();
+    Menubar2::get().setApplicationHandlers(
+        [this](const QString &itemName) { return menuHandler(itemName); });
+}
+
+App::~App()
+{
+    if (Menubar2::exists()) {
+        Menubar2::get().setApplicationHandlers(nullptr);
+    }
 }
 
 void App::Event_Open()

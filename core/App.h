@@ -13,7 +13,11 @@ public:
     static constexpr int MinorVersion = TAVRODV_VERSION_MINOR;
     static constexpr int BugVersion = TAVRODV_VERSION_BUG;
 
+    // Binds the three handlers to the shared menu bar, for the object's lifetime.
     App();
+    ~App();
+    App(const App &) = delete;
+    App &operator=(const App &) = delete;
 
     // The console lines of the program's start and the present moment in Globals::globalcurtime.
     void Event_Open();

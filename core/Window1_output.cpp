@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "library/SupportClips.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
@@ -70,13 +71,7 @@ void reportVideoException(const QString &message)
 
 QAction *Window1::menuItem(const QString &name) const
 {
-    const auto actions = findChildren<QAction *>();
-    for (QAction *action : actions) {
-        if (sameText(action->objectName(), name)) {
-            return action;
-        }
-    }
-    return nullptr;
+    return Menubar2::get().item(name);
 }
 
 void Window1::initdvout()
@@ -280,7 +275,9 @@ void Window1::sizemovieplayer()
 {
     const auto &movie = Globals::get().activemovie;
     if (movie) {
-        MoviePlayer1->resize(movie->MovieWidth(), movie->MovieHeight());
+        // The picture takes the movie's size; a controller bar, while shown, lies below it.
+        MoviePlayer1->resize(movie->MovieWidth(),
+                             movie->MovieHeight() + MoviePlayer1->ControlbarHeightMBS());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "info/SplashWin.h"
 
 #include "core/App.h"
+#include "core/Menubar2.h"
 #include "core/Pictures.h"
 #include "platform/Folders.h"
 
@@ -43,6 +44,7 @@ SplashWin::~SplashWin()
 SplashWin::SplashWin()
     : QWidget(nullptr, Qt::FramelessWindowHint)
 {
+    Menubar2::get().attach(this);
     setWindowTitle(QStringLiteral("Untitled"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(400, 345);

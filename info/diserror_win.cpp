@@ -1,5 +1,7 @@
 #include "info/diserror_win.h"
 
+#include "core/Menubar2.h"
+
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -30,6 +32,7 @@ void diserror_win::destroy()
 
 diserror_win::diserror_win()
 {
+    Menubar2::get().attach(this);
     setWindowTitle(QStringLiteral("Error Display"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setMinimumSize(64, 64);

@@ -2,6 +2,7 @@
 
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "platform/DialogService.h"
 #include "schedule/ScheduleReader.h"
 
@@ -76,6 +77,7 @@ SCHED_WIN::SCHED_WIN(QWidget *parent)
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                   | Qt::WindowMinimizeButtonHint)
 {
+    Menubar2::get().attach(this);
     setWindowTitle(QStringLiteral("Schedules"));
     setFixedSize(209, 428);
     setModal(false);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -48,6 +49,21 @@ void MoviePlayer::Play()
 void MoviePlayer::Refresh(bool)
 {
     update();
+}
+
+namespace {
+constexpr int kControlbarHeight = 16;
+}
+
+void MoviePlayer::setController(int controller)
+{
+    m_controller = controller;
+    update();
+}
+
+int MoviePlayer::ControlbarHeightMBS() const
+{
+    return m_controller == 0 ? 0 : kControlbarHeight;
 }
 
 std::function<void(QImage)> MoviePlayer::echoSink()
@@ -100,11 +116,40 @@ void MoviePlayer::showFrame(const QImage &frame)
 void MoviePlayer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    const int barHeight = ControlbarHeightMBS();
+    const QRect picture = rect().adjusted(0, 0, 0, -barHeight);
     if (m_frame.isNull()) {
-        painter.fillRect(rect(), Qt::black);
+        painter.fillRect(picture, Qt::black);
+    } else {
+        painter.drawImage(picture, m_frame);
+    }
+    if (barHeight > 0) {
+        const QRect bar(0, picture.bottom() + 1, width(), barHeight);
+        painter.fillRect(bar, QColor(200, 200, 200));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        if (Rate == 0) {
+            const QPoint play[] = {
+                {6, bar.top() + 3}, {6, bar.bottom() - 3}, {13, bar.center().y()}};
+            painter.drawPolygon(play, 3);
+        } else {
+            painter.drawRect(6, bar.top() + 4, 7, barHeight - 8);
+        }
+    }
+}
+
+void MoviePlayer::mousePressEvent(QMouseEvent *event)
+{
+    if (ControlbarHeightMBS() > 0 && event->position().y() >= height() - ControlbarHeightMBS()) {
+        if (Rate == 0) {
+            Play();
+        } else {
+            Stop();
+        }
+        update();
         return;
     }
-    painter.drawImage(rect(), m_frame);
+    QWidget::mousePressEvent(event);
 }
 
 void MoviePlayer::showEvent(QShowEvent *event)

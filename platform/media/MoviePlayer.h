@@ -28,6 +28,14 @@ public:
     // Redraws the player.
     void Refresh(bool eraseBackground = true);
 
+    // The controller under the picture: 0 none, 2 the full bar (a click on it plays or stops the
+    // player). The picture takes the rest of the player's height.
+    int Controller() const { return m_controller; }
+
+    void setController(int controller);
+    // The bar's height in pixels while it shows, 0 otherwise.
+    int ControlbarHeightMBS() const;
+
     // Events, run on the main thread: the player was opened; it was asked to play.
     std::function<void()> OpenEvent;
     std::function<void()> PlayEvent;
@@ -47,6 +55,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void takeOffered();
@@ -55,6 +64,7 @@ private:
     std::shared_ptr<Movie> m_movie;
     QImage m_frame;
     qint64 m_framesShown = 0;
+    int m_controller = 0;
     bool m_opened = false;
     std::shared_ptr<Mailbox> m_mailbox;
 };

@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFontDatabase>
+#include <QMenuBar>
 #include <QTest>
 
 namespace {
@@ -51,7 +52,8 @@ protected:
     void resizeSurface(int width, int height)
     {
         Window1 &window = Window1::get();
-        window.resize(width, height);
+        // The menu bar sits above the surface.
+        window.resize(width, height + window.menuBar()->height());
         QCoreApplication::processEvents();
     }
 

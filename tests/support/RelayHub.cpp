@@ -1,10 +1,29 @@
 #include "tests/support/RelayHub.h"
 
+#include "console/Window1.h"
+#include "core/Globals.h"
+
 #include <QTest>
 
 bool waitFor(const std::function<bool()> &done)
 {
     return QTest::qWaitFor(done, 10000);
+}
+
+bool joinRelay(RelayHub &hub)
+{
+    Globals &g = Globals::get();
+    g.channelid = QStringLiteral("1");
+    g.mymac = QStringLiteral("WS");
+    g.sync = true;
+    g.userelay = true;
+    g.relayip = QStringLiteral("127.0.0.1");
+    Window1 &w = Window1::get();
+    w.relayport = hub.port();
+    w.relayconnect();
+    return waitFor([&] {
+        return w.relaysock->state() == QAbstractSocket::ConnectedState && hub.clientCount() == 1;
+    });
 }
 
 RelayHub::RelayHub()
@@ -110,4 +129,13 @@ QByteArray ScriptedStation::roundTrip(const QByteArray &workstation, QList<QByte
         }
         before << line;
     }
+}
+
+QStringList ScriptedStation::noticesBeforeStatus(const QByteArray &workstation)
+{
+    QStringList lines;
+    for (const QByteArray &line : linesBeforeStatus(workstation)) {
+        lines << QString::fromUtf8(line);
+    }
+    return lines;
 }

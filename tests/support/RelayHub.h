@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -41,6 +42,10 @@ private:
     quint16 m_port = 0;
 };
 
+// Puts the program on the bus as station "WS" of channel "1", sync on, and connects the main
+// window's relay socket to hub; true once the hub has taken it on.
+[[nodiscard]] bool joinRelay(RelayHub &hub);
+
 // Another station on the bus, played by the test: writes lines and keeps the lines that reach it.
 class ScriptedStation
 {
@@ -56,6 +61,8 @@ public:
     QByteArray roundTrip(const QByteArray &workstation);
     // The same round trip, returning the lines that came before the answer.
     QList<QByteArray> linesBeforeStatus(const QByteArray &workstation);
+    // The same lines as text: the program's notices since the last look.
+    QStringList noticesBeforeStatus(const QByteArray &workstation);
 
 private:
     QByteArray roundTrip(const QByteArray &workstation, QList<QByteArray> &before);

@@ -3,6 +3,7 @@
 #include "console/Window1.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "info/SplashWin.h"
 #include "info/diserror_win.h"
 #include "platform/SystemConsole.h"
@@ -34,6 +35,7 @@ void TavroTest::TearDown()
         Globals::get().m_oVOUT->Cease();
     }
     Window1::destroy();
+    Menubar2::destroy();
     Globals::reset();
     diserror_win::destroy();
     SplashWin::destroy();
