@@ -47,6 +47,14 @@ QString soundCode(const AVCodecParameters *par)
     }
 }
 
+// The codec maker's code a QuickTime file keeps per description; empty when it has none.
+QString vendorCode(const AVStream *stream)
+{
+    const AVDictionaryEntry *entry = av_dict_get(stream->metadata, "vendor_id", nullptr, 0);
+    const QString code = entry ? QString::fromLatin1(entry->value) : QString();
+    return code.size() == 4 ? code : QString();
+}
+
 struct InputCloser
 {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
@@ -104,6 +112,10 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
             track.VideoSampleDescription.Width = par->width;
             track.VideoSampleDescription.Height = par->height;
             track.VideoSampleDescription.FrameRate = av_q2d(stream->avg_frame_rate);
+            track.VideoSampleDescription.CodecVendor = vendorCode(stream);
+            if (par->bits_per_coded_sample > 0) {
+                track.VideoSampleDescription.Depth = par->bits_per_coded_sample;
+            }
             if (!video) {
                 video = stream;
             }
@@ -112,6 +124,8 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
             track.MediaType = QStringLiteral("soun");
             track.SoundSampleDescription.DataFormat =
                 par->codec_tag ? fourccText(par->codec_tag) : soundCode(par);
+            track.SoundSampleDescription.CodecType = track.SoundSampleDescription.DataFormat;
+            track.SoundSampleDescription.CodecVendor = vendorCode(stream);
             track.SoundSampleDescription.CodecName = codecName;
             track.SoundSampleDescription.SampleRate = par->sample_rate;
             track.SoundSampleDescription.SampleSize =
@@ -122,13 +136,16 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
             track.MediaType = QStringLiteral("text");
             track.TextSampleDescription.DataFormat =
                 par->codec_tag ? fourccText(par->codec_tag) : QStringLiteral("text");
+            track.TextSampleDescription.CodecType = track.TextSampleDescription.DataFormat;
             break;
         case AVMEDIA_TYPE_DATA:
             track.MediaType = par->codec_tag == MKTAG('t', 'm', 'c', 'd') ? QStringLiteral("tmcd")
                                                                           : QStringLiteral("data");
+            track.OtherSampleDescription.CodecType = fourccText(par->codec_tag);
             break;
         default:
             track.MediaType = QStringLiteral("data");
+            track.OtherSampleDescription.CodecType = fourccText(par->codec_tag);
             break;
         }
         d.tracks.push_back(track);
