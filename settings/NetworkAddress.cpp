@@ -10,15 +10,21 @@ bool isHostOrAddress(const QString &text)
     if (text.isEmpty() || text.size() > 254) {
         return false;
     }
-    if (QHostAddress address; address.setAddress(text)) {
-        return true;
+    // IPv4 in full dotted form only (no "10.0.0" shorthand), IPv6 as written.
+    static const QRegularExpression ipv4(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
+    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
+    if (numeric.match(text).hasMatch()) {
+        return ipv4.match(text).hasMatch()
+               && QHostAddress(text).protocol() == QHostAddress::IPv4Protocol;
+    }
+    if (text.contains(QLatin1Char(':'))) {
+        static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]+$"));
+        return ipv6.match(text).hasMatch()
+               && QHostAddress(text).protocol() == QHostAddress::IPv6Protocol;
     }
     QString name = text;
     if (name.endsWith(QLatin1Char('.'))) {
         name.chop(1);
-    }
-    if (name.isEmpty() || name.size() > 253) {
-        return false;
     }
     static const QRegularExpression label(
         QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
@@ -28,9 +34,7 @@ bool isHostOrAddress(const QString &text)
             return false;
         }
     }
-    // A text of digits and dots that QHostAddress refused is a malformed IPv4 address.
-    static const QRegularExpression numeric(QStringLiteral("^[0-9.]+$"));
-    return !numeric.match(name).hasMatch();
+    return name.size() <= 253;
 }
 
 std::optional<quint16> portFromText(const QString &text)
