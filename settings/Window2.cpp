@@ -108,9 +108,13 @@ void Window2::PopulateWindow()
     if (!component) {
         return;
     }
-    PopupMenu1->clear();
-    for (int i = 0; i < component->flavorcount(); ++i) {
-        PopupMenu1->addItem(component->Name(i));
+    {
+        const QSignalBlocker quiet(PopupMenu1);
+        PopupMenu1->clear();
+        for (int i = 0; i < component->flavorcount(); ++i) {
+            PopupMenu1->addItem(component->Name(i));
+        }
+        PopupMenu1->setCurrentIndex(-1); // no device until the saved one is found
     }
     setcurrentprefs();
 }
