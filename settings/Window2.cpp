@@ -47,7 +47,7 @@ Window2::Window2(QWidget *parent)
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(405, 285);
     QFont font = this->font();
-    font.setPointSize(12);
+    font.setPixelSize(12); // a point a pixel, as the layout counts
     setFont(font);
 
     PopupMenu1 = new PopupMenu(this);

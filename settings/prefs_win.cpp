@@ -40,10 +40,11 @@ template <class W> W *place(QWidget *dialog, W *w, int left, int top, int width,
     return w;
 }
 
+// The layout counts a point of type as a pixel, as the screens it was drawn for did.
 void setPointSize(QWidget *w, int points)
 {
     QFont font = w->font();
-    font.setPointSize(points);
+    font.setPixelSize(points);
     w->setFont(font);
 }
 
