@@ -38,7 +38,6 @@ protected:
 
     void TearDown() override
     {
-        MovieStatsWin::destroy();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TavroTest::TearDown();
     }

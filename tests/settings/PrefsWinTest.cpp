@@ -61,7 +61,6 @@ protected:
 
     void TearDown() override
     {
-        prefs_win::destroy();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TavroTest::TearDown();
     }
