@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -21,6 +22,28 @@ protected:
         s_dir = new QTemporaryDir;
         s_pal = DvFixture::make(s_dir->path(), QStringLiteral("pal.mov"), true, 50);
         s_ntsc = DvFixture::make(s_dir->path(), QStringLiteral("ntsc.dv"), false, 30);
+        // A second of PAL DV with one subtitle: a timed-text track.
+        QFile srt(s_dir->filePath(QStringLiteral("line.srt")));
+        if (srt.open(QIODevice::WriteOnly)) {
+            srt.write("1\n00:00:00,000 --> 00:00:01,000\nOn air\n");
+            srt.close();
+        }
+        s_subtitled = s_dir->filePath(QStringLiteral("subtitled.mov"));
+        if (!DvFixture::run({QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("testsrc=size=720x576:rate=25:duration=0.98"),
+                             QStringLiteral("-i"),
+                             srt.fileName(),
+                             QStringLiteral("-c:v"),
+                             QStringLiteral("dvvideo"),
+                             QStringLiteral("-pix_fmt"),
+                             QStringLiteral("yuv420p"),
+                             QStringLiteral("-c:s"),
+                             QStringLiteral("mov_text"),
+                             s_subtitled})) {
+            s_subtitled.clear();
+        }
     }
 
     static void TearDownTestSuite()
@@ -34,6 +57,7 @@ protected:
         TavroTest::SetUp();
         ASSERT_FALSE(s_pal.isEmpty());
         ASSERT_FALSE(s_ntsc.isEmpty());
+        ASSERT_FALSE(s_subtitled.isEmpty());
     }
 
     void TearDown() override
@@ -75,6 +99,7 @@ protected:
     static inline QTemporaryDir *s_dir = nullptr;
     static inline QString s_pal;
     static inline QString s_ntsc;
+    static inline QString s_subtitled;
     int m_made = 0;
 };
 
@@ -161,6 +186,24 @@ TEST_F(MovieStatsWinTest, TheListsStayWithTheirMovieUntilRefresh)
     g.activemovie = empty;
     MovieStatsWin::get().BevelButton1->click();
     EXPECT_EQ(MovieStatsWin::get().TList->topLevelItemCount(), 0); // a movie without tracks
+}
+
+TEST_F(MovieStatsWinTest, ATimedTextTrackListsItsStyle)
+{
+    Globals::get().activemovie = program(s_subtitled, true);
+    MovieStatsWin &w = MovieStatsWin::get();
+    ASSERT_EQ(w.TList->topLevelItemCount(), 2);
+    EXPECT_TRUE(w.TList->topLevelItem(1)->text(0).startsWith(QStringLiteral("text, ")));
+    choose(w.TList, 1);
+    EXPECT_EQ(rows(w.MList), QStringList{QStringLiteral("text")});
+    choose(w.MList, 0);
+    const QStringList fields = rows(w.DList);
+    ASSERT_EQ(fields.size(), 23);
+    EXPECT_EQ(fields.at(0), QStringLiteral("CodecType: text"));
+    EXPECT_EQ(fields.at(6), QStringLiteral("DefaultFontName: Arial"));
+    EXPECT_EQ(fields.at(8), QStringLiteral("TextColor: 255 255 255"));
+    EXPECT_EQ(fields.at(21), QStringLiteral("BackgroundColor0 0 0"));
+    EXPECT_EQ(fields.at(22), QStringLiteral("TextColor255 255 255"));
 }
 
 TEST_F(MovieStatsWinTest, TextAndOtherDescriptionsListTheirOwnFields)
