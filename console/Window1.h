@@ -153,8 +153,8 @@ public:
     void SetMovieSoundOutputComponent(Movie *m, int component);
     void MoviePlayer1_Open();
     void MoviePlayer1_Play();
-    // Shows the output-device dialog (not modal) when the saved device or mode is not installed;
-    // the settings window sets it. Unset, the set-up goes on without a dialog.
+    // Shows the output-device dialog (not modal) when the saved device or mode is not installed.
+    // Unset, the set-up opens a new Window2 that lists the outputs; tests set their own.
     std::function<void()> showOutputDeviceDialog;
     // The main window's menu item of that name (MenuPAL, MenuNTSC, MenuMirrorVideo), or nullptr.
     QAction *menuItem(const QString &name) const;

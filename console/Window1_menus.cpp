@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "core/SameText.h"
+#include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
 #include "platform/DialogService.h"
 #include "platform/media/MoviePlayer.h"
@@ -12,23 +13,20 @@
 #include "platform/media/VideoOutComponent.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/SCHED_WIN.h"
+#include "settings/Window2.h"
+#include "settings/prefs_win.h"
 
 #include <QAction>
 
 namespace {
 
-// The preferences dialog (prefs_win): shown, then filled from the configuration (getsettings).
-void showPreferences() {}
-
-// A new output-device dialog (Window2), shown; with a component, handed it (SetupComponent) and
-// filled (PopulateWindow), which selects the configured device and mode.
-void showOutputDialog(VideoOutComponent *component)
+// The preferences dialog: shown, then filled from the configuration.
+void showPreferences()
 {
-    Q_UNUSED(component);
+    prefs_win &dialog = prefs_win::get();
+    dialog.show();
+    dialog.getsettings();
 }
-
-// The movie statistics window (MovieStatsWin), shown on the program movie.
-void showMovieStats() {}
 
 // The clip checker's look at one playlist row (Globals::scanafile).
 void scanItem(int row)
@@ -263,10 +261,14 @@ bool Window1::_MenuNTSC_Action()
 
 bool Window1::_MenuSetOutput_Action()
 {
-    VideoOutComponent component;
-    const bool listed = component.flavorcount() > 0;
-    showOutputDialog(listed ? &component : nullptr);
-    if (!listed) {
+    // A new dialog every time; handed the outputs when there are any, it selects the configured
+    // device and mode.
+    auto component = std::make_shared<VideoOutComponent>();
+    Window2 *dialog = Window2::create();
+    if (component->flavorcount() > 0) {
+        dialog->SetupComponent(component);
+        dialog->PopulateWindow();
+    } else {
         MsgBox(QStringLiteral("Failed creating Videoout Component"));
     }
     return false;
@@ -317,7 +319,7 @@ bool Window1::_MenuDebug_Action()
 
 bool Window1::_ShowMovieStats_Action()
 {
-    showMovieStats();
+    MovieStatsWin::get().show();
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
+#include "settings/Window2.h"
 #include "sync/Automation.h"
 
 #include <QAction>
@@ -104,6 +105,8 @@ void Window1::initdvout()
     if (device < 0 || mode < 0) {
         if (showOutputDeviceDialog) {
             showOutputDeviceDialog();
+        } else {
+            Window2::createListed();
         }
         device = std::max(device, 0);
         mode = 0;

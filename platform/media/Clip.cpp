@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -44,6 +46,56 @@ QString soundCode(const AVCodecParameters *par)
         return QStringLiteral("sowt");
     default:
         return QStringLiteral("lpcm");
+    }
+}
+
+// The codec maker's code a QuickTime file keeps per description; empty when it has none.
+QString vendorCode(const AVStream *stream)
+{
+    const AVDictionaryEntry *entry = av_dict_get(stream->metadata, "vendor_id", nullptr, 0);
+    const QString code = entry ? QString::fromLatin1(entry->value) : QString();
+    return code.size() == 4 ? code : QString();
+}
+
+// The default style of a timed-text track, from its 3GPP text sample entry (what FFmpeg keeps as
+// the stream's extradata): display flags, justification, background colour, text box, one style
+// record and the font table. A short or foreign entry leaves the defaults.
+void readTextEntry(const AVCodecParameters *par, QTTextSampleDescriptionMBS &d)
+{
+    const uint8_t *p = par->extradata;
+    const int size = par->extradata_size;
+    if (!p || size < 30) {
+        return;
+    }
+    auto u16 = [p](int at) { return int((p[at] << 8) | p[at + 1]); };
+    auto s16 = [&u16](int at) { return int(int16_t(u16(at))); };
+    d.DisplayFlags = int((uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+    d.TextJustification = int(int8_t(p[4]));
+    d.BackgroundColor = QColor(p[6], p[7], p[8]);
+    d.Top = s16(10);
+    d.Left = s16(12);
+    d.Height = s16(14) - d.Top;
+    d.Width = s16(16) - d.Left;
+    d.TextFontID = u16(22);
+    d.TextFace = p[24];
+    d.TextSize = p[25];
+    d.TextColor = QColor(p[26], p[27], p[28]);
+    // The font table: "ftab", a count, then (id, name length, name) entries.
+    if (size < 40 || memcmp(p + 34, "ftab", 4) != 0) {
+        return;
+    }
+    int at = 40;
+    for (int n = u16(38); n > 0 && at + 3 <= size; --n) {
+        const int id = u16(at);
+        const int length = p[at + 2];
+        if (at + 3 + length > size) {
+            return;
+        }
+        if (id == d.TextFontID) {
+            d.FontName = QString::fromUtf8(reinterpret_cast<const char *>(p + at + 3), length);
+            return;
+        }
+        at += 3 + length;
     }
 }
 
@@ -104,6 +156,10 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
             track.VideoSampleDescription.Width = par->width;
             track.VideoSampleDescription.Height = par->height;
             track.VideoSampleDescription.FrameRate = av_q2d(stream->avg_frame_rate);
+            track.VideoSampleDescription.CodecVendor = vendorCode(stream);
+            if (par->bits_per_coded_sample > 0) {
+                track.VideoSampleDescription.Depth = par->bits_per_coded_sample;
+            }
             if (!video) {
                 video = stream;
             }
@@ -112,6 +168,8 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
             track.MediaType = QStringLiteral("soun");
             track.SoundSampleDescription.DataFormat =
                 par->codec_tag ? fourccText(par->codec_tag) : soundCode(par);
+            track.SoundSampleDescription.CodecType = track.SoundSampleDescription.DataFormat;
+            track.SoundSampleDescription.CodecVendor = vendorCode(stream);
             track.SoundSampleDescription.CodecName = codecName;
             track.SoundSampleDescription.SampleRate = par->sample_rate;
             track.SoundSampleDescription.SampleSize =
@@ -122,13 +180,17 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
             track.MediaType = QStringLiteral("text");
             track.TextSampleDescription.DataFormat =
                 par->codec_tag ? fourccText(par->codec_tag) : QStringLiteral("text");
+            track.TextSampleDescription.CodecType = track.TextSampleDescription.DataFormat;
+            readTextEntry(par, track.TextSampleDescription);
             break;
         case AVMEDIA_TYPE_DATA:
             track.MediaType = par->codec_tag == MKTAG('t', 'm', 'c', 'd') ? QStringLiteral("tmcd")
                                                                           : QStringLiteral("data");
+            track.OtherSampleDescription.CodecType = fourccText(par->codec_tag);
             break;
         default:
             track.MediaType = QStringLiteral("data");
+            track.OtherSampleDescription.CodecType = fourccText(par->codec_tag);
             break;
         }
         d.tracks.push_back(track);

@@ -38,6 +38,19 @@ public:
     QTVideoSampleDescriptionMBS VideoSampleDescription;
     QTSoundSampleDescriptionMBS SoundSampleDescription;
     QTTextSampleDescriptionMBS TextSampleDescription;
+    // The description of any other track (timecode, data).
+    QTSampleDescriptionMBS OtherSampleDescription;
+
+    // The track's length in its movie's time units (frames): the program movie's tracks run its
+    // whole length; a clip's track its own length (the clip's when the file gives none). 0 once
+    // the movie is gone.
+    qint64 Duration() const;
+
+    // The sample descriptions of the track's media, from 1: each track here has one, a copy of the
+    // kind its media type names. nullptr for an index out of range.
+    int MediaSampleDescriptionCount() const { return 1; }
+
+    std::shared_ptr<const QTSampleDescriptionMBS> MediaSampleDescription(int i) const;
 
     // Removes the track from its movie's description (the program movie keeps what was appended).
     void Delete();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 // The list of video outputs of this machine and their display modes, and the one chosen with
@@ -43,6 +45,34 @@ public:
     // The chosen device, or nullptr when none is listed.
     const Device *selected() const;
 
+    // ---- What a display mode is (the output-device dialog shows it) ----
+    struct ModeDetails
+    {
+        int width = 0; // pixels
+        int height = 0;
+        int hRes = 72; // pixels an inch
+        int vRes = 72;
+        double refreshRate = 0; // pictures a second
+        qint32 pixelType = 0;   // bits a pixel (40 or less) or a four-character code
+        qint32 codecType = 0;   // the codec the mode compresses to; 0: pictures go as they are
+        qint32 codecComponent = 0;
+        bool continuous = false; // the output shows pictures continuously
+    };
+
+    // Details of a mode that differ from what its kind of device gives (a listing made by hand).
+    void setModeDetails(int device, int mode, const ModeDetails &details);
+    // The details of a mode; all 0 for one that is not listed.
+    ModeDetails modeDetails(int device, int mode) const;
+
+    // The kit's queries of one mode, from modeDetails.
+    void DisplayPixels(int device, int mode, int &width, int &height) const;
+    void DisplayPixelsRes(int device, int mode, int &hRes, int &vRes) const;
+    double RefreshRate(int device, int mode) const;
+    qint32 PixelType(int device, int mode) const;
+    qint32 DecompressorCodecType(int device, int mode) const;
+    qint32 DecompressorCodecComponent(int device, int mode) const;
+    bool DecompressorVideoDisplayContinuous(int device, int mode) const;
+
     // The names stored settings and the first-run setup use.
     static QString firewireName() { return QStringLiteral("Firewire"); }
 
@@ -54,4 +84,15 @@ private:
     std::vector<Device> m_devices;
     int m_device = 0;
     int m_mode = 0;
+    std::map<std::pair<int, int>, ModeDetails> m_details;
 };
+
+// A four-character code as QuickTime packs it: the first character in the highest byte.
+constexpr qint32 VideoOut_StringToOSType(const char (&code)[5])
+{
+    return qint32((quint32(quint8(code[0])) << 24) | (quint32(quint8(code[1])) << 16)
+                  | (quint32(quint8(code[2])) << 8) | quint32(quint8(code[3])));
+}
+
+// The four characters of a code packed so.
+QString VideoOut_OSType2String(qint32 type);

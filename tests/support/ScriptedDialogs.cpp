@@ -30,8 +30,9 @@ QString ScriptedDialogs::saveFile(const QString &prompt, const QString &, const 
     return nextPath();
 }
 
-std::optional<QColor> ScriptedDialogs::selectColor(const QColor &, const QString &)
+std::optional<QColor> ScriptedDialogs::selectColor(const QColor &, const QString &prompt)
 {
+    prompts.append(prompt);
     if (colors.empty()) {
         return std::nullopt;
     }

@@ -21,7 +21,7 @@ public:
 
     // Message boxes shown, in order.
     QStringList messages;
-    // Prompts and titles of the choosers shown, in order.
+    // Prompts and titles of the choosers and colour pickers shown, in order.
     QStringList prompts;
     // Answers of the folder, open and save choosers, taken in order; an empty text cancels.
     std::deque<QString> paths;

@@ -4,11 +4,13 @@
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
+#include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
 #include "info/diserror_win.h"
 #include "platform/SystemConsole.h"
 #include "platform/media/VideoOut.h"
 #include "settings/EasySetupWin.h"
+#include "settings/prefs_win.h"
 #include "sync/Automation.h"
 
 #include <QDir>
@@ -40,6 +42,8 @@ void TavroTest::TearDown()
     diserror_win::destroy();
     SplashWin::destroy();
     EasySetupWin::destroy();
+    prefs_win::destroy();
+    MovieStatsWin::destroy();
     SystemConsole::setSink(nullptr);
     DialogService::setCurrent(nullptr);
     Clock::setCurrent(nullptr);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Controls.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Movie;
+class QTSampleDescriptionMBS;
+class QTTrack;
+class QTreeWidget;
+
+// "Movie Stats": shows how the program movie is built: its tracks with their media type and
+// length, the sample descriptions of the chosen track and the fields of the chosen description.
+// It reads and changes nothing. The lists stay tied to the movie they were made from (themovie)
+// until Refresh lists the program movie of that moment. A row of the track and media lists keeps
+// the 1-based index of its track or description in a hidden column, since a track that cannot be
+// had gets no row. One shared instance, made hidden; closing it destroys it.
+class MovieStatsWin : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The shared instance: made (hidden) on first use, which lists Globals::activemovie.
+    static MovieStatsWin &get();
+    static bool exists();
+    // Tests: drops the shared instance.
+    static void destroy();
+    ~MovieStatsWin() override;
+
+    void TList_Change();
+    void MList_Change();
+    // "Refresh": lists the program movie of this moment.
+    void BevelButton1_Action();
+    void Event_Open();
+
+    // Lists the tracks of m in TList ("vide, 12.0s"); no track row is chosen after it.
+    void listtracks(std::shared_ptr<Movie> m);
+    // Adds the sample descriptions of a track to MList, by codec type.
+    void listmedia(const QTTrack &track);
+    // Adds the fields of one description to DList, one "Label: value" row each.
+    void listdata(const QTSampleDescriptionMBS &desc);
+
+    // "?" for an empty text, else the text as it is (blanks kept).
+    static QString cs(const QString &s);
+    // "red green blue" in decimal.
+    static QString col(const QColor &c);
+    // "true" or "false".
+    static QString boolText(bool b);
+
+    QTreeWidget *TList = nullptr; // "Tracks"
+    QTreeWidget *MList = nullptr; // "Media"
+    QTreeWidget *DList = nullptr; // the fields of the chosen description
+    BevelButton *BevelButton1 = nullptr;
+
+    std::shared_ptr<Movie> themovie;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    MovieStatsWin();
+    // The index kept in the hidden column of a list's chosen row; 0 when no row is chosen.
+    static int chosenIndex(const QTreeWidget *list);
+    // A track of themovie by its index, or nullptr.
+    std::shared_ptr<QTTrack> chosenTrack() const;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/Controls.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QGroupBox;
+class VideoOutComponent;
+
+// "Video Output Component Settings": the operator chooses the output device and its display mode
+// among those a VideoOutComponent lists and sees what the mode is; OK stores the two names and
+// sets the output up again on them. Not modal and without a shared instance: each opener makes its
+// own (Window2::create), which closing destroys. Row i of PopupMenu1 is the component's device i,
+// row j of PopupMenu2 mode j of the chosen device.
+class Window2 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // A new dialog, shown, not modal; it closes itself and is destroyed then. The main window owns
+    // it, so it goes with the main window at the latest.
+    static Window2 *create();
+    // A new dialog that lists this machine's outputs and chooses the saved device and mode.
+    static Window2 *createListed();
+    ~Window2() override;
+
+    // Takes the component whose devices and modes the dialog lists (dropping one held before).
+    void SetupComponent(std::shared_ptr<VideoOutComponent> c);
+    // Lists the devices and chooses the saved device and mode. Needs a component.
+    void PopulateWindow();
+    // Chooses the saved device (Globals::outdevicename) and then the saved mode
+    // (Globals::outdeviceformat), both by name regardless of letter case.
+    void setcurrentprefs();
+
+    void PopupMenu1_Change();
+    void PopupMenu2_Change();
+    void PushButton1_Action();
+    void PushButton2_Action();
+
+    PopupMenu *PopupMenu1 = nullptr; // the devices
+    StaticText *StaticText1 = nullptr;
+    PopupMenu *PopupMenu2 = nullptr; // the display modes of the chosen device
+    StaticText *StaticText2 = nullptr;
+    StaticText *StaticText3 = nullptr;
+    StaticText *StaticText4 = nullptr;
+    StaticText *StaticText5 = nullptr;
+    StaticText *StaticText6 = nullptr;
+    StaticText *StaticText7 = nullptr;  // dimensions: width * height
+    StaticText *StaticText8 = nullptr;  // resolution: horizontal * vertical
+    StaticText *StaticText9 = nullptr;  // refresh rate
+    StaticText *StaticText10 = nullptr; // pixel type
+    QPushButton *PushButton1 = nullptr; // OK
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr; // "Decompression": shown for modes that compress
+    StaticText *StaticText11 = nullptr;
+    StaticText *StaticText12 = nullptr;
+    StaticText *StaticText13 = nullptr;
+    StaticText *StaticText14 = nullptr; // the codec, as four characters
+    StaticText *StaticText15 = nullptr; // the codec component
+    StaticText *StaticText16 = nullptr; // "true" when the output shows pictures continuously
+    QFrame *Separator1 = nullptr;
+    QPushButton *PushButton2 = nullptr; // Cancel
+
+    std::shared_ptr<VideoOutComponent> component;
+
+private:
+    explicit Window2(QWidget *parent);
+    // Chooses a row of a pop-up and runs its change handler at once, as a choice by the operator
+    // would.
+    void choose(PopupMenu *pop, int row);
+    // Shows a mode's properties; with no mode the labels keep what they show.
+    void showmode(int device, int mode);
+};
