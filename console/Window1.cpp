@@ -441,6 +441,7 @@ void Window1::BindEvents()
     onPress(Automode_bt, [this](int x, int y) { return Automode_bt_MouseDown(x, y); });
     connect(syncbt, &QCheckBox::toggled, this, [this] { syncbt_Action(); });
     connect(Autotight_bt, &QCheckBox::toggled, this, [this] { Autotight_bt_Action(); });
+    connect(cschedadd, &QPushButton::clicked, this, [this] { cschedadd_Action(); });
     connect(cscheddelete, &QPushButton::clicked, this, [this] { cscheddelete_Action(); });
     connect(cSchedUp, &QPushButton::clicked, this, [this] { cSchedUp_Action(); });
     connect(cSchedDwn, &QPushButton::clicked, this, [this] { cSchedDwn_Action(); });
@@ -651,8 +652,11 @@ void Window1::CSchedList_DoubleClick()
     }
 }
 
-bool Window1::CSchedList_CellClick(int, int, int, int)
+bool Window1::CSchedList_CellClick(int row, int, int, int)
 {
+    if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) {
+        showrowinbrowser(row);
+    }
     return false;
 }
 

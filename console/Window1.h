@@ -263,6 +263,13 @@ public:
     void autosocket_DataAvailable();
     void reconauto_Action();
 
+    // ---- library/Window1_library.cpp: the clip browser from the main window ----
+    // The add button: shows the clip browser with an empty preview, its source folders rebuilt and
+    // the folder used last selected again.
+    void cschedadd_Action();
+    // An Option (Alt) click on a playlist row: points the browser at the row's clip and shows it.
+    void showrowinbrowser(int row);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
