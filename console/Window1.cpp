@@ -442,6 +442,7 @@ void Window1::BindEvents()
     connect(syncbt, &QCheckBox::toggled, this, [this] { syncbt_Action(); });
     connect(Autotight_bt, &QCheckBox::toggled, this, [this] { Autotight_bt_Action(); });
     connect(cschedadd, &QPushButton::clicked, this, [this] { cschedadd_Action(); });
+    cschededitio->MouseDown = [this](int x, int y) { return cschededitio_MouseDown(x, y); };
     connect(cscheddelete, &QPushButton::clicked, this, [this] { cscheddelete_Action(); });
     connect(cSchedUp, &QPushButton::clicked, this, [this] { cSchedUp_Action(); });
     connect(cSchedDwn, &QPushButton::clicked, this, [this] { cSchedDwn_Action(); });

@@ -270,6 +270,10 @@ public:
     // An Option (Alt) click on a playlist row: points the browser at the row's clip and shows it.
     void showrowinbrowser(int row);
 
+    // ---- editor/Window1_editor.cpp: the item editor from the main window ----
+    // The edit button: opens the item editor on the selected row.
+    bool cschededitio_MouseDown(int x, int y);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

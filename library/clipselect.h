@@ -50,8 +50,6 @@ public:
     // Inserts one live event of the live page's type, duration and source, after the playlist's
     // selected row, or at its end when atEnd.
     void insertlive(bool atEnd);
-    // Seconds of a duration text "HH:MM:SS"; a missing or empty field counts 0.
-    static int liveseconds(const QString &text);
 
     // ---- Events ----
     void Event_Open();

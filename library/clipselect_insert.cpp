@@ -1,9 +1,9 @@
 #include "console/CGridSort.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "library/LiveDuration.h"
 #include "library/clipselect.h"
 #include "schedule/CustomCellListbox.h"
-#include "schedule/TextValue.h"
 #include "sync/Automation.h"
 
 #include <QDir>
@@ -11,7 +11,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <climits>
 
 // Inserting clips and live events into the playlist. Each item goes in a new row below the
 // playlist's selected row (after the last row when none is selected) or at the end; the new row is
@@ -81,21 +80,13 @@ void clipselect::filelist_CellDblClick(int, int, int, int)
     Window1::get().dosetfile(newRow(false), currentfile);
 }
 
-int clipselect::liveseconds(const QString &text)
-{
-    const QStringList fields = text.split(QLatin1Char(':'));
-    const auto field = [&fields](int i) { return i < fields.size() ? textValue(fields[i]) : 0.0; };
-    const double seconds = field(0) * 3600 + field(1) * 60 + field(2);
-    return int(std::clamp(seconds, 0.0, double(INT_MAX)));
-}
-
 void clipselect::insertlive(bool atEnd)
 {
     QString type;
     int seconds = 0;
     if (LiveInsertType_bt[0]->isChecked()) {
         type = QStringLiteral("Live");
-        seconds = liveseconds(LiveDur_ed->text());
+        seconds = LiveDuration::seconds(LiveDur_ed->text());
     }
     if (LiveInsertType_bt[1]->isChecked()) {
         type = QStringLiteral("Live Hold");

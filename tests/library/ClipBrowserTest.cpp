@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "library/ClipFolders.h"
+#include "library/LiveDuration.h"
 #include "library/clipselect.h"
 #include "platform/media/Movie.h"
 #include "platform/media/MoviePlayer.h"
@@ -501,7 +502,9 @@ TEST_F(ClipBrowserTest, InsertingLiveEvents)
         {"00:05:00", 300}, {"1:2:3", 3723}, {"99:99:99", 362439}, {"", 0}, {"::", 0}, {"7", 25200}};
     for (const auto &[text, seconds] : durations) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(clipselect::liveseconds(text), seconds);
+        EXPECT_EQ(LiveDuration::seconds(text), seconds);
     }
+    EXPECT_EQ(LiveDuration::text(3725), "01:02:05");
+    EXPECT_EQ(LiveDuration::text(300), "00:05:00");
 }
 } // namespace
