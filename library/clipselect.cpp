@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStackedWidget>
 
 #include <climits>
@@ -191,10 +192,16 @@ void clipselect::BindEvents()
     Canvas2->installEventFilter(this);
 }
 
+// The drawer opens at the main window's left edge, or at its right edge when the screen has no
+// room on the left.
 void clipselect::ShowWithin(QWidget *parent)
 {
     const QRect frame = parent->frameGeometry();
-    move(frame.left() - width(), y());
+    const QScreen *screen = parent->screen();
+    const int screenLeft = screen ? screen->availableGeometry().left() : 0;
+    const int left =
+        frame.left() - width() >= screenLeft ? frame.left() - width() : frame.right() + 1;
+    move(left, y());
     show();
 }
 
