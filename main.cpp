@@ -1,6 +1,8 @@
 #include "console/Window1.h"
 #include "core/App.h"
 #include "core/Menubar2.h"
+#include "core/ClipCheck.h"
+#include "library/Scanfiles.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
                                             .arg(App::BugVersion));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The clock's new minute and each schedule load start a clip checker over the playlist.
+    setClipCheckStarter(&Scanfiles::start);
     App app;
     QuitWithMainWindow quitter;
     // Once the event loop runs: the application opens, then its default window, the main window,

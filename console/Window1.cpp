@@ -446,6 +446,8 @@ void Window1::BindEvents()
     onPress(Automode_bt, [this](int x, int y) { return Automode_bt_MouseDown(x, y); });
     connect(syncbt, &QCheckBox::toggled, this, [this] { syncbt_Action(); });
     connect(Autotight_bt, &QCheckBox::toggled, this, [this] { Autotight_bt_Action(); });
+    connect(cschedadd, &QPushButton::clicked, this, [this] { cschedadd_Action(); });
+    cschededitio->MouseDown = [this](int x, int y) { return cschededitio_MouseDown(x, y); };
     connect(cscheddelete, &QPushButton::clicked, this, [this] { cscheddelete_Action(); });
     connect(cSchedUp, &QPushButton::clicked, this, [this] { cSchedUp_Action(); });
     connect(cSchedDwn, &QPushButton::clicked, this, [this] { cSchedDwn_Action(); });
@@ -663,7 +665,7 @@ void Window1::CSchedList_DoubleClick()
 bool Window1::CSchedList_CellClick(int row, int, int, int)
 {
     if (QGuiApplication::keyboardModifiers() & Qt::AltModifier) {
-        pointClipBrowser(CSchedList->Cell(row, 1), CSchedList->Cell(row, 2));
+        showrowinbrowser(row);
     }
     return false;
 }

@@ -339,17 +339,20 @@ public:
     QAction *menuabout() const;
 
     // ---- console/Window1_listedit.cpp: the list-edit buttons under the playlist ----
-    void cschedadd_Action();
     // "Reload": announces RELOAD on the relay bus, then reloads here.
     void BevelButton1_Action();
     void OpenSched_bt_Action();
+
+    // ---- library/Window1_library.cpp: the clip browser from the main window ----
+    // The add button: shows the clip browser with an empty preview, its source folders rebuilt and
+    // the folder used last selected again.
+    void cschedadd_Action();
+    // An Option (Alt) click on a playlist row: points the browser at the row's clip and shows it.
+    void showrowinbrowser(int row);
+
+    // ---- editor/Window1_editor.cpp: the item editor from the main window ----
+    // The edit button: opens the item editor on the selected row.
     bool cschededitio_MouseDown(int x, int y);
-    // The clip browser beside the window, back on the source folder chosen last.
-    void showClipBrowser();
-    // The clip browser on a folder and a clip, shown when hidden (Option-click on a row).
-    void pointClipBrowser(const QString &folder, const QString &name);
-    // The item editor on a playlist row.
-    void editItem(int row);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -28,12 +28,6 @@ void showPreferences()
     dialog.getsettings();
 }
 
-// The clip checker's look at one playlist row (Globals::scanafile).
-void scanItem(int row)
-{
-    Q_UNUSED(row);
-}
-
 // The handlers by the names their items are bound under, in binding order.
 struct Binding
 {
@@ -163,7 +157,11 @@ bool Window1::_MenuSaveas_Action()
 bool Window1::_MenuScanItem_Action()
 {
     if (CSchedList->ListIndex() >= 0) {
-        scanItem(CSchedList->ListIndex());
+        // A row that cannot be checked keeps its status; the reason goes to the console.
+        QString error;
+        if (!Globals::get().scanafile(CSchedList->ListIndex(), &error)) {
+            Globals::get().debugconsole(QStringLiteral("TAVRO DV: ") + error);
+        }
     }
     return true;
 }

@@ -170,6 +170,16 @@ public:
     // Builds the countdown clip (10 s counting down from 10) of standard into file.
     void makecountdown(const QString &file, const QString &standard);
 
+    // ---- Clip checks and movie descriptions (library/Globals_clipcheck.cpp) ----
+    // The format text of a movie: its video family ("DV PAL", "DV/PRO NTSC", "DVCPRO PAL", "NON DV"
+    // or "Video Error"), a blank, and its sound part ("16bit 48000k" or "Sound Error"); the last
+    // track of each kind decides. "" for no movie.
+    static QString getinfo(const Movie *movie);
+    // Looks up the clip of playlist row `row` and writes its status code into column 7 ("0" not
+    // found, "1" found, "2" live) when the code changed. False (with the reason) when the check
+    // could not be made (no clip root for a relative location); column 7 then stays as it was.
+    [[nodiscard]] bool scanafile(int row, QString *error = nullptr);
+
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.
     void dodiserror(const QString &message);

@@ -1,4 +1,5 @@
 #include "console/Window1.h"
+#include "core/ClipCheck.h"
 #include "core/Globals.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -18,7 +19,10 @@ const QString kOpenFilter =
     QStringLiteral("Schedules (*);;Text files (*.txt *.text *.asc *.ascii)");
 
 // Starts a clip checker over the rows just loaded; it writes each row's status into column 7.
-void startClipChecker() {}
+void startClipChecker()
+{
+    startClipCheck();
+}
 
 QString absolutePath(const QString &file)
 {

@@ -3,6 +3,7 @@
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
+#include "editor/EdIOWin.h"
 #include "info/SplashWin.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
@@ -279,7 +280,10 @@ TEST_F(Window1MenusTest, ItemInfoNeedsASelection)
               QStringList({"Please select a clip before trying to edit In/Out Points"}));
     w->CSchedList->setListIndex(0);
     w->cschededitio->MouseDown(3, 3);
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    // With a row the editor opens on it (whatever it then says of the row's clip).
+    EXPECT_EQ(dialogs.messages.count("Please select a clip before trying to edit In/Out Points"),
+              1);
+    EXPECT_TRUE(EdIOWin::exists() && EdIOWin::get().isVisible());
 }
 
 TEST_F(Window1MenusTest, ListEditButtonsActOnTheSelectedRow)

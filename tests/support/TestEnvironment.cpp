@@ -4,9 +4,11 @@
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
+#include "editor/EdIOWin.h"
 #include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
 #include "info/diserror_win.h"
+#include "library/clipselect.h"
 #include "platform/SystemConsole.h"
 #include "platform/media/VideoOut.h"
 #include "settings/EasySetupWin.h"
@@ -44,6 +46,8 @@ void TavroTest::TearDown()
     EasySetupWin::destroy();
     prefs_win::destroy();
     MovieStatsWin::destroy();
+    EdIOWin::destroy();
+    clipselect::destroy();
     SystemConsole::setSink(nullptr);
     DialogService::setCurrent(nullptr);
     Clock::setCurrent(nullptr);

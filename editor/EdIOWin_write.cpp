@@ -1,0 +1,198 @@
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "editor/EdIOWin.h"
+#include "library/LiveDuration.h"
+#include "platform/DialogService.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/RowTimes.h"
+#include "schedule/TextValue.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+
+// Writing the item back (OK, Cancel) and the automation string's working copy.
+
+namespace {
+constexpr int kAutoLength = 38;
+
+bool isOn(const QString &copy, int pos)
+{
+    return copy.mid(pos - 1, 1) == QStringLiteral("1");
+}
+
+QString zeroFilled(const QString &text, int width)
+{
+    return text.rightJustified(width, QLatin1Char('0'));
+}
+} // namespace
+
+// The playlist may change while the editor is open: the item is found again by its id.
+int EdIOWin::editedrow() const
+{
+    const CustomCellListbox &grid = *Window1::get().CSchedList;
+    if (m_itemid.isEmpty()) {
+        return rownumber < grid.ListCount() ? rownumber : -1;
+    }
+    if (rownumber < grid.ListCount()
+        && grid.Cell(rownumber, PlaylistColumn::ItemId).compare(m_itemid, Qt::CaseInsensitive)
+               == 0) {
+        return rownumber;
+    }
+    for (int row = 0; row < grid.ListCount(); ++row) {
+        if (grid.Cell(row, PlaylistColumn::ItemId).compare(m_itemid, Qt::CaseInsensitive) == 0) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void EdIOWin::setnewiopoints()
+{
+    Window1 &w = Window1::get();
+    CustomCellListbox &grid = *w.CSchedList;
+    const int row = rownumber;
+    if (edittype.compare(QStringLiteral("Clip"), Qt::CaseInsensitive) == 0) {
+        const int scale = programtimescale();
+        if (!m_cliploaded || scale <= 0) {
+            return;
+        }
+        grid.setCell(row, PlaylistColumn::InPoint, RowTimes::decimalText(inpoint / scale));
+        grid.setCell(row, PlaylistColumn::OutPoint, RowTimes::decimalText(outpoint / scale));
+        grid.setCell(row, PlaylistColumn::Level, QString::number(512 - volscroll->value()));
+        grid.setCell(
+            row, PlaylistColumn::Duration, RowTimes::decimalText((outpoint - inpoint) / scale));
+        grid.setCell(
+            row, PlaylistColumn::DurationText, Globals::get().framestodistime(outpoint - inpoint));
+        w.additup(row - 1);
+    } else if (edittype.compare(QStringLiteral("Live"), Qt::CaseInsensitive) == 0) {
+        const int d = LiveDuration::seconds(livedur_ed->text());
+        grid.setCell(row, PlaylistColumn::Duration, QString::number(d));
+        grid.setCell(row,
+                     PlaylistColumn::DurationText,
+                     QStringLiteral("%1:%2.0")
+                         .arg(d / 60, 2, 10, QLatin1Char('0'))
+                         .arg(d % 60, 2, 10, QLatin1Char('0')));
+        w.additup(row - 1);
+    }
+}
+
+void EdIOWin::EdIOOK_bt_Action()
+{
+    const int row = editedrow();
+    if (row < 0) {
+        MsgBox(QStringLiteral("The item being edited is no longer in the playlist; nothing was "
+                              "written."));
+    } else {
+        rownumber = row;
+        setnewiopoints();
+        setautostring();
+    }
+    close();
+}
+
+void EdIOWin::EdIOCancel_bt_Action()
+{
+    close();
+}
+
+// ---- Automation string ----
+
+void EdIOWin::setautostring(int pos, const QString &value)
+{
+    autostring = autostring.left(pos - 1) + value + autostring.mid(pos - 1 + value.size());
+    autostringdis->setText(autostring);
+}
+
+void EdIOWin::getautomation(int row)
+{
+    const QString stored = Window1::get().CSchedList->Cell(row, PlaylistColumn::AutoString);
+    autostring = zeroFilled(stored.right(kAutoLength), kAutoLength);
+    autostringdis->setText(autostring);
+    QString delay = autostring.mid(5, 3);
+    if (textValue(delay) == 0) {
+        delay = QStringLiteral("025");
+    }
+    autodelayed->setText(delay);
+    setautostring(1, zeroFilled(delay, 8));
+    // Sources 11 and 12 have no entry here: none is chosen and the string keeps its digits.
+    const int source = int(textValue(autostring.mid(8, 2)));
+    sourceed->setCurrentIndex(source < sourceed->count() ? source : -1);
+    DSKKeyOnOFF->setChecked(isOn(autostring, 13));
+    LogoKeyOnOff->setChecked(isOn(autostring, 14));
+    for (int i = 0; i < LogoCheck.size(); ++i) {
+        LogoCheck[i]->setChecked(isOn(autostring, 15 + i));
+    }
+    for (int i = 0; i < GPICheck.size(); ++i) {
+        GPICheck[i]->setChecked(isOn(autostring, 27 + i));
+    }
+}
+
+void EdIOWin::setautostring()
+{
+    Window1 &w = Window1::get();
+    CustomCellListbox &grid = *w.CSchedList;
+    grid.setCell(rownumber, PlaylistColumn::AutoString, autostring);
+    // The four cells are rebuilt from the string, as a row read from a schedule gets them.
+    w.setautomationcells(rownumber, autostring);
+    grid.InvalidateCell(rownumber, 15);
+    grid.InvalidateCell(rownumber, 17);
+}
+
+void EdIOWin::autodelayed_TextChange()
+{
+    setautostring(1, zeroFilled(autodelayed->text(), 8));
+}
+
+void EdIOWin::autodelayed_LostFocus()
+{
+    autodelayed_TextChange();
+}
+
+void EdIOWin::sourceed_Change()
+{
+    const int source = std::max(sourceed->currentIndex(), 0);
+    setautostring(9, QStringLiteral("%1").arg(source, 2, 10, QLatin1Char('0')));
+}
+
+bool EdIOWin::DSKKeyOnOFF_MouseDown(int, int)
+{
+    setautostring(13, DSKKeyOnOFF->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    return false;
+}
+
+bool EdIOWin::LogoKeyOnOff_MouseDown(int, int)
+{
+    if (!LogoKeyOnOff->isChecked()) {
+        setautostring(14, QStringLiteral("1"));
+        return false;
+    }
+    setautostring(14, QStringLiteral("0"));
+    for (int logo = 1; logo <= 10; ++logo) {
+        setautostring(14 + logo, QStringLiteral("0"));
+        LogoCheck[logo - 1]->setChecked(false);
+    }
+    return false;
+}
+
+bool EdIOWin::LogoCheck_MouseDown(int index, int, int)
+{
+    if (!LogoCheck[index]->isChecked()) {
+        setautostring(15 + index, QStringLiteral("1"));
+        if (!LogoKeyOnOff->isChecked()) {
+            LogoKeyOnOff->setChecked(true);
+            setautostring(14, QStringLiteral("1"));
+        }
+    } else {
+        setautostring(15 + index, QStringLiteral("0"));
+    }
+    return false;
+}
+
+bool EdIOWin::GPICheck_MouseDown(int index, int, int)
+{
+    setautostring(27 + index,
+                  GPICheck[index]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    return false;
+}

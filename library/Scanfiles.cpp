@@ -1,0 +1,42 @@
+#include "library/Scanfiles.h"
+
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "schedule/CustomCellListbox.h"
+
+void Scanfiles::start()
+{
+    std::shared_ptr<Scanfiles> run(new Scanfiles);
+    run->m_self = run;
+    run->Run();
+}
+
+// One row a pass; the row count is read again at every pass, so rows the operator adds or removes
+// meanwhile are followed (a row may be checked twice or skipped, and the next run sees it).
+void Scanfiles::pass()
+{
+    Globals &g = Globals::get();
+    if (m_row < 0) {
+        g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles start."));
+        m_row = 0;
+    }
+    if (!Window1::exists() || m_row > Window1::get().CSchedList->ListCount() - 1) {
+        finish(QStringLiteral("TAVRO DV: Scanfiles end."));
+        return;
+    }
+    QString error;
+    if (!g.scanafile(m_row, &error)) {
+        g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles: ") + error);
+        finish(QStringLiteral("TAVRO DV: Error: Exception during Scanfiles routine."));
+        return;
+    }
+    ++m_row;
+    Sleep(kRowIntervalMs);
+}
+
+// Writes the closing line and lets the run go; this object is gone when it returns.
+void Scanfiles::finish(const QString &line)
+{
+    Globals::get().debugconsole(line);
+    const std::shared_ptr<Scanfiles> self = std::move(m_self);
+}

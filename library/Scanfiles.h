@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Thread.h"
+
+#include <memory>
+
+// The clip checker: checks the playlist rows one at a time, a row every 200 ms, writing each
+// row's status into column 7 (Globals::scanafile). Every start makes a new run that owns itself
+// until its last row, so the starter keeps nothing and runs do not know of each other.
+class Scanfiles final : public Thread
+{
+public:
+    // Makes a new run and starts it.
+    static void start();
+
+    static constexpr qint64 kRowIntervalMs = 200;
+
+protected:
+    void pass() override;
+
+private:
+    Scanfiles() = default;
+    void finish(const QString &line);
+
+    std::shared_ptr<Scanfiles> m_self; // held while the run goes on
+    int m_row = -1;                    // -1 before the first pass
+};

@@ -1,0 +1,32 @@
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "library/clipselect.h"
+#include "platform/media/MoviePlayer.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+
+void Window1::cschedadd_Action()
+{
+    clipselect &browser = clipselect::get();
+    browser.ShowWithin(this);
+    browser.preview.setMovie(nullptr);
+    browser.clippreview->setMovie(nullptr);
+    browser.scanbase();
+    // A folder remembered from a browser that had more folders selects nothing.
+    const int remembered = Globals::get().lastbrowserpop;
+    browser.sourcefolderpop->setCurrentIndex(
+        remembered < browser.sourcefolderpop->count() ? remembered : -1);
+}
+
+void Window1::showrowinbrowser(int row)
+{
+    if (row < 0 || row >= CSchedList->ListCount()) {
+        return;
+    }
+    clipselect &browser = clipselect::get();
+    browser.selectfromrunning(CSchedList->Cell(row, PlaylistColumn::Location),
+                              CSchedList->Cell(row, PlaylistColumn::Name));
+    if (!browser.isVisible()) {
+        browser.ShowWithin(this);
+    }
+}

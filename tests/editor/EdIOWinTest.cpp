@@ -1,0 +1,343 @@
+#include "editor/EdIOWin.h"
+
+#include "console/SuperMovSlider.h"
+#include "console/Window1.h"
+#include "console/audiometer.h"
+#include "core/Globals.h"
+#include "platform/Folders.h"
+#include "platform/media/EditableMovie.h"
+#include "platform/media/MoviePlayer.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "sync/Automation.h"
+#include "tests/media/DvFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+namespace {
+using namespace PlaylistColumn;
+
+// A PAL station with a clip root holding News/clip.dv: 50 frames (2 s) with sound. The clip is
+// made once for the suite.
+class EdIOWinTest : public TavroTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_media = new QTemporaryDir;
+        s_clip = DvFixture::make(s_media->path(), QStringLiteral("clip.dv"), true, 50);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        ASSERT_FALSE(s_clip.isEmpty());
+        Globals &g = Globals::get();
+        g.mytimescale = 25;
+        g.fhour = 1500;
+        g.fps = 25;
+        g.mybasepath = home() + QStringLiteral("/Clips");
+        ASSERT_TRUE(QDir().mkpath(g.mybasepath + QStringLiteral("/News")));
+        ASSERT_TRUE(QFile::copy(s_clip, g.mybasepath + QStringLiteral("/News/clip.dv")));
+        // Three rows: a live row, the clip and another live row, with ids and running times.
+        addRow({"Live", "Live Event Timed", "10"}, "I1");
+        addRow({"News", "clip.dv", "2"}, "I2");
+        addRow({"Live", "Live Event Hold", "0"}, "I3");
+        w().additup(0);
+    }
+
+    static Window1 &w() { return Window1::get(); }
+
+    static CustomCellListbox &grid() { return *Window1::get().CSchedList; }
+
+    static void addRow(const QStringList &columns, const QString &id)
+    {
+        const int row = grid().ListCount();
+        grid().AddRow();
+        for (int c = 0; c < columns.size(); ++c) {
+            grid().setCell(row, c + 1, columns[c]);
+        }
+        grid().setCell(row, ItemId, id);
+        grid().setCell(row, AutoString, QString(38, QLatin1Char('0')));
+    }
+
+    // Opens the editor on row as the edit button does.
+    EdIOWin &edit(int row)
+    {
+        grid().setListIndex(row);
+        w().cschededitio_MouseDown(0, 0);
+        EXPECT_TRUE(EdIOWin::exists());
+        return EdIOWin::get();
+    }
+
+    QStringList cells(int row, std::initializer_list<int> columns)
+    {
+        QStringList texts;
+        for (int c : columns) {
+            texts << grid().Cell(row, c);
+        }
+        return texts;
+    }
+
+    static inline QTemporaryDir *s_media = nullptr;
+    static inline QString s_clip;
+};
+
+TEST_F(EdIOWinTest, LoadsAClipAndWritesItBack)
+{
+    grid().setCell(1, InPoint, "0.4");
+    grid().setCell(1, OutPoint, "1.6");
+    grid().setCell(1, Level, "300");
+    EdIOWin &e = edit(1);
+    EXPECT_EQ(e.edittype, "Clip");
+    EXPECT_EQ(e.PagePanel1->currentIndex(), 0);
+    ASSERT_TRUE(e.myedmovie);
+    EXPECT_EQ(e.myedmovie->TimeDuration(), 50);
+    EXPECT_EQ(e.MyController->Maximum, 50);
+    EXPECT_DOUBLE_EQ(e.inpoint, 10);
+    EXPECT_DOUBLE_EQ(e.outpoint, 40);
+    EXPECT_EQ(e.myedmovie->SelectionStartFramesMBS(), 10);
+    EXPECT_EQ(e.myedmovie->SelectionLengthFramesMBS(), 30);
+    EXPECT_EQ(e.myedmovie->TimeValue(), 10);
+    EXPECT_EQ(e.inpoint_dis->text(), "00:00.4");
+    EXPECT_EQ(e.outpoint_dis->text(), "00:01.6");
+    EXPECT_EQ(e.eddur_dis->text(), "00:01.2");
+    EXPECT_EQ(e.volscroll->value(), 212);
+    EXPECT_EQ(e.vol_dis->text(), "Lev:300");
+    EXPECT_TRUE(QFileInfo::exists(QDir(Folders::application()).filePath("TAVRODVEditTemp.mov")));
+
+    e.EdIOOK_bt_Action();
+    EXPECT_FALSE(EdIOWin::exists());
+    EXPECT_EQ(cells(1, {InPoint, OutPoint, Level, Duration, DurationText}),
+              QStringList({"0.4", "1.6", "300", "1.2", "00:01.2"}));
+    EXPECT_EQ(cells(1, {RunningEnd}), QStringList({"11.2"}));
+    EXPECT_EQ(cells(2, {RunningEnd}), QStringList({"11.2"}));
+    EXPECT_EQ(cells(1, {Location, Name, ItemId}), QStringList({"News", "clip.dv", "I2"}));
+}
+
+TEST_F(EdIOWinTest, WholeClipPointsAndWholeFrames)
+{
+    // "0" and empty points are the whole clip; OK then writes its length.
+    grid().setCell(1, InPoint, "0");
+    grid().setCell(1, OutPoint, "");
+    EdIOWin &e = edit(1);
+    EXPECT_DOUBLE_EQ(e.outpoint, 50);
+    EXPECT_EQ(e.vol_dis->text(), "Lev:256"); // an empty level is unity
+    e.EdIOOK_bt_Action();
+    EXPECT_EQ(cells(1, {InPoint, OutPoint, Level, Duration}), QStringList({"0", "2", "256", "2"}));
+
+    // 1.16 s is 28.999... frames: frame 28 is taken, not rounded.
+    grid().setCell(1, InPoint, "1.16");
+    EdIOWin &again = edit(1);
+    EXPECT_EQ(again.myedmovie->SelectionStartFramesMBS(), 28);
+    EXPECT_EQ(again.myedmovie->TimeValue(), 28);
+}
+
+TEST_F(EdIOWinTest, PreviewPointsAndLevel)
+{
+    EdIOWin &e = edit(1);
+    e.MyController->value = 20;
+    e.MyController_ValueChanged();
+    EXPECT_EQ(e.myedmovie->TimeValue(), 20);
+    EXPECT_EQ(e.edcur_dis->text(), "00:00.8");
+    e.BevelButton1_Action(); // Set In
+    e.BevelButton8_Action(); // one frame on
+    e.BevelButton8_Action();
+    EXPECT_EQ(e.edcur_dis->text(), "00:00.9"); // 22 frames
+    EXPECT_EQ(e.myedmovie->TimeValue(), 22);
+    e.BevelButton2_Action(); // Set Out
+    EXPECT_DOUBLE_EQ(e.inpoint, 20);
+    EXPECT_DOUBLE_EQ(e.outpoint, 22);
+    EXPECT_DOUBLE_EQ(e.MyController->inpoint, 20);
+    EXPECT_EQ(e.eddur_dis->text(), "00:00.1");
+    e.BevelButton7_Action();
+    EXPECT_EQ(e.myedmovie->TimeValue(), 21);
+    e.BevelButton3_Action(); // Go In: the thumb follows, the time display does not
+    EXPECT_EQ(e.myedmovie->TimeValue(), 20);
+    EXPECT_EQ(e.MyController->value, 20);
+
+    e.volscroll->setValue(512);
+    EXPECT_EQ(e.vol_dis->text(), "Lev:0");
+    e.BevelButton5_Action();
+    EXPECT_EQ(e.volscroll->value(), 256);
+    EXPECT_EQ(e.vol_dis->text(), "Lev:256");
+    ASSERT_TRUE(e.iometer->myeqtrack);
+    EXPECT_EQ(e.iometer->myeqtrack->TrackVolume(), 256);
+
+    // Play, then the clip's end stops the preview: the time display catches up, the meter stops.
+    e.BevelButton6_Action();
+    EXPECT_GT(e.MoviePlayer1->Rate, 0);
+    clock.advance(2000);
+    EXPECT_EQ(e.MoviePlayer1->Rate, 0);
+    EXPECT_EQ(e.edcur_dis->text(), "00:02.0");
+    EXPECT_EQ(e.updateeq.mode(), Timer::ModeOff);
+
+    // Cancel leaves the row as it was.
+    const QStringList before = cells(1, {InPoint, OutPoint, Level, Duration, AutoString});
+    e.EdIOCancel_bt_Action();
+    EXPECT_FALSE(EdIOWin::exists());
+    EXPECT_EQ(cells(1, {InPoint, OutPoint, Level, Duration, AutoString}), before);
+}
+
+TEST_F(EdIOWinTest, LiveDurations)
+{
+    const std::pair<const char *, const char *> loads[] = {
+        {"3725", "01:02:05"}, {"300.7", "00:05:00"}, {"0", "00:00:00"}};
+    for (const auto &[seconds, text] : loads) {
+        SCOPED_TRACE(seconds);
+        grid().setCell(0, Location, "lIvE");
+        grid().setCell(0, Duration, seconds);
+        EdIOWin &e = edit(0);
+        EXPECT_EQ(e.edittype, "Live");
+        EXPECT_EQ(e.PagePanel1->currentIndex(), 1);
+        EXPECT_EQ(e.livedur_ed->text(), text);
+        e.EdIOCancel_bt_Action();
+    }
+    EdIOWin &e = edit(0);
+    e.livedur_ed->setText("01:02:05");
+    e.EdIOOK_bt_Action();
+    EXPECT_EQ(cells(0, {Duration, DurationText, RunningEnd}),
+              QStringList({"3725", "62:05.0", "3725"}));
+    EXPECT_EQ(cells(2, {RunningEnd}), QStringList({"3727"}));
+}
+
+TEST_F(EdIOWinTest, AMissingClipIsReportedAndOnlyTheAutomationIsWritten)
+{
+    grid().setCell(1, Name, "gone.dv");
+    grid().setCell(1, InPoint, "1");
+    EdIOWin &e = edit(1);
+    EXPECT_EQ(
+        dialogs.messages,
+        QStringList({"Error: File not found " + Globals::get().mybasepath + "/News/gone.dv"}));
+    e.DSKKeyOnOFF->click();
+    e.EdIOOK_bt_Action();
+    EXPECT_EQ(cells(1, {InPoint, Duration}), QStringList({"1", "2"}));
+    EXPECT_EQ(grid().Cell(1, AutoString), "00000025" + QString("0000") + "1" + QString(25, '0'));
+
+    // "Schedule" rows never find their clip.
+    dialogs.messages.clear();
+    grid().setCell(1, Location, "Schedule");
+    edit(1);
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Error: File not found " + Globals::get().mybasepath
+                           + "/I know this will fail"}));
+}
+
+TEST_F(EdIOWinTest, OkFollowsTheItemWhenThePlaylistChanged)
+{
+    EdIOWin &e = edit(0);
+    e.livedur_ed->setText("00:00:30");
+    grid().InsertRow(0);
+    grid().setCell(0, ItemId, "I0");
+    e.EdIOOK_bt_Action();
+    EXPECT_EQ(cells(1, {ItemId, Duration}), QStringList({"I1", "30"}));
+    EXPECT_EQ(cells(0, {Duration}), QStringList({""}));
+
+    EdIOWin &gone = edit(1);
+    grid().RemoveRow(1);
+    const QStringList rows = {grid().Cell(0, Duration), grid().Cell(1, Duration)};
+    gone.EdIOOK_bt_Action();
+    EXPECT_EQ(QStringList({grid().Cell(0, Duration), grid().Cell(1, Duration)}), rows);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(EdIOWinTest, AutomationSettings)
+{
+    struct Case
+    {
+        QString stored;
+        QString delayField;
+        QString copy;
+    };
+
+    const QString zeros30(30, '0');
+    const Case cases[] = {
+        {QString(38, '0'), "025", "00000025" + zeros30},
+        {"00000040" + zeros30, "040", "00000040" + zeros30},
+        {"00001500" + zeros30, "500", "00000500" + zeros30},
+        {"", "025", "00000025" + zeros30},
+        // Twenty characters are filled on the left; forty lose their first two.
+        {"00000010" + QString(12, '1'),
+         "025",
+         "00000025" + QString(16, '0') + "10" + QString(12, '1')},
+        {"11" + QString("00000033") + zeros30, "033", "00000033" + zeros30},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        grid().setCell(0, AutoString, c.stored);
+        EdIOWin &e = edit(0);
+        EXPECT_EQ(e.autodelayed->text(), c.delayField);
+        EXPECT_EQ(e.autostring, c.copy);
+        EXPECT_EQ(e.autostringdis->text(), c.copy);
+        e.EdIOCancel_bt_Action();
+        EXPECT_EQ(grid().Cell(0, AutoString), c.stored);
+    }
+
+    QString row(38, '0');
+    row[8] = '0';
+    row[9] = '3';
+    row[13] = '1'; // logo key
+    row[15] = '1'; // logo 2
+    row[21] = '1'; // logo 8
+    grid().setCell(0, AutoString, row);
+    EdIOWin &e = edit(0);
+    EXPECT_EQ(e.sourceed->currentIndex(), 3);
+    EXPECT_TRUE(e.LogoKeyOnOff->isChecked());
+    EXPECT_TRUE(e.LogoCheck[1]->isChecked());
+    e.LogoKeyOnOff->click(); // off: every logo goes
+    EXPECT_EQ(e.autostring.mid(13, 11), QString(11, '0'));
+    EXPECT_FALSE(e.LogoCheck[1]->isChecked());
+    e.LogoCheck[2]->click(); // a logo turns the key on
+    EXPECT_EQ(e.autostring.mid(13, 4), "1001");
+    EXPECT_TRUE(e.LogoKeyOnOff->isChecked());
+    e.LogoCheck[2]->click(); // the only logo off leaves the key on
+    EXPECT_EQ(e.autostring.mid(13, 4), "1000");
+    e.GPICheck[0]->click();
+    e.GPICheck[7]->click();
+    EXPECT_EQ(e.autostring.mid(26, 8), "10000001");
+    e.sourceed->setCurrentIndex(10);
+    e.sourceed_Change();
+    e.autodelayed->setText("");
+    e.autodelayed_TextChange();
+    const QString shown = e.autostringdis->text();
+    e.EdIOOK_bt_Action();
+    EXPECT_EQ(grid().Cell(0, AutoString), shown);
+    EXPECT_EQ(shown,
+              "00000000" + QString("10") + "00" + "0" + "1" + QString(10, '0') + "00" + "10000001"
+                  + "0000");
+}
+
+TEST_F(EdIOWinTest, OpeningAndTheLayoutWithoutAutomation)
+{
+    grid().setListIndex(-1);
+    EXPECT_FALSE(w().cschededitio_MouseDown(0, 0));
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Please select a clip before trying to edit In/Out Points"}));
+    EXPECT_FALSE(EdIOWin::exists());
+
+    EdIOWin &off = edit(0);
+    EXPECT_EQ(off.windowTitle(), "Item Settings");
+    EXPECT_EQ(off.height(), 430);
+    EXPECT_TRUE(off.autogroup->isHidden());
+    EXPECT_EQ(off.EdIOOK_bt->y(), 387);
+    off.EdIOCancel_bt_Action();
+
+    Automation::get().automationon = true;
+    EdIOWin &on = edit(0);
+    EXPECT_EQ(on.height(), 597);
+    EXPECT_FALSE(on.autogroup->isHidden());
+    EXPECT_EQ(on.EdIOOK_bt->y(), 566);
+}
+} // namespace

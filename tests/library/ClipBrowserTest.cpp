@@ -1,0 +1,510 @@
+#include "console/CGridSort.h"
+#include "console/SuperMovSlider.h"
+#include "console/Window1.h"
+#include "core/Globals.h"
+#include "core/Pictures.h"
+#include "library/ClipFolders.h"
+#include "library/LiveDuration.h"
+#include "library/clipselect.h"
+#include "platform/media/Movie.h"
+#include "platform/media/MoviePlayer.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "sync/Automation.h"
+#include "tests/media/DvFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+
+namespace {
+using namespace PlaylistColumn;
+
+const QString kPal = QStringLiteral("DV PAL 16bit 48000k");
+const QString kNtsc = QStringLiteral("DV/PRO NTSC 16bit 48000k");
+
+bool writeFile(const QString &path, const QByteArray &bytes = "text")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A clip root with two source folders: News holds two PAL clips (10 frames), an NTSC clip, a text
+// file, a hidden file and a sub-folder; Sport is empty. The clips are made once for the suite.
+class ClipBrowserTest : public TavroTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_media = new QTemporaryDir;
+        s_pal = DvFixture::make(s_media->path(), QStringLiteral("pal.dv"), true, 10);
+        s_ntsc = DvFixture::make(s_media->path(), QStringLiteral("ntsc.dv"), false, 10);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        ASSERT_FALSE(s_pal.isEmpty());
+        ASSERT_FALSE(s_ntsc.isEmpty());
+        root = home() + QStringLiteral("/Clips");
+        news = root + QStringLiteral("/News");
+        QDir().mkpath(news + QStringLiteral("/old"));
+        QDir().mkpath(root + QStringLiteral("/Sport"));
+        ASSERT_TRUE(QFile::copy(s_pal, news + QStringLiteral("/b.dv")));
+        ASSERT_TRUE(QFile::copy(s_pal, news + QStringLiteral("/A.dv")));
+        ASSERT_TRUE(QFile::copy(s_ntsc, news + QStringLiteral("/c-ntsc.dv")));
+        ASSERT_TRUE(writeFile(news + QStringLiteral("/notes.txt")));
+        ASSERT_TRUE(writeFile(news + QStringLiteral("/.hidden.dv")));
+        ASSERT_TRUE(writeFile(root + QStringLiteral("/readme.txt")));
+        Globals::get().mybasepath = root;
+        Globals::get().vidformat = kPal;
+    }
+
+    clipselect &browser() { return clipselect::get(); }
+
+    CustomCellListbox &playlist() { return *Window1::get().CSchedList; }
+
+    QStringList popupRows()
+    {
+        QStringList rows;
+        for (int i = 0; i < browser().sourcefolderpop->count(); ++i) {
+            rows << browser().sourcefolderpop->itemText(i);
+        }
+        return rows;
+    }
+
+    QStringList listedNames()
+    {
+        QStringList names;
+        for (int row = 1; row <= browser().filelist->Rows(); ++row) {
+            names << browser().filelist->CellText(1, row);
+        }
+        return names;
+    }
+
+    // Lists News in the browser.
+    void showNews()
+    {
+        browser().scanbase();
+        browser().sourcefolderpop->setCurrentIndex(popupRows().indexOf(QStringLiteral("News")));
+        ASSERT_EQ(listedNames(), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+    }
+
+    void selectFile(const QString &name)
+    {
+        browser().filelist->clearSelection();
+        browser().filelist->selectRow(int(listedNames().indexOf(name)));
+    }
+
+    QStringList playlistNames()
+    {
+        QStringList names;
+        for (int row = 0; row < playlist().ListCount(); ++row) {
+            names << playlist().Cell(row, Name);
+        }
+        return names;
+    }
+
+    void fillPlaylist(int rows)
+    {
+        for (int i = 0; i < rows; ++i) {
+            playlist().AddRow();
+            playlist().setCell(i, Name, QStringLiteral("r%1").arg(i));
+        }
+    }
+
+    bool insertButtonsEnabled()
+    {
+        clipselect &b = browser();
+        const bool all = b.BevelButton1->isEnabled() && b.BevelButton3->isEnabled()
+                         && b.PushButton1->isEnabled() && b.PushButton2->isEnabled();
+        const bool none = !b.BevelButton1->isEnabled() && !b.BevelButton3->isEnabled()
+                          && !b.PushButton1->isEnabled() && !b.PushButton2->isEnabled();
+        EXPECT_TRUE(all || none);
+        return all;
+    }
+
+    static inline QTemporaryDir *s_media = nullptr;
+    static inline QString s_pal;
+    static inline QString s_ntsc;
+    QString root;
+    QString news;
+};
+
+TEST_F(ClipBrowserTest, SourceFoldersAndListing)
+{
+    browser().scanbase();
+    // The folders only, in the file system's order, the first one selected and listed.
+    EXPECT_EQ(popupRows(), ClipFolders::sourceFolders(root));
+    const QStringList folders = popupRows();
+    EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()), QSet<QString>({"News", "Sport"}));
+    EXPECT_EQ(browser().sourcefolderpop->currentIndex(), 0);
+    EXPECT_EQ(browser().currentdirectory, root + "/" + popupRows().first());
+
+    showNews();
+    const qint64 size = QFileInfo(news + "/b.dv").size();
+    EXPECT_EQ(browser().filelist->CellText(3, 2), ClipFolders::sizeText(size));
+    EXPECT_FALSE(browser().filelist->CellText(2, 2).isEmpty());
+    EXPECT_EQ(browser().filelist->horizontalHeaderItem(0)->text(), "Name");
+    EXPECT_EQ(browser().filelist->horizontalHeaderItem(2)->text(), "Size");
+
+    // Refresh lists files added since; a folder that has gone lists nothing and does not fail.
+    ASSERT_TRUE(writeFile(news + "/0-new.txt"));
+    browser().BevelButton4_Action();
+    EXPECT_EQ(listedNames().first(), "0-new.txt");
+    ASSERT_TRUE(QDir(news).removeRecursively());
+    browser().BevelButton4_Action();
+    EXPECT_TRUE(listedNames().isEmpty());
+
+    // No clip root: nothing offered, nothing listed, no message.
+    Globals::get().mybasepath.clear();
+    browser().scanbase();
+    browser().refreshdirectory();
+    EXPECT_TRUE(popupRows().isEmpty());
+    EXPECT_TRUE(listedNames().isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ClipBrowserTest, SizeText)
+{
+    const std::pair<qint64, const char *> cases[] = {{0, "0k"},
+                                                     {7999, "0k"},
+                                                     {8000, "1k"},
+                                                     {15999, "1k"},
+                                                     {7999999, "999k"},
+                                                     {8000000, "1,000k"},
+                                                     {16000000, "2,000k"},
+                                                     {1234567890, "154,320k"}};
+    for (const auto &[bytes, text] : cases) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(ClipFolders::sizeText(bytes), text);
+    }
+}
+
+TEST_F(ClipBrowserTest, SelectFromRunningIgnoresLetterCase)
+{
+    browser().selectfromrunning("nEWS", "B.DV");
+    EXPECT_EQ(browser().sourcefolderpop->currentText(), "News");
+    const QModelIndexList selected = browser().filelist->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(browser().filelist->CellText(1, selected.first().row() + 1), "b.dv");
+    EXPECT_EQ(browser().currentfile, news + "/b.dv");
+
+    // An absolute location matches no folder: the first folder is listed.
+    browser().selectfromrunning(news + "/b.dv", "b.dv");
+    EXPECT_EQ(browser().sourcefolderpop->currentIndex(), 0);
+
+    // The main window's Option-click does the same and shows the browser.
+    clipselect::destroy();
+    playlist().AddRow();
+    playlist().setCell(0, Location, "news");
+    playlist().setCell(0, Name, "a.dv");
+    Window1::get().showrowinbrowser(0);
+    EXPECT_TRUE(browser().isVisible());
+    EXPECT_EQ(browser().sourcefolderpop->currentText(), "News");
+    EXPECT_EQ(browser().currentfile, news + "/A.dv");
+}
+
+TEST_F(ClipBrowserTest, OpeningAndClosing)
+{
+    Window1::get().setGeometry(100, 120, 800, 600);
+    Window1::get().cschedadd_Action();
+    EXPECT_TRUE(browser().isVisible());
+    EXPECT_EQ(browser().y(), 120);
+    EXPECT_EQ(browser().height(), 550);
+    // Automation off: the live page cannot be reached.
+    EXPECT_TRUE(browser().Live_bt->isHidden());
+    EXPECT_EQ(browser().clips_bt->width(), 110);
+    EXPECT_EQ(browser().TabPanel1->currentIndex(), 0);
+
+    const int sport = int(popupRows().indexOf("Sport"));
+    browser().sourcefolderpop->setCurrentIndex(sport);
+    browser().Canvas2_MouseDown(0, 0);
+    EXPECT_FALSE(clipselect::exists());
+    EXPECT_EQ(Globals::get().lastbrowserpop, sport);
+
+    Automation::get().automationon = true;
+    Window1::get().cschedadd_Action();
+    EXPECT_EQ(browser().sourcefolderpop->currentText(), "Sport");
+    EXPECT_FALSE(browser().Live_bt->isHidden());
+    EXPECT_EQ(browser().clips_bt->width(), 55);
+    browser().Live_bt_Action();
+    EXPECT_EQ(browser().TabPanel1->currentIndex(), 1);
+
+    // A remembered folder beyond the folders now there selects none and lists nothing.
+    browser().sourcefolderpop->setCurrentIndex(1);
+    browser().Canvas2_MouseDown(0, 0);
+    ASSERT_TRUE(QDir(root + "/Sport").removeRecursively());
+    ASSERT_TRUE(QDir(root + "/News").removeRecursively());
+    Window1::get().cschedadd_Action();
+    EXPECT_EQ(browser().sourcefolderpop->currentIndex(), -1);
+    EXPECT_TRUE(listedNames().isEmpty());
+}
+
+// A movie with a given description, for the format text of unusual track lists.
+class DescribedMovie : public Movie
+{
+public:
+    explicit DescribedMovie(std::vector<std::shared_ptr<QTTrack>> tracks)
+    {
+        setDescription(
+            QStringLiteral("described.mov"), FrameRate::pal(), std::move(tracks), 720, 576);
+    }
+};
+
+std::shared_ptr<QTTrack> video(const QString &codec)
+{
+    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    track->MediaType = QStringLiteral("vide");
+    track->VideoSampleDescription.CodecType = codec;
+    return track;
+}
+
+std::shared_ptr<QTTrack> sound(int bits, double rate)
+{
+    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    track->MediaType = QStringLiteral("SOUN");
+    track->SoundSampleDescription.SampleSize = bits;
+    track->SoundSampleDescription.SampleRate = rate;
+    return track;
+}
+
+std::shared_ptr<QTTrack> other(const char *type)
+{
+    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    track->MediaType = QString::fromLatin1(type);
+    return track;
+}
+
+TEST_F(ClipBrowserTest, FormatTextOfTrackLists)
+{
+    using Tracks = std::vector<std::shared_ptr<QTTrack>>;
+    const std::pair<Tracks, const char *> cases[] = {
+        {{video("dvcp"), sound(16, 48000)}, "DV PAL 16bit 48000k"},
+        {{video("dvc "), sound(16, 32000)}, "DV/PRO NTSC 16bit 32000k"},
+        {{video("DVPP"), sound(12, 44100.5)}, "DVCPRO PAL 12bit 44100.5k"},
+        {{video("avc1"), sound(16, 48000)}, "NON DV 16bit 48000k"},
+        {{video("dvcp")}, "DV PAL "},
+        {{sound(16, 48000)}, " 16bit 48000k"},
+        {{}, " "},
+        {{video("dvcp"), video("dvc ")}, "DV/PRO NTSC "},
+        {{video("dvcp"), video("")}, "Video Error "},
+        {{video("dvcp"), sound(16, 0)}, "DV PAL Sound Error"},
+        {{other("tmcd"), video("dvcp"), other("text"), sound(16, 48000)}, "DV PAL 16bit 48000k"},
+    };
+    for (const auto &[tracks, text] : cases) {
+        SCOPED_TRACE(text);
+        const DescribedMovie movie(tracks);
+        EXPECT_EQ(Globals::getinfo(&movie), text);
+    }
+    EXPECT_EQ(Globals::getinfo(nullptr), "");
+}
+
+TEST_F(ClipBrowserTest, SelectionDescribesAndChecksTheClip)
+{
+    Globals::get().valformat = true;
+    showNews();
+    selectFile("b.dv");
+    EXPECT_EQ(browser().codecinfo->text(), kPal);
+    EXPECT_TRUE(dialogs.prompts.isEmpty());
+    EXPECT_TRUE(insertButtonsEnabled());
+    // A quarter of 720 x 576; the slider runs over the clip's frames.
+    EXPECT_EQ(browser().clippreview->size(), QSize(180, 144));
+    EXPECT_EQ(browser().previewcontrol->Maximum, 10);
+
+    QString explanation;
+    dialogs.modals.push_back([&explanation](QDialog &dialog) {
+        explanation = static_cast<QMessageBox &>(dialog).informativeText();
+        return int(QMessageBox::Ok);
+    });
+    selectFile("c-ntsc.dv");
+    EXPECT_EQ(browser().codecinfo->text(), kNtsc);
+    EXPECT_EQ(dialogs.prompts, QStringList({"Incorrect Clip Format"}));
+    EXPECT_EQ(explanation,
+              "TAVRODV is currently set to only allow only " + kPal
+                  + " formatted clips into a show schedule... the clip you have selected "
+                    "(c-ntsc.dv) is a "
+                  + kNtsc + " formatted clip");
+    EXPECT_FALSE(insertButtonsEnabled());
+
+    // With the check off the buttons keep their state; letter case does not matter.
+    Globals::get().valformat = false;
+    selectFile("b.dv");
+    EXPECT_FALSE(insertButtonsEnabled());
+    Globals::get().valformat = true;
+    Globals::get().vidformat = kPal.toLower();
+    selectFile("A.dv");
+    EXPECT_TRUE(insertButtonsEnabled());
+
+    // Several rows: the first selected one is taken. A text file does not open as a clip.
+    browser().filelist->selectAll();
+    EXPECT_EQ(browser().currentfile, news + "/A.dv");
+    selectFile("notes.txt");
+    EXPECT_EQ(browser().codecinfo->text(), "Unable to open clip.");
+    EXPECT_EQ(browser().clippreview->movie(), nullptr);
+    EXPECT_EQ(dialogs.prompts.size(), 1);
+}
+
+TEST_F(ClipBrowserTest, PreviewTransportOnTheClock)
+{
+    showNews();
+    selectFile("b.dv");
+    clipselect &b = browser();
+    b.Canvas1_MouseDown(0, 0);
+    EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallpause().cacheKey());
+    EXPECT_GT(b.preview.Rate(), 0);
+    clock.advance(200);
+    EXPECT_EQ(b.preview.TimeMBS(), 5);
+    EXPECT_EQ(b.previewcontrol->value, 0); // nothing moves the slider while the preview plays
+    b.Canvas1_MouseDown(0, 0);             // stop: the Stop event moves the slider
+    EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallplay().cacheKey());
+    EXPECT_EQ(b.previewcontrol->value, 5);
+
+    b.previewcontrol->value = 8;
+    b.previewcontrol_ValueChanged();
+    EXPECT_EQ(b.preview.TimeMBS(), 8);
+    b.Canvas1_MouseDown(0, 0);
+    clock.advance(1000);
+    // Played to its end: stopped there, the slider at the end, the button still showing pause.
+    EXPECT_EQ(b.preview.Rate(), 0);
+    EXPECT_EQ(b.previewcontrol->value, 10);
+    EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallpause().cacheKey());
+
+    // With no clip in the preview the button and the slider do nothing.
+    selectFile("notes.txt");
+    b.Canvas1_MouseDown(0, 0);
+    b.previewcontrol_ValueChanged();
+    EXPECT_EQ(b.preview.Rate(), 0);
+}
+
+TEST_F(ClipBrowserTest, InsertingClips)
+{
+    showNews();
+    fillPlaylist(6);
+    playlist().setListIndex(4);
+    clipselect &b = browser();
+    b.filelist->clearSelection();
+    for (int row : {0, 1, 3}) {
+        b.filelist->selectionModel()->select(b.filelist->model()->index(row, 0),
+                                             QItemSelectionModel::Select
+                                                 | QItemSelectionModel::Rows);
+    }
+    b.BevelButton1_Action();
+    EXPECT_EQ(playlistNames(),
+              QStringList({"r0", "r1", "r2", "r3", "r4", "A.dv", "b.dv", "notes.txt", "r5"}));
+    EXPECT_EQ(playlist().ListIndex(), 7);
+    EXPECT_EQ(playlist().Cell(5, Location), news + "/A.dv");
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (9 items)");
+
+    // "< Insert at End" with nothing selected adds nothing but still counts the items.
+    b.filelist->clearSelection();
+    playlist().setHeading(2, "x");
+    b.BevelButton3_Action();
+    EXPECT_EQ(playlist().ListCount(), 9);
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (9 items)");
+
+    // "All" beside it appends every clip in the grid's order, also clips the check rejected.
+    playlist().setListIndex(1);
+    b.checkinfo("b.dv", "NON DV ");
+    b.PushButton2_Action();
+    EXPECT_EQ(playlistNames().mid(9), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+    EXPECT_EQ(playlist().ListIndex(), 12);
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (13 items)");
+}
+
+TEST_F(ClipBrowserTest, InsertingIntoAnEmptyListAndDoubleClick)
+{
+    showNews();
+    clipselect &b = browser();
+    // A double-click before any clip was chosen adds a row whose clip the open dialog asks for.
+    b.filelist_CellDblClick(0, 0, 1, 1);
+    EXPECT_EQ(dialogs.prompts, QStringList({"Choose a DV clip..."}));
+    EXPECT_EQ(playlistNames(), QStringList({""}));
+
+    playlist().DeleteAllRows();
+    playlist().setHeading(2, "x");
+    b.PushButton1_Action();
+    EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+
+    selectFile("b.dv");
+    playlist().setListIndex(0);
+    b.filelist_CellDblClick(0, 0, 1, 2);
+    EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (4 items)"); // a double-click does not count
+}
+
+TEST_F(ClipBrowserTest, InsertingLiveEvents)
+{
+    Automation::get().switchlabels[0] = "Server";
+    Automation::get().switchlabels[3] = "Camera 3";
+    clipselect &b = browser();
+    EXPECT_EQ(b.LiveSrc_pop->count(), 13);
+    EXPECT_EQ(b.LiveSrc_pop->itemText(0), "0-Server");
+    EXPECT_EQ(b.LiveSrc_pop->itemText(3), "3-Camera 3");
+    EXPECT_FALSE(b.LiveInsertType_bt[2]->isEnabled());
+
+    struct Case
+    {
+        int type;
+        QString duration;
+        int source;
+        bool atEnd;
+        QString name;
+        QString seconds;
+        QString sourceDigits;
+    };
+
+    const Case cases[] = {
+        {0, "00:05:00", 0, false, "Live Event Timed", "300", "00"},
+        {0, "00:10:30", 3, true, "Live Event Timed", "630", "03"},
+        {0, "01:00:00", 12, false, "Live Event Timed", "3600", "12"},
+        {0, "00:00:00", 0, false, "Live Event Timed", "0", "00"},
+        {1, "00:05:00", 3, true, "Live Event Hold", "0", "03"},
+    };
+    fillPlaylist(2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.name + " " + c.duration).toStdString());
+        b.LiveInsertType_bt[c.type]->click();
+        EXPECT_EQ(b.LiveDur_ed->isHidden(), c.type == 1);
+        b.LiveDur_ed->setText(c.duration);
+        b.LiveSrc_pop->setCurrentIndex(c.source);
+        playlist().setListIndex(0);
+        const int expectedRow = c.atEnd ? playlist().ListCount() : 1;
+        playlist().setHeading(2, "x");
+        if (c.atEnd) {
+            b.InsertLiveEnd_BT_Action();
+        } else {
+            b.InsertLive_BT_Action();
+        }
+        const int row = playlist().ListIndex();
+        EXPECT_EQ(row, expectedRow);
+        EXPECT_EQ(playlist().Cell(row, Location), "Live");
+        EXPECT_EQ(playlist().Cell(row, Name), c.name);
+        EXPECT_EQ(playlist().Cell(row, Duration), c.seconds);
+        EXPECT_EQ(playlist().Cell(row, Status), "3");
+        EXPECT_EQ(playlist().Cell(row, AutoString).mid(8, 2), c.sourceDigits);
+        EXPECT_EQ(playlist().Heading(2), "x");
+    }
+
+    const std::pair<const char *, int> durations[] = {
+        {"00:05:00", 300}, {"1:2:3", 3723}, {"99:99:99", 362439}, {"", 0}, {"::", 0}, {"7", 25200}};
+    for (const auto &[text, seconds] : durations) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(LiveDuration::seconds(text), seconds);
+    }
+    EXPECT_EQ(LiveDuration::text(3725), "01:02:05");
+    EXPECT_EQ(LiveDuration::text(300), "00:05:00");
+}
+} // namespace
