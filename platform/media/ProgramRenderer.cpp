@@ -10,6 +10,12 @@
 #include <cstring>
 
 namespace media {
+namespace {
+
+// Clips whose files and decoders stay open at once (more than the program holds in practice).
+constexpr int kOpenClips = 48;
+
+} // namespace
 
 ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, OutputFormat format)
     : m_timeline(std::move(timeline))
@@ -43,6 +49,13 @@ Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
         std::make_unique<Mlt::Producer>(profileFor(m_format.rate), resource.constData());
     if (!producer->is_valid()) {
         producer.reset(); // gone or unreadable since it was appended: black, and not tried again
+    } else {
+        // MLT keeps only a few clips' files and decoders open and reopens the others on every use;
+        // the program switches between the clips it holds frame by frame, so keep them all open.
+        mlt_service_cache_set_size(producer->get_service(), "producer_avformat", kOpenClips);
+        // A DV frame decodes in a few milliseconds: one decoding thread a clip is plenty, and each
+        // further thread would hold buffers of its own.
+        producer->set("threads", 1);
     }
     Mlt::Producer *raw = producer.get();
     m_sources.emplace(clip.get(), Source{clip, std::move(producer)});
