@@ -10,12 +10,6 @@
 #include <cstring>
 
 namespace media {
-namespace {
-
-// Clips whose files and decoders stay open at once (more than the program holds in practice).
-constexpr int kOpenClips = 48;
-
-} // namespace
 
 ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, OutputFormat format)
     : m_timeline(std::move(timeline))
@@ -50,9 +44,6 @@ Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
     if (!producer->is_valid()) {
         producer.reset(); // gone or unreadable since it was appended: black, and not tried again
     } else {
-        // MLT keeps only a few clips' files and decoders open and reopens the others on every use;
-        // the program switches between the clips it holds frame by frame, so keep them all open.
-        mlt_service_cache_set_size(producer->get_service(), "producer_avformat", kOpenClips);
         // A DV frame decodes in a few milliseconds: one decoding thread a clip is plenty, and each
         // further thread would hold buffers of its own.
         producer->set("threads", 1);
