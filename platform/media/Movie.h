@@ -20,9 +20,10 @@
 // - When the position reaches the length, every frame has gone out: the position then equals the
 //   length, the movie stops (Rate 0) and holds its last frame. Appending more does not restart it.
 // - Stop (or Rate 0) holds the frame on air: the position stays where it is until play resumes.
-// - An output with a clock (VideoOut, HasClock true) sends the frame at the position at each frame
-//   deadline, so the position counts the frames it sent. With no sink frames are not decoded at
-//   all.
+// - An output with a clock (VideoOut, HasClock true) sends, at each frame deadline, the frame at
+//   the position: the frame on air is frame TimeValue (the last frame once the position equals the
+//   length), and the position counts the frames that have been on air. With no sink and no mirror
+//   frames are paced by the clock alone and never decoded.
 //
 // Threads: every call here is made on the main thread. Output threads inside the media layer read
 // the program movie through its own lock.

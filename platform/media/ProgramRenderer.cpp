@@ -43,6 +43,10 @@ Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
         std::make_unique<Mlt::Producer>(profileFor(m_format.rate), resource.constData());
     if (!producer->is_valid()) {
         producer.reset(); // gone or unreadable since it was appended: black, and not tried again
+    } else {
+        // A DV frame decodes in a few milliseconds: one decoding thread a clip is plenty, and each
+        // further thread would hold buffers of its own.
+        producer->set("threads", 1);
     }
     Mlt::Producer *raw = producer.get();
     m_sources.emplace(clip.get(), Source{clip, std::move(producer)});
