@@ -33,9 +33,6 @@ bool startAsRunWriter()
     return true;
 }
 
-// The support clips (Globals::checkonclips, library/): checked, and each missing one built.
-void checkSupportClips() {}
-
 // The automation panel (sync/autowin): shown, docked with its left edge at left.
 void showAutomationPanel([[maybe_unused]] int left) {}
 
@@ -72,7 +69,7 @@ void setUpGridAndAutomation(Window1 &w)
         w.CSchedList->setColumnWidthActual(2, width - 140);
         return;
     }
-    checkSupportClips();
+    Globals::get().checkonclips();
 
     const struct
     {
