@@ -281,4 +281,5 @@ void VidIdleC::updateclocks()
             w.playprogress->Refresh(true);
         }
     }
+    Automation::get().shownexteventtime(static_cast<double>(position));
 }

@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
+#include "sync/autowin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +38,10 @@ bool startAsRunWriter()
 void checkSupportClips() {}
 
 // The automation panel (sync/autowin): shown, docked with its left edge at left.
-void showAutomationPanel([[maybe_unused]] int left) {}
+void showAutomationPanel(int left)
+{
+    autowin::get().move(left, Window1::get().y());
+}
 
 // ---- Start-up's own steps ----
 
