@@ -4,8 +4,10 @@
 
 #include "console/ColorBT.h"
 #include "core/App.h"
+#include "tests/core/PrefsFile.h"
 #include "tests/sync/AutomationFixture.h"
 
+#include <QDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -209,4 +211,33 @@ TEST_F(AutowinTest, ClosingDropsThePanelAndTheModuleKeepsItsState)
     EXPECT_EQ(down(again.GPIBox), "00000000");
     EXPECT_EQ(down(again.Switch_bt), "000001000000");
     EXPECT_EQ(again.nexttimedis->text(), "00:00:00.00");
+}
+
+TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects)
+{
+    QDir().mkpath(home() + "/clips");
+    writePrefsFile(QStringList({"Clip Base Path",
+                                home() + "/clips",
+                                "Schedule Base Path",
+                                home() + "/clips",
+                                "Clip Video Standard",
+                                "PAL",
+                                "Automation On",
+                                "true",
+                                "Automation Port",
+                                QString::number(controller.port()),
+                                "Switcher Label #3",
+                                "Camera 3"}));
+    Automation::reset();
+    w->Event_Open();
+    clock.advance(2017); // the splash's two seconds
+    ASSERT_TRUE(autowin::exists());
+    autowin &panel = autowin::get();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.x(), w->x() + w->width() + 10);
+    EXPECT_EQ(panel.Switch_bt[2]->text(), "Camera 3");
+    EXPECT_EQ(panel.Switch_bt[3]->text(), "Input #4");
+    EXPECT_EQ(panel.AutoOnOff->filltext, "Automation On");
+    ASSERT_TRUE(waitFor([this] { return linkConnected(); }));
+    EXPECT_EQ(panel.autocondis->FillColor(), QColor(0, 255, 0));
 }
