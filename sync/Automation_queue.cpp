@@ -22,6 +22,7 @@ constexpr int kFirstLogoPos = 15; // logos 1 to 10
 constexpr int kFirstGpiPos = 27;  // GPI numbers 0 to 7
 constexpr int kLogos = 10;
 constexpr int kGpis = 8;
+constexpr int kInputs = 12;
 // Absolute frames of the events that prepare an item: overdue by the time they are queued.
 constexpr double kPrepareFrame = 10.0;
 // Frames after the item's start at which its source is switched.
@@ -58,114 +59,145 @@ void refreshPanel()
     }
 }
 
+// Queues the events of one item, step by step. An event's three elements are appended together;
+// a step that ends in a load request loads the oldest event when no head is loaded.
+class ItemEvents
+{
+public:
+    ItemEvents(Automation &a, const QString &autostring)
+        : m_a(a)
+        , m_s(autostring)
+        , m_channel(Globals::get().channelid)
+    {}
+
+    // Logos the item wants off that are on.
+    void logosOff()
+    {
+        for (int n = 1; n <= kLogos; ++n) {
+            const qint64 wanted = m_s.value(kFirstLogoPos + n - 1);
+            const QString logo = QStringLiteral("Logo #") + QString::number(n);
+            if (wanted == 0 && m_a.curlogos[n] == 1) {
+                add(kPrepareFrame, "Turn " + logo + " OFF", u"L", QString::number(n), u"0");
+                m_a.getnextevent();
+                console("TAVRO DV: Request Turn " + logo + " OFF");
+            } else if (wanted == 1 && m_a.curlogos[n] == 1) {
+                console("TAVRO DV: Request Keep " + logo + " ON (send nothing)");
+            }
+        }
+    }
+
+    // The keyers' pre-set can only turn a keyer off.
+    void keyersPreset()
+    {
+        const int dsk = m_s.keyer(kDskPos) == 1 && m_a.curdskstate == 0 ? 0 : m_s.keyer(kDskPos);
+        const int logokey = this->logokey() == 1 && m_a.curlogokeystate == 0 ? 0 : this->logokey();
+        add(kPrepareFrame,
+            QStringLiteral("Pre Set Keyers DSK %1 Logo%2").arg(dsk).arg(logokey),
+            u"K",
+            QString::number(dsk),
+            QString::number(logokey));
+        m_a.getnextevent();
+    }
+
+    // GPIs that are on and that the item keeps on. Not loaded.
+    void keepMask()
+    {
+        QString keep;
+        for (int gpi = kGpis - 1; gpi >= 0; --gpi) { // the mask's first character is GPI 7
+            keep += m_a.curgpis[gpi] == 1 && m_s.value(kFirstGpiPos + gpi) != 0 ? u'1' : u'0';
+        }
+        add(m_a.gpioffparam, "Turn GPI GROUP (inverted bit mask) " + keep, u"C", keep, u"0");
+    }
+
+    // The switch of the program bus, when the item's source is not on it. A source that names no
+    // switcher input sends nothing.
+    void switchSource(double base)
+    {
+        QString source = m_s.text(kSourcePos, 2);
+        if (source == u"00" || source == u"0") {
+            source = QString::number(m_a.chswposition);
+        }
+        const bool digits =
+            !source.isEmpty() && std::all_of(source.begin(), source.end(), [](QChar c) {
+                return c >= u'0' && c <= u'9';
+            });
+        const qint64 input = AutomationLine::digitsValue(source);
+        if (!digits || input < 1 || input > kInputs) {
+            console("TAVRO DV: Automation source out of range, no switch: '" + source + "'");
+        } else if (input != m_a.curprogram) {
+            add(base + kSwitchDelayFrames, "Switch Program to #" + source, u"S", source, u" ");
+            m_a.getnextevent();
+        }
+    }
+
+    // Logos the item wants on that are off, then the keyers as the item has them.
+    void logosOnAndKeyers(double base)
+    {
+        const double onTime = base + static_cast<double>(m_s.value(kOnDelayPos, 8));
+        for (int n = 1; n <= kLogos; ++n) {
+            if (m_s.value(kFirstLogoPos + n - 1) == 1 && m_a.curlogos[n] == 0) {
+                add(onTime,
+                    "Turn Logo #" + QString::number(n) + " ON",
+                    u"L",
+                    QString::number(n),
+                    u"1");
+            }
+        }
+        m_a.getnextevent();
+        const int dsk = m_s.keyer(kDskPos);
+        add(onTime,
+            QStringLiteral("2nd Set Keyers DSK %1 Logo%2").arg(dsk).arg(logokey()),
+            u"K",
+            QString::number(dsk),
+            QString::number(logokey()));
+        m_a.getnextevent();
+    }
+
+    // The GPIs the item turns on. Not loaded.
+    void onMask(double base)
+    {
+        QString on;
+        for (int gpi = kGpis - 1; gpi >= 0; --gpi) {
+            on += m_s.value(kFirstGpiPos + gpi) == 1 ? u'1' : u'0';
+        }
+        add(base + m_a.gpionparam, "Turn GPI GROUP  (inverted bit mask) " + on, u"C", on, u"0");
+    }
+
+private:
+    int logokey() const { return m_a.logokeyalwayson ? 1 : m_s.keyer(kLogoKeyPos); }
+
+    void add(double time,
+             const QString &desc,
+             QStringView letter,
+             const QString &field2,
+             QStringView field3)
+    {
+        m_a.eventtimecue.append(time);
+        m_a.eventdesccue.append(desc);
+        m_a.eventstringcue.append(
+            AutomationLine::line(m_channel, letter.toString(), field2, field3.toString()));
+    }
+
+    static void console(const QString &text) { Globals::get().debugconsole(text); }
+
+    Automation &m_a;
+    const AutoString m_s;
+    const QString m_channel;
+};
+
 } // namespace
 
 void Automation::setautomation(const QString &autostring, double base)
 {
-    Globals &g = Globals::get();
-    const AutoString s(autostring);
-    const auto queue = [this, &g](double time,
-                                  const QString &desc,
-                                  const QString &letter,
-                                  const QString &field2,
-                                  const QString &field3) {
-        eventtimecue.append(time);
-        eventdesccue.append(desc);
-        eventstringcue.append(AutomationLine::line(g.channelid, letter, field2, field3));
-    };
-    const QString l = QStringLiteral("L");
-    const QString k = QStringLiteral("K");
-    const QString c = QStringLiteral("C");
+    ItemEvents item(*this, autostring);
     if (!autostring.trimmed().isEmpty()) {
-        // Logos the item wants off that are on.
-        for (int n = 1; n <= kLogos; ++n) {
-            const qint64 wanted = s.value(kFirstLogoPos + n - 1);
-            const QString logo = QStringLiteral("Logo #") + QString::number(n);
-            if (wanted == 0 && curlogos[n] == 1) {
-                queue(kPrepareFrame,
-                      QStringLiteral("Turn ") + logo + QStringLiteral(" OFF"),
-                      l,
-                      QString::number(n),
-                      QStringLiteral("0"));
-                getnextevent();
-                g.debugconsole(QStringLiteral("TAVRO DV: Request Turn ") + logo
-                               + QStringLiteral(" OFF"));
-            } else if (wanted == 1 && curlogos[n] == 1) {
-                g.debugconsole(QStringLiteral("TAVRO DV: Request Keep ") + logo
-                               + QStringLiteral(" ON (send nothing)"));
-            }
-        }
-        // The keyers' pre-set can only turn a keyer off.
-        const int dsk = s.keyer(kDskPos);
-        const int logokey = logokeyalwayson ? 1 : s.keyer(kLogoKeyPos);
-        const int presetDsk = dsk == 1 && curdskstate == 0 ? 0 : dsk;
-        const int presetLogokey = logokey == 1 && curlogokeystate == 0 ? 0 : logokey;
-        queue(kPrepareFrame,
-              QStringLiteral("Pre Set Keyers DSK %1 Logo%2").arg(presetDsk).arg(presetLogokey),
-              k,
-              QString::number(presetDsk),
-              QString::number(presetLogokey));
-        getnextevent();
-        // GPIs that are on and that the item keeps on; the mask's first character is GPI 7.
-        QString keep;
-        for (int gpi = kGpis - 1; gpi >= 0; --gpi) {
-            keep += curgpis[gpi] == 1 && s.value(kFirstGpiPos + gpi) != 0 ? u'1' : u'0';
-        }
-        queue(gpioffparam,
-              QStringLiteral("Turn GPI GROUP (inverted bit mask) ") + keep,
-              c,
-              keep,
-              QStringLiteral("0"));
-        // The switch of the program bus, when the item's source is not on it.
-        QString source = s.text(kSourcePos, 2);
-        if (source == u"00" || source == u"0") {
-            source = QString::number(chswposition);
-        }
-        const qint64 input = AutomationLine::digitsValue(source);
-        const bool digitsOnly = !source.isEmpty() && source.size() <= 2
-                                && std::all_of(source.begin(), source.end(), [](QChar ch) {
-                                       return ch >= u'0' && ch <= u'9';
-                                   });
-        if (!digitsOnly || input < 1 || input > 12) {
-            g.debugconsole(QStringLiteral("TAVRO DV: Automation source out of range, no switch: '")
-                           + source + u'\'');
-        } else if (input != curprogram) {
-            queue(base + kSwitchDelayFrames,
-                  QStringLiteral("Switch Program to #") + source,
-                  QStringLiteral("S"),
-                  source,
-                  QStringLiteral(" "));
-            getnextevent();
-        }
-        // Logos the item wants on that are off, and the keyers as the item has them.
-        const double onTime = base + static_cast<double>(s.value(kOnDelayPos, 8));
-        for (int n = 1; n <= kLogos; ++n) {
-            if (s.value(kFirstLogoPos + n - 1) == 1 && curlogos[n] == 0) {
-                queue(onTime,
-                      QStringLiteral("Turn Logo #") + QString::number(n) + QStringLiteral(" ON"),
-                      l,
-                      QString::number(n),
-                      QStringLiteral("1"));
-            }
-        }
-        getnextevent();
-        queue(onTime,
-              QStringLiteral("2nd Set Keyers DSK %1 Logo%2").arg(dsk).arg(logokey),
-              k,
-              QString::number(dsk),
-              QString::number(logokey));
-        getnextevent();
+        item.logosOff();
+        item.keyersPreset();
+        item.keepMask();
+        item.switchSource(base);
+        item.logosOnAndKeyers(base);
     }
-    // The GPIs the item turns on, also for a blank string.
-    QString on;
-    for (int gpi = kGpis - 1; gpi >= 0; --gpi) {
-        on += s.value(kFirstGpiPos + gpi) == 1 ? u'1' : u'0';
-    }
-    queue(base + gpionparam,
-          QStringLiteral("Turn GPI GROUP  (inverted bit mask) ") + on,
-          c,
-          on,
-          QStringLiteral("0"));
+    item.onMask(base); // also for a blank string
     refreshPanel();
 }
 
