@@ -2,8 +2,11 @@
 
 #include "platform/Controls.h"
 
+#include <QHash>
 #include <QVector>
 #include <QWidget>
+
+#include <functional>
 
 class ColorBT;
 class QTreeWidget;
