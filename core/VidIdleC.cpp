@@ -281,5 +281,4 @@ void VidIdleC::updateclocks()
             w.playprogress->Refresh(true);
         }
     }
-    Automation::get().shownexteventtime(static_cast<double>(position));
 }

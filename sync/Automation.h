@@ -59,8 +59,6 @@ public:
     QStringList eventstringcue;
     // Loads the oldest queued event into the head, unless a head is loaded.
     void getnextevent();
-    // The engine's clock: shows the count from position (frames) to the head event on the panel.
-    void shownexteventtime(double position) const;
 
     // ---- Link and device state (sync/Automation.cpp) ----
     QByteArray myautobuffer; // received bytes not yet cut into lines

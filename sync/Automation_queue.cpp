@@ -9,7 +9,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -253,16 +252,4 @@ void Automation::clearevents()
     nexteventdesc.clear();
     nexteventstring.clear();
     refreshPanel();
-}
-
-void Automation::shownexteventtime(double position) const
-{
-    autowin *panel = autowin::opened();
-    if (!panel || nexteventtime <= 0) {
-        return; // the label keeps its last count
-    }
-    // Counts up to the event: below zero until it fires.
-    const double frames = position - nexteventtime;
-    const QString count = Globals::get().framestodistime(std::abs(frames));
-    panel->nexttimedis->setText(frames < 0 ? u'-' + count : count);
 }

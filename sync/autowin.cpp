@@ -95,6 +95,13 @@ autowin *autowin::opened()
     return Globals::get().autowinopen ? g_panel : nullptr;
 }
 
+void autowin::shownexttime(const QString &text)
+{
+    if (autowin *panel = opened()) {
+        panel->nexttimedis->setText(text);
+    }
+}
+
 bool autowin::exists()
 {
     return g_panel != nullptr;

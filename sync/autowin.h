@@ -27,6 +27,9 @@ public:
     // never opens it.
     static autowin *opened();
     static bool exists();
+    // The engine's count to the next automation event, shown in nexttimedis while the panel is
+    // open; the engine's clock writes it through this.
+    static void shownexttime(const QString &text);
     // Tests: drops the shared instance.
     static void destroy();
     ~autowin() override;

@@ -158,16 +158,6 @@ TEST_F(AutowinTest, TheEventListShowsTheQueueBehindItsHead)
                            "4492|02:59.7|Switch Program to #1",
                            "4490|02:59.6|2nd Set Keyers DSK 0 Logo0",
                            "4515|03:00.6|Turn GPI GROUP  (inverted bit mask) 00000000"}));
-    // The engine's clock counts up to the head event.
-    a.nexteventtime = 4500;
-    a.shownexteventtime(4375);
-    EXPECT_EQ(panel.nexttimedis->text(), "-00:05.0");
-    a.shownexteventtime(4510);
-    EXPECT_EQ(panel.nexttimedis->text(), "00:00.4");
-    a.nexteventtime = 0; // no head: the label keeps its last count
-    a.shownexteventtime(5000);
-    EXPECT_EQ(panel.nexttimedis->text(), "00:00.4");
-
     press(panel.CleatautoList_bt);
     EXPECT_TRUE(rows(panel).isEmpty());
     EXPECT_TRUE(panel.nexteventdis->text().isEmpty());
@@ -190,6 +180,8 @@ TEST_F(AutowinTest, ClosingDropsThePanelAndTheModuleKeepsItsState)
     autowin &panel = autowin::get();
     panel.switchfrom_pop->setCurrentIndex(2);
     panel.GPIBox[5]->setChecked(true);
+    autowin::shownexttime("-00:05.0"); // the engine's count to the next event
+    EXPECT_EQ(panel.nexttimedis->text(), "-00:05.0");
     a.curprogram = 6;
     panel.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -198,6 +190,7 @@ TEST_F(AutowinTest, ClosingDropsThePanelAndTheModuleKeepsItsState)
     // Updates while it is closed do not open it.
     a.setswitch_bt(3);
     a.clearevents();
+    autowin::shownexttime("-00:04.9");
     EXPECT_FALSE(autowin::exists());
 
     // The menu command opens a new one from its design settings and the module's state.
