@@ -262,6 +262,9 @@ public:
     void autosocket_Error();
     void autosocket_DataAvailable();
     void reconauto_Action();
+    // Connects the automation socket to Automation.autoaddress at Automation.autoport, dropping
+    // whatever the socket held before.
+    void autoconnect();
 
     // ---- console/Window1_menus.cpp: the menu bar's commands ----
     // Binds the handlers below to their items' names; runs once, when the window is built.

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "sync/Automation.h"
+#include "sync/autowin.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -18,8 +19,13 @@ static void initResources()
 }
 
 namespace {
-// The automation panel (sync/autowin) shows itself here once it exists.
-void showAutomationPanel() {}
+// The automation panel (sync/autowin): made when none is open, and shown.
+void showAutomationPanel()
+{
+    autowin &panel = autowin::get();
+    panel.show();
+    panel.raise();
+}
 } // namespace
 
 App::App()

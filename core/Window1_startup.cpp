@@ -7,6 +7,7 @@
 #include "platform/Folders.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
+#include "sync/autowin.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,10 @@ bool startAsRunWriter()
 }
 
 // The automation panel (sync/autowin): shown, docked with its left edge at left.
-void showAutomationPanel([[maybe_unused]] int left) {}
+void showAutomationPanel(int left)
+{
+    autowin::get().move(left, Window1::get().y());
+}
 
 // ---- Start-up's own steps ----
 

@@ -19,3 +19,14 @@ printf 'AIR\t1\tB\tREFRESH\nAIR\t1\tB\tCLIPNAME\tClip A\n' >"$relay_corpus/seed-
 QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
     build-fuzz/tests/sync/tavrodv_fuzz_relay -max_total_time=60 -max_len=140000 \
     -dict=tests/sync/relay.dict "$relay_corpus"
+
+# ---- Automation fuzzer: a minute of random bytes against the automation link's reader and the
+# event queue's reading of an automation string ----
+cmake --build build-fuzz -j3 --target tavrodv_fuzz_automation
+automation_corpus=build-fuzz/corpus-automation
+mkdir -p "$automation_corpus"
+printf '1\tS\t5\t \n1\tL\t3\t1\r\n1\tK\t1\t0\n1\tG\t' >"$automation_corpus/seed-lines"
+printf '00000100030011010000000000000000010000' >"$automation_corpus/seed-string"
+QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    build-fuzz/tests/sync/tavrodv_fuzz_automation -max_total_time=60 -max_len=20000 \
+    -dict=tests/sync/automation.dict "$automation_corpus"

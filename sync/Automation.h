@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 // The studio automation module: its settings, the device state it mirrors and the per-item event
 // queue. One object for the process, reached through Automation::get().
+// The device state changes only through the controller's state lines (parsebuffer) and the manual
+// commands; the event queue reads it and never writes it.
 class Automation
 {
 public:
@@ -21,13 +24,19 @@ public:
     bool pauseonswitch = false;
     bool usevidcountdown = false;
     bool logokeyalwayson = false;
-    int gpionparam = 0;  // frames
-    int gpioffparam = 0; // frames
+    int gpionparam = 0;                         // frames
+    int gpioffparam = 0;                        // frames
     QStringList switchlabels = QStringList(13); // 0 "Server", 1 to 12 from the preferences
+    int onmanswitchfrom = 0;                    // 0 Pause, 1 Recue, 2 Cue Next, 3 Keep Playing
+    int onmanswitchto = 0;                      // 0 Unpause, 1 Play Selected Item, 2 Do Nothing
 
     // ---- Device state ----
     int curprogram = 0;
-    QVector<int> curlogos = QVector<int>(10, 0);
+    int curpreview = 0;
+    QVector<int> curlogos = QVector<int>(13, 0); // element n: logo n (1 to 10), 1 on
+    QVector<int> curgpis = QVector<int>(13, 0);  // element g: GPI number g (0 to 7), 1 on
+    int curdskstate = 0;
+    int curlogokeystate = 0;
     bool autosockconnected = false;
 
     // ---- Event queue ----
@@ -42,4 +51,48 @@ public:
     void setautomation(const QString &autostring, double base);
     // Fires the head event and loads the next.
     void docurautoevent();
+
+    // ---- Event queue (sync/Automation_queue.cpp) ----
+    // Parallel lists, one element an event: its frame, description and line (without LF).
+    QVector<double> eventtimecue;
+    QStringList eventdesccue;
+    QStringList eventstringcue;
+    // Loads the oldest queued event into the head, unless a head is loaded.
+    void getnextevent();
+
+    // ---- Link and device state (sync/Automation.cpp) ----
+    QByteArray myautobuffer; // received bytes not yet cut into lines
+    QString myline;          // the line being applied
+    QStringList mycommand;   // its TAB fields
+    // The line being received outgrew the buffer: it is dropped up to its LF.
+    bool autodiscarding = false;
+    // The controller stopped reading and that was reported.
+    bool autobacklogreported = false;
+    // Cuts myautobuffer into LF-ended lines and applies the controller's state lines.
+    void parsebuffer();
+    // Writes one automation line (given without its LF) to the link. False, sending nothing, while
+    // the link is down or the controller has stopped reading.
+    bool sendline(const QString &line);
+    // The same for the line of this channel with the letter and the two fields.
+    bool sendcommand(const QString &letter, const QString &field2, const QString &field3);
+    // The link is up: connected and able to take a line.
+    bool linkup() const;
+    // The panel updaters: show one part of the device state while the panel is open.
+    void setswitch_bt(int n);
+    void setpreview_bt(int n);
+    void setlogo_bt(int n, bool on);
+    void setgpi_bt(int g, bool on);
+    void setdsk_bt(const QString &s);
+    void setlogokey_bt(const QString &s);
+
+    // ---- Manual commands (sync/Automation_manual.cpp) ----
+    // Each sends its line, writes its console line and records the new state, only while the
+    // link is up; with the link down it does nothing at all.
+    void doswitch(int n);
+    void dopreview(int n);
+    void dologo(int n, bool on);
+    void dokeys(int dsk, int logokey);
+    void dogpi(int g, bool on);
+    // The index of label in switchlabels, ignoring letter case; -1 when no entry holds it.
+    int getsourceindex(const QString &label) const;
 };
