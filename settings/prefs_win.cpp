@@ -9,6 +9,7 @@
 #include "schedule/CustomCellListbox.h"
 #include "settings/NetworkAddress.h"
 #include "sync/Automation.h"
+#include "sync/autowin.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,7 +32,10 @@ const char *const kAsRunFormats[] = {"Base", "Sony", "CHAMP"};
 
 // The automation panel (sync/autowin) is fetched here, which opens it when closed, and its
 // switcher buttons take the labels.
-void refreshAutomationPanel() {}
+void refreshAutomationPanel()
+{
+    autowin::get().refreshlabels();
+}
 
 // Places w at a rectangle given in the dialog's coordinates, whatever its parent.
 template <class W> W *place(QWidget *dialog, W *w, int left, int top, int width, int height)

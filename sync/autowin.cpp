@@ -4,6 +4,8 @@
 #include "console/NearestFont.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/NextEventLabel.h"
+#include "core/NextEventLabel.h"
 #include "sync/Automation.h"
 
 #include <QCloseEvent>
@@ -84,6 +86,7 @@ autowin &autowin::get()
 {
     if (!g_panel) {
         g_panel = new autowin();
+        setNextEventLabelWriter(&autowin::shownexttime);
         g_panel->Event_Open();
         g_panel->show();
     }
