@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/ScheduleFile.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 #include <csignal>
@@ -85,7 +86,8 @@ TEST_F(SaveSchedTest, SaveGoesToTheFileOpenedByHandNotToOneLoadedSince)
     w().OpenSched(other, false); // as the chooser or the auto-load would
     w().Loop_bt->setChecked(false);
     w().SaveSched();
-    EXPECT_EQ(readFile(opened), schedule("0", {itemLine("b")}));
+    EXPECT_EQ(readFile(opened), ScheduleFile::compose("0", w().CSchedList->model()));
+    EXPECT_EQ(column(2), QStringList({"b"}));
 }
 
 TEST_F(SaveSchedTest, AFailedSaveKeepsTheOldFileAndIsReported)
