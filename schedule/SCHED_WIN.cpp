@@ -2,6 +2,7 @@
 
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/RelayNotice.h"
 #include "platform/DialogService.h"
 #include "schedule/ScheduleReader.h"
 
@@ -21,12 +22,6 @@ const QStringList kInitialDays = {QStringLiteral("Monday"),
                                   QStringLiteral("Friday"),
                                   QStringLiteral("Saturday"),
                                   QStringLiteral("Sunday")};
-
-// Sends a notice on the relay bus (only while relay sync is on).
-void sendRelay(const QString &line)
-{
-    Q_UNUSED(line);
-}
 
 QString schedulesFolder()
 {
@@ -116,15 +111,13 @@ void SCHED_WIN::reject()
 
 QString SCHED_WIN::loadNotice(const QString &day, const QString &file)
 {
-    const Globals &g = Globals::get();
-    QStringList fields = {
-        QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD"), day, file};
-    for (QString &field : fields) {
-        field.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        field.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList arguments = {day, file};
+    for (QString &argument : arguments) {
+        argument.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        argument.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        argument.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
-    return fields.join(QLatin1Char('\t'));
+    return airNotice(QStringLiteral("LOAD"), arguments.join(QLatin1Char('\t')));
 }
 
 void SCHED_WIN::Event_Open()
@@ -202,7 +195,7 @@ void SCHED_WIN::chooseit()
     if (!ScheduleReader::isPlainName(file) || !QFileInfo(path).isFile()) {
         return;
     }
-    sendRelay(loadNotice(day, file));
+    sendRelayNotice(loadNotice(day, file));
     Globals &g = Globals::get();
     g.curschedday = day;
     g.curschedtime = file;

@@ -1,9 +1,11 @@
 #include "console/Window1.h"
+#include "core/ClipCheck.h"
 #include "core/Globals.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
-#include "schedule/AutomationBits.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReader.h"
 
@@ -15,9 +17,6 @@ const QString kSavePrompt = QStringLiteral("Choose a location and name for your 
 // Schedule files have no extension; the plain-text types are offered beside them.
 const QString kOpenFilter =
     QStringLiteral("Schedules (*);;Text files (*.txt *.text *.asc *.ascii)");
-
-// Starts a clip checker over the rows just loaded; it writes each row's status into column 7.
-void startClipChecker() {}
 
 QString absolutePath(const QString &file)
 {
@@ -36,8 +35,8 @@ void fillPlaylist(Window1 &w, const QVector<QStringList> &rows)
         for (int c = 1; c < fields.size(); ++c) {
             grid.setCell(row, c, fields[c]);
         }
-        if (fields.size() > ScheduleFile::kAutomationColumn) {
-            w.setautomationcells(row, fields[ScheduleFile::kAutomationColumn]);
+        if (fields.size() > PlaylistColumn::AutoString) {
+            makeautomationcells(grid, row, fields[PlaylistColumn::AutoString]);
         }
     }
     grid.setListIndex(0);
@@ -92,16 +91,8 @@ bool Window1::openSchedule(const QString &file)
     Showclipcount();
     CSchedList->setVisible(true);
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
-    startClipChecker();
+    startClipCheck();
     return read;
-}
-
-// The source, keyer, logo and GPI cells show AutomationBits::fromString(autostring): the source
-// number, the keyer bits from position 13, the logo bits from 15 and the GPI bits from 27.
-void Window1::setautomationcells(int row, const QString &autostring)
-{
-    Q_UNUSED(row);
-    Q_UNUSED(autostring);
 }
 
 void Window1::SaveSched()

@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 #include <QFileInfo>
@@ -69,6 +70,33 @@ TEST_F(OpenSchedTest, ALoadFillsThePlaylistAndASaveGivesTheSameBytes)
     w().writesched(copy);
     EXPECT_EQ(readFile(copy), bytes);
     EXPECT_EQ(Globals::get().curfile, copy);
+}
+
+TEST_F(OpenSchedTest, RowsThatReachTheAutomationStringGetTheirCells)
+{
+    QStringList thirteen(13);
+    thirteen[2] = QStringLiteral("thirteen fields");
+    QStringList fourteen(14);
+    fourteen[2] = QStringLiteral("fourteen, the last empty");
+    QStringList wideString(20);
+    wideString[13] = QString(40, QLatin1Char('1'));
+    const QString path = writeFile(clipRoot(),
+                                   "Schedules/Monday/1000",
+                                   schedule("S",
+                                            {thirteen.join('\t').toUtf8(),
+                                             fourteen.join('\t').toUtf8(),
+                                             wideString.join('\t').toUtf8()}));
+    QStringList cells;
+    setAutomationCellsMaker([&cells](CustomCellListbox &, int row, const QString &autostring) {
+        cells << QString::number(row) + ':' + autostring;
+    });
+    w().OpenSched(path, false);
+    setAutomationCellsMaker(nullptr);
+
+    EXPECT_EQ(cells,
+              QStringList({"1:" + QString(37, QLatin1Char('0')), // an empty string: 37 "0"
+                           "2:" + QString(38, QLatin1Char('1'))}));
+    EXPECT_EQ(column(13), QStringList({"", "", QString(40, QLatin1Char('1'))})); // as read
 }
 
 TEST_F(OpenSchedTest, ALoadNeverUnchecksLoop)
