@@ -86,10 +86,12 @@ QStringList ScheduleTest::column(int c) const
 
 QStringList ScheduleTest::errors() const
 {
+    // The error display's stand-in writes each report to the console after this prefix.
+    const QString prefix = QStringLiteral("Error display: ");
     QStringList reports;
     for (const QString &line : console) {
-        if (line.startsWith(QLatin1String("Error")) || line.startsWith(QLatin1String("Sorry"))) {
-            reports << line;
+        if (line.startsWith(prefix)) {
+            reports << line.mid(prefix.size());
         }
     }
     return reports;
