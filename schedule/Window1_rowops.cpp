@@ -1,5 +1,6 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/SameText.h"
 #include "schedule/AutomationBits.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
@@ -11,7 +12,8 @@
 using namespace PlaylistColumn;
 
 namespace {
-bool sameText(const QString &a, const QString &b)
+// Item ids compare without regard to letter case, as every text of the system does.
+bool sameId(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -39,8 +41,8 @@ void Window1::doremoverow()
 {
     const int row = CSchedList->ListIndex();
     if (row >= 0) {
-        const bool onAir = !curid.isEmpty() && sameText(CSchedList->Cell(row, ItemId), curid);
-        if (onAir && !sameText(Globals::get().videostate, QStringLiteral("STOPPED"))) {
+        const bool onAir = !curid.isEmpty() && sameId(CSchedList->Cell(row, ItemId), curid);
+        if (onAir && !sameText(Globals::get().videostate, "STOPPED")) {
             Globals::get().dodiserror(QStringLiteral(
                 "Sorry, you cannot remove the currently airing item from the playlist."));
         } else {
@@ -71,7 +73,7 @@ void Window1::doreload()
         return;
     }
     for (int r = 0; r < CSchedList->ListCount(); ++r) {
-        if (sameText(CSchedList->Cell(r, ItemId), id)) {
+        if (sameId(CSchedList->Cell(r, ItemId), id)) {
             currow = r;
             CSchedList->setListIndex(r);
             CSchedList->setCell(r, Mark, QString(kOnAirMark));
@@ -87,7 +89,7 @@ void Window1::dosetlive(int row, const QString &type, int seconds, int source)
     if (row < 0) {
         return;
     }
-    const bool held = sameText(type, QStringLiteral("Live Hold"));
+    const bool held = sameText(type, "Live Hold");
     const QString autostring = AutomationBits::withSource(source);
     CustomCellListbox &grid = *CSchedList;
     grid.setCell(row, Location, QStringLiteral("Live"));
