@@ -4,9 +4,12 @@
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTreeWidget>
 
 void ScheduleTest::SetUp()
 {
@@ -86,9 +89,22 @@ QStringList ScheduleTest::column(int c) const
 
 QStringList ScheduleTest::errors() const
 {
-    // The error display's stand-in writes each report to the console after this prefix.
-    const QString prefix = QStringLiteral("Error display: ");
     QStringList reports;
+    // The error display window, where it is built in: its rows, newest first, each after a stamp
+    // of ten digits in brackets.
+    static const QRegularExpression stamp(QStringLiteral("^\\(\\d{10}\\)"));
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qstrcmp(window->metaObject()->className(), "diserror_win") != 0) {
+            continue;
+        }
+        if (const auto *list = window->findChild<QTreeWidget *>()) {
+            for (int r = list->topLevelItemCount() - 1; r >= 0; --r) {
+                reports << list->topLevelItem(r)->text(1).remove(stamp);
+            }
+        }
+    }
+    // Its stand-in writes each report to the console after this prefix.
+    const QString prefix = QStringLiteral("Error display: ");
     for (const QString &line : console) {
         if (line.startsWith(prefix)) {
             reports << line.mid(prefix.size());
