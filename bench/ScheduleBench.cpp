@@ -121,21 +121,22 @@ void BM_WriteSchedule(benchmark::State &state)
 
 BENCHMARK(BM_WriteSchedule)->Unit(benchmark::kMillisecond);
 
+// A live row inserted at the row given (the top is the worst case: every running time changes).
 void BM_InsertRow(benchmark::State &state)
 {
     Window1 &w = Window1::get();
     w.OpenSched(station().schedule(), false);
-    const int middle = kRows / 2;
+    const int row = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        w.CSchedList->InsertRow(middle);
-        w.dosetlive(middle, QStringLiteral("Live"), 60, 1);
+        w.CSchedList->InsertRow(row);
+        w.dosetlive(row, QStringLiteral("Live"), 60, 1);
         state.PauseTiming();
-        w.CSchedList->RemoveRow(middle);
+        w.CSchedList->RemoveRow(row);
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(BM_InsertRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertRow)->Arg(0)->Arg(kRows / 2)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv)

@@ -227,8 +227,6 @@ public:
     void setschedprefs();
     void manopensched();
     void saveschedas();
-    // Attaches the four automation cells (columns 15 to 18) of a row, built from autostring.
-    void setautomationcells(int row, const QString &autostring);
     // OpenSched's work: whether file was there and read, so the playlist now holds it.
     bool openSchedule(const QString &file);
 

@@ -5,6 +5,7 @@
 #include "platform/DialogService.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/RowCells.h"
 #include "schedule/RowTimes.h"
 #include "schedule/TextValue.h"
 
@@ -135,7 +136,7 @@ void EdIOWin::setautostring()
     CustomCellListbox &grid = *w.CSchedList;
     grid.setCell(rownumber, PlaylistColumn::AutoString, autostring);
     // The four cells are rebuilt from the string, as a row read from a schedule gets them.
-    w.setautomationcells(rownumber, autostring);
+    makeautomationcells(*w.CSchedList, rownumber, autostring);
     grid.InvalidateCell(rownumber, 15);
     grid.InvalidateCell(rownumber, 17);
 }

@@ -1,5 +1,7 @@
 #include "schedule/AutomationBits.h"
 
+#include "schedule/RowCells.h"
+
 namespace {
 // The value of the leading decimal number of text, 0 when it has none.
 int leadingNumber(const QString &text)
@@ -19,7 +21,7 @@ int leadingNumber(const QString &text)
 
 AutomationBits AutomationBits::fromString(const QString &autostring)
 {
-    const QString a = (autostring + QString(kLength - 1, QLatin1Char('0'))).left(kLength);
+    const QString a = paddedautostring(autostring);
     AutomationBits bits;
     const int source = leadingNumber(a.mid(kSourcePosition - 1, 2));
     bits.source = source >= 0 && source <= kLastSource ? source : -1;

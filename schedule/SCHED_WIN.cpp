@@ -23,12 +23,6 @@ const QStringList kInitialDays = {QStringLiteral("Monday"),
                                   QStringLiteral("Saturday"),
                                   QStringLiteral("Sunday")};
 
-// Sends a notice on the relay bus (only while relay sync is on).
-void sendRelay(const QString &line)
-{
-    Q_UNUSED(line);
-}
-
 QString schedulesFolder()
 {
     const QString root = Globals::get().schedbasepath;
@@ -118,15 +112,16 @@ void SCHED_WIN::reject()
 
 QString SCHED_WIN::loadNotice(const QString &day, const QString &file)
 {
-    const Globals &g = Globals::get();
-    QStringList fields = {
-        QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD"), day, file};
-    for (QString &field : fields) {
-        field.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        field.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        field.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QStringList arguments = {day, file};
+    for (QString &argument : arguments) {
+        argument.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        argument.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        argument.replace(QLatin1Char('\n'), QLatin1Char(' '));
     }
-    return fields.join(QLatin1Char('\t'));
+    const Globals &g = Globals::get();
+    return (QStringList{QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD")}
+            + arguments)
+        .join(QLatin1Char('\t'));
 }
 
 void SCHED_WIN::Event_Open()
@@ -204,7 +199,7 @@ void SCHED_WIN::chooseit()
     if (!ScheduleReader::isPlainName(file) || !QFileInfo(path).isFile()) {
         return;
     }
-    sendRelay(loadNotice(day, file));
+    Globals::get().relay(loadNotice(day, file));
     Globals &g = Globals::get();
     g.curschedday = day;
     g.curschedtime = file;

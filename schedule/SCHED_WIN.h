@@ -20,7 +20,7 @@ public:
     static void destroy();
 
     // The relay notice that announces a load to the other stations: "AIR", channel, workstation,
-    // "LOAD", day, file, joined by TAB. TAB, CR and LF inside a field become a blank.
+    // "LOAD", day, file, joined by TAB. TAB, CR and LF inside day or file become a blank.
     static QString loadNotice(const QString &day, const QString &file);
 
     void Event_Open();

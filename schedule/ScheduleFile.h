@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/PlaylistColumns.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -26,9 +28,7 @@ struct ScheduleText
 class ScheduleFile
 {
 public:
-    static constexpr int kColumns = 20;
-    // The automation string's column; a line that reaches it gets the row's automation cells.
-    static constexpr int kAutomationColumn = 13;
+    static constexpr int kColumns = PlaylistColumn::Count;
     // A day of 5,000 items is well under 1 MiB; anything past this is not a schedule (a movie
     // chosen by mistake) and is refused before it is read into memory.
     static constexpr qint64 kMaxBytes = 64 * 1024 * 1024;

@@ -1,5 +1,6 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/SameText.h"
 #include "platform/Clock.h"
 #include "schedule/CustomCellListbox.h"
 
@@ -9,8 +10,6 @@
 #include <utility>
 
 namespace {
-const QString kPlaying = QStringLiteral("PLAYING");
-
 enum class NoSchedule { KeepPlayingCurrent = 0, ReloadCurrentSched = 1, LoadHourBefore = 2 };
 
 // The day folder of the day offset days from today: n = weekday (1 Sunday ... 7 Saturday) +
@@ -39,7 +38,7 @@ QString halfHourName(int hour, int minute)
 
 bool isPlaying()
 {
-    return Globals::get().videostate.compare(kPlaying, Qt::CaseInsensitive) == 0;
+    return sameText(Globals::get().videostate, "PLAYING");
 }
 
 // The half hour's schedule is missing: the operator's choice in noschedpop decides.

@@ -1,31 +1,19 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/SameText.h"
 #include "schedule/AutomationBits.h"
 #include "schedule/CustomCellListbox.h"
-#include "schedule/ScheduleFile.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/RowCells.h"
+#include "schedule/RowTimes.h"
 
 #include <algorithm>
 
+using namespace PlaylistColumn;
+
 namespace {
-constexpr int kMarkColumn = 0;
-constexpr int kItemIdColumn = 9;
-const QString kOnAirMark = QStringLiteral("➤");
-
-// A new item id for a playlist row.
-QString newItemId()
-{
-    return {};
-}
-
-// MM:SS.t of whole seconds; minutes are not wrapped at 60.
-QString displayTime(int seconds)
-{
-    return QStringLiteral("%1:%2.0")
-        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-bool sameText(const QString &a, const QString &b)
+// Item ids compare without regard to letter case, as every text of the system does.
+bool sameId(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -34,7 +22,7 @@ bool sameText(const QString &a, const QString &b)
 void Window1::clearchecks(int firstRow)
 {
     for (int r = std::max(0, firstRow); r < CSchedList->ListCount(); ++r) {
-        CSchedList->setCell(r, kMarkColumn, QString());
+        CSchedList->setCell(r, Mark, QString());
     }
     CSchedList->viewport()->repaint();
 }
@@ -53,9 +41,8 @@ void Window1::doremoverow()
 {
     const int row = CSchedList->ListIndex();
     if (row >= 0) {
-        const bool onAir =
-            !curid.isEmpty() && sameText(CSchedList->Cell(row, kItemIdColumn), curid);
-        if (onAir && !sameText(Globals::get().videostate, QStringLiteral("STOPPED"))) {
+        const bool onAir = !curid.isEmpty() && sameId(CSchedList->Cell(row, ItemId), curid);
+        if (onAir && !sameText(Globals::get().videostate, "STOPPED")) {
             Globals::get().dodiserror(QStringLiteral(
                 "Sorry, you cannot remove the currently airing item from the playlist."));
         } else {
@@ -86,10 +73,10 @@ void Window1::doreload()
         return;
     }
     for (int r = 0; r < CSchedList->ListCount(); ++r) {
-        if (sameText(CSchedList->Cell(r, kItemIdColumn), id)) {
+        if (sameId(CSchedList->Cell(r, ItemId), id)) {
             currow = r;
             CSchedList->setListIndex(r);
-            CSchedList->setCell(r, kMarkColumn, kOnAirMark);
+            CSchedList->setCell(r, Mark, QString(kOnAirMark));
             return;
         }
     }
@@ -102,18 +89,19 @@ void Window1::dosetlive(int row, const QString &type, int seconds, int source)
     if (row < 0) {
         return;
     }
-    const bool held = sameText(type, QStringLiteral("Live Hold"));
+    const bool held = sameText(type, "Live Hold");
     const QString autostring = AutomationBits::withSource(source);
-    CSchedList->setCell(row, 1, QStringLiteral("Live"));
-    CSchedList->setCell(
-        row, 2, held ? QStringLiteral("Live Event Hold") : QStringLiteral("Live Event Timed"));
-    CSchedList->setCell(row, 3, QString::number(seconds));
-    CSchedList->setCell(row, 5, displayTime(std::max(0, seconds)));
-    CSchedList->setCell(row, 7, QStringLiteral("3"));
-    CSchedList->setCell(row, 10, QStringLiteral("0"));
-    CSchedList->setCell(row, 11, QStringLiteral("0"));
-    CSchedList->setCell(row, ScheduleFile::kAutomationColumn, autostring);
-    CSchedList->setCell(row, kItemIdColumn, newItemId());
-    setautomationcells(row, autostring);
+    CustomCellListbox &grid = *CSchedList;
+    grid.setCell(row, Location, QStringLiteral("Live"));
+    grid.setCell(
+        row, Name, held ? QStringLiteral("Live Event Hold") : QStringLiteral("Live Event Timed"));
+    grid.setCell(row, Duration, RowTimes::decimalText(seconds));
+    grid.setCell(row, DurationText, RowTimes::secondstodistime(std::max(0, seconds)));
+    grid.setCell(row, Status, QStringLiteral("3"));
+    grid.setCell(row, InPoint, QStringLiteral("0"));
+    grid.setCell(row, OutPoint, QStringLiteral("0"));
+    grid.setCell(row, AutoString, autostring);
+    grid.setCell(row, ItemId, Globals::get().getitemid(QStringLiteral("I")));
+    makeautomationcells(grid, row, autostring);
     additup(row);
 }

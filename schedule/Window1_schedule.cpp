@@ -3,8 +3,8 @@
 #include "core/Globals.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
-#include "schedule/AutomationBits.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReader.h"
@@ -17,12 +17,6 @@ const QString kSavePrompt = QStringLiteral("Choose a location and name for your 
 // Schedule files have no extension; the plain-text types are offered beside them.
 const QString kOpenFilter =
     QStringLiteral("Schedules (*);;Text files (*.txt *.text *.asc *.ascii)");
-
-// Starts a clip checker over the rows just loaded; it writes each row's status into column 7.
-void startClipChecker()
-{
-    startClipCheck();
-}
 
 QString absolutePath(const QString &file)
 {
@@ -41,8 +35,8 @@ void fillPlaylist(Window1 &w, const QVector<QStringList> &rows)
         for (int c = 1; c < fields.size(); ++c) {
             grid.setCell(row, c, fields[c]);
         }
-        if (fields.size() > ScheduleFile::kAutomationColumn) {
-            w.setautomationcells(row, fields[ScheduleFile::kAutomationColumn]);
+        if (fields.size() > PlaylistColumn::AutoString) {
+            makeautomationcells(grid, row, fields[PlaylistColumn::AutoString]);
         }
     }
     grid.setListIndex(0);
@@ -97,13 +91,8 @@ bool Window1::openSchedule(const QString &file)
     Showclipcount();
     CSchedList->setVisible(true);
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
-    startClipChecker();
+    startClipCheck();
     return read;
-}
-
-void Window1::setautomationcells(int row, const QString &autostring)
-{
-    makeautomationcells(*CSchedList, row, autostring);
 }
 
 void Window1::SaveSched()

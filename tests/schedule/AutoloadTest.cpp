@@ -72,7 +72,7 @@ TEST_F(AutoloadTest, TheHalfHoursScheduleLoadsAndStartsWhateverPlayoutWasDoing)
         EXPECT_EQ(column(2), QStringList({"ten1", "ten2"}));
         EXPECT_EQ(Globals::get().curschedday, QStringLiteral("Monday"));
         EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("1000"));
-        EXPECT_EQ(w().CSchedList->ListIndex(), 0); // the start takes the first row
+        EXPECT_EQ(w().CSchedList->ListIndex(), 0); // started from the first row
         EXPECT_TRUE(console.contains(QString::fromLatin1(c.seen)));
         EXPECT_TRUE(console.contains(QString::fromLatin1(c.restart)));
         EXPECT_EQ(console.first(), QStringLiteral("Attempting to autoload schedule Monday 10"));

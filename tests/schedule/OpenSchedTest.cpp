@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 #include <QFileInfo>
@@ -69,6 +70,29 @@ TEST_F(OpenSchedTest, ALoadFillsThePlaylistAndASaveGivesTheSameBytes)
     w().writesched(copy);
     EXPECT_EQ(readFile(copy), bytes);
     EXPECT_EQ(Globals::get().curfile, copy);
+}
+
+TEST_F(OpenSchedTest, RowsThatReachTheAutomationStringGetTheirCells)
+{
+    QStringList thirteen(13);
+    thirteen[2] = QStringLiteral("thirteen fields");
+    QStringList fourteen(14);
+    fourteen[2] = QStringLiteral("fourteen, the last empty");
+    QStringList wideString(20);
+    wideString[13] = QString(40, QLatin1Char('1'));
+    const QString path = writeFile(clipRoot(),
+                                   "Schedules/Monday/1000",
+                                   schedule("S",
+                                            {thirteen.join('\t').toUtf8(),
+                                             fourteen.join('\t').toUtf8(),
+                                             wideString.join('\t').toUtf8()}));
+    w().OpenSched(path, false);
+
+    // A row of 13 fields gets no cells; an empty string reads as all "0"; a long one is cut.
+    EXPECT_EQ(automationCells(0), QString());
+    EXPECT_EQ(automationCells(1), QStringLiteral("0|00|0000000000|00000000"));
+    EXPECT_EQ(automationCells(2), QStringLiteral("11|11|1111111111|11111111"));
+    EXPECT_EQ(column(13), QStringList({"", "", QString(40, QLatin1Char('1'))})); // as read
 }
 
 TEST_F(OpenSchedTest, ALoadNeverUnchecksLoop)

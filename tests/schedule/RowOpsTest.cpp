@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "info/diserror_win.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 class RowOpsTest : public ScheduleTest
@@ -43,6 +44,7 @@ TEST_F(RowOpsTest, InsertPutsAnEmptyRowAfterTheSelectionAndAsksForAClip)
     w().doinsertrow();
     EXPECT_EQ(grid().ListCount(), 7);
     EXPECT_EQ(grid().ListIndex(), 6);
+    EXPECT_EQ(dialogs.prompts, QStringList(3, QStringLiteral("Choose a DV clip...")));
 }
 
 TEST_F(RowOpsTest, RemoveRefusesTheItemOnAirUnlessPlayoutIsStopped)
@@ -136,6 +138,7 @@ TEST_F(RowOpsTest, ReloadFindsTheItemOnAirAgainByItsId)
 TEST_F(RowOpsTest, SetLiveFillsATimedOrHeldLiveRow)
 {
     setRows({"a", "b", "c", "d", "e"});
+    grid().setCell(3, 4, QStringLiteral("30")); // the running end before the row
     grid().setCell(4, 0, QStringLiteral("✔"));
     grid().setCell(4, 14, QStringLiteral("300"));
     w().dosetlive(4, QStringLiteral("live hold"), 120, 3);
@@ -151,6 +154,10 @@ TEST_F(RowOpsTest, SetLiveFillsATimedOrHeldLiveRow)
     EXPECT_EQ(grid().Cell(4, 13), zeros8 + "03" + QString(28, QLatin1Char('0')));
     EXPECT_EQ(grid().Cell(4, 0), QStringLiteral("✔")); // mark and level are not the row builder's
     EXPECT_EQ(grid().Cell(4, 14), QStringLiteral("300"));
+    EXPECT_TRUE(grid().Cell(4, 9).startsWith(QStringLiteral("I01052026")));
+    EXPECT_EQ(grid().Cell(4, 4), QStringLiteral("150")); // running times from the row
+    EXPECT_EQ(grid().Cell(4, 6), QStringLiteral("02:30.0"));
+    EXPECT_EQ(automationCells(4), QStringLiteral("3|00|0000000000|00000000"));
 
     struct Case
     {

@@ -25,11 +25,20 @@ const QStringList kWeek = {
 class SchedWinTest : public ScheduleTest
 {
 protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        Globals::get().relaywatch = [this](const QString &line) { notices << line; };
+    }
+
     void TearDown() override
     {
+        Globals::get().relaywatch = nullptr;
         SCHED_WIN::destroy();
         ScheduleTest::TearDown();
     }
+
+    QStringList notices;
 
     static SCHED_WIN &chooser() { return SCHED_WIN::get(); }
 
@@ -91,6 +100,7 @@ TEST_F(SchedWinTest, LoadOpensTheChosenScheduleAndCloses)
     chooser().PushButton1->click();
 
     EXPECT_FALSE(SCHED_WIN::exists());
+    EXPECT_EQ(notices, QStringList({"AIR\t3\tws1\tLOAD\tMonday\t1000"}));
     EXPECT_EQ(column(2), QStringList({"a", "b"}));
     EXPECT_EQ(w().cschedfolderitem, schedRoot() + QStringLiteral("/Schedules/Monday/1000"));
     EXPECT_EQ(w().currow, -1);
@@ -140,6 +150,7 @@ TEST_F(SchedWinTest, LoadWithoutAChoiceOrWithAVanishedFileStaysOpen)
         dialogs.messages.last().startsWith(QStringLiteral("I cannot find the root directory")));
 
     EXPECT_TRUE(SCHED_WIN::exists());
+    EXPECT_TRUE(notices.isEmpty());
     EXPECT_EQ(column(2), QStringList({"on air"}));
     EXPECT_TRUE(Globals::get().curschedday.isEmpty());
 }

@@ -3,10 +3,15 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PopupCell.h"
+#include "schedule/StateCell.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTreeWidget>
 
 void ScheduleTest::SetUp()
 {
@@ -92,4 +97,19 @@ QStringList ScheduleTest::errors() const
 Window1 &ScheduleTest::w()
 {
     return Window1::get();
+}
+
+QString ScheduleTest::automationCells(int row)
+{
+    CustomCellListbox &grid = *w().CSchedList;
+    const auto source = std::dynamic_pointer_cast<PopupCell>(grid.customCell(row, 15));
+    if (!source) {
+        return {};
+    }
+    QStringList shown{source->SelectedItem.section(QLatin1Char('-'), 0, 0)};
+    for (int column = 16; column <= 18; ++column) {
+        const auto cell = std::dynamic_pointer_cast<StateCell>(grid.customCell(row, column));
+        shown << (cell ? cell->rating : QStringLiteral("?"));
+    }
+    return shown.join(QLatin1Char('|'));
 }

@@ -36,6 +36,8 @@ protected:
     QStringList column(int c) const;
     // The errors reported to the operator, in order.
     QStringList errors() const;
+    // What a row's four automation cells show: "source|keyer|logos|GPIs", empty without cells.
+    QString automationCells(int row);
 
     Window1 &w();
 };
