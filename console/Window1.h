@@ -127,6 +127,11 @@ public:
     void SetMovieSoundOutputComponent(Movie *m, int component);
     void MoviePlayer1_Open();
     void MoviePlayer1_Play();
+    // Shows the output-device dialog (not modal) when the saved device or mode is not installed;
+    // the settings window sets it. Unset, the set-up goes on without a dialog.
+    std::function<void()> showOutputDeviceDialog;
+    // The main window's menu item of that name (MenuPAL, MenuNTSC, MenuMirrorVideo), or nullptr.
+    QAction *menuItem(const QString &name) const;
 
     // ---- core/Window1_playout.cpp: the playout controller ----
     void doplay(int row, bool startEngine, bool cueing);
@@ -135,15 +140,36 @@ public:
     void docue();
     void dostartplay(bool cueing);
     void updateshowend(int seconds);
+    // The same starts with a continuation, run once the first item's load has ended and playout
+    // is set going (also when there was no item); a start made after it drops it.
+    void dostartplaythen(bool cueing, std::function<void()> then);
+    void doplaythen(int row, bool startEngine, bool cueing, std::function<void()> then);
+    // Starts the engine unless one runs: at most one engine runs.
+    void startengine();
+    // Counts starts and stops of playout, so a wait can tell that the operator acted.
+    quint64 playgeneration = 0;
 
     // ---- core/Window1_loading.cpp: choosing and loading the next item ----
     void getnextfile();
-    bool loadfile(const QString &file,
+    // How a load ended: Loaded (a clip segment or a timed live fill was appended), NotLoaded, or
+    // Cancelled (a newer load or a cut of the program movie took its place).
+    enum class LoadResult { Loaded, NotLoaded, Cancelled };
+    using LoadDone = std::function<void(LoadResult)>;
+    // Appends the next item; done hears the outcome once, at once or from a later pass of the
+    // append thread. A new load cancels the one in flight.
+    void loadfile(const QString &file,
                   const QString &name,
                   double inPoint,
                   double outPoint,
                   bool isLive,
-                  int row);
+                  int liveSeconds,
+                  LoadDone done);
+    // A clip load is in flight: its item is not in the program movie yet.
+    bool loadinflight() const;
+    void cancelload();
+    void asrunbookkeeping(double lengthSeconds);
+    // The live form of loadfile: a timed event's filler, or a hold; true when filler was appended.
+    bool loadlive(const QString &file, int liveSeconds);
 
     // ---- core/Window1_transport.cpp: transport buttons, mode boxes and the clock timer ----
     void checktime_Action();
@@ -165,6 +191,8 @@ public:
     void shiftdown(int row);
     QString getfilelength(const QString &file);
     QString framestotc(double frames);
+    // Moves a row with its texts from one index to another and rebuilds its automation cells.
+    void moveplaylistrow(int from, int to);
 
     // ---- schedule/Window1_schedule.cpp: schedule files ----
     void OpenSched(const QString &file, bool checkLoop);

@@ -123,6 +123,50 @@ public:
     bool relaydiscarding = false; // the line being received outgrew the buffer: dropped to its LF
     bool relaybacklogreported = false; // the server stopped reading and that was reported
 
+    // ---- Playout: loading, engine, as-run log, item ids ----
+    // A new item id: prefix, the local date and time as MMDDYYYYHHMMSS, and a six-digit counter
+    // that runs 1 .. 100000, then 0 again.
+    QString getitemid(const QString &prefix);
+    // Builds one as-run record in the format of asrunformat and queues it for the as-run writer.
+    // An invalid start means now.
+    void genasrun(const QDateTime &start, double seconds, const QString &name, const QString &status);
+    // HH:MM:SS, 24-hour.
+    static QString twentyfourtimestring(const QDateTime &d);
+    // DD/MM/YYYY.
+    static QString eurodatestring(const QDateTime &d);
+    // As-run name and length (seconds) of the newest appended item.
+    QString log_cname;
+    double log_cdur = 0;
+    // The item on air has been paused at its end.
+    bool pauseendflag = false;
+    // Frames played of the item on air at the last clock update, and the clock's work value.
+    double idletempsec = 0;
+    double idletempsec2 = 0;
+    // Ticks when a load began and when it ended.
+    double t1 = 0;
+    double t2 = 0;
+    // The clip opened by the current clip load, and its segment in seconds of the clip.
+    std::shared_ptr<Movie> aptempmovie;
+    double apinpoint = 0;
+    double apoutpoint = 0;
+    // The append thread has finished its append.
+    bool doneappending = false;
+    // The clock's minute text at the last minute change.
+    QString lasttime;
+
+    // ---- Program movie (core/Window1_output.cpp / platform/media) ----
+    // Removes the program movie's tracks beyond the bars clip's (starttrackcount). Only the track
+    // list changes: appended content stays, and with no bars clip at the head nothing is removed.
+    void deleteextratracks();
+
+    // ---- Support clips (library/Globals_supportclips.cpp) ----
+    // Makes the support folder (Documents/TAVRODV) and builds every support clip missing there.
+    void checkonclips();
+    // Builds the live filler (60 s of black) of standard ("PAL", otherwise NTSC) into file.
+    void makeblackmovie(const QString &file, const QString &standard);
+    // Builds the countdown clip (10 s counting down from 10) of standard into file.
+    void makecountdown(const QString &file, const QString &standard);
+
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.
     void dodiserror(const QString &message);

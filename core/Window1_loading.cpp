@@ -1,10 +1,191 @@
 #include "console/Window1.h"
+#include "core/Globals.h"
+#include "core/PlayoutMedia.h"
+#include "core/SameText.h"
+#include "core/myappend.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "sync/Automation.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace PlaylistColumn;
+
+namespace {
+
+// Seconds of the live filler a piece, and of the countdown that closes a timed live event.
+constexpr int kFillerPieceSeconds = 60;
+constexpr int kCountdownSeconds = 10;
+
+} // namespace
 
 void Window1::getnextfile()
 {
+    Globals &g = Globals::get();
+    CustomCellListbox &grid = *CSchedList;
+    // Find the current row again by its item id: rows may have moved above it.
+    if (!curid.trimmed().isEmpty()) {
+        for (int r = 0; r < grid.ListCount(); ++r) {
+            if (grid.Cell(r, ItemId).compare(curid, Qt::CaseInsensitive) == 0) {
+                currow = r;
+                break;
+            }
+        }
+    }
+    const int last = grid.ListCount() - 1;
+    if (currow >= last) {
+        if (currow >= 0 && currow <= last) {
+            grid.setCell(currow, Mark, QString(kAiredMark));
+        }
+        nextfile.clear();
+        curid.clear();
+        isgoing = false;
+        return;
+    }
+    if (currow >= 0) {
+        grid.setCell(currow, Mark, QString(kAiredMark));
+    }
+    currow = std::max(currow, -1) + 1;
+    const QString location = grid.Cell(currow, Location);
+    if (sameText(location, "Live") || sameText(location, "Live Hold")) {
+        g.nextthingtype = QStringLiteral("Live");
+        nextfile = QStringLiteral("Live");
+        curid = grid.Cell(currow, ItemId);
+        curiddis->setText(curid);
+        updateshowend(static_cast<int>(g.secsintoclip));
+        return;
+    }
+    g.nextthingtype = QStringLiteral("Clip");
+    QString path;
+    if (location.startsWith(QLatin1Char('/'))) {
+        path = location;
+    } else if (sameText(location, "Schedule")) {
+        // A sub-schedule entry that was not expanded: nothing plays it.
+        path = QDir(g.mybasepath).absoluteFilePath(QStringLiteral("I know this will fail"));
+    } else {
+        path = QDir(g.mybasepath)
+                   .absoluteFilePath(location + QLatin1Char('/') + grid.Cell(currow, Name));
+    }
+    updateshowend(static_cast<int>(g.secsintoclip));
+    nextfile = path;
+    nextfilename = grid.Cell(currow, Name);
+    curid = grid.Cell(currow, ItemId);
+    curiddis->setText(curid);
 }
 
-bool Window1::loadfile(const QString &, const QString &, double, double, bool, int)
+bool Window1::loadinflight() const
 {
-    return false;
+    const auto &append = Globals::get().anappend;
+    return append && append->isRunning();
+}
+
+void Window1::cancelload()
+{
+    Globals &g = Globals::get();
+    if (loadinflight()) {
+        // Keep the thread alive while it tells its caller.
+        const std::shared_ptr<myappend> inFlight = g.anappend;
+        inFlight->cancel();
+    }
+}
+
+void Window1::asrunbookkeeping(double lengthSeconds)
+{
+    Globals &g = Globals::get();
+    // A hold (length 0) never becomes the item whose record is written next.
+    if (g.log_cdur != 0) {
+        g.log_ldt = g.log_cdt;
+        g.log_lname = g.log_cname;
+    }
+    g.log_cdt = Clock::current().now();
+    g.log_cdur = lengthSeconds;
+    g.log_cname = g.nextmoviename;
+}
+
+void Window1::loadfile(const QString &file,
+                       const QString &name,
+                       double inPoint,
+                       double outPoint,
+                       bool isLive,
+                       int liveSeconds,
+                       LoadDone done)
+{
+    Globals &g = Globals::get();
+    cancelload();
+    if (isLive) {
+        done(loadlive(file, liveSeconds) ? LoadResult::Loaded : LoadResult::NotLoaded);
+        return;
+    }
+    // The clip is the file named name in the folder of file.
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString clip = Folders::findNoCase(folder, name);
+    if (name.isEmpty() || !QFileInfo(clip).isFile()) {
+        done(LoadResult::NotLoaded); // a missing clip is passed over without a report
+        return;
+    }
+    myappend::Request request{clip, file, inPoint, outPoint};
+    auto finish = [this, clip, done](myappend::Outcome outcome) {
+        if (outcome == myappend::Outcome::Cancelled) {
+            done(LoadResult::Cancelled);
+            return;
+        }
+        if (outcome == myappend::Outcome::Failed) {
+            done(LoadResult::NotLoaded);
+            return;
+        }
+        Globals &g = Globals::get();
+        numtracks->setText(QString::number(PlayoutMedia::trackCount()));
+        g.nextmoviename = QFileInfo(clip).fileName();
+        asrunbookkeeping(g.apoutpoint - g.apinpoint);
+        done(LoadResult::Loaded);
+    };
+    g.anappend = std::make_shared<myappend>(std::move(request), std::move(finish));
+    g.anappend->Run();
+}
+
+bool Window1::loadlive(const QString &file, int liveSeconds)
+{
+    Globals &g = Globals::get();
+    const Automation &a = Automation::get();
+    const QString source = QString::number(a.curprogram + 1);
+    if (liveSeconds < 1) {
+        // A held event appends nothing: playout pauses at the end of the item before it.
+        g.nextmoviename = QStringLiteral("Live Source Hold ") + source;
+        g.pauseatend = true;
+        // A negative length from a bad row is a hold of 0 s too, so it never gets a record.
+        asrunbookkeeping(0);
+        return false;
+    }
+    const bool countdown = liveSeconds > kCountdownSeconds && a.usevidcountdown;
+    const int fillSeconds = countdown ? liveSeconds - kCountdownSeconds : liveSeconds;
+    if (!g.blackblock || (countdown && !g.countdown)) {
+        g.debugconsole(QStringLiteral("TAVRO DV: the live filler or the countdown is not open"));
+        g.dodiserror(QStringLiteral("Error: LoadFile ") + file);
+        return false;
+    }
+    std::vector<std::pair<const Movie *, int>> pieces;
+    for (int i = 0; i < fillSeconds / kFillerPieceSeconds; ++i) {
+        pieces.emplace_back(g.blackblock.get(), kFillerPieceSeconds);
+    }
+    if (fillSeconds % kFillerPieceSeconds > 0) {
+        pieces.emplace_back(g.blackblock.get(), fillSeconds % kFillerPieceSeconds);
+    }
+    if (countdown) {
+        pieces.emplace_back(g.countdown.get(), kCountdownSeconds);
+    }
+    g.nextmoviebase = static_cast<double>(PlayoutMedia::length());
+    for (const auto &[movie, seconds] : pieces) {
+        QString error;
+        if (!PlayoutMedia::appendSegment(*movie, 0, seconds, &error)) {
+            g.debugconsole(QStringLiteral("TAVRO DV: live fill: ") + error);
+            g.dodiserror(QStringLiteral("Error: LoadFile ") + file);
+            return false;
+        }
+    }
+    g.nextmoviename = QStringLiteral("Live Source ") + source;
+    asrunbookkeeping(fillSeconds);
+    return true;
 }

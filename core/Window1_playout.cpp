@@ -1,25 +1,195 @@
+#include "console/Colorbar.h"
 #include "console/Window1.h"
+#include "core/Globals.h"
+#include "core/PlayoutMedia.h"
+#include "core/SameText.h"
+#include "core/VidIdleC.h"
+#include "platform/Clock.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/RowTimes.h"
+#include "sync/Automation.h"
 
-void Window1::doplay(int, bool, bool)
+#include <QLocale>
+
+using namespace PlaylistColumn;
+
+namespace {
+
+// The play position a start from a selection leaves, past the program movie's first frame.
+constexpr double kStartPositionSeconds = 1.0;
+// Where a cue leaves the program movie, paused.
+constexpr double kCuePositionSeconds = 0.1;
+
+} // namespace
+
+void Window1::dostartplay(bool cueing)
 {
+    dostartplaythen(cueing, nullptr);
 }
 
-void Window1::dostop()
+void Window1::dostartplaythen(bool cueing, std::function<void()> then)
 {
+    Globals &g = Globals::get();
+    if (CSchedList->ListIndex() < 0) {
+        CSchedList->setListIndex(0);
+    }
+    // A load in flight belongs to the program movie about to be cut.
+    cancelload();
+    PlayoutMedia::stop();
+    if (PlayoutMedia::length() > 1) {
+        const bool trimmed = PlayoutMedia::trimToFirstFrame();
+        PlayoutMedia::deleteExtraTracks();
+        if (!trimmed) {
+            g.debugconsole(QStringLiteral("TAVRO DV: Failed to trim top on start play"));
+        }
+    }
+    PlayoutMedia::setPositionSeconds(kStartPositionSeconds);
+    // Nothing is appended behind the cut yet: no item change until the first item is in.
+    g.nextmoviebase = static_cast<double>(PlayoutMedia::length());
+    currow = CSchedList->ListIndex() - 1;
+    curid.clear();
+    curiddis->setText(QString());
+    g.currentmovieend = 0;
+    g.startbase =
+        currow == -1 ? 0
+                     : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd)) * g.mytimescale;
+    g.debugconsole(QStringLiteral("TAVRODV: Startbase ") + RowTimes::decimalText(g.startbase));
+    doplaythen(currow, sameText(g.videostate, "STOPPED"), cueing, std::move(then));
 }
 
-void Window1::dopause(bool)
+void Window1::doplay(int row, bool startEngine, bool cueing)
 {
+    doplaythen(row, startEngine, cueing, nullptr);
+}
+
+void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<void()> then)
+{
+    Globals &g = Globals::get();
+    ++playgeneration;
+    if (Automation::get().automationon) {
+        Automation::get().clearevents();
+    }
+    currow = row;
+    getnextfile();
+    if (nextfile.isEmpty()) {
+        if (then) {
+            then();
+        }
+        return;
+    }
+    g.curmode = QStringLiteral("clip");
+    PlayoutMedia::deleteExtraTracks();
+    const quint64 generation = playgeneration;
+    auto started = [this, startEngine, cueing, generation, then](LoadResult result) {
+        // Whatever the load did, playout goes on; only a newer start takes its place.
+        if (result == LoadResult::Cancelled || generation != playgeneration) {
+            return;
+        }
+        Globals &g = Globals::get();
+        if (Automation::get().automationon) {
+            Automation::get().setautomation(CSchedList->Cell(currow, AutoString),
+                                            g.currentmovieend);
+        }
+        g.videostate = QStringLiteral("PLAYING");
+        if (!cueing) {
+            PlayoutMedia::play();
+        }
+        clearchecks(0);
+        if (startEngine) {
+            startengine();
+        }
+        CSchedList->setCell(currow, Mark, QString(kOnAirMark));
+        PAUSE_BT->setText(QStringLiteral("PAUSE"));
+        for (QWidget *shown : std::initializer_list<QWidget *>{PAUSE_BT,
+                                                               Pauseend_bt,
+                                                               STOP_BT,
+                                                               Jump_bt,
+                                                               Jpause_bt,
+                                                               ramp_pct,
+                                                               ctime_lbl,
+                                                               dtime_lbl,
+                                                               mtime_lbl,
+                                                               current_lbl}) {
+            shown->show();
+        }
+        if (then) {
+            then();
+        }
+    };
+    const int row0 = currow;
+    if (sameText(g.nextthingtype, "Live")) {
+        const int seconds =
+            static_cast<int>(RowTimes::decimalValue(CSchedList->Cell(row0, Duration)));
+        loadfile(QStringLiteral("LIVE"), QStringLiteral("Live"), 0, 0, true, seconds, started);
+    } else {
+        loadfile(nextfile,
+                 nextfilename,
+                 RowTimes::decimalValue(CSchedList->Cell(row0, InPoint)),
+                 RowTimes::decimalValue(CSchedList->Cell(row0, OutPoint)),
+                 false,
+                 0,
+                 started);
+    }
+}
+
+void Window1::startengine()
+{
+    Globals &g = Globals::get();
+    if (g.mydvidle && g.mydvidle->isRunning()) {
+        return; // the running engine carries on with the new start
+    }
+    g.mydvidle = std::make_shared<VidIdleC>();
+    g.mydvidle->Run();
 }
 
 void Window1::docue()
 {
+    if (CSchedList->ListCount() == 0) {
+        Globals::get().dodiserror(QStringLiteral("Please choose an item before pressing play."));
+        return;
+    }
+    dostartplaythen(true, [this] {
+        dopause(true);
+        PlayoutMedia::setPositionSeconds(kCuePositionSeconds);
+        Globals::get().pauseatend = false;
+        Pauseend_bt->setChecked(false);
+    });
 }
 
-void Window1::dostartplay(bool)
+void Window1::dopause(bool pause)
 {
+    Globals &g = Globals::get();
+    if (pause) {
+        g.videostate = QStringLiteral("PAUSED");
+        PlayoutMedia::stop();
+        PAUSE_BT->setText(QStringLiteral("UNPAUSE"));
+        return;
+    }
+    PlayoutMedia::play();
+    g.videostate = QStringLiteral("PLAYING");
+    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+    updateshowend(static_cast<int>(g.secsintoclip));
 }
 
-void Window1::updateshowend(int)
+void Window1::dostop()
 {
+    ++playgeneration;
+    PlayoutMedia::stop();
+    Globals::get().videostate = QStringLiteral("STOPPED");
+    STOP_BT->hide();
+    PAUSE_BT->hide();
+    Pauseend_bt->hide();
+    playprogress->value = 0;
+    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+    for (QWidget *shown :
+         std::initializer_list<QWidget *>{ramp_pct, ctime_lbl, dtime_lbl, mtime_lbl, current_lbl}) {
+        shown->show();
+    }
+}
+
+void Window1::updateshowend(int seconds)
+{
+    const QDateTime end = Clock::current().now().addSecs(seconds);
+    Showends_lbl->setText(QLocale().toString(end.time(), QLocale::LongFormat));
 }

@@ -1,53 +1,122 @@
 #include "console/Window1.h"
+#include "core/ClipCheck.h"
+#include "core/Globals.h"
+#include "core/RelayNotice.h"
+#include "core/SameText.h"
+#include "platform/Clock.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 
+namespace {
+
+QString onOff(bool on)
+{
+    return on ? QStringLiteral("ON") : QStringLiteral("OFF");
+}
+
+} // namespace
+
+// The clock tick: keeps Globals.globalcurtime, and at each new minute starts a clip checker and,
+// at minutes 0 and 30 with "Auto Sched" on, loads the half hour's schedule.
 void Window1::checktime_Action()
 {
+    Globals &g = Globals::get();
+    g.globalcurtime = Clock::current().now();
+    // The minute as 24-hour "HH:mm": a text that changes at every minute, the same at every tick.
+    const QString minute = g.globalcurtime.time().toString(QStringLiteral("HH:mm"));
+    if (minute.compare(g.lasttime, Qt::CaseInsensitive) == 0) {
+        return;
+    }
+    startClipCheck();
+    const int m = g.globalcurtime.time().minute();
+    if ((m == 0 || m == 30) && Automode_bt->isChecked()) {
+        autoload();
+    }
+    g.lasttime = minute;
 }
 
 bool Window1::PLay_bt_MouseDown(int, int)
 {
+    if (CSchedList->ListCount() == 0) {
+        Globals::get().dodiserror(
+            QStringLiteral("Please load a schedule or indvidual items into the playlist"));
+        return false;
+    }
+    dostartplay(false);
+    const int selected = CSchedList->ListIndex();
+    const QString name = CSchedList->Cell(selected >= 0 ? selected : 0, PlaylistColumn::Name);
+    sendRelayNotice(airNotice(QStringLiteral("PLAYFROMSELECTION"), name));
+    return false;
+}
+
+bool Window1::Jump_bt_MouseDown(int x, int y)
+{
+    return PLay_bt_MouseDown(x, y);
+}
+
+bool Window1::Jpause_bt_MouseDown(int, int)
+{
+    if (CSchedList->ListIndex() < 0) {
+        return false;
+    }
+    docue();
+    const QString name = CSchedList->Cell(CSchedList->ListIndex(), PlaylistColumn::Name);
+    sendRelayNotice(airNotice(QStringLiteral("CUE"), name));
     return false;
 }
 
 bool Window1::PAUSE_BT_MouseDown(int, int)
 {
+    const bool pause = !sameText(Globals::get().videostate, "PAUSED");
+    dopause(pause);
+    sendRelayNotice(airNotice(QStringLiteral("PAUSE"), onOff(pause)));
     return false;
 }
 
 bool Window1::STOP_BT_MouseDown(int, int)
 {
-    return false;
-}
-
-bool Window1::Jump_bt_MouseDown(int, int)
-{
-    return false;
-}
-
-bool Window1::Jpause_bt_MouseDown(int, int)
-{
+    dostop();
+    sendRelayNotice(airNotice(QStringLiteral("STOP")));
+    Globals::get().pauseatend = false;
+    Pauseend_bt->setChecked(false);
+    sendRelayNotice(airNotice(QStringLiteral("PAUSE@END"), onOff(false)));
     return false;
 }
 
 bool Window1::Pauseend_bt_MouseDown(int, int)
 {
+    // The button toggles itself when the click completes; the flag takes the state it will have.
+    const bool on = !Pauseend_bt->isChecked();
+    Globals::get().pauseatend = on;
+    sendRelayNotice(airNotice(QStringLiteral("PAUSE@END"), onOff(on)));
     return false;
 }
 
 bool Window1::Loop_bt_MouseDown(int, int)
 {
+    sendRelayNotice(airNotice(QStringLiteral("LOOP"), onOff(!Loop_bt->isChecked())));
     return false;
 }
 
 bool Window1::Automode_bt_MouseDown(int, int)
 {
+    sendRelayNotice(airNotice(QStringLiteral("AUTOMODE"), onOff(!Automode_bt->isChecked())));
     return false;
 }
 
 void Window1::syncbt_Action()
 {
+    Globals &g = Globals::get();
+    if (g.instartup) {
+        return;
+    }
+    g.sync = !g.sync;
+    syncbt->setChecked(g.sync);
 }
 
 void Window1::Autotight_bt_Action()
 {
+    if (Autotight_bt->isChecked()) {
+        Automode_bt->setChecked(false);
+    }
 }

@@ -1,27 +1,132 @@
 #include "console/Window1.h"
+#include "core/Globals.h"
+#include "core/PlayoutMedia.h"
+#include "platform/DialogService.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/RowCells.h"
+#include "schedule/RowTimes.h"
 
-void Window1::dosetfile(int, const QString &)
+#include <QFileInfo>
+
+using namespace PlaylistColumn;
+
+void Window1::dosetfile(int row, const QString &file)
 {
+    if (row < 0) {
+        return;
+    }
+    QString path = file;
+    if (path.isEmpty()) {
+        path = DialogService::current().openFile(
+            QStringLiteral("Choose a DV clip..."),
+            QStringLiteral("DV and QuickTime movies (*.dv *.dif *.mov *.qt *.moov)"),
+            Globals::get().mybasepath);
+    }
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        return;
+    }
+    CustomCellListbox &grid = *CSchedList;
+    grid.setCell(row, Location, QFileInfo(path).absoluteFilePath());
+    grid.setCell(row, Name, QFileInfo(path).fileName());
+    QString error;
+    const std::shared_ptr<Movie> movie = PlayoutMedia::openClip(path, &error);
+    if (!movie) {
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV: ") + path + QStringLiteral(": ")
+                                    + error);
+        return;
+    }
+    const double seconds = PlayoutMedia::durationSeconds(*movie);
+    const QString autostring(38, QLatin1Char('0'));
+    grid.setCell(row, Duration, RowTimes::decimalText(seconds));
+    grid.setCell(row, DurationText, RowTimes::secondstodistime(seconds));
+    grid.setCell(row, Status, QStringLiteral("1"));
+    grid.setCell(row, InPoint, QStringLiteral("0"));
+    grid.setCell(row, OutPoint, QStringLiteral("0"));
+    grid.setCell(row, AutoString, autostring);
+    grid.setCell(row, ItemId, Globals::get().getitemid(QStringLiteral("I")));
+    makeautomationcells(grid, row, autostring);
+    additup(row);
 }
 
-void Window1::additup(int)
+void Window1::additup(int fromRow)
 {
+    CustomCellListbox &grid = *CSchedList;
+    const int start = std::max(fromRow, 0);
+    double total = start == 0 ? 0 : RowTimes::decimalValue(grid.Cell(start - 1, RunningEnd));
+    QString lastText;
+    for (int i = start; i < grid.ListCount(); ++i) {
+        total += RowTimes::decimalValue(grid.Cell(i, Duration));
+        lastText = RowTimes::secondstodistime(total);
+        grid.setCell(i, RunningEnd, RowTimes::decimalText(total));
+        grid.setCell(i, RunningEndText, lastText);
+    }
+    TotalSchedTime->setText(lastText.left(std::max<qsizetype>(lastText.size() - 2, 0)));
+    Globals::get().mytotaltrt = total;
 }
 
-void Window1::shiftup(int)
+void Window1::shiftup(int row)
 {
+    if (row <= 0 || row >= CSchedList->ListCount()) {
+        return;
+    }
+    moveplaylistrow(row, row - 1);
+    if (currow == row) {
+        currow = row - 1;
+    } else if (currow == row - 1) {
+        currow = row;
+    }
+    additup(row - 1);
 }
 
-void Window1::shiftdown(int)
+void Window1::shiftdown(int row)
 {
+    if (row < 0 || row >= CSchedList->ListCount() - 1) {
+        return;
+    }
+    moveplaylistrow(row, row + 1);
+    if (currow == row) {
+        currow = row + 1;
+    } else if (currow == row + 1) {
+        currow = row;
+    }
+    additup(row);
 }
 
-QString Window1::getfilelength(const QString &)
+void Window1::moveplaylistrow(int from, int to)
 {
-    return {};
+    // One step, so the engine never reads the current or next row half moved. The moved row's
+    // cells are built anew from its automation string; column 13 keeps its text.
+    CSchedList->model().MoveRow(from, to);
+    makeautomationcells(*CSchedList, to, CSchedList->Cell(to, AutoString));
+    CSchedList->setListIndex(to);
+    CSchedList->viewport()->update();
 }
 
-QString Window1::framestotc(double)
+QString Window1::getfilelength(const QString &file)
 {
-    return {};
+    const QFileInfo info(file);
+    if (!info.isFile()) {
+        return {};
+    }
+    // The pattern "##.00": two decimals, no leading zero before the point.
+    QString text = QString::number(static_cast<double>(info.size()) / 3000.0, 'f', 2);
+    if (text.startsWith(QLatin1String("0."))) {
+        text.remove(0, 1);
+    }
+    return text;
+}
+
+QString Window1::framestotc(double frames)
+{
+    const qint64 perSecond = static_cast<qint64>(Globals::get().fps);
+    if (videodatarate <= 0 || perSecond <= 0) {
+        Globals::get().dodiserror(QStringLiteral("Error Framestotc"));
+        return {};
+    }
+    const qint64 n = static_cast<qint64>(frames / videodatarate);
+    return QStringLiteral("%1:%2:%3")
+        .arg(n / 1800, 2, 10, QLatin1Char('0'))
+        .arg((n % 1800) / perSecond, 2, 10, QLatin1Char('0'))
+        .arg(n % perSecond, 2, 10, QLatin1Char('0'));
 }

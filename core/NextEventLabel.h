@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Shows the time to the next automation event in the automation panel (its nexttimedis label).
+// Until the panel is wired in through setNextEventLabelWriter, the text goes nowhere.
+void writeNextEventLabel(const QString &text);
+void setNextEventLabelWriter(std::function<void(const QString &text)> writer);

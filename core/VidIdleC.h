@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Thread.h"
+
+#include <QString>
+
+#include <memory>
+
+// The playout engine: a pass every 20 ms follows the program movie, changes items when the play
+// position reaches the end of the item on air, appends the next row's item when fewer than two
+// seconds remain, pauses at the end of an item when asked, fires automation events at their frame
+// and keeps the clocks. Positions are frames read from the program movie, which the output's clock
+// paces; the engine never counts its own passes as time. At most one engine runs
+// (Window1::startengine); it ends itself when playout stops with a clip on air, or when the list
+// has run out.
+class VidIdleC : public Thread, public std::enable_shared_from_this<VidIdleC>
+{
+public:
+    static constexpr qint64 kPassMs = 20;
+    // Frames a display may lag the item on air: the item before the end at which pause at end
+    // stops the program movie.
+    static constexpr qint64 kPauseLeadFrames = 3;
+
+    // Updates the elapsed, remaining and back-time clocks and the progress bar.
+    void updateclocks();
+
+    // Properties kept for the clocks.
+    QString z;
+    QString z3;
+    int trt = 0;
+    double tempsec2 = 0;
+
+protected:
+    void pass() override;
+
+private:
+    void endRun();
+    bool itemchangedue(qint64 position) const;
+    void itemchange(qint64 position);
+    void appendnext();
+    void loadclip();
+    void loadlive();
+    void retry();
+    void endoflist();
+    // One pass of the end-of-list wait; false when playout was started again and the pass goes
+    // on as an ordinary one.
+    bool endwaitpass();
+    bool loadinflight() const;
+
+    bool m_started = false;
+    qint64 m_appendLead = 0;
+    qint64 m_lastTick = -1;
+    bool m_restart = false;
+    bool m_retryPending = false;
+    quint64 m_retryGeneration = 0;
+    bool m_endWait = false;
+    quint64 m_waitGeneration = 0;
+};

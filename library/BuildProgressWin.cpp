@@ -1,0 +1,69 @@
+#include "library/BuildProgressWin.h"
+
+#include <QLabel>
+
+namespace {
+
+std::unique_ptr<BuildProgressWin> &shared()
+{
+    static std::unique_ptr<BuildProgressWin> instance;
+    return instance;
+}
+
+int &made()
+{
+    static int count = 0;
+    return count;
+}
+
+} // namespace
+
+BuildProgressWin::BuildProgressWin()
+{
+    setWindowTitle(QStringLiteral("Creating"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(444, 111);
+    StaticText1 = new QLabel(this);
+    StaticText1->setGeometry(14, 10, 416, 20);
+    StaticText1->setAlignment(Qt::AlignCenter);
+    StaticText2 = new QLabel(this);
+    StaticText2->setGeometry(14, 30, 416, 20);
+    StaticText2->setAlignment(Qt::AlignCenter);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(11, 64, 413, 20);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ++made();
+}
+
+BuildProgressWin &BuildProgressWin::get()
+{
+    if (!shared()) {
+        shared().reset(new BuildProgressWin);
+    }
+    return *shared();
+}
+
+bool BuildProgressWin::exists()
+{
+    return bool(shared());
+}
+
+void BuildProgressWin::closeShared()
+{
+    if (shared()) {
+        shared()->close();
+        shared().reset();
+    }
+}
+
+int BuildProgressWin::instancesMade()
+{
+    return made();
+}
+
+void BuildProgressWin::UpdateNow()
+{
+    repaint();
+}

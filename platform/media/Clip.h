@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/media/FrameRate.h"
+#include "platform/media/QTTrack.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace media {
+
+// What libavformat says of a media file: rate, length, picture size and tracks. A raw DV file has
+// no codec tags, so its code is derived from its picture size and sampling.
+struct ClipDescription
+{
+    QString path;
+    QString formatName;
+    qint64 fileSize = 0;
+    FrameRate rate;
+    qint64 lengthFrames = 0; // at rate
+    double lengthSeconds = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<QTTrack> tracks;
+};
+
+// A clip file the program movie takes segments from. Immutable once probed, shared between
+// threads (the output thread opens its own decoder for it).
+class Clip
+{
+public:
+    // Reads the file's description; nullptr and the reason when it is not a playable movie.
+    static std::shared_ptr<Clip> probe(const QString &path, QString *error);
+
+    const ClipDescription &description() const { return m_description; }
+
+    QString path() const { return m_description.path; }
+
+    FrameRate rate() const { return m_description.rate; }
+
+    qint64 lengthFrames() const { return m_description.lengthFrames; }
+
+private:
+    explicit Clip(ClipDescription description)
+        : m_description(std::move(description))
+    {}
+
+    ClipDescription m_description;
+};
+
+} // namespace media

@@ -1,0 +1,161 @@
+#include "platform/media/DvStreamOutput.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace media {
+
+DvStreamOutput::DvStreamOutput(QString sinkPath)
+    : m_sinkPath(std::move(sinkPath))
+{}
+
+DvStreamOutput::~DvStreamOutput()
+{
+    close();
+}
+
+bool DvStreamOutput::open(const OutputFormat &format, QString *error)
+{
+    m_format = format;
+    if (m_sinkPath.isEmpty()) {
+        return true;
+    }
+    struct stat st = {};
+    const QByteArray path = QFile::encodeName(m_sinkPath);
+    m_isPipe = ::stat(path.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (m_isPipe) {
+        return true; // connected by the output thread once a reader is there
+    }
+    // A file: made (or emptied) now. One that cannot be written is reported, and the output goes
+    // on pacing without it: playout does not stop for a sink.
+    m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    QString why = m_fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+    if (m_fd >= 0 && !m_writer.open(m_fd, DvWriter::Container::DvStream, format.rate, &why)) {
+        close();
+    }
+    if (m_fd < 0) {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError = QStringLiteral("DV out: cannot open %1: %2").arg(m_sinkPath, why);
+        m_sinkPath.clear();
+    }
+    (void)error;
+    return true;
+}
+
+// Output thread: opens the pipe when a reader is there, without blocking.
+bool DvStreamOutput::connectSink()
+{
+    if (m_framesOffered < m_nextAttemptFrame) {
+        return false;
+    }
+    m_nextAttemptFrame = m_framesOffered + m_format.rate.timeScale();
+    const QByteArray path = QFile::encodeName(m_sinkPath);
+    const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false; // no reader yet
+    }
+    // Writes block again: the reader sets the pace of a full pipe.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QString why;
+    if (!m_writer.open(fd, DvWriter::Container::DvStream, m_format.rate, &why)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+// Output thread: hands the frame to the writer thread. Blocks only when the writer is a whole
+// queue behind (the sink sets the pace then; no frame is dropped).
+bool DvStreamOutput::send(const MediaFrame &frame)
+{
+    {
+        std::unique_lock lock(m_queueMutex);
+        if (!m_writerThread.joinable()) {
+            m_stopWriter = false;
+            m_writerThread = std::thread([this] { writeLoop(); });
+        }
+        m_queueSpace.wait(lock, [this] { return m_queue.size() < kQueueFrames; });
+        m_queue.push_back(frame);
+    }
+    m_queueReady.notify_one();
+    return !m_failurePending.exchange(false);
+}
+
+// Writer thread: encodes and writes the queued frames in order.
+void DvStreamOutput::writeLoop()
+{
+    for (;;) {
+        MediaFrame frame;
+        {
+            std::unique_lock lock(m_queueMutex);
+            m_queueReady.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                return; // stopped, and everything queued is written
+            }
+            frame = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        m_queueSpace.notify_one();
+        writeOne(frame);
+    }
+}
+
+// Writer thread.
+void DvStreamOutput::writeOne(const MediaFrame &frame)
+{
+    ++m_framesOffered;
+    if (m_fd < 0 && !(m_isPipe && connectSink())) {
+        return; // a pipe without a reader, or a sink that failed: the frame goes nowhere
+    }
+    QString why;
+    if (m_writer.write(frame, &why)) {
+        return;
+    }
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError =
+            m_isPipe
+                ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)").arg(m_sinkPath, why)
+                : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+    }
+    m_failurePending = true;
+    m_writer.close();
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+// Main thread, after the output thread has stopped: what is queued is written, then the stream
+// ends.
+void DvStreamOutput::close()
+{
+    {
+        std::lock_guard lock(m_queueMutex);
+        m_stopWriter = true;
+    }
+    m_queueReady.notify_one();
+    if (m_writerThread.joinable()) {
+        m_writerThread.join();
+    }
+    if (m_writer.isOpen()) {
+        QString ignored;
+        (void)m_writer.finish(&ignored);
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+QString DvStreamOutput::lastError() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_lastError;
+}
+
+} // namespace media

@@ -1,0 +1,338 @@
+#include "platform/media/DvWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace media {
+namespace {
+
+constexpr int kIoBufferSize = 144000; // one PAL DIF frame
+
+QString avError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+bool failWith(QString *error, const QString &why)
+{
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+} // namespace
+
+DvWriter::~DvWriter()
+{
+    close();
+}
+
+int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
+{
+    auto *self = static_cast<DvWriter *>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(self->m_fd, buf + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            self->m_errno = errno;
+            return AVERROR(errno);
+        }
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t DvWriter::seek(void *opaque, int64_t offset, int whence)
+{
+    auto *self = static_cast<DvWriter *>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        const off_t here = lseek(self->m_fd, 0, SEEK_CUR);
+        const off_t end = lseek(self->m_fd, 0, SEEK_END);
+        lseek(self->m_fd, here, SEEK_SET);
+        return end;
+    }
+    return lseek(self->m_fd, offset, whence & ~AVSEEK_FORCE);
+}
+
+bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
+{
+    close();
+    m_fd = fd;
+    m_errno = 0;
+    m_container = container;
+    m_rate = rate;
+    m_frames = 0;
+    m_samples = 0;
+    const bool pal = rate == FrameRate::pal();
+    const int width = 720;
+    const int height = pal ? 576 : 480;
+
+    const char *formatName = container == Container::DvStream ? "dv" : "mov";
+    if (avformat_alloc_output_context2(&m_format, nullptr, formatName, nullptr) < 0 || !m_format) {
+        return failWith(error, QStringLiteral("no %1 writer").arg(QLatin1String(formatName)));
+    }
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    m_io = avio_alloc_context(buffer,
+                              kIoBufferSize,
+                              1,
+                              this,
+                              nullptr,
+                              &DvWriter::writeBytes,
+                              container == Container::QuickTime ? &DvWriter::seek : nullptr);
+    if (container == Container::DvStream) {
+        m_io->seekable = 0;
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    const AVCodec *dv = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
+    const AVCodec *pcm = avcodec_find_encoder(
+        container == Container::QuickTime ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE);
+    if (!dv || !pcm) {
+        close();
+        return failWith(error, QStringLiteral("no DV encoder"));
+    }
+    m_video = avcodec_alloc_context3(dv);
+    m_video->width = width;
+    m_video->height = height;
+    m_video->pix_fmt = pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    m_video->time_base = AVRational{int(rate.den), int(rate.num)};
+    m_video->framerate = AVRational{int(rate.num), int(rate.den)};
+    m_video->sample_aspect_ratio = pal ? AVRational{16, 15} : AVRational{8, 9};
+    m_video->field_order = AV_FIELD_BB;
+    m_video->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+    if (m_format->oformat->flags & AVFMT_GLOBALHEADER) {
+        m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+    int rc = avcodec_open2(m_video, dv, nullptr);
+    if (rc < 0) {
+        close();
+        return failWith(error, QStringLiteral("DV encoder: %1").arg(avError(rc)));
+    }
+    m_audio = avcodec_alloc_context3(pcm);
+    m_audio->sample_fmt = AV_SAMPLE_FMT_S16;
+    m_audio->sample_rate = 48000;
+    av_channel_layout_default(&m_audio->ch_layout, 2);
+    m_audio->time_base = AVRational{1, 48000};
+    rc = avcodec_open2(m_audio, pcm, nullptr);
+    if (rc < 0) {
+        close();
+        return failWith(error, QStringLiteral("sound encoder: %1").arg(avError(rc)));
+    }
+    m_videoStream = avformat_new_stream(m_format, nullptr);
+    avcodec_parameters_from_context(m_videoStream->codecpar, m_video);
+    m_videoStream->time_base = m_video->time_base;
+    m_videoStream->avg_frame_rate = m_video->framerate;
+    m_videoStream->sample_aspect_ratio = m_video->sample_aspect_ratio;
+    m_audioStream = avformat_new_stream(m_format, nullptr);
+    avcodec_parameters_from_context(m_audioStream->codecpar, m_audio);
+    m_audioStream->time_base = m_audio->time_base;
+    if (container == Container::QuickTime) {
+        m_videoStream->codecpar->codec_tag =
+            pal ? MKTAG('d', 'v', 'c', 'p') : MKTAG('d', 'v', 'c', ' ');
+    }
+
+    rc = avformat_write_header(m_format, nullptr);
+    if (rc < 0) {
+        const QString why = m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : avError(rc);
+        close();
+        return failWith(error, why);
+    }
+    m_picture = av_frame_alloc();
+    m_picture->format = m_video->pix_fmt;
+    m_picture->width = width;
+    m_picture->height = height;
+    av_frame_get_buffer(m_picture, 0);
+    m_sound = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    m_lastVideo = av_packet_alloc();
+    return true;
+}
+
+bool DvWriter::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error)
+{
+    int rc = avcodec_send_frame(codec, frame);
+    while (rc >= 0) {
+        rc = avcodec_receive_packet(codec, m_packet);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) {
+            return true;
+        }
+        if (rc < 0) {
+            break;
+        }
+        av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
+        m_packet->stream_index = stream->index;
+        if (codec == m_video) {
+            av_packet_unref(m_lastVideo);
+            av_packet_ref(m_lastVideo, m_packet);
+        }
+        if (!writePacket(m_packet, error)) {
+            return false;
+        }
+    }
+    if (rc < 0) {
+        return failWith(error, avError(rc));
+    }
+    return true;
+}
+
+bool DvWriter::writePacket(AVPacket *packet, QString *error)
+{
+    const int rc = m_container == Container::DvStream
+                       ? av_write_frame(m_format, packet)
+                       : av_interleaved_write_frame(m_format, packet);
+    av_packet_unref(packet);
+    if (rc < 0) {
+        return failWith(error,
+                        m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : avError(rc));
+    }
+    return true;
+}
+
+bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
+{
+    // The writer keeps its own count, so a frame sent twice (a held frame) keeps the sound in step
+    // with the pictures; a frame's own sound is cut or padded with silence to fit.
+    const int samples = int(m_rate.samplesInFrame(m_frames));
+    av_frame_unref(m_sound);
+    m_sound->format = AV_SAMPLE_FMT_S16;
+    m_sound->sample_rate = 48000;
+    av_channel_layout_default(&m_sound->ch_layout, 2);
+    m_sound->nb_samples = samples;
+    if (av_frame_get_buffer(m_sound, 0) < 0) {
+        return failWith(error, QStringLiteral("out of memory"));
+    }
+    const int own = std::min(samples, std::min(frame.samples, int(frame.audio.size() / 2)));
+    std::memset(m_sound->data[0], 0, size_t(samples) * 4);
+    if (own > 0) {
+        std::memcpy(m_sound->data[0], frame.audio.data(), size_t(own) * 4);
+    }
+    m_sound->pts = m_samples;
+    m_samples += samples;
+    return encode(m_audio, m_audioStream, m_sound, error);
+}
+
+bool DvWriter::repeatLast(QString *error)
+{
+    if (!m_format || !m_lastVideo->data) {
+        return failWith(error, QStringLiteral("no picture to repeat"));
+    }
+    if (!writeSound(MediaFrame{}, error)) {
+        return false;
+    }
+    av_packet_ref(m_packet, m_lastVideo);
+    m_packet->pts = m_packet->dts =
+        av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
+    if (!writePacket(m_packet, error)) {
+        return false;
+    }
+    ++m_frames;
+    return true;
+}
+
+bool DvWriter::write(const MediaFrame &frame, QString *error)
+{
+    if (!m_format) {
+        return failWith(error, QStringLiteral("not open"));
+    }
+    const int w = m_video->width;
+    const int h = m_video->height;
+    if (frame.width != w || frame.height != h || frame.yuv420p.size() < w * h * 3 / 2) {
+        return failWith(error, QStringLiteral("a frame of the wrong size"));
+    }
+    if (av_frame_make_writable(m_picture) < 0) {
+        return failWith(error, QStringLiteral("out of memory"));
+    }
+    const auto *y = reinterpret_cast<const uint8_t *>(frame.yuv420p.constData());
+    const uint8_t *planes[3] = {y, y + w * h, y + w * h * 5 / 4};
+    const int strides[3] = {w, w / 2, w / 2};
+    if (m_video->pix_fmt == AV_PIX_FMT_YUV420P) {
+        av_image_copy(
+            m_picture->data, m_picture->linesize, planes, strides, AV_PIX_FMT_YUV420P, w, h);
+    } else {
+        m_convert = sws_getCachedContext(m_convert,
+                                         w,
+                                         h,
+                                         AV_PIX_FMT_YUV420P,
+                                         w,
+                                         h,
+                                         m_video->pix_fmt,
+                                         SWS_POINT,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr);
+        sws_scale(m_convert, planes, strides, 0, h, m_picture->data, m_picture->linesize);
+    }
+    m_picture->pts = m_frames;
+    m_picture->interlaced_frame = 1;
+    m_picture->top_field_first = 0;
+
+    if (!writeSound(frame, error)) {
+        return false;
+    }
+    if (!encode(m_video, m_videoStream, m_picture, error)) {
+        return false;
+    }
+    ++m_frames;
+    return true;
+}
+
+bool DvWriter::finish(QString *error)
+{
+    if (!m_format) {
+        return failWith(error, QStringLiteral("not open"));
+    }
+    bool ok = encode(m_video, m_videoStream, nullptr, error)
+              && encode(m_audio, m_audioStream, nullptr, error);
+    if (ok) {
+        const int rc = av_write_trailer(m_format);
+        avio_flush(m_io);
+        if (rc < 0 || m_errno) {
+            ok = failWith(error,
+                          m_errno ? QString::fromLocal8Bit(std::strerror(m_errno)) : avError(rc));
+        }
+    }
+    close();
+    return ok;
+}
+
+void DvWriter::close()
+{
+    if (m_format) {
+        avformat_free_context(m_format);
+        m_format = nullptr;
+    }
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    avcodec_free_context(&m_video);
+    avcodec_free_context(&m_audio);
+    av_frame_free(&m_picture);
+    av_frame_free(&m_sound);
+    av_packet_free(&m_packet);
+    av_packet_free(&m_lastVideo);
+    sws_freeContext(m_convert);
+    m_convert = nullptr;
+    m_videoStream = nullptr;
+    m_audioStream = nullptr;
+}
+
+} // namespace media

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/media/Movie.h"
+
+#include <memory>
+
+namespace media {
+class ProgramTimeline;
+}
+
+// The program movie: one growing sequence of clip segments that plays continuously, paced by the
+// program's clock (see Movie.h for how position and time work). It owns every MLT object of the
+// program (the playlist, its volume and level filters) and is handed to its users, never global.
+// Segments that have played are released, so memory stays flat through a day of playout.
+class EditableMovie : public Movie
+{
+public:
+    // Makes an empty program movie of the standard's rate and claims the file path (replacing a
+    // file left there). Returns nullptr when the file cannot be made (its folder is missing or
+    // read-only).
+    static std::shared_ptr<EditableMovie>
+    create(const QString &path, FrameRate rate, QString *error = nullptr);
+    ~EditableMovie() override;
+
+    // Sets the rate from units a second: 25 (PAL, 25/1) or 30 (NTSC, 30000/1001). Only on an empty
+    // movie.
+    void setTimeScale(int unitsPerSecond);
+
+    // ---- Content ----
+    // Appends durationSeconds of source from startSeconds (seconds of the source, cut at its exact
+    // rate). A segment is clipped to the source's end; one of no frames is refused (false, error
+    // set).
+    [[nodiscard]] bool AppendMovieSegment(const Movie &source,
+                                          double startSeconds,
+                                          double durationSeconds,
+                                          QString *error = nullptr);
+    qint64 TimeDuration() const override;
+    double DurationMBS() const override;
+    // Tracks that appended sources bring beyond the ones already there are added to the
+    // description; deleting a track only changes the description, never the content.
+    void deleteTrack(int i) override;
+
+    // ---- Selection and cutting ----
+    qint64 SelectionStartFramesMBS() const { return m_selectionStart; }
+
+    void setSelectionStartFramesMBS(qint64 frame) { m_selectionStart = frame; }
+
+    qint64 SelectionLengthFramesMBS() const { return m_selectionLength; }
+
+    void setSelectionLengthFramesMBS(qint64 frames) { m_selectionLength = frames; }
+
+    // Deletes the selected frames; 0 on success, -1 when the selection is empty or outside the
+    // movie. A position inside or after the cut moves back with it.
+    int DeleteMovieSelectionMBS();
+
+    // ---- Play ----
+    // The play position in frames, worked out from the clock; at most TimeDuration().
+    qint64 TimeValue() const;
+    void setTimeValue(qint64 frame);
+    // The play position in seconds (TimeValue / TimeScale).
+    double Position() const;
+    void setPosition(double seconds);
+    // 0 stopped (holding the frame), 1 playing. Any rate above 0 plays at 1.
+    double Rate() const;
+    void setRate(double rate);
+
+    void PlayMBS() { setRate(1.0); }
+
+    void StopMBS() { setRate(0.0); }
+
+    bool isPlaying() const { return Rate() > 0; }
+
+    void setVolumeMBS(int volume) override;
+    AudioLevels audioLevels() const override;
+    void MoviePollMBS() override;
+
+    // How many segments are still held (played ones are released); for tests and the benchmark.
+    int heldSegmentCount() const;
+
+    // The media layer's handle on the program's MLT objects and play state (for the outputs).
+    std::shared_ptr<media::ProgramTimeline> timeline() const { return m_timeline; }
+
+private:
+    EditableMovie();
+
+    std::shared_ptr<media::ProgramTimeline> m_timeline;
+    qint64 m_selectionStart = 0;
+    qint64 m_selectionLength = 0;
+};

@@ -1,0 +1,159 @@
+#pragma once
+
+// Movies: the stand-in for the old framework's movie classes and the MBS movie extensions, over MLT
+// and libavformat. No MLT or FFmpeg type appears here.
+//
+// How time works
+// - A movie counts time in units of one frame. Its TimeScale is the whole number of frames a second
+//   the system counts with (25 for PAL, 30 for NTSC); its frameRate() is the exact rate the frames
+//   are paced at (25/1, 30000/1001). TimeValue (the play position) and TimeDuration (the length)
+//   are frames; Position and DurationMBS are seconds (TimeValue / TimeScale for the program movie,
+//   the exact rate for a clip).
+// - In and out points of a segment are seconds of the source clip; they become frames of the
+//   program movie at the exact rate (FrameRate::framesFromSeconds), so an hour-long NTSC clip is
+//   cut where its seconds say.
+// - The play position moves with the program's clock (Clock::current()): frame n after the start of
+//   play is due n x den/num seconds later, counted from the moment play started, never by adding
+//   rounded steps. So advancing a manual clock by N ms moves a playing movie on by the whole frames
+//   whose deadlines passed (N x num / (1000 x den) when starting on a frame boundary). Nothing runs
+//   per frame to do so: the position is worked out when it is read.
+// - When the position reaches the length, every frame has gone out: the position then equals the
+//   length, the movie stops (Rate 0) and holds its last frame. Appending more does not restart it.
+// - Stop (or Rate 0) holds the frame on air: the position stays where it is until play resumes.
+// - An output with a clock (VideoOut, HasClock true) sends the frame at the position at each frame
+//   deadline, so the position counts the frames it sent. With no sink frames are not decoded at
+//   all.
+//
+// Threads: every call here is made on the main thread. Output threads inside the media layer read
+// the program movie through its own lock.
+
+#include "platform/media/FrameRate.h"
+#include "platform/media/QTTrack.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace media {
+class Clip;
+}
+
+// Sound levels of the frame last sent, 0.0 (silence) to 1.0 (full scale) a channel.
+struct AudioLevels
+{
+    double left = 0;
+    double right = 0;
+};
+
+// A movie: a clip opened from a file, or (EditableMovie) the program movie. A clip knows its
+// description (tracks, sample descriptions, size, rate, length) and serves as the source of
+// segments.
+class Movie : public std::enable_shared_from_this<Movie>
+{
+public:
+    // QuickTime's load states, as LoadStateMBS reports them.
+    static constexpr qint64 kLoadStateComplete = 100000;
+    static constexpr qint64 kLoadStateError = -1;
+
+    // Opens path as a movie. Returns nullptr (and the reason in error) when the file is missing,
+    // is not a movie, has no video, or cannot be decoded.
+    static std::shared_ptr<Movie> open(const QString &path, QString *error = nullptr);
+    // The kit's form of open; the QuickTime open flags have no meaning here.
+    static std::shared_ptr<Movie> OpenAsMovieWithFlagsMBS(const QString &path, int flags);
+
+    virtual ~Movie();
+    Movie(const Movie &) = delete;
+    Movie &operator=(const Movie &) = delete;
+
+    QString path() const { return m_path; }
+
+    // The file's name as shown to the operator (with its extension).
+    QString displayName() const;
+
+    // ---- Time ----
+    // Units a second: 25 for PAL, 30 for NTSC (as the system counts).
+    int TimeScale() const { return m_timeScale; }
+
+    // The exact rate frames are paced at.
+    FrameRate frameRate() const { return m_rate; }
+
+    // Length in frames (time units).
+    virtual qint64 TimeDuration() const;
+
+    qint64 DurationFramesMBS() const { return TimeDuration(); }
+
+    // Length in seconds.
+    virtual double DurationMBS() const;
+
+    qint64 LoadStateMBS() const { return kLoadStateComplete; }
+
+    // ---- Description ----
+    int TrackCount() const { return int(m_tracks.size()); }
+
+    int TrackCountMBS() const { return TrackCount(); }
+
+    // Track i, from 1; nullptr when there is none.
+    std::shared_ptr<QTTrack> Track(int i) const;
+
+    std::shared_ptr<QTTrack> GetTrackIndexMBS(int i) const { return Track(i); }
+
+    // Removes track i (from 1) from the description; an index out of range does nothing.
+    virtual void deleteTrack(int i);
+    // Removes every timecode track from the description.
+    void DeleteTimeCodeTracksMBS();
+    bool hasSound() const;
+
+    // Natural picture size.
+    int MovieWidth() const { return m_width; }
+
+    int MovieHeight() const { return m_height; }
+
+    // File format and size in bytes.
+    QString formatName() const { return m_formatName; }
+
+    qint64 fileSize() const { return m_fileSize; }
+
+    // ---- Sound ----
+    // Volume 0 to 256 (256 = unity).
+    int VolumeMBS() const { return m_volume; }
+
+    virtual void setVolumeMBS(int volume);
+
+    // Levels of the last frame that went out of this movie; zero when nothing plays.
+    virtual AudioLevels audioLevels() const { return {}; }
+
+    // Lets the movie service itself (settle the position, release what has played). Cheap.
+    virtual void MoviePollMBS() {}
+
+    // The media layer's handle to the clip behind this movie (null for the program movie).
+    std::shared_ptr<media::Clip> clip() const { return m_clip; }
+
+protected:
+    Movie() = default;
+    void setDescription(const QString &path,
+                        FrameRate rate,
+                        std::vector<std::shared_ptr<QTTrack>> tracks,
+                        int width,
+                        int height);
+
+    void setTimeScale(int timeScale) { m_timeScale = timeScale; }
+
+    void setFrameRate(FrameRate rate) { m_rate = rate; }
+
+    std::vector<std::shared_ptr<QTTrack>> &tracks() { return m_tracks; }
+
+private:
+    QString m_path;
+    QString m_formatName;
+    qint64 m_fileSize = 0;
+    FrameRate m_rate;
+    int m_timeScale = 25;
+    int m_width = 0;
+    int m_height = 0;
+    int m_volume = 256;
+    std::vector<std::shared_ptr<QTTrack>> m_tracks;
+    std::shared_ptr<media::Clip> m_clip;
+    qint64 m_lengthFrames = 0;
+    double m_lengthSeconds = 0;
+};

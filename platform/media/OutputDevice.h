@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/media/FrameRate.h"
+#include "platform/media/MediaFrame.h"
+
+#include <QString>
+
+namespace media {
+
+// What an output is set up for.
+struct OutputFormat
+{
+    FrameRate rate;
+    int width = 720;
+    int height = 576;
+};
+
+// One output of the program, shaped like a broadcast server's consumer: a name, open, frames sent,
+// and whether its clock paces the program. send() runs on the output's own thread (never the main
+// thread); it returns false once when the device fails (the reason in lastError()) and takes frames
+// again after, discarding them or reconnecting as the device can.
+class OutputDevice
+{
+public:
+    virtual ~OutputDevice() = default;
+
+    virtual QString name() const = 0;
+    [[nodiscard]] virtual bool open(const OutputFormat &format, QString *error) = 0;
+    // Whether sent frames go anywhere; when not, the output only paces and nothing is decoded.
+    virtual bool wantsFrames() const = 0;
+    // Output thread: takes one frame at its deadline. False when the device has just failed.
+    virtual bool send(const MediaFrame &frame) = 0;
+    virtual void close() = 0;
+
+    virtual bool hasClock() const { return true; }
+
+    // The output thread's failure text, empty while it works. Read on the main thread after the
+    // output thread posted that it failed.
+    virtual QString lastError() const = 0;
+};
+
+} // namespace media

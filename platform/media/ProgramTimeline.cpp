@@ -1,0 +1,274 @@
+#include "platform/media/ProgramTimeline.h"
+
+#include "platform/Clock.h"
+#include "platform/media/Clip.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace media {
+namespace {
+
+// Played segments are kept this long behind the position before they are released, so an output
+// thread a little behind the main thread still finds what it renders.
+constexpr qint64 kReleaseMarginMs = 2000;
+
+} // namespace
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ProgramTimeline::ProgramTimeline(FrameRate rate)
+    : m_rate(rate)
+{}
+
+FrameRate ProgramTimeline::rate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rate;
+}
+
+void ProgramTimeline::setRate(FrameRate rate)
+{
+    std::lock_guard lock(m_mutex);
+    m_rate = rate;
+    ++m_playGeneration;
+}
+
+qint64 ProgramTimeline::nowMs() const
+{
+    return Clock::current().msecs();
+}
+
+qint64 ProgramTimeline::length() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_length;
+}
+
+qint64 ProgramTimeline::positionLocked(qint64 now) const
+{
+    if (!m_playing) {
+        return m_held;
+    }
+    return std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+}
+
+void ProgramTimeline::settleLocked(qint64 now)
+{
+    if (m_playing && positionLocked(now) >= m_length) {
+        // Every frame has gone out: hold the last one, position at the length.
+        m_playing = false;
+        m_held = m_length;
+        ++m_playGeneration;
+    }
+}
+
+void ProgramTimeline::anchorLocked(qint64 frame, qint64 now)
+{
+    m_anchorFrame = frame;
+    m_anchorMs = now;
+    m_anchorSteadyNs = steadyNowNs();
+    ++m_playGeneration;
+}
+
+bool ProgramTimeline::append(std::shared_ptr<Clip> clip, qint64 inFrame, qint64 frames)
+{
+    if (!clip || frames <= 0) {
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    settleLocked(nowMs());
+    m_segments.push_back(Segment{std::move(clip), m_length, inFrame, frames});
+    m_length += frames;
+    ++m_contentGeneration;
+    return true;
+}
+
+bool ProgramTimeline::remove(qint64 start, qint64 frames)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    if (start < 0 || frames <= 0 || start >= m_length) {
+        return false;
+    }
+    frames = std::min(frames, m_length - start);
+    const qint64 end = start + frames;
+    const qint64 position = positionLocked(now);
+
+    std::deque<Segment> kept;
+    for (const Segment &s : m_segments) {
+        const qint64 sEnd = s.start + s.length;
+        if (sEnd <= start || s.start >= end) {
+            Segment moved = s;
+            if (s.start >= end) {
+                moved.start -= frames;
+            }
+            kept.push_back(std::move(moved));
+            continue;
+        }
+        if (s.start < start) { // the head of s stays
+            Segment head = s;
+            head.length = start - s.start;
+            kept.push_back(std::move(head));
+        }
+        if (sEnd > end) { // the tail of s stays
+            Segment tail = s;
+            tail.inFrame = s.inFrame + (end - s.start);
+            tail.length = sEnd - end;
+            tail.start = start;
+            kept.push_back(std::move(tail));
+        }
+    }
+    m_segments = std::move(kept);
+    m_length -= frames;
+    ++m_contentGeneration;
+
+    qint64 moved = position;
+    if (position >= end) {
+        moved = position - frames;
+    } else if (position > start) {
+        moved = start;
+    }
+    if (m_playing) {
+        anchorLocked(moved, now);
+        settleLocked(now);
+    } else {
+        m_held = std::min(moved, m_length);
+        ++m_playGeneration;
+    }
+    return true;
+}
+
+qint64 ProgramTimeline::position()
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    return positionLocked(now);
+}
+
+void ProgramTimeline::setPosition(qint64 frame)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    frame = std::clamp<qint64>(frame, 0, m_length);
+    if (m_playing) {
+        anchorLocked(frame, now);
+        settleLocked(now);
+    } else {
+        m_held = frame;
+        ++m_playGeneration;
+    }
+}
+
+bool ProgramTimeline::playing()
+{
+    std::lock_guard lock(m_mutex);
+    settleLocked(nowMs());
+    return m_playing;
+}
+
+void ProgramTimeline::setPlaying(bool play)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    if (play == m_playing) {
+        return;
+    }
+    if (play) {
+        if (m_held >= m_length) {
+            return; // at the end there is nothing to play; the movie stays stopped
+        }
+        m_playing = true;
+        anchorLocked(m_held, now);
+    } else {
+        m_held = positionLocked(now);
+        m_playing = false;
+        ++m_playGeneration;
+    }
+}
+
+void ProgramTimeline::poll()
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    releasePlayedLocked(positionLocked(now));
+}
+
+void ProgramTimeline::releasePlayedLocked(qint64 position)
+{
+    const qint64 margin = m_rate.framesInMsecs(kReleaseMarginMs);
+    bool changed = false;
+    for (Segment &s : m_segments) {
+        if (s.start + s.length + margin > position) {
+            break;
+        }
+        // The first segment (the bars at the head) stays: a cut back to frame 0 shows it.
+        if (s.clip && s.start > 0) {
+            s.clip.reset();
+            changed = true;
+        }
+    }
+    if (!changed) {
+        return;
+    }
+    // Runs of released segments become one.
+    std::deque<Segment> merged;
+    for (Segment &s : m_segments) {
+        if (!s.clip && !merged.empty() && !merged.back().clip) {
+            merged.back().length += s.length;
+            continue;
+        }
+        merged.push_back(std::move(s));
+    }
+    m_segments = std::move(merged);
+    ++m_contentGeneration;
+}
+
+int ProgramTimeline::heldSegmentCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(std::count_if(
+        m_segments.begin(), m_segments.end(), [](const Segment &s) { return bool(s.clip); }));
+}
+
+PlaySnapshot ProgramTimeline::snapshot() const
+{
+    std::lock_guard lock(m_mutex);
+    return PlaySnapshot{m_playing,
+                        m_anchorFrame,
+                        m_anchorSteadyNs,
+                        m_held,
+                        m_length,
+                        m_playGeneration,
+                        m_contentGeneration};
+}
+
+std::vector<Segment> ProgramTimeline::segments() const
+{
+    std::lock_guard lock(m_mutex);
+    return {m_segments.begin(), m_segments.end()};
+}
+
+void ProgramTimeline::setLevels(AudioLevels levels)
+{
+    std::lock_guard lock(m_mutex);
+    m_levels = levels;
+}
+
+AudioLevels ProgramTimeline::levels() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_levels;
+}
+
+} // namespace media

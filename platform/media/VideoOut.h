@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/media/VideoOutComponent.h"
+
+#include <QString>
+
+#include <memory>
+
+class EditableMovie;
+class MoviePlayer;
+
+namespace media {
+class OutputDevice;
+class OutputThread;
+struct OutputFormat;
+} // namespace media
+
+// Drives one output: sends the program movie to the device chosen in its component, in real time,
+// and mirrors the same frames into a player (SetEchoPort). Its clock paces the program movie
+// (HasClock true). Frames are rendered and sent on an output thread inside the media layer only
+// while something takes them (a sink, a screen, a card or an echo port); otherwise the output only
+// paces and nothing is decoded. A failing output is reported once on the console and playout goes
+// on.
+class VideoOut
+{
+public:
+    VideoOut(const VideoOutComponent &component, const QString &clientName);
+    ~VideoOut();
+    VideoOut(const VideoOut &) = delete;
+    VideoOut &operator=(const VideoOut &) = delete;
+
+    // Whether Open shows the device's settings dialog first; the program sets it false.
+    bool GetSetUI = false;
+
+    // Opens the device. False, with the reason, when it cannot be opened (the output stays closed).
+    [[nodiscard]] bool Open(QString *error = nullptr);
+
+    bool isOpen() const { return m_open; }
+
+    // The movie that goes out.
+    void setMovie(std::shared_ptr<EditableMovie> movie);
+
+    std::shared_ptr<EditableMovie> movie() const { return m_movie; }
+
+    // Starts output (after Open and setMovie). False, with the reason, when it cannot start.
+    [[nodiscard]] bool Commence(QString *error = nullptr);
+    // Stops output; the device is closed. Safe to call at any time, also twice.
+    void Cease();
+    bool isRunning() const;
+
+    bool HasClock() const { return true; }
+
+    // Whether the output's clock paces the movie (always so here; kept for the callers).
+    void SetClock(bool useOutputClock) { m_clockOn = useOutputClock; }
+
+    // The on-screen player bound to the output.
+    MoviePlayer *moviePlayer() const { return m_player; }
+
+    void setMoviePlayer(MoviePlayer *player) { m_player = player; }
+
+    // Mirrors the output's frames into player; nullptr stops mirroring.
+    void SetEchoPort(MoviePlayer *player);
+
+    MoviePlayer *echoPort() const { return m_echo; }
+
+    // The DV stream output's sink: a file or named pipe; empty discards frames. Set before Open;
+    // by default TAVRODV_DV_OUT from the environment.
+    void setSinkPath(const QString &path) { m_sinkPath = path; }
+
+    QString sinkPath() const { return m_sinkPath; }
+
+    // Off: every frame that plays goes out exactly once, as fast as it can be made, and nothing
+    // while the movie stands still (rendering to a file, measuring). Set before Commence.
+    void setRealTime(bool realTime) { m_realTime = realTime; }
+
+    QString deviceName() const { return m_deviceName; }
+
+    QString modeName() const { return m_modeName; }
+
+    QString clientName() const { return m_clientName; }
+
+    // Frames the output thread has sent since Commence (0 while nothing takes frames).
+    qint64 framesSent() const;
+    // Frames the output thread missed because it was late since Commence.
+    qint64 framesLate() const;
+
+private:
+    void startThreadIfNeeded();
+    void stopThread();
+    media::OutputFormat outputFormat() const;
+
+    VideoOutComponent::Device m_device;
+    QString m_deviceName;
+    QString m_modeName;
+    QString m_clientName;
+    QString m_sinkPath;
+    std::shared_ptr<EditableMovie> m_movie;
+    std::unique_ptr<media::OutputDevice> m_output;
+    std::unique_ptr<media::OutputThread> m_thread;
+    MoviePlayer *m_player = nullptr;
+    MoviePlayer *m_echo = nullptr;
+    bool m_open = false;
+    bool m_running = false;
+    bool m_clockOn = true;
+    bool m_realTime = true;
+    qint64 m_sentBefore = 0;
+    qint64 m_lateBefore = 0;
+};

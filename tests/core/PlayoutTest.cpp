@@ -1,0 +1,413 @@
+#include "console/Colorbar.h"
+#include "core/NextEventLabel.h"
+#include "core/VidIdleC.h"
+#include "core/mylogthread.h"
+#include "platform/media/Movie.h"
+#include "sync/Automation.h"
+#include "tests/core/PlayoutFixture.h"
+
+#include <QFile>
+
+namespace {
+const QString kOnAir(kOnAirMark);
+const QString kAired(kAiredMark);
+} // namespace
+
+class PlayoutTest : public PlayoutFixture
+{
+};
+
+TEST_F(PlayoutTest, PlaysTheListItemAfterItemAndStopsAtItsEnd)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(0);
+    EXPECT_EQ(g.videostate, "PLAYING");
+    EXPECT_EQ(changes(), QStringList{"c1.dv@1"});
+    EXPECT_EQ(w->current_lbl->text(), "c1.dv");
+    EXPECT_EQ(w->mtime_lbl->text(), "00:03.0");
+    EXPECT_EQ(marks(), kOnAir + "..");
+
+    run(3000);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76"}));
+    EXPECT_EQ(marks(), kAired + kOnAir + ".");
+    EXPECT_EQ(w->mtime_lbl->text(), "00:04.0");
+
+    // Two seconds before the end the list has run out: stopped while the movie plays on.
+    run(4000);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76", "c3.dv@176"}));
+    run(20);
+    EXPECT_EQ(g.videostate, "PLAYING");
+    run(20);
+    EXPECT_EQ(g.videostate, "STOPPED");
+    EXPECT_TRUE(g.activemovie->isPlaying());
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 0);
+
+    run(2000);
+    EXPECT_EQ(position(), 226);
+    EXPECT_EQ(w->playprogress->value, 0);
+    EXPECT_TRUE(w->STOP_BT->isHidden());
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 1);
+    EXPECT_FALSE(g.mydvidle->isRunning());
+    EXPECT_EQ(marks(), kAired + kAired + kAired);
+
+    // Each record is written when the item after it goes on air, with its real start and length.
+    EXPECT_EQ(g.asrunbuffer,
+              "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r2026-01-05\t09:59:03\tOK\tc2.dv\t00:04\r");
+}
+
+TEST_F(PlayoutTest, LoopStartsTheListAgainBehindItsLastItem)
+{
+    Globals &g = Globals::get();
+    w->Loop_bt->setChecked(true);
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(5000 + 20);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76", "c1.dv@126"}));
+    EXPECT_EQ(g.startbase, -126);
+    EXPECT_EQ(g.videostate, "PLAYING");
+    run(200);
+    // The back-time counts the whole list (5 s) down again.
+    EXPECT_EQ(w->backtime_lbl->text(), "00:04");
+    run(5000);
+    EXPECT_EQ(changes().size(), 5);
+    EXPECT_EQ(changes().last(), "c1.dv@251");
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 0);
+}
+
+TEST_F(PlayoutTest, PauseAtEndPausesEachItemOnce)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    addClip("c3.dv");
+    g.pauseatend = true;
+    w->dostartplay(false);
+    run(5000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(position(), 73);
+    EXPECT_EQ(w->PAUSE_BT->text(), "UNPAUSE");
+    w->dopause(false);
+    run(200);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76"}));
+    EXPECT_EQ(g.videostate, "PLAYING");
+    // The next item pauses too while pause at end stays on.
+    run(5000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(position(), 173);
+}
+
+TEST_F(PlayoutTest, TimedLiveEventsAreFilledAndClosedByTheCountdown)
+{
+    struct Case
+    {
+        double seconds;
+        bool countdown;
+        qint64 frames; // of filler and countdown together
+    };
+
+    const Case cases[] = {{30, false, 750}, {15, true, 375}, {10, true, 250}, {70.9, false, 1750}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seconds);
+        restart();
+        openSupportClips();
+        Automation::get().usevidcountdown = c.countdown;
+        addClip("c1.dv");
+        addLive(c.seconds);
+        addClip("c3.dv");
+        w->dostartplay(false);
+        run(3000 + c.frames * 40 + 20);
+        EXPECT_EQ(changes(),
+                  (QStringList{"c1.dv@1",
+                               "Live Source 1@76",
+                               QStringLiteral("c3.dv@%1").arg(76 + c.frames)}));
+    }
+}
+
+TEST_F(PlayoutTest, AHeldLiveEventPausesAtTheEndOfTheItemBeforeIt)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addLive(0);
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(5000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_EQ(position(), 73);
+    EXPECT_EQ(g.activemovie->TimeDuration(), 126) << "the item after the hold is appended";
+    w->dopause(false);
+    run(200);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
+    EXPECT_EQ(marks(), kAired + kAired + kAired) << "c3, the last row, is left at once";
+    EXPECT_TRUE(g.pauseatend);
+}
+
+TEST_F(PlayoutTest, RowsThatDoNotLoadArePassedOver)
+{
+    addClip("c1.dv");
+    addMissing();
+    addClip("c2.dv", 1, 1);     // a segment of no frames
+    addClip("c2.dv", 1, 0);     // out point 0: to the clip's end, 75 frames
+    addClip("c2.dv", 0.4, 3.4); // 75 frames
+    addClip("c1.dv", 9, 1.2);   // in point past the end: from 0 to 1.2 s, 30 frames
+    w->dostartplay(false);
+    run(3000 + 75 * 40 + 75 * 40 + 20);
+    // The last item, shorter than two seconds, starts after the list has run out: it is still
+    // announced.
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76", "c2.dv@151", "c1.dv@226"}));
+    run(30 * 40);
+    EXPECT_EQ(position(), 256);
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+    EXPECT_EQ(console.filter("TAVRO DV: Time to load " + clipPath("c2.dv")).size(), 2);
+}
+
+TEST_F(PlayoutTest, ALiveEventAsTheLastRowEndsTheList)
+{
+    Globals &g = Globals::get();
+    openSupportClips();
+    addClip("c1.dv");
+    addLive(2);
+    w->dostartplay(false);
+    run(3000 + 2000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "Live Source 1@76"}));
+    EXPECT_EQ(g.videostate, "STOPPED");
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), 1);
+    run(5000);
+    EXPECT_EQ(changes().size(), 2);
+    EXPECT_EQ(g.activemovie->TimeDuration(), 126);
+}
+
+TEST_F(PlayoutTest, AtMostOneEngineRuns)
+{
+    Globals &g = Globals::get();
+    openSupportClips();
+    addLive(30);
+    addClip("c1.dv");
+    w->dostartplay(false);
+    run(1000);
+    const auto engine = g.mydvidle;
+    // A stop during a live event leaves the engine running; a new start reuses it.
+    w->STOP_BT_MouseDown(0, 0);
+    run(100);
+    EXPECT_TRUE(engine->isRunning());
+    w->CSchedList->setListIndex(0);
+    w->PLay_bt_MouseDown(0, 0);
+    run(100);
+    EXPECT_EQ(g.mydvidle, engine);
+    EXPECT_EQ(changes(), (QStringList{"Live Source 1@1", "Live Source 1@1"}));
+    EXPECT_EQ(g.videostate, "PLAYING");
+}
+
+TEST_F(PlayoutTest, CueHoldsTheSelectedItemAtItsStart)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    g.pauseatend = true;
+    w->CSchedList->setListIndex(1);
+    w->docue();
+    run(1000);
+    EXPECT_EQ(g.videostate, "PAUSED");
+    EXPECT_FALSE(g.activemovie->isPlaying());
+    EXPECT_EQ(position(), 2);
+    EXPECT_FALSE(g.pauseatend);
+    EXPECT_EQ(w->PAUSE_BT->text(), "UNPAUSE");
+    EXPECT_EQ(g.startbase, 75);
+    EXPECT_EQ(w->CSchedList->Cell(1, PlaylistColumn::Mark), kOnAir);
+    EXPECT_EQ(changes(), QStringList{"c2.dv@2"});
+}
+
+TEST_F(PlayoutTest, AsRunRecordsInEachFormat)
+{
+
+    struct Case
+    {
+        const char *format;
+        const char *file;
+        QByteArray bytes;
+    };
+
+    const QByteArray sony1 = QByteArray("\x40", 1) + "c1.dv   " + QByteArray("\x01\x05\x26", 3)
+                             + QByteArray("\x00\x00\x59\x09", 4) + "c1.dv   c1.dv           "
+                             + QByteArray("\x01\x05\x26", 3) + QByteArray("\x00\x00\x59\x09", 4)
+                             + QByteArray("\x00\x03\x00\x00", 4) + QByteArray("\x00\x00\x01", 3)
+                             + QByteArray(10, '\xFF');
+    const Case cases[] = {
+        {"Sony", "2026-01-05.LOG", sony1},
+        {"CHAMP",
+         "2026-01-05.txt",
+         "EV, ,.,09:59:00,c1.dv,00:00:03,.,.,., , , ,c1.dv   ,., , ,., ,INGEST, ,c1.dv   , , , , "
+         ", , , , , , ,  ,05/01/2026,09:59:00\r\n"},
+        {"Base", "2026-01-05.txt", "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        restart();
+        Globals &g = Globals::get();
+        g.myrunlog = home() + "/Logs/" + c.format;
+        clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
+        g.globalcurtime = clock.now();
+        g.asrunformat = c.format;
+        mylogthread writer;
+        writer.Run();
+        addClip("c1.dv");
+        addClip("c3.dv");
+        w->dostartplay(false);
+        run(3000 + 1000);
+        QFile file(g.myrunlog + "/" + c.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.bytes);
+        writer.Kill();
+    }
+}
+
+TEST_F(PlayoutTest, AFileThatDoesNotOpenIsPassedOverAfterTheSyncBuffer)
+{
+    const QString bad = home() + "/bad.dv";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a movie");
+    }
+    addClip("c1.dv");
+    w->CSchedList->AddRow();
+    w->CSchedList->setCell(1, PlaylistColumn::Location, bad);
+    w->CSchedList->setCell(1, PlaylistColumn::Name, "bad.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(3000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
+    EXPECT_EQ(console.filter("ATEMPMOVIE NIL").size(), 1);
+}
+
+TEST_F(PlayoutTest, AutomationEventsFireOnceAtTheirFrame)
+{
+    Automation &a = Automation::get();
+    a.automationon = true;
+    addClip("c1.dv");
+    addClip("c2.dv");
+    w->dostartplay(false);
+    QString label;
+    setNextEventLabelWriter([&](const QString &text) { label = text; });
+    Globals::get().autowinopen = true;
+    run(0);
+    a.nexteventtime = 50;
+    a.autoblocker = false;
+    run(8 * 40);
+    EXPECT_EQ(label, "-00:01.6");
+    run(40 * 40);
+    EXPECT_EQ(position(), 49);
+    EXPECT_FALSE(a.autoblocker);
+    run(40);
+    EXPECT_TRUE(a.autoblocker);
+    setNextEventLabelWriter(nullptr);
+}
+
+TEST_F(PlayoutTest, FillingARowFromAClip)
+{
+    CustomCellListbox &grid = *w->CSchedList;
+    grid.AddRow();
+    grid.AddRow();
+    grid.setCell(1, PlaylistColumn::Mark, kOnAir);
+    grid.setCell(1, PlaylistColumn::Level, "300");
+
+    w->dosetfile(-1, clipPath("c1.dv"));
+    dialogs.paths.push_back(QString()); // the operator cancels the chooser
+    w->dosetfile(0, QString());
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::Location), "");
+
+    // A file that does not open as a movie writes only the location and the name.
+    const QString bad = home() + "/bad.dv";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    w->dosetfile(0, bad);
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::Name), "bad.dv");
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::ItemId), "");
+
+    w->dosetfile(0, clipPath("c1.dv"));
+    dialogs.paths.push_back(clipPath("c2.dv"));
+    w->dosetfile(1, QString());
+    QStringList cells;
+    for (int c : {1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+        cells << grid.Cell(1, c);
+    }
+    EXPECT_EQ(
+        cells,
+        (QStringList{clipPath("c2.dv"), "c2.dv", "4", "7", "00:04.0", "00:07.0", "1", "0", "0"}));
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::AutoString), QString(38, '0'));
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::ItemId).size(), 21);
+    EXPECT_NE(grid.Cell(1, PlaylistColumn::ItemId), grid.Cell(0, PlaylistColumn::ItemId));
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::Mark), kOnAir);
+    EXPECT_EQ(grid.Cell(1, PlaylistColumn::Level), "300");
+    EXPECT_EQ(w->TotalSchedTime->text(), "00:07");
+}
+
+TEST_F(PlayoutTest, NtscItemsChangeAtTheirFrames)
+{
+    Globals &g = Globals::get();
+    QTemporaryDir dir;
+    const QString n1 = DvFixture::make(dir.path(), "n1.dv", false, 60);
+    const QString n2 = DvFixture::make(dir.path(), "n2.dv", false, 45);
+    ASSERT_FALSE(n2.isEmpty());
+    g.videostandard = "NTSC";
+    g.mytimescale = 30;
+    g.fps = 30;
+    g.fhour = 1800;
+    g.activemovie = EditableMovie::create(home() + "/ntsc.mov", FrameRate::ntsc());
+    auto bars = Movie::open(n1);
+    ASSERT_TRUE(g.activemovie->AppendMovieSegment(*bars, 0, 1001.0 / 30000));
+    for (const QString &path : {n1, n2}) {
+        w->CSchedList->AddRow();
+        const int r = w->CSchedList->ListCount() - 1;
+        w->CSchedList->setCell(r, PlaylistColumn::Location, path);
+        w->CSchedList->setCell(r, PlaylistColumn::Name, QFileInfo(path).fileName());
+        w->CSchedList->setCell(r, PlaylistColumn::Duration, r == 0 ? "2.002" : "1.5015");
+        w->CSchedList->setCell(r, PlaylistColumn::ItemId, QString::number(r));
+    }
+    w->additup(0);
+    w->CSchedList->setListIndex(1);
+    w->dostartplay(false);
+    EXPECT_DOUBLE_EQ(g.startbase, 2.002 * 30);
+    w->CSchedList->setListIndex(0);
+    w->dostartplay(false);
+    run(2100);
+    // The first start's load was still in flight: the second start took its place.
+    EXPECT_EQ(changes(), (QStringList{"n1.dv@1", "n2.dv@61"}));
+    EXPECT_EQ(w->mtime_lbl->text(), "00:01.5");
+}
+
+TEST_F(PlayoutTest, TheEndOfListWaitEndsWhenPlayoutIsStoppedOrStartedAgain)
+{
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(3000 + 100);
+    Globals &g = Globals::get();
+    ASSERT_EQ(g.videostate, "STOPPED") << "the list has run out";
+    ASSERT_TRUE(g.mydvidle->isRunning());
+
+    // Started again from the first row: the list plays again, frame for frame.
+    w->CSchedList->setListIndex(0);
+    w->PLay_bt_MouseDown(0, 0);
+    run(3000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76", "c1.dv@1", "c3.dv@76"}));
+    EXPECT_TRUE(g.mydvidle->isRunning());
+    ASSERT_EQ(g.videostate, "STOPPED") << "the list has run out again";
+
+    // Stopped in the wait: the engine ends at once, and nothing restarts at the movie's end.
+    const int ended = console.count("TAVRO DV: End Thread");
+    w->STOP_BT_MouseDown(0, 0);
+    run(100);
+    EXPECT_EQ(console.count("TAVRO DV: End Thread"), ended + 1);
+    EXPECT_FALSE(g.mydvidle->isRunning());
+    run(3000);
+    EXPECT_EQ(changes().size(), 4);
+    EXPECT_FALSE(g.activemovie->isPlaying());
+}

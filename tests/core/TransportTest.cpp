@@ -1,0 +1,96 @@
+#include "console/Window1.h"
+#include "core/ClipCheck.h"
+#include "core/Globals.h"
+#include "core/RelayNotice.h"
+#include "schedule/CustomCellListbox.h"
+#include "tests/support/TestEnvironment.h"
+
+class TransportTest : public TavroTest
+{
+protected:
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        Globals &g = Globals::get();
+        g.channelid = "1";
+        g.mymac = "WS";
+        setRelayNoticeHandler([this](const QString &line) { notices << line; });
+        w = &Window1::get();
+    }
+
+    void TearDown() override
+    {
+        setRelayNoticeHandler(nullptr);
+        setClipCheckStarter(nullptr);
+        TavroTest::TearDown();
+    }
+
+    QStringList notices;
+    Window1 *w = nullptr;
+};
+
+TEST_F(TransportTest, ModeBoxesAnnounceTheirNewState)
+{
+    w->Loop_bt->setChecked(false);
+    w->Loop_bt_MouseDown(0, 0);
+    w->Loop_bt->setChecked(true);
+    w->Loop_bt_MouseDown(0, 0);
+    w->Automode_bt->setChecked(false);
+    w->Automode_bt_MouseDown(0, 0);
+    EXPECT_EQ(
+        notices,
+        QStringList({"AIR\t1\tWS\tLOOP\tON", "AIR\t1\tWS\tLOOP\tOFF", "AIR\t1\tWS\tAUTOMODE\tON"}));
+}
+
+TEST_F(TransportTest, StopClearsPauseAtEndAndSendsTwoNotices)
+{
+    Globals &g = Globals::get();
+    w->Pauseend_bt->setCheckable(true);
+    w->Pauseend_bt_MouseDown(0, 0);
+    EXPECT_TRUE(g.pauseatend);
+    w->Pauseend_bt->setChecked(true);
+    w->STOP_BT_MouseDown(0, 0);
+    EXPECT_FALSE(g.pauseatend);
+    EXPECT_FALSE(w->Pauseend_bt->isChecked());
+    EXPECT_EQ(notices,
+              QStringList(
+                  {"AIR\t1\tWS\tPAUSE@END\tON", "AIR\t1\tWS\tSTOP", "AIR\t1\tWS\tPAUSE@END\tOFF"}));
+}
+
+TEST_F(TransportTest, EmptyGridAndNoSelection)
+{
+    w->PLay_bt_MouseDown(0, 0);
+    w->Jump_bt_MouseDown(0, 0);
+    w->Jpause_bt_MouseDown(0, 0);
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(TransportTest, SyncBoxInvertsSyncOutsideStartUp)
+{
+    Globals &g = Globals::get();
+    g.instartup = true;
+    w->syncbt_Action();
+    EXPECT_FALSE(g.sync);
+    g.instartup = false;
+    w->syncbt_Action();
+    EXPECT_TRUE(g.sync);
+    EXPECT_TRUE(w->syncbt->isChecked());
+    EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(TransportTest, ClockStartsAClipCheckerOncePerMinute)
+{
+    int checks = 0;
+    setClipCheckStarter([&] { ++checks; });
+    clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 28, 59)));
+    w->checktime_Action(); // the first tick always counts
+    EXPECT_EQ(checks, 1);
+    clock.advance(500);
+    w->checktime_Action();
+    EXPECT_EQ(checks, 1);
+    clock.advance(600); // 10:29:00
+    w->checktime_Action();
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(Globals::get().lasttime, "10:29");
+    EXPECT_EQ(Globals::get().globalcurtime, clock.now());
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// Makes small media files for tests with the ffmpeg tool: a DV clip of the given standard and
+// length whose picture is FFmpeg's test pattern (a frame counter in the picture) and a 1 kHz tone.
+namespace DvFixture {
+
+inline bool run(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 QStringList{QStringLiteral("-nostdin"),
+                             QStringLiteral("-hide_banner"),
+                             QStringLiteral("-loglevel"),
+                             QStringLiteral("error"),
+                             QStringLiteral("-y")}
+                     + arguments);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit
+           && ffmpeg.exitCode() == 0;
+}
+
+// frames of PAL (25 fps, 720x576) or NTSC (30000/1001, 720x480) DV with a 1 kHz tone, in a raw
+// .dv file or, for a name ending in ".mov", a QuickTime movie. The picture is FFmpeg's test
+// pattern, or pattern (a lavfi source with size, rate and duration left to fill in) when given.
+inline QString make(const QString &folder,
+                    const QString &name,
+                    bool pal,
+                    int frames,
+                    const QString &pattern = QStringLiteral("testsrc"))
+{
+    const QString path = QDir(folder).filePath(name);
+    const QString size = pal ? QStringLiteral("720x576") : QStringLiteral("720x480");
+    const QString rate = pal ? QStringLiteral("25") : QStringLiteral("30000/1001");
+    // The picture ends half a frame after its last frame; the sound runs on, so the DV writer
+    // has sound for every frame.
+    const double seconds = (frames - 0.5) * (pal ? 1.0 / 25 : 1001.0 / 30000);
+    QStringList args{QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("%1=size=%2:rate=%3:duration=%4")
+                         .arg(pattern, size, rate, QString::number(seconds, 'f', 5)),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=1000:sample_rate=48000:duration=%1")
+                         .arg(QString::number(seconds + 1, 'f', 5)),
+                     QStringLiteral("-ac"),
+                     QStringLiteral("2")};
+    if (name.endsWith(QLatin1String(".mov"))) {
+        args << QStringLiteral("-c:v") << QStringLiteral("dvvideo") << QStringLiteral("-pix_fmt")
+             << (pal ? QStringLiteral("yuv420p") : QStringLiteral("yuv411p"))
+             << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar")
+             << QStringLiteral("48000") << QStringLiteral("-shortest");
+    } else {
+        args << QStringLiteral("-target")
+             << (pal ? QStringLiteral("pal-dv") : QStringLiteral("ntsc-dv"));
+    }
+    args << path;
+    return run(args) ? path : QString();
+}
+
+// Every frame of a movie (or those the select expression picks) decoded by the ffmpeg tool as
+// 8-bit grey pictures, one after another.
+inline QByteArray decodeGrey(const QString &path, const QString &select = QString())
+{
+    QStringList args{QStringLiteral("-nostdin"),
+                     QStringLiteral("-loglevel"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-i"),
+                     path};
+    if (!select.isEmpty()) {
+        args << QStringLiteral("-vf") << QStringLiteral("select=") + select
+             << QStringLiteral("-fps_mode") << QStringLiteral("passthrough");
+    }
+    args << QStringLiteral("-f") << QStringLiteral("rawvideo") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("gray") << QStringLiteral("-");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    ffmpeg.waitForFinished(600000);
+    return ffmpeg.readAllStandardOutput();
+}
+
+} // namespace DvFixture

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/media/FrameRate.h"
+#include "platform/media/MovieWriter.h"
+#include "tests/media/DvFixture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <vector>
+
+// Test pictures that name their clip and frame: 16 bands across the picture, white for a set bit
+// of clip x 2048 + frame, black for a clear one. DV compression keeps them readable.
+namespace FramePattern {
+
+constexpr int kBands = 16;
+constexpr int kBandWidth = 720 / kBands;
+
+inline int code(int clip, int frame)
+{
+    return clip * 2048 + frame;
+}
+
+inline QImage picture(int clip, int frame, int height)
+{
+    QImage image(720, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const int value = code(clip, frame);
+    for (int bit = 0; bit < kBands; ++bit) {
+        if (value & (1 << bit)) {
+            painter.fillRect(bit * kBandWidth, 0, kBandWidth, height, Qt::white);
+        }
+    }
+    return image;
+}
+
+// Writes a DV movie of frames pattern frames of clip; false when it cannot be written.
+inline bool writeClip(const QString &path, int clip, int frames, bool pal)
+{
+    MovieWriter writer(path, pal ? FrameRate::pal() : FrameRate::ntsc());
+    QString error;
+    if (!writer.open(&error)) {
+        return false;
+    }
+    for (int f = 0; f < frames; ++f) {
+        if (!writer.AppendPicture(picture(clip, f, pal ? 576 : 480), &error)) {
+            return false;
+        }
+    }
+    return writer.finish(&error);
+}
+
+// The codes of every frame of a DV stream or movie, decoded by the ffmpeg tool.
+inline std::vector<int> read(const QString &path, int height)
+{
+    const QByteArray bytes = DvFixture::decodeGrey(path);
+    std::vector<int> codes;
+    const int size = 720 * height;
+    for (qsizetype offset = 0; offset + size <= bytes.size(); offset += size) {
+        const auto *line =
+            reinterpret_cast<const uchar *>(bytes.constData() + offset) + 720 * (height / 2);
+        int value = 0;
+        for (int bit = 0; bit < kBands; ++bit) {
+            if (line[bit * kBandWidth + kBandWidth / 2] > 128) {
+                value |= 1 << bit;
+            }
+        }
+        codes.push_back(value);
+    }
+    return codes;
+}
+
+} // namespace FramePattern

@@ -1,0 +1,299 @@
+#include "platform/media/EditableMovie.h"
+#include "platform/media/Movie.h"
+#include "tests/media/DvFixture.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Clips made once for the suite: 50 frames of PAL, 30 of NTSC.
+class ProgramMovieTest : public TavroTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new QTemporaryDir;
+        s_pal = DvFixture::make(s_dir->path(), QStringLiteral("pal.dv"), true, 50);
+        s_ntsc = DvFixture::make(s_dir->path(), QStringLiteral("ntsc.dv"), false, 30);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    std::shared_ptr<EditableMovie> program(FrameRate rate = FrameRate::pal())
+    {
+        auto movie = EditableMovie::create(home() + QStringLiteral("/program.mov"), rate);
+        EXPECT_TRUE(movie);
+        return movie;
+    }
+
+    static std::shared_ptr<Movie> clip(const QString &path)
+    {
+        QString error;
+        auto movie = Movie::open(path, &error);
+        EXPECT_TRUE(movie) << error.toStdString();
+        return movie;
+    }
+
+    static inline QTemporaryDir *s_dir = nullptr;
+    static inline QString s_pal;
+    static inline QString s_ntsc;
+};
+
+TEST_F(ProgramMovieTest, ClipsDescribeThemselves)
+{
+    struct Case
+    {
+        QString path;
+        qint64 frames;
+        int timeScale;
+        QString code;
+        int height;
+    };
+
+    const Case cases[] = {{s_pal, 50, 25, QStringLiteral("dvcp"), 576},
+                          {s_ntsc, 30, 30, QStringLiteral("dvc "), 480}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        auto movie = clip(c.path);
+        ASSERT_TRUE(movie);
+        EXPECT_EQ(movie->DurationFramesMBS(), c.frames);
+        EXPECT_EQ(movie->TimeScale(), c.timeScale);
+        EXPECT_DOUBLE_EQ(movie->DurationMBS(), movie->frameRate().secondsFromFrames(c.frames));
+        EXPECT_EQ(movie->MovieHeight(), c.height);
+        ASSERT_EQ(movie->TrackCount(), 2);
+        EXPECT_EQ(movie->Track(1)->MediaType, QStringLiteral("vide"));
+        EXPECT_EQ(movie->Track(1)->VideoSampleDescription.CodecType, c.code);
+        EXPECT_EQ(movie->Track(2)->MediaType, QStringLiteral("soun"));
+        EXPECT_EQ(movie->Track(2)->SoundSampleDescription.SampleRate, 48000);
+        EXPECT_EQ(movie->Track(2)->SoundSampleDescription.NumberOfChannels, 2);
+        EXPECT_TRUE(movie->hasSound());
+    }
+}
+
+TEST_F(ProgramMovieTest, AFileThatIsNoMovieDoesNotOpen)
+{
+    const QString text = home() + QStringLiteral("/notes.dv");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a movie\n");
+    file.close();
+    const QString truncated = home() + QStringLiteral("/truncated.mov");
+    QFile::copy(DvFixture::make(home(), QStringLiteral("whole.mov"), true, 5), truncated);
+    QFile cut(truncated);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    cut.resize(2000);
+    cut.close();
+
+    for (const QString &path : {home() + QStringLiteral("/missing.dv"), text, truncated}) {
+        SCOPED_TRACE(path.toStdString());
+        QString error;
+        EXPECT_FALSE(Movie::open(path, &error));
+        EXPECT_FALSE(error.isEmpty());
+    }
+}
+
+TEST_F(ProgramMovieTest, SegmentsAreAppendedAtTheirInAndOutPointsInFrames)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+
+    struct Case
+    {
+        double in;
+        double duration;
+        bool appended;
+        qint64 frames;
+    };
+
+    const Case cases[] = {
+        {0.0, 1.0, true, 25},  // one second
+        {0.4, 0.2, true, 5},   // from frame 10 for 5 frames
+        {0.0, 2.0, true, 50},  // the whole clip
+        {1.6, 5.0, true, 10},  // cut at the clip's end
+        {0.04, 0.04, true, 1}, // a single frame
+        {1.0, 0.0, false, 0},  // no frames: refused
+        {3.0, 1.0, false, 0},  // beyond the end: nothing left
+    };
+    qint64 length = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        QString error;
+        EXPECT_EQ(movie->AppendMovieSegment(*source, c.in, c.duration, &error), c.appended);
+        length += c.frames;
+        EXPECT_EQ(movie->TimeDuration(), length);
+        EXPECT_EQ(movie->DurationFramesMBS(), length);
+    }
+    EXPECT_DOUBLE_EQ(movie->DurationMBS(), double(length) / 25.0);
+}
+
+TEST_F(ProgramMovieTest, NtscSecondsBecomeFramesAtTheExactRate)
+{
+    auto movie = program(FrameRate::ntsc());
+    EXPECT_EQ(movie->TimeScale(), 30);
+    auto source = clip(s_ntsc);
+    // 0.5 s of 30000/1001 is 14.985 frames: 15.
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0.0, 0.5));
+    EXPECT_EQ(movie->TimeDuration(), 15);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0.0, source->DurationMBS()));
+    EXPECT_EQ(movie->TimeDuration(), 45);
+}
+
+TEST_F(ProgramMovieTest, PositionMovesWithTheClockFrameForFrame)
+{
+    struct Case
+    {
+        FrameRate rate;
+        QString path;
+        qint64 ms;
+        qint64 frames;
+    };
+
+    const Case cases[] = {{FrameRate::pal(), s_pal, 40, 1},
+                          {FrameRate::pal(), s_pal, 39, 0},
+                          {FrameRate::pal(), s_pal, 1000, 25},
+                          {FrameRate::ntsc(), s_ntsc, 1001, 30},
+                          {FrameRate::ntsc(), s_ntsc, 1000, 29},
+                          {FrameRate::ntsc(), s_ntsc, 34, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ms);
+        auto movie = program(c.rate);
+        auto source = clip(c.path);
+        ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, source->DurationMBS()));
+        ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, source->DurationMBS()));
+        movie->PlayMBS();
+        EXPECT_EQ(movie->TimeValue(), 0);
+        clock.advance(c.ms);
+        EXPECT_EQ(movie->TimeValue(), c.frames);
+        EXPECT_DOUBLE_EQ(movie->Rate(), 1.0);
+    }
+}
+
+TEST_F(ProgramMovieTest, AfterTheLastFrameThePositionEqualsTheLength)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.4)); // 10 frames
+    movie->PlayMBS();
+    clock.advance(399);
+    EXPECT_EQ(movie->TimeValue(), 9);
+    clock.advance(1);
+    EXPECT_EQ(movie->TimeValue(), 10);
+    clock.advance(5000);
+    EXPECT_EQ(movie->TimeValue(), 10);
+    EXPECT_DOUBLE_EQ(movie->Rate(), 0.0);
+
+    // More content does not restart a movie that ran out; playing it again does.
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.4));
+    clock.advance(1000);
+    EXPECT_EQ(movie->TimeValue(), 10);
+    movie->PlayMBS();
+    clock.advance(200);
+    EXPECT_EQ(movie->TimeValue(), 15);
+}
+
+TEST_F(ProgramMovieTest, AMovieThatRanOutUnreadStopsAtItsEnd)
+{
+    // Nobody reads the position while the movie runs out; an append afterwards still finds it
+    // stopped at the old end, not somewhere past it.
+    auto movie = program();
+    auto source = clip(s_pal);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.4));
+    movie->PlayMBS();
+    clock.advance(3000);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 1.0));
+    EXPECT_EQ(movie->TimeValue(), 10);
+    EXPECT_DOUBLE_EQ(movie->Rate(), 0.0);
+}
+
+TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnFromIt)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 2.0));
+    movie->PlayMBS();
+    clock.advance(400);
+    movie->StopMBS();
+    EXPECT_EQ(movie->TimeValue(), 10);
+    clock.advance(10000);
+    EXPECT_EQ(movie->TimeValue(), 10);
+    movie->PlayMBS();
+    clock.advance(120);
+    EXPECT_EQ(movie->TimeValue(), 13);
+    movie->setPosition(0.1);
+    EXPECT_EQ(movie->TimeValue(), 2);
+    EXPECT_DOUBLE_EQ(movie->Position(), 0.08);
+}
+
+TEST_F(ProgramMovieTest, CuttingBackToTheFirstFrame)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 2.0));
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 1.0));
+    movie->StopMBS();
+    movie->setPosition(1.0);
+    movie->setSelectionStartFramesMBS(1);
+    movie->setSelectionLengthFramesMBS(movie->DurationFramesMBS() - 1);
+    EXPECT_EQ(movie->DeleteMovieSelectionMBS(), 0);
+    EXPECT_EQ(movie->TimeDuration(), 1);
+    EXPECT_EQ(movie->TimeValue(), 1);
+
+    // Appended after the cut, the next item starts at frame 1 and plays from there.
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 1.0));
+    movie->PlayMBS();
+    clock.advance(1000);
+    EXPECT_EQ(movie->TimeValue(), 26);
+
+    movie->setSelectionStartFramesMBS(40);
+    movie->setSelectionLengthFramesMBS(5);
+    EXPECT_EQ(movie->DeleteMovieSelectionMBS(), -1);
+}
+
+TEST_F(ProgramMovieTest, PlayedSegmentsAreReleased)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.2));
+    }
+    movie->PlayMBS();
+    for (int step = 0; step < 500; ++step) {
+        clock.advance(100);
+        movie->MoviePollMBS();
+    }
+    EXPECT_EQ(movie->TimeValue(), 1000);
+    EXPECT_LE(movie->heldSegmentCount(), 12);
+}
+
+TEST_F(ProgramMovieTest, TracksAndVolume)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    EXPECT_EQ(movie->TrackCount(), 0);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.2));
+    EXPECT_EQ(movie->TrackCount(), 2);
+    movie->Track(2)->Delete();
+    EXPECT_EQ(movie->TrackCount(), 1);
+    EXPECT_EQ(movie->TimeDuration(), 5); // the content stays
+
+    movie->setVolumeMBS(300);
+    EXPECT_EQ(movie->VolumeMBS(), 256);
+    movie->setVolumeMBS(-3);
+    EXPECT_EQ(movie->VolumeMBS(), 0);
+}
+
+TEST_F(ProgramMovieTest, AProgramMovieNeedsAWritableFolder)
+{
+    QString error;
+    EXPECT_FALSE(EditableMovie::create(
+        home() + QStringLiteral("/no/such/folder/program.mov"), FrameRate::pal(), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+#include "platform/media/VideoOut.h"
+
+#include "platform/media/EditableMovie.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/VideoOutComponent.h"
+#include "tests/media/DvFixture.h"
+#include "tests/media/FramePattern.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class VideoOutTest : public TavroTest
+{
+protected:
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        qunsetenv("TAVRODV_DV_OUT");
+    }
+
+    // The output threads pace on the wall clock: these tests run on the system clock.
+    void useSystemClock() { Clock::setCurrent(nullptr); }
+
+    // Plays movie through the DV stream output to sink, every frame once, as fast as it goes.
+    static void renderOffline(const std::shared_ptr<EditableMovie> &movie, const QString &sink)
+    {
+        VideoOutComponent component;
+        component.UseDefault(0, movie->frameRate() == FrameRate::pal() ? 1 : 0);
+        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+        out.setSinkPath(sink);
+        out.setRealTime(false);
+        ASSERT_TRUE(out.Open());
+        out.setMovie(movie);
+        ASSERT_TRUE(out.Commence());
+        movie->PlayMBS();
+        QElapsedTimer waited;
+        waited.start();
+        while (out.framesSent() < movie->TimeDuration() && waited.elapsed() < 20000) {
+            QTest::qWait(5);
+        }
+        out.Cease();
+    }
+
+    static QString probe(const QString &path, const QString &entries)
+    {
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"),
+                      {QStringLiteral("-v"),
+                       QStringLiteral("error"),
+                       QStringLiteral("-count_frames"),
+                       QStringLiteral("-select_streams"),
+                       QStringLiteral("v:0"),
+                       QStringLiteral("-show_entries"),
+                       entries,
+                       QStringLiteral("-of"),
+                       QStringLiteral("default=nw=1"),
+                       path});
+        ffprobe.waitForFinished(30000);
+        return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
+    }
+};
+
+TEST_F(VideoOutTest, ListsFirewireAndScreenAndNoCardWhereThereIsNone)
+{
+    VideoOutComponent component;
+    ASSERT_GE(component.flavorcount(), 1);
+    EXPECT_EQ(component.Name(0), QStringLiteral("Firewire"));
+    EXPECT_EQ(component.NumberOfModes(0), 2);
+    EXPECT_EQ(component.DisplayModeName(0, 0), QStringLiteral("Apple Firewire NTSC"));
+    EXPECT_EQ(component.DisplayModeName(0, 1), QStringLiteral("Apple Firewire PAL"));
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        EXPECT_FALSE(component.Name(i).startsWith(QStringLiteral("DeckLink")));
+    }
+    EXPECT_EQ(component.DisplayModeName(0, 2), QString());
+    EXPECT_EQ(component.Name(99), QString());
+}
+
+TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    const QString clipPath = DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 12);
+    auto clip = Movie::open(clipPath);
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+
+    VideoOutComponent component;
+    component.UseDefault(0, 1);
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    out.setSinkPath(dir.filePath(QStringLiteral("out.dv")));
+    QString error;
+    ASSERT_TRUE(out.Open(&error)) << error.toStdString();
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence(&error)) << error.toStdString();
+    movie->PlayMBS();
+    QElapsedTimer waited;
+    waited.start();
+    while (movie->TimeValue() < movie->TimeDuration() && waited.elapsed() < 10000) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(movie->TimeValue(), 12);
+    out.Cease();
+    EXPECT_GT(out.framesSent(), 0);
+    EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
+                    QStringLiteral("stream=codec_name,width,height,r_frame_rate")),
+              QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=576\nr_frame_rate=25/1"));
+}
+
+TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
+{
+    // Offline rendering: each frame that plays goes out exactly once, whatever the machine's load.
+    struct Segment
+    {
+        int clip;
+        double in;
+        double duration;
+    };
+
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        QTemporaryDir dir;
+        std::vector<std::shared_ptr<Movie>> clips;
+        for (int c = 0; c < 3; ++c) {
+            const QString path = dir.filePath(QStringLiteral("clip%1.mov").arg(c));
+            ASSERT_TRUE(FramePattern::writeClip(path, c + 1, 8, pal));
+            clips.push_back(Movie::open(path));
+            ASSERT_TRUE(clips.back());
+        }
+        const Segment segments[] = {{0, 0.0, 8.0},
+                                    {1, rate.secondsFromFrames(3), rate.secondsFromFrames(1)},
+                                    {2, rate.secondsFromFrames(2), rate.secondsFromFrames(3)},
+                                    {1, 0.0, rate.secondsFromFrames(2)}};
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        std::vector<int> expected;
+        for (const Segment &s : segments) {
+            ASSERT_TRUE(movie->AppendMovieSegment(*clips[size_t(s.clip)], s.in, s.duration));
+            const qint64 first = rate.framesFromSeconds(s.in);
+            const qint64 frames =
+                std::min<qint64>(rate.framesFromSeconds(s.in + s.duration), 8) - first;
+            for (qint64 f = first; f < first + frames; ++f) {
+                expected.push_back(FramePattern::code(s.clip + 1, int(f)));
+            }
+        }
+        ASSERT_EQ(movie->TimeDuration(), qint64(expected.size()));
+
+        renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+        EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
+                  expected);
+    }
+}
+
+TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
+{
+    QTemporaryDir dir;
+    auto pal = Movie::open(DvFixture::make(dir.path(), QStringLiteral("pal.dv"), true, 25));
+    ASSERT_TRUE(pal);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::ntsc());
+    ASSERT_TRUE(movie->AppendMovieSegment(*pal, 0, pal->DurationMBS()));
+    EXPECT_EQ(movie->TimeDuration(), 30); // one second at 30000/1001
+    renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+    EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
+                    QStringLiteral("stream=codec_name,width,height,nb_read_frames")),
+              QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=480\nnb_read_frames=30"));
+}
+
+TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 5));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    VideoOutComponent component;
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    MoviePlayer player;
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence());
+    out.SetEchoPort(&player);
+    movie->PlayMBS();
+    QElapsedTimer waited;
+    waited.start();
+    while (player.framesShown() == 0 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    out.SetEchoPort(nullptr);
+    EXPECT_GT(player.framesShown(), 0);
+    EXPECT_EQ(player.currentFrame().width(), 360);
+    EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
+    // The tone's level reaches the meter.
+    EXPECT_GT(movie->audioLevels().left, 0.0);
+    // MLT's Qt 5 module never loads into this Qt 6 program.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray loaded = maps.readAll();
+    EXPECT_TRUE(loaded.contains("libmltavformat"));
+    EXPECT_FALSE(loaded.contains("libmltqt"));
+    EXPECT_FALSE(loaded.contains("libQt5"));
+}
+
+TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("dv.pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 5));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    }
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    out.setSinkPath(pipe);
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence()); // no reader yet: nothing blocks
+    movie->PlayMBS();
+
+    const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 received = 0;
+    char buffer[65536];
+    while (received < 144000 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+        const ssize_t n = ::read(reader, buffer, sizeof buffer);
+        received += n > 0 ? n : 0;
+    }
+    ::close(reader);
+    EXPECT_GE(received, 144000); // a whole DV frame came through
+    const auto reported = [this] {
+        return std::count_if(console.begin(), console.end(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("DV out: the reader closed the pipe"));
+        });
+    };
+    waited.restart();
+    while (reported() == 0 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(reported(), 1);
+    const qint64 position = movie->TimeValue();
+    QTest::qWait(100);
+    EXPECT_GT(movie->TimeValue(), position);
+    out.Cease();
+}
+
+TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
+{
+    useSystemClock();
+    VideoOutComponent component;
+    int screen = -1;
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        screen = component.Name(i) == QStringLiteral("Screen") ? i : screen;
+    }
+    ASSERT_GE(screen, 0);
+    ASSERT_GE(component.NumberOfModes(screen), 1);
+    component.UseDefault(screen, 0);
+    QTemporaryDir dir;
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 3));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    ASSERT_TRUE(out.Commence());
+    QElapsedTimer waited;
+    waited.start();
+    while (out.framesSent() < 2 && waited.elapsed() < 10000) {
+        QTest::qWait(5);
+    }
+    EXPECT_GE(out.framesSent(), 2); // the held first frame goes out while the movie stands
+    out.Cease();
+}
+
+TEST_F(VideoOutTest, ADeckLinkDeviceWithoutACardFailsToOpen)
+{
+    VideoOutComponent component({{QStringLiteral("DeckLink 1"),
+                                  VideoOutComponent::Kind::DeckLink,
+                                  {QStringLiteral("PAL")},
+                                  0}});
+    component.UseDefault(3, 3);
+    EXPECT_EQ(component.selectedDevice(), 0);
+    EXPECT_EQ(component.selectedMode(), 0);
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    QString error;
+    EXPECT_FALSE(out.Open(&error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(out.Commence());
+}
+
+} // namespace
