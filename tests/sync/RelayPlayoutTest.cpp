@@ -109,3 +109,14 @@ TEST_F(RelayPlayoutTest, PauseAtEndFromAnotherStationPausesAtTheEndOfTheItem)
     EXPECT_TRUE(w->Pauseend_bt->isChecked());
     EXPECT_EQ(station(), "PAUSED c1.dv sel=0 catch=0");
 }
+
+TEST_F(RelayPlayoutTest, APauseLineLeavesAStoppedStationStopped)
+{
+    // A stopped station has nothing to pause or resume: resuming would run its program movie with
+    // no engine, and the next start would then play one item and never move on.
+    fromB("PAUSE\tOFF", 100);
+    fromB("PAUSE\tON", 100);
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+    fromB("PLAYFROMSELECTION\tc1.dv", 3100);
+    EXPECT_EQ(station(), "PLAYING c2.dv sel=0 catch=0");
+}
