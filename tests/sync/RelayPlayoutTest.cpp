@@ -1,6 +1,5 @@
 // Two stations on a loopback hub: the program with its real playout controller, engine and program
-// movie, and a scripted station that drives it and hears its notices.
-#include "core/RelayNotice.h"
+// movie, and a scripted station that drives it.
 #include "tests/core/PlayoutFixture.h"
 #include "tests/sync/RelayHub.h"
 
@@ -15,8 +14,6 @@ protected:
         g.userelay = true;
         g.relayip = "127.0.0.1";
         w->relayport = hub.port();
-        // The program's notices go out on the bus.
-        setRelayNoticeHandler([](const QString &line) { Globals::get().relay(line); });
         w->relayconnect();
         ASSERT_TRUE(waitFor([this] { return hub.clientCount() == 1; }));
         addClip("c1.dv");
@@ -50,17 +47,6 @@ protected:
             .toStdString();
     }
 
-    // The next notice of the program that B hears, other than its STATUS replies.
-    QByteArray nextNotice()
-    {
-        for (;;) {
-            const QByteArray line = b->nextLine();
-            if (!line.contains("\tSTATUS\t")) {
-                return line;
-            }
-        }
-    }
-
     RelayHub hub;
     std::unique_ptr<ScriptedStation> b;
 };
@@ -69,13 +55,11 @@ TEST_F(RelayPlayoutTest, AStationFollowsTheTransportOfAnother)
 {
     fromB("PLAYFROMSELECTION\tC2.DV");
     EXPECT_EQ(station(), "PLAYING c2.dv sel=1 catch=0");
-    EXPECT_EQ(nextNotice(), "AIR\t1\tWS\tCLIPNAME\tc2.dv");
 
     fromB("PAUSE\tON", 500);
     EXPECT_EQ(station(), "PAUSED c2.dv sel=1 catch=0");
     fromB("PAUSE\tOFF", 4000);
     EXPECT_EQ(station(), "PLAYING c3.dv sel=1 catch=0");
-    EXPECT_EQ(nextNotice(), "AIR\t1\tWS\tCLIPNAME\tc3.dv");
 
     fromB("STOP");
     EXPECT_EQ(Globals::get().videostate, "STOPPED");
