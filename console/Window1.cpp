@@ -456,9 +456,7 @@ void Window1::BindEvents()
     connect(OpenSched_bt, &QPushButton::clicked, this, [this] { OpenSched_bt_Action(); });
     cschededitio->MouseDown = [this](int x, int y) { return cschededitio_MouseDown(x, y); };
 
-    connect(relaysock, &QTcpSocket::readyRead, this, [this] { relaysock_DataAvailable(); });
-    connect(relaysock, &QTcpSocket::errorOccurred, this, [this] { relaysock_Error(); });
-    connect(relaysock, &QTcpSocket::connected, this, [this] { relaysock_Connected(); });
+    setuprelay();
     connect(autosocket, &QTcpSocket::connected, this, [this] { autosocket_Connected(); });
     connect(autosocket, &QTcpSocket::errorOccurred, this, [this] { autosocket_Error(); });
     connect(autosocket, &QTcpSocket::readyRead, this, [this] { autosocket_DataAvailable(); });

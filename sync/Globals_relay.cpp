@@ -117,6 +117,15 @@ void playfromstart(const QStringList &)
     w.dostartplay(false);
 }
 
+// A stopped station has nothing to pause or resume. Either would leave it "PAUSED" or "PLAYING"
+// with no engine, and the next start would then leave the engine off: one item, and no more.
+void pause(const QStringList &field)
+{
+    if (!same(Globals::get().videostate, QStringLiteral("STOPPED"))) {
+        Window1::get().dopause(same(field[4], QStringLiteral("ON")));
+    }
+}
+
 void pauseatend(const QStringList &field)
 {
     const bool on = same(field[4], QStringLiteral("ON"));
@@ -164,11 +173,7 @@ const Command kCommands[] = {
     {u"STOP", 4, [](const QStringList &) { Window1::get().dostop(); }},
     {u"LOAD", 6, load},
     {u"PLAYFROMSTART", 4, playfromstart},
-    {u"PAUSE",
-     5,
-     [](const QStringList &field) {
-         Window1::get().dopause(same(field[4], QStringLiteral("ON")));
-     }},
+    {u"PAUSE", 5, pause},
     {u"PAUSE@END", 5, pauseatend},
     {u"LOOP",
      5,

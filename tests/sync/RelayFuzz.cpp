@@ -116,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     receive(bytes.left(cut));
     receive(bytes.mid(cut));
     Globals::get().docommand(QString::fromUtf8(bytes));
-    g_station->clock.advance(5000); // the reconnect timer that notices armed
+    g_station->clock.advance(5000); // the reconnect timer that notices armed, the playout passes
+    // What the run posted (repaints, calls from the media layer's threads) is handled, not hoarded.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -1,0 +1,106 @@
+// Two stations on a loopback hub: the program with its real playout controller, engine and program
+// movie, and a scripted station that drives it.
+#include "tests/core/PlayoutFixture.h"
+#include "tests/support/RelayHub.h"
+
+class RelayPlayoutTest : public PlayoutFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlayoutFixture::SetUp();
+        Globals &g = Globals::get();
+        g.sync = true;
+        g.userelay = true;
+        g.relayip = "127.0.0.1";
+        w->relayport = hub.port();
+        w->relayconnect();
+        ASSERT_TRUE(waitFor([this] { return hub.clientCount() == 1; }));
+        addClip("c1.dv");
+        addClip("c2.dv");
+        addClip("c3.dv");
+        b = std::make_unique<ScriptedStation>(hub);
+    }
+
+    void TearDown() override
+    {
+        b.reset();
+        PlayoutFixture::TearDown();
+    }
+
+    // Station B's line; returns once the program has handled it and its playout has run for ms.
+    void fromB(const QByteArray &command, qint64 ms = 0)
+    {
+        b->send("AIR\t1\tB\t" + command + "\n");
+        b->roundTrip("B");
+        run(ms);
+    }
+
+    // The program's playout as B would see it: state, item on air, selected row, "Catch Up".
+    std::string station() const
+    {
+        return QStringLiteral("%1 %2 sel=%3 catch=%4")
+            .arg(Globals::get().videostate,
+                 w->current_lbl->text(),
+                 QString::number(w->CSchedList->ListIndex()),
+                 QString::number(w->Catchupbt->isChecked()))
+            .toStdString();
+    }
+
+    RelayHub hub;
+    std::unique_ptr<ScriptedStation> b;
+};
+
+TEST_F(RelayPlayoutTest, AStationFollowsTheTransportOfAnother)
+{
+    fromB("PLAYFROMSELECTION\tC2.DV");
+    EXPECT_EQ(station(), "PLAYING c2.dv sel=1 catch=0");
+
+    fromB("PAUSE\tON", 500);
+    EXPECT_EQ(station(), "PAUSED c2.dv sel=1 catch=0");
+    fromB("PAUSE\tOFF", 4000);
+    EXPECT_EQ(station(), "PLAYING c3.dv sel=1 catch=0");
+
+    fromB("STOP");
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+    EXPECT_TRUE(w->STOP_BT->isHidden());
+
+    fromB("CUE\tc1.dv", 100);
+    EXPECT_EQ(station(), "PAUSED c1.dv sel=0 catch=0");
+    fromB("PAUSE\tOFF", 100);
+    EXPECT_EQ(station(), "PLAYING c1.dv sel=0 catch=0");
+
+    fromB("PLAYFROMSELECTION\tc2.dv", 100);
+    EXPECT_EQ(station(), "PLAYING c2.dv sel=1 catch=0");
+    fromB("PLAYFROMSTART", 100);
+    EXPECT_EQ(station(), "PLAYING c1.dv sel=0 catch=0");
+}
+
+TEST_F(RelayPlayoutTest, AStoppedStationCatchesUpAtTheNextItemChange)
+{
+    w->Catchupbt->setChecked(true);
+    fromB("CLIPNAME\tc2.dv");
+    EXPECT_EQ(station(), "PLAYING c2.dv sel=1 catch=0");
+    // Playing now, so the next item change of B changes nothing here.
+    fromB("CLIPNAME\tc1.dv");
+    EXPECT_EQ(station(), "PLAYING c2.dv sel=1 catch=0");
+}
+
+TEST_F(RelayPlayoutTest, PauseAtEndFromAnotherStationPausesAtTheEndOfTheItem)
+{
+    fromB("PLAYFROMSELECTION\tc1.dv");
+    fromB("PAUSE@END\tON", 3000);
+    EXPECT_TRUE(w->Pauseend_bt->isChecked());
+    EXPECT_EQ(station(), "PAUSED c1.dv sel=0 catch=0");
+}
+
+TEST_F(RelayPlayoutTest, APauseLineLeavesAStoppedStationStopped)
+{
+    // A stopped station has nothing to pause or resume: resuming would run its program movie with
+    // no engine, and the next start would then play one item and never move on.
+    fromB("PAUSE\tOFF", 100);
+    fromB("PAUSE\tON", 100);
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+    fromB("PLAYFROMSELECTION\tc1.dv", 3100);
+    EXPECT_EQ(station(), "PLAYING c2.dv sel=0 catch=0");
+}
