@@ -1,7 +1,7 @@
 #include "console/Window1.h"
 #include "core/App.h"
-#include "core/Menubar2.h"
 #include "core/ClipCheck.h"
+#include "core/Menubar2.h"
 #include "library/Scanfiles.h"
 
 #include <QApplication>

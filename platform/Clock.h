@@ -27,7 +27,8 @@ public:
     qint64 ticks() const { return msecs() * 60 / 1000; }
 
     static Clock &current();
-    // Installs clock as the program's clock (tests install a manual one); nullptr restores the system clock.
+    // Installs clock as the program's clock (tests install a manual one); nullptr restores the
+    // system clock.
     static void setCurrent(Clock *clock);
 };
 

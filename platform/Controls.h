@@ -24,7 +24,9 @@ class Rectangle : public QFrame
 {
 public:
     explicit Rectangle(QWidget *parent = nullptr);
+
     QColor FillColor() const { return m_fill; }
+
     void setFillColor(const QColor &color);
 
 protected:
@@ -40,6 +42,7 @@ class Canvas : public QWidget
 public:
     explicit Canvas(QWidget *parent = nullptr);
     void setBackdrop(const QPixmap &picture);
+
     const QPixmap &Backdrop() const { return m_backdrop; }
 
     // Called with the press position in the canvas; returns whether it handled the press.

@@ -20,17 +20,15 @@ public:
     // A folder chooser; the empty text when cancelled.
     virtual QString selectFolder(const QString &prompt,
                                  const QString &actionButton,
-                                 const QString &startFolder)
-        = 0;
+                                 const QString &startFolder) = 0;
     // An open dialog; filter is a name filter such as "Movies (*.mov *.dv)". Empty when cancelled.
-    virtual QString openFile(const QString &title, const QString &filter, const QString &startFolder)
-        = 0;
+    virtual QString
+    openFile(const QString &title, const QString &filter, const QString &startFolder) = 0;
     // A save dialog; the empty text when cancelled.
     virtual QString saveFile(const QString &prompt,
                              const QString &actionButton,
                              const QString &startFolder,
-                             QWidget *sheetOf)
-        = 0;
+                             QWidget *sheetOf) = 0;
     // The colour picker; nothing when cancelled.
     virtual std::optional<QColor> selectColor(const QColor &initial, const QString &prompt) = 0;
     // Shows a window modally and returns the dialog's result code when it closes.

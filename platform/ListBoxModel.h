@@ -5,7 +5,8 @@
 
 #include <memory>
 
-// What a grid cell may carry besides its text: an object that the grid paints and passes the mouse to.
+// What a grid cell may carry besides its text: an object that the grid paints and passes the mouse
+// to.
 class CellTag
 {
 public:
@@ -20,7 +21,9 @@ public:
     explicit ListBoxModel(int columnCount = 1);
 
     int ColumnCount() const { return m_columnCount; }
+
     void setColumnCount(int count);
+
     int ListCount() const { return static_cast<int>(m_rows.size()); }
 
     // The text of a cell; the empty text outside the rows or columns.
@@ -41,6 +44,7 @@ public:
 
     // The selected row, -1 when none; setting an index outside the rows clears the selection.
     int ListIndex() const { return m_listIndex; }
+
     void setListIndex(int index);
 
 private:

@@ -13,16 +13,20 @@ public:
     explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
 
     qint64 msecs() const override { return m_msecs; }
+
     QDateTime now() const override;
     CallId callAfter(qint64 delayMs, std::function<void()> fn) override;
     void cancel(CallId id) override;
 
     // Moves the clock on by ms, running every call that falls due on the way.
     void advance(qint64 ms);
+
     // Runs the calls due now (delay 0) without moving the clock.
     void runDue() { advance(0); }
+
     // Sets the time of day; the monotonic count and the pending calls are unchanged.
     void setDateTime(const QDateTime &when);
+
     bool hasPending() const { return !m_calls.empty(); }
 
 private:

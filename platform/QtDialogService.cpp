@@ -42,9 +42,8 @@ QString QtDialogService::selectFolder(const QString &prompt,
     return dialog.selectedFiles().constFirst();
 }
 
-QString QtDialogService::openFile(const QString &title,
-                                  const QString &filter,
-                                  const QString &startFolder)
+QString
+QtDialogService::openFile(const QString &title, const QString &filter, const QString &startFolder)
 {
     return QFileDialog::getOpenFileName(nullptr, title, startFolder, filter);
 }

@@ -10,7 +10,8 @@ public:
     QString selectFolder(const QString &prompt,
                          const QString &actionButton,
                          const QString &startFolder) override;
-    QString openFile(const QString &title, const QString &filter, const QString &startFolder) override;
+    QString
+    openFile(const QString &title, const QString &filter, const QString &startFolder) override;
     QString saveFile(const QString &prompt,
                      const QString &actionButton,
                      const QString &startFolder,

@@ -21,6 +21,7 @@ public:
     void Run();
     // Ends the thread: no further pass runs.
     void Kill();
+
     bool isRunning() const { return m_running; }
 
     // Kept for the callers that set it; passes are not ordered by it.
@@ -31,6 +32,7 @@ protected:
     virtual void pass() = 0;
     // Ends this pass and runs the next one after ms.
     void Sleep(qint64 ms);
+
     // Ends this pass and runs the next one at the next turn of the event loop.
     void giveWay() { Sleep(0); }
 

@@ -18,9 +18,12 @@ public:
     Timer &operator=(const Timer &) = delete;
 
     int mode() const { return m_mode; }
+
     // Setting a mode other than off (re)starts the period; off stops the timer.
     void setMode(int mode);
+
     qint64 period() const { return m_periodMs; }
+
     void setPeriod(qint64 periodMs);
     // Starts the period again from now.
     void Reset();

@@ -5,7 +5,6 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/NextEventLabel.h"
-#include "core/NextEventLabel.h"
 #include "sync/Automation.h"
 
 #include <QCloseEvent>

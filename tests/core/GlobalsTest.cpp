@@ -1,8 +1,10 @@
 #include "core/Globals.h"
+
 #include "tests/support/TestEnvironment.h"
 
 class GlobalsTest : public TavroTest
-{};
+{
+};
 
 TEST_F(GlobalsTest, FramesToDisplayTime)
 {
@@ -12,6 +14,7 @@ TEST_F(GlobalsTest, FramesToDisplayTime)
         double frames;
         const char *shown;
     };
+
     const Case cases[] = {
         {"PAL", 0, "00:00.0"},
         {"PAL", 3790, "02:31.6"},

@@ -4,7 +4,8 @@
 #include <vector>
 
 class ClockTest : public TavroTest
-{};
+{
+};
 
 TEST_F(ClockTest, ManualClockRunsDueCallsInTimeOrderAtTheirDueTime)
 {

@@ -1,11 +1,13 @@
 #include "platform/Folders.h"
+
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 
 class FoldersTest : public TavroTest
-{};
+{
+};
 
 TEST_F(FoldersTest, UserFoldersFollowTheEnvironment)
 {

@@ -8,6 +8,7 @@ struct Tag : CellTag
     explicit Tag(int n)
         : n(n)
     {}
+
     int n;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/Thread.h"
+
 #include "tests/support/TestEnvironment.h"
 
 #include <QDialog>
@@ -37,7 +38,8 @@ private:
 } // namespace
 
 class ThreadTest : public TavroTest
-{};
+{
+};
 
 TEST_F(ThreadTest, PassesFollowTheSleepsAndTheThreadEndsWhenAPassDoesNotSleep)
 {

@@ -24,7 +24,8 @@ QString ScriptedDialogs::openFile(const QString &title, const QString &, const Q
     return nextPath();
 }
 
-QString ScriptedDialogs::saveFile(const QString &prompt, const QString &, const QString &, QWidget *)
+QString
+ScriptedDialogs::saveFile(const QString &prompt, const QString &, const QString &, QWidget *)
 {
     prompts.append(prompt);
     return nextPath();

@@ -13,6 +13,7 @@ class ScriptedDialogs final : public DialogService
 {
 public:
     void MsgBox(const QString &text) override { messages.append(text); }
+
     QString selectFolder(const QString &prompt, const QString &, const QString &) override;
     QString openFile(const QString &title, const QString &, const QString &) override;
     QString saveFile(const QString &prompt, const QString &, const QString &, QWidget *) override;

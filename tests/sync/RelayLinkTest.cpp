@@ -3,8 +3,8 @@
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/RelayBus.h"
-#include "tests/support/TestEnvironment.h"
 #include "tests/support/RelayHub.h"
+#include "tests/support/TestEnvironment.h"
 
 class RelayLinkTest : public TavroTest
 {

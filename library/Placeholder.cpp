@@ -1,1 +1,0 @@
-// The library folder's library; its classes are added as they are built.

@@ -1,1 +1,0 @@
-// The settings folder's library; its classes are added as they are built.
