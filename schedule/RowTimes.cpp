@@ -9,6 +9,12 @@ namespace RowTimes {
 
 double decimalValue(const QString &text)
 {
+    // Most cells hold a plain number: read it without the pattern.
+    bool plain = false;
+    const double direct = text.toDouble(&plain);
+    if (plain && std::isfinite(direct)) {
+        return direct;
+    }
     static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
     const QRegularExpressionMatch m = leading.match(text);
     if (!m.hasMatch()) {

@@ -55,12 +55,15 @@ void Window1::additup(int fromRow)
     const int start = std::max(fromRow, 0);
     double total = start == 0 ? 0 : RowTimes::decimalValue(grid.Cell(start - 1, RunningEnd));
     QString lastText;
-    for (int i = start; i < grid.ListCount(); ++i) {
-        total += RowTimes::decimalValue(grid.Cell(i, Duration));
+    // Written through the rows and redrawn once: a long list is recomputed from an early row.
+    ListBoxModel &rows = grid.model();
+    for (int i = start; i < rows.ListCount(); ++i) {
+        total += RowTimes::decimalValue(rows.Cell(i, Duration));
         lastText = RowTimes::secondstodistime(total);
-        grid.setCell(i, RunningEnd, RowTimes::decimalText(total));
-        grid.setCell(i, RunningEndText, lastText);
+        rows.setCell(i, RunningEnd, RowTimes::decimalText(total));
+        rows.setCell(i, RunningEndText, lastText);
     }
+    grid.viewport()->update();
     TotalSchedTime->setText(lastText.left(std::max<qsizetype>(lastText.size() - 2, 0)));
     Globals::get().mytotaltrt = total;
 }
