@@ -117,7 +117,11 @@ void VidIdleC::itemchange(qint64 position)
     w.current_lbl->setText(g.nextmoviename);
     g.log_cdt = Clock::current().now();
     if (!g.log_lname.isEmpty()) {
-        const double onAir = g.log_ldt.isValid() ? g.log_ldt.msecsTo(g.log_cdt) / 1000.0 : 0;
+        // Whole seconds of the clock from start to end, so that a record's start and length add
+        // up to the next record's start: the engine notices a change up to a pass late, and a
+        // 3 s item measured as 2.98 s must not be logged as 2 s.
+        const double onAir =
+            g.log_ldt.isValid() ? g.log_cdt.toSecsSinceEpoch() - g.log_ldt.toSecsSinceEpoch() : 0;
         g.genasrun(g.log_ldt, onAir, g.log_lname, QStringLiteral("OK"));
     }
     w.CSchedList->setCell(w.currow, Mark, QString(kOnAirMark));

@@ -247,8 +247,9 @@ void Window1::setvideostandard(const QString &standard)
                           : QStringLiteral("DV/PRO NTSC 16bit 48000k");
         g.fps = pal ? 25.0 : 30.0;
         if (oktogo) {
-            // A change of standard stops playout first: the program movie is made anew.
-            g.videostate = QStringLiteral("STOPPED");
+            // A change of standard stops playout first, as STOP does (the transport shows the
+            // stopped state and pending loads are dropped): the program movie is made anew.
+            dostop();
             if (g.activemovie) {
                 g.activemovie->StopMBS();
             }

@@ -59,6 +59,20 @@ TEST_F(PlayoutTest, PlaysTheListItemAfterItemAndStopsAtItsEnd)
               "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r2026-01-05\t09:59:03\tOK\tc2.dv\t00:04\r");
 }
 
+TEST_F(PlayoutTest, AsRunLengthsAreWholeSecondsOfTheClockNotTruncatedMeasurements)
+{
+    Globals &g = Globals::get();
+    addClip("c1.dv");
+    addClip("c2.dv");
+    w->dostartplay(false);
+    run(0);
+    // The engine noticed the first item a little late: 2.97 s measured for a 3 s item.
+    g.log_cdt = g.log_cdt.addMSecs(30);
+    run(3000);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76"}));
+    EXPECT_EQ(g.asrunbuffer, "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r");
+}
+
 TEST_F(PlayoutTest, LoopStartsTheListAgainBehindItsLastItem)
 {
     Globals &g = Globals::get();

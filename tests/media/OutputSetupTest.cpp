@@ -188,9 +188,16 @@ TEST_F(OutputSetupTest, ChangingTheStandardStopsPlayoutAndSetsUpAnew)
     EXPECT_EQ(g.fhour, 1800);
     first->PlayMBS();
     g.videostate = QStringLiteral("PLAYING");
+    window().STOP_BT->show();
+    window().PAUSE_BT->show();
+    const quint64 generation = window().playgeneration;
 
     window().setvideostandard(QStringLiteral("PAL"));
     EXPECT_EQ(g.videostate, QStringLiteral("STOPPED"));
+    // Stopped as STOP stops: the transport shows it, and loads still on their way are dropped.
+    EXPECT_TRUE(window().STOP_BT->isHidden());
+    EXPECT_TRUE(window().PAUSE_BT->isHidden());
+    EXPECT_NE(window().playgeneration, generation);
     EXPECT_DOUBLE_EQ(first->Rate(), 0.0);
     ASSERT_TRUE(g.activemovie);
     EXPECT_NE(g.activemovie, first);
