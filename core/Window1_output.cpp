@@ -19,6 +19,8 @@
 #include <stdexcept>
 
 namespace {
+// The monitor's place in the main window.
+constexpr QSize kMonitorSize(360, 288);
 
 bool sameText(const QString &a, const QString &b)
 {
@@ -279,9 +281,15 @@ void Window1::sizemovieplayer()
 {
     const auto &movie = Globals::get().activemovie;
     if (movie) {
-        // The picture takes the movie's size; a controller bar, while shown, lies below it.
-        MoviePlayer1->resize(movie->MovieWidth(),
-                             movie->MovieHeight() + MoviePlayer1->ControlbarHeightMBS());
+        // The picture takes the movie's size, scaled down to the monitor's place in the window
+        // (360 x 288) where it is larger, so the whole frame shows and no panel covers it. A
+        // controller bar, while shown, lies below it.
+        const QSize natural(movie->MovieWidth(), movie->MovieHeight());
+        const QSize shown =
+            natural.width() > kMonitorSize.width() || natural.height() > kMonitorSize.height()
+                ? natural.scaled(kMonitorSize, Qt::KeepAspectRatio)
+                : natural;
+        MoviePlayer1->resize(shown.width(), shown.height() + MoviePlayer1->ControlbarHeightMBS());
     }
 }
 

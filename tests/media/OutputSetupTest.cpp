@@ -70,8 +70,9 @@ TEST_F(OutputSetupTest, SavedDeviceAndModeFound)
     EXPECT_EQ(g.activemovie->TimeDuration(), 25);
     EXPECT_EQ(g.starttrackcount, 2);
     EXPECT_EQ(window().MoviePlayer1->movie(), g.activemovie);
-    EXPECT_EQ(window().MoviePlayer1->width(), 720);
-    EXPECT_EQ(window().MoviePlayer1->height(), 576);
+    // The PAL frame, scaled to the monitor's place.
+    EXPECT_EQ(window().MoviePlayer1->width(), 360);
+    EXPECT_EQ(window().MoviePlayer1->height(), 288);
     // The audio meter attaches to the bars clip's sound track: no message.
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_TRUE(console.contains(QStringLiteral("TAVRO DV: audio meter  1 set to track #2")));
