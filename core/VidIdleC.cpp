@@ -277,7 +277,11 @@ void VidIdleC::updateclocks()
     const qint64 position = PlayoutMedia::position();
     g.idletempsec = static_cast<double>(position) - g.currentmoviebase;
     z = g.framestodistime(std::max(g.idletempsec, 0.0));
-    if (z.compare(w.ctime_lbl->text(), Qt::CaseInsensitive) != 0) {
+    // The first time this engine shows its clocks, they are worked out even when the elapsed
+    // time reads as the label already does (a cue holds an item at 00:00.0): else what is left
+    // and the show end stay at nothing until the picture moves.
+    if (!m_clocksShown || z.compare(w.ctime_lbl->text(), Qt::CaseInsensitive) != 0) {
+        m_clocksShown = true;
         w.ctime_lbl->setText(z);
         g.idletempsec2 = g.currentmovieend - static_cast<double>(position);
         w.dtime_lbl->setText(g.framestodistime(std::max(g.idletempsec2, 0.0)));

@@ -55,4 +55,5 @@ private:
     quint64 m_retryGeneration = 0;
     bool m_endWait = false;
     quint64 m_waitGeneration = 0;
+    bool m_clocksShown = false;
 };

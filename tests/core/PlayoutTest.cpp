@@ -7,6 +7,7 @@
 #include "tests/core/PlayoutFixture.h"
 
 #include <QFile>
+#include <QLocale>
 
 namespace {
 const QString kOnAir(kOnAirMark);
@@ -233,6 +234,14 @@ TEST_F(PlayoutTest, CueHoldsTheSelectedItemAtItsStart)
     EXPECT_EQ(g.startbase, 75);
     EXPECT_EQ(w->CSchedList->Cell(1, PlaylistColumn::Mark), kOnAir);
     EXPECT_EQ(changes(), QStringList{"c2.dv@2"});
+
+    // Held on the item's first frames the clocks still show what is left, and the show end
+    // counts it from the moment playout goes on.
+    EXPECT_EQ(w->dtime_lbl->text(), "00:03.9");
+    EXPECT_EQ(g.secsintoclip, 3);
+    w->dopause(false);
+    EXPECT_EQ(w->Showends_lbl->text(),
+              QLocale().toString(clock.now().addSecs(3).time(), QLocale::LongFormat));
 }
 
 TEST_F(PlayoutTest, AsRunRecordsInEachFormat)
