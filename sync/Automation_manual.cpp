@@ -122,7 +122,10 @@ void Automation::doswitch(int n)
     // logged as a live source of its own.
     g.log_cdt = Clock::current().now();
     if (!g.log_lname.isEmpty()) {
-        const double seconds = g.log_ldt.isValid() ? g.log_ldt.secsTo(g.log_cdt) : 0;
+        // Whole seconds of the clock, as the engine books an item: start plus length gives the
+        // next record's start.
+        const double seconds =
+            g.log_ldt.isValid() ? g.log_cdt.toSecsSinceEpoch() - g.log_ldt.toSecsSinceEpoch() : 0;
         g.genasrun(g.log_ldt, seconds, g.log_lname, QStringLiteral("ERR"));
         g.log_lname.clear();
     }

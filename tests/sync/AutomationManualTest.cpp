@@ -299,6 +299,19 @@ TEST_F(AutomationManualTest, BetweenServerAndServerOnlyTheRecordsAndTheStateChan
     EXPECT_EQ(Globals::get().videostate, "PLAYING");
 }
 
+TEST_F(AutomationManualTest, TheClosedRecordLastsWholeSecondsOfTheClock)
+{
+    connectLink();
+    Globals &g = Globals::get();
+    g.log_lname = "News";
+    // 89.4 s of measured time between 09:57:30.6 and 09:59:00.0: 90 s by the clock's seconds,
+    // so the record's start plus its length is the next record's start.
+    g.log_ldt = clock.now().addMSecs(-89400);
+    Automation::get().doswitch(5);
+    EXPECT_TRUE(
+        QString::fromUtf8(g.asrunbuffer).startsWith("2026-01-05\t09:57:30\tERR\tNews\t01:30\r"));
+}
+
 TEST_F(AutomationManualTest, AManualSwitchClosesThePendingRecordAndLogsItself)
 {
     connectLink();
