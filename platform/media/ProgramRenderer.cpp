@@ -3,6 +3,10 @@
 #include "platform/media/Clip.h"
 #include "platform/media/MediaRuntime.h"
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include <QFile>
 #include <mlt++/Mlt.h>
 
@@ -30,7 +34,10 @@ ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, Outp
     }
 }
 
-ProgramRenderer::~ProgramRenderer() = default;
+ProgramRenderer::~ProgramRenderer()
+{
+    sws_freeContext(m_scaler);
+}
 
 Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
 {
@@ -106,6 +113,36 @@ void ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
     }
 }
 
+void ProgramRenderer::scaleToProgram(const uint8_t *image, int w, int h, MediaFrame &frame)
+{
+    const int W = m_format.width;
+    const int H = m_format.height;
+    m_scaler = sws_getCachedContext(m_scaler,
+                                    w,
+                                    h,
+                                    AV_PIX_FMT_YUV420P,
+                                    W,
+                                    H,
+                                    AV_PIX_FMT_YUV420P,
+                                    SWS_BILINEAR,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr);
+    if (!m_scaler) {
+        fillBlack(frame);
+        return;
+    }
+    frame.width = W;
+    frame.height = H;
+    frame.yuv420p.resize(W * H * 3 / 2);
+    const uint8_t *const source[] = {image, image + w * h, image + w * h + (w / 2) * (h / 2)};
+    const int sourceStride[] = {w, w / 2, w / 2};
+    auto *out = reinterpret_cast<uint8_t *>(frame.yuv420p.data());
+    uint8_t *const target[] = {out, out + W * H, out + W * H + (W / 2) * (H / 2)};
+    const int targetStride[] = {W, W / 2, W / 2};
+    sws_scale(m_scaler, source, sourceStride, 0, h, target, targetStride);
+}
+
 void ProgramRenderer::fillBlack(MediaFrame &frame) const
 {
     const int w = m_format.width;
@@ -160,6 +197,8 @@ void ProgramRenderer::render(qint64 position, quint64 contentGeneration, MediaFr
         frame.width = w;
         frame.height = h;
         frame.yuv420p = QByteArray(reinterpret_cast<const char *>(image), w * h * 3 / 2);
+    } else if (image && imageFormat == mlt_image_yuv420p && w > 0 && h > 0) {
+        scaleToProgram(image, w, h, frame);
     } else {
         fillBlack(frame);
     }

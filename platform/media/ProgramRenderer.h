@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+struct SwsContext;
+
 namespace Mlt {
 class Filter;
 class Producer;
@@ -38,6 +40,7 @@ private:
     const Segment *segmentAt(qint64 position) const;
     Mlt::Producer *producerFor(const std::shared_ptr<Clip> &clip);
     void fillBlack(MediaFrame &frame) const;
+    void scaleToProgram(const uint8_t *image, int w, int h, MediaFrame &frame);
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputFormat m_format;
@@ -46,6 +49,8 @@ private:
     std::vector<Segment> m_segments;
     quint64 m_generation = 0;
     int m_appliedVolume = -1;
+    // Scales the picture of a clip of another frame size (the other standard) to the program's.
+    SwsContext *m_scaler = nullptr;
 
     struct Source
     {

@@ -207,6 +207,15 @@ TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
     EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
                     QStringLiteral("stream=codec_name,width,height,nb_read_frames")),
               QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=480\nnb_read_frames=30"));
+    // Its picture is scaled to the program's frame, not left black: the test pattern's grey
+    // levels span far more than black's.
+    const QByteArray grey = DvFixture::decodeGrey(dir.filePath(QStringLiteral("out.dv")));
+    ASSERT_EQ(grey.size(), 720 * 480 * 30);
+    const QByteArray last = grey.right(720 * 480);
+    const auto [darkest, brightest] =
+        std::minmax_element(reinterpret_cast<const uchar *>(last.constData()),
+                            reinterpret_cast<const uchar *>(last.constData()) + last.size());
+    EXPECT_GT(*brightest - *darkest, 100);
 }
 
 TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
