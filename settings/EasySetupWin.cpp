@@ -64,6 +64,10 @@ EasySetupWin::EasySetupWin()
     for (int i = 0; i < 3; ++i) {
         EasyFormatRB[i] = new QRadioButton(captions[i], this);
         EasyFormatRB[i]->setGeometry(lefts[i], 224, 112, 59);
+        // Sizes as the window was drawn (pixels), so the captions fit their places.
+        QFont small = EasyFormatRB[i]->font();
+        small.setPixelSize(11);
+        EasyFormatRB[i]->setFont(small);
         group->addButton(EasyFormatRB[i], i);
     }
     EasyFormatRB[0]->setChecked(true);
@@ -73,7 +77,7 @@ EasySetupWin::EasySetupWin()
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setWordWrap(true);
     QFont big = StaticText1->font();
-    big.setPointSize(18);
+    big.setPixelSize(18);
     StaticText1->setFont(big);
     PushButton1 = new QPushButton(QStringLiteral("OK"), this);
     PushButton1->setGeometry(302, 305, 80, 20);
