@@ -129,9 +129,7 @@ void Window1::loadprefs()
         g.showaudio = prefs.GetPrefBoolean(QStringLiteral("Show Audio"), true);
         g.gridfontsize = prefs.GetPrefNumber(QStringLiteral("Font Size"), 12);
         if (g.gridfontsize > 0) {
-            QFont font = CSchedList->font();
-            font.setPointSize(g.gridfontsize);
-            CSchedList->setFont(font);
+            CSchedList->setTextSize(g.gridfontsize);
         }
         readStationKeys(g, prefs);
         makeLogFolders(g);

@@ -135,7 +135,7 @@ TEST_F(LoadPrefsTest, AnExistingFileIsReadWithoutTheSetup)
     EXPECT_EQ(g().outdeviceformat, "Apple Firewire NTSC");
     EXPECT_EQ(g().videostandard, "PAL");
     EXPECT_EQ(g().gridfontsize, 14);
-    EXPECT_EQ(Window1::get().CSchedList->font().pointSize(), 14);
+    EXPECT_EQ(Window1::get().CSchedList->TextSize(), 14);
     EXPECT_TRUE(g().userelay);
     EXPECT_EQ(g().relayip, "0.0.0.0");
     EXPECT_EQ(g().backgroundcolor, QColor(10, 20, 0));
