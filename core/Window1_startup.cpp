@@ -20,7 +20,7 @@ namespace {
 // The splash stays this many ticks (1/60 s) before start-up goes on: about two seconds.
 constexpr qint64 kSplashTicks = 121;
 
-// ---- Steps whose machinery lives elsewhere; each owner fills its hook. ----
+// ---- Steps whose machinery lives elsewhere ----
 
 // The as-run writer: made into Globals::logthread and started here, once for the program's life.
 // Returns false when no writer could be made.
