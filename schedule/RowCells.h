@@ -11,3 +11,11 @@ void makeautomationcells(CustomCellListbox &grid, int row, const QString &autost
 
 // An automation string padded on the right with "0" and cut to its 38 characters.
 QString paddedautostring(const QString &autostring);
+
+// Fills a row for a new item of seconds: its duration and display time, status, in and out points
+// 0, the automation string and its cells, and a new item id. Its running times are the caller's.
+void fillnewitem(CustomCellListbox &grid,
+                 int row,
+                 double seconds,
+                 const QString &status,
+                 const QString &autostring);

@@ -95,13 +95,6 @@ void Window1::dosetlive(int row, const QString &type, int seconds, int source)
     grid.setCell(row, Location, QStringLiteral("Live"));
     grid.setCell(
         row, Name, held ? QStringLiteral("Live Event Hold") : QStringLiteral("Live Event Timed"));
-    grid.setCell(row, Duration, RowTimes::decimalText(seconds));
-    grid.setCell(row, DurationText, RowTimes::secondstodistime(std::max(0, seconds)));
-    grid.setCell(row, Status, QStringLiteral("3"));
-    grid.setCell(row, InPoint, QStringLiteral("0"));
-    grid.setCell(row, OutPoint, QStringLiteral("0"));
-    grid.setCell(row, AutoString, autostring);
-    grid.setCell(row, ItemId, Globals::get().getitemid(QStringLiteral("I")));
-    makeautomationcells(grid, row, autostring);
+    fillnewitem(grid, row, seconds, QStringLiteral("3"), autostring);
     additup(row);
 }

@@ -37,15 +37,7 @@ void Window1::dosetfile(int row, const QString &file)
         return;
     }
     const double seconds = PlayoutMedia::durationSeconds(*movie);
-    const QString autostring(38, QLatin1Char('0'));
-    grid.setCell(row, Duration, RowTimes::decimalText(seconds));
-    grid.setCell(row, DurationText, RowTimes::secondstodistime(seconds));
-    grid.setCell(row, Status, QStringLiteral("1"));
-    grid.setCell(row, InPoint, QStringLiteral("0"));
-    grid.setCell(row, OutPoint, QStringLiteral("0"));
-    grid.setCell(row, AutoString, autostring);
-    grid.setCell(row, ItemId, Globals::get().getitemid(QStringLiteral("I")));
-    makeautomationcells(grid, row, autostring);
+    fillnewitem(grid, row, seconds, QStringLiteral("1"), QString(38, QLatin1Char('0')));
     additup(row);
 }
 
