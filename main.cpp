@@ -1,7 +1,9 @@
 #include "console/Window1.h"
 #include "core/App.h"
 #include "core/ClipCheck.h"
+#include "core/Globals.h"
 #include "core/Menubar2.h"
+#include "core/mylogthread.h"
 #include "library/Scanfiles.h"
 
 #include <QApplication>
@@ -57,6 +59,10 @@ int main(int argc, char *argv[])
         window.Event_Open();
     });
     const int code = QApplication::exec();
+    // Records booked in the last second (the item cut off by the quit among them) go out now.
+    if (const auto &writer = Globals::get().logthread) {
+        writer->flush();
+    }
     Window1::destroy();
     Menubar2::destroy();
     return code;

@@ -495,6 +495,7 @@ void Window1::Event_Close()
 {
     Globals &g = Globals::get();
     EasyPrefs::get().WritePrefsFile();
+    bookcutoff();
     g.videostate = QStringLiteral("STOPPED");
     if (g.m_oVOUT) {
         g.m_oVOUT->Cease();

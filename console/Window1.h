@@ -194,6 +194,12 @@ public:
     bool loadinflight() const;
     void cancelload();
     void asrunbookkeeping(double lengthSeconds);
+    // Books the item on air now, with its time on air so far, and forgets what was pending, so
+    // that the next start books nothing twice and nothing that never aired: the item cut off by a
+    // stop or a quit ("ERR"), the last item of a list ("OK").
+    void bookitemonair(const QString &status);
+    // bookitemonair("ERR") while playout is not stopped.
+    void bookcutoff();
     // The live form of loadfile: a timed event's filler, or a hold; true when filler was appended.
     bool loadlive(const QString &file, int liveSeconds);
 

@@ -50,6 +50,9 @@ void Globals::dodiserror(const QString &message)
 
 void Globals::doquit()
 {
+    if (Window1::exists()) {
+        Window1::get().bookcutoff();
+    }
     videostate = QStringLiteral("STOPPED");
     if (Window1::exists() && Window1::get().MoviePlayer1) {
         Window1::get().MoviePlayer1->Stop();

@@ -261,6 +261,8 @@ bool VidIdleC::endwaitpass()
     }
     updateclocks();
     if (PlayoutMedia::position() >= PlayoutMedia::length()) {
+        // The list has played out: its last item is booked now, no item change follows it.
+        w.bookitemonair(QStringLiteral("OK"));
         w.playprogress->value = 0;
         w.dostop();
         endRun();

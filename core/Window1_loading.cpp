@@ -105,6 +105,31 @@ void Window1::asrunbookkeeping(double lengthSeconds)
     g.log_cname = g.nextmoviename;
 }
 
+void Window1::bookitemonair(const QString &status)
+{
+    Globals &g = Globals::get();
+    // Within the last seconds of an item the next one is appended already: the item on air is
+    // then the one whose record was pending, and the appended one never aired.
+    const bool nextIn = PlayoutMedia::length() > g.currentmovieend;
+    const QString name = nextIn ? g.log_lname : g.log_cname;
+    const QDateTime start = nextIn ? g.log_ldt : g.log_cdt;
+    const bool held = !nextIn && g.log_cdur == 0;
+    if (!name.isEmpty() && !held && start.isValid()) {
+        const QDateTime now = Clock::current().now();
+        g.genasrun(start, double(now.toSecsSinceEpoch() - start.toSecsSinceEpoch()), name, status);
+    }
+    g.log_lname.clear();
+    g.log_cname.clear();
+    g.log_cdur = 0;
+}
+
+void Window1::bookcutoff()
+{
+    if (!sameText(Globals::get().videostate, "STOPPED")) {
+        bookitemonair(QStringLiteral("ERR"));
+    }
+}
+
 void Window1::loadfile(const QString &file,
                        const QString &name,
                        double inPoint,

@@ -174,6 +174,7 @@ void Window1::dopause(bool pause)
 
 void Window1::dostop()
 {
+    bookcutoff();
     ++playgeneration;
     PlayoutMedia::stop();
     Globals::get().videostate = QStringLiteral("STOPPED");

@@ -33,6 +33,15 @@ void mylogthread::pass()
     Sleep(kPeriodMs);
 }
 
+void mylogthread::flush()
+{
+    QString error;
+    if (!writeQueued(&error)) {
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV  Error: As-run log not written: ")
+                                    + error);
+    }
+}
+
 bool mylogthread::writeQueued(QString *error)
 {
     QByteArray &queue = Globals::get().asrunbuffer;

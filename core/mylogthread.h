@@ -16,6 +16,10 @@ public:
     // dated by the clock Globals.globalcurtime.
     static QString asrunfile();
 
+    // Writes what is queued now (the program's last act, so no record waits for a pass that never
+    // comes); a failure is said on the console and the records stay queued.
+    void flush();
+
 protected:
     void pass() override;
 

@@ -175,3 +175,18 @@ TEST_F(AsRunTest, FailedWriteKeepsRecordsAndReportsOnce)
     EXPECT_EQ(readAll(g.myrunlog + QStringLiteral("/2026-01-05.txt")),
               "2026-12-03\t09:05:07\tOK\tkept\t00:01\r2026-12-03\t09:05:07\tOK\tlater\t00:02\r");
 }
+
+TEST_F(AsRunTest, AFlushWritesWhatIsQueuedWithoutWaitingForAPass)
+{
+    Globals &g = Globals::get();
+    g.myrunlog = home() + QStringLiteral("/AsRun");
+    g.asrunformat = QStringLiteral("Base");
+    mylogthread writer;
+    writer.Run();
+    clock.advance(0);
+    g.genasrun(at, 4, "last", "ERR");
+    writer.flush(); // as the program does when it quits
+    EXPECT_TRUE(g.asrunbuffer.isEmpty());
+    EXPECT_EQ(readAll(g.myrunlog + QStringLiteral("/2026-01-05.txt")),
+              "2026-12-03\t09:05:07\tERR\tlast\t00:04\r");
+}

@@ -55,9 +55,11 @@ TEST_F(PlayoutTest, PlaysTheListItemAfterItemAndStopsAtItsEnd)
     EXPECT_FALSE(g.mydvidle->isRunning());
     EXPECT_EQ(marks(), kAired + kAired + kAired);
 
-    // Each record is written when the item after it goes on air, with its real start and length.
-    EXPECT_EQ(g.asrunbuffer,
-              "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r2026-01-05\t09:59:03\tOK\tc2.dv\t00:04\r");
+    // Each record is written when the item after it goes on air, with its real start and length;
+    // the last one when the list has played out.
+    EXPECT_EQ(QString::fromLatin1(g.asrunbuffer),
+              "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r2026-01-05\t09:59:03\tOK\tc2.dv\t00:04\r"
+              "2026-01-05\t09:59:07\tOK\tc3.dv\t00:02\r");
 }
 
 TEST_F(PlayoutTest, AsRunLengthsAreWholeSecondsOfTheClockNotTruncatedMeasurements)
@@ -72,6 +74,51 @@ TEST_F(PlayoutTest, AsRunLengthsAreWholeSecondsOfTheClockNotTruncatedMeasurement
     run(3000);
     EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c2.dv@76"}));
     EXPECT_EQ(g.asrunbuffer, "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r");
+}
+
+TEST_F(PlayoutTest, AStopBooksTheItemCutOffOnceAndNothingThatNeverAired)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 stopAtMs; // into the list of c1 (3 s) and c2 (4 s)
+        const char *records;
+    };
+
+    const Case cases[] = {
+        // 1 s into c2: c1 whole, c2 cut off after 1 s.
+        {"during the item", 4000, "09:59:00\tOK\tc1.dv\t00:03|09:59:03\tERR\tc2.dv\t00:01"},
+        // 2.5 s into c1, with c2 already appended behind it: c2 never aired.
+        {"with the next appended", 2500, "09:59:00\tERR\tc1.dv\t00:02"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Globals &g = Globals::get();
+        w->CSchedList->DeleteAllRows();
+        addClip("c1.dv");
+        addClip("c2.dv");
+        clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
+        g.asrunbuffer.clear();
+        w->dostartplay(false);
+        run(c.stopAtMs);
+        w->dostop();
+        w->dostop(); // a second stop books nothing
+        QStringList records;
+        for (const QByteArray &r : g.asrunbuffer.split('\r')) {
+            if (!r.isEmpty()) {
+                records << QString::fromLatin1(r.mid(11)); // without the date
+            }
+        }
+        EXPECT_EQ(records.join('|'), c.records);
+        // Started again from the top, nothing of the earlier run is booked with it.
+        g.asrunbuffer.clear();
+        w->CSchedList->setListIndex(-1);
+        w->dostartplay(false);
+        run(3500);
+        EXPECT_EQ(QString::fromLatin1(g.asrunbuffer).section('\t', 2, 3), "OK\tc1.dv");
+        w->dostop();
+        run(3000);
+    }
 }
 
 TEST_F(PlayoutTest, LoopStartsTheListAgainBehindItsLastItem)
