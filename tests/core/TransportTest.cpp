@@ -11,19 +11,8 @@ protected:
     void SetUp() override
     {
         TavroTest::SetUp();
-        Globals &g = Globals::get();
-        g.channelid = "1";
-        g.mymac = "WS";
-        g.sync = true;
-        g.userelay = true;
-        g.relayip = "127.0.0.1";
         w = &Window1::get();
-        w->relayport = hub.port();
-        w->relayconnect();
-        ASSERT_TRUE(waitFor([this] {
-            return w->relaysock->state() == QAbstractSocket::ConnectedState
-                   && hub.clientCount() == 1;
-        }));
+        ASSERT_TRUE(joinRelay(hub)); // channel "1", workstation "WS", sync on
         station = std::make_unique<ScriptedStation>(hub);
     }
 

@@ -18,16 +18,7 @@ protected:
     void SetUp() override
     {
         AutomationTest::SetUp();
-        Globals &g = Globals::get();
-        g.sync = true;
-        g.userelay = true;
-        g.relayip = "127.0.0.1";
-        w->relayport = hub.port();
-        w->relayconnect();
-        ASSERT_TRUE(waitFor([this] {
-            return w->relaysock->state() == QAbstractSocket::ConnectedState
-                   && hub.clientCount() == 1;
-        }));
+        ASSERT_TRUE(joinRelay(hub));
         station = std::make_unique<ScriptedStation>(hub);
         for (const char *name : {"Clip A", "Clip B", "Clip C"}) {
             CustomCellListbox &grid = *w->CSchedList;

@@ -9,13 +9,7 @@ protected:
     void SetUp() override
     {
         PlayoutFixture::SetUp();
-        Globals &g = Globals::get();
-        g.sync = true;
-        g.userelay = true;
-        g.relayip = "127.0.0.1";
-        w->relayport = hub.port();
-        w->relayconnect();
-        ASSERT_TRUE(waitFor([this] { return hub.clientCount() == 1; }));
+        ASSERT_TRUE(joinRelay(hub));
         addClip("c1.dv");
         addClip("c2.dv");
         addClip("c3.dv");
