@@ -1,5 +1,6 @@
 // The media layer's benchmark: frame-exact DV output, real-time pacing, the cost of a minute of
 // program against melt's, and memory through 1,000 played segments.
+#include "bench/ProcessUsage.h"
 #include "platform/ManualClock.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
@@ -161,28 +162,6 @@ qint64 missingFrames(const std::vector<int> &decoded, const std::vector<int> &ex
     return qint64(expected.size()) - previous[expected.size()];
 }
 
-double cpuSeconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
 // Runs the event loop until done() or timeoutMs.
 template <typename Done> void waitFor(Done done, qint64 timeoutMs)
 {
@@ -289,14 +268,14 @@ void BM_RealTimeAndMemory(benchmark::State &state)
                 return movie->TimeValue() >= tenSegments;
             },
             10000);
-        const double rss10 = residentMegabytes();
+        const double rss10 = ProcessUsage::residentMegabytes();
         waitFor(
             [&] {
                 appendAhead();
                 return appended >= 100 && movie->TimeValue() >= movie->TimeDuration() - lead;
             },
             30000);
-        const double rss100 = residentMegabytes();
+        const double rss100 = ProcessUsage::residentMegabytes();
         double worstDrift = 0;
         waitFor(
             [&] {
@@ -310,7 +289,7 @@ void BM_RealTimeAndMemory(benchmark::State &state)
                 return appended == list.size() && movie->TimeValue() >= movie->TimeDuration();
             },
             120000);
-        const double rss1000 = residentMegabytes();
+        const double rss1000 = ProcessUsage::residentMegabytes();
         const double seconds = double(wall.elapsed()) / 1000.0;
         const double sent = double(out->framesSent() - sentAtStart);
         finishAndCheck(state, *out, run.sink, pal, expected);
@@ -334,14 +313,14 @@ void BM_MinuteOfProgramCpu(benchmark::State &state)
     for (auto _ : state) {
         QTemporaryDir dir;
         auto movie = program(list, pal, dir.path(), list.size());
-        const double before = cpuSeconds(RUSAGE_SELF);
+        const double before = ProcessUsage::cpuSeconds(RUSAGE_SELF);
         QElapsedTimer wall;
         wall.start();
         auto out = output(pal, dir.filePath(QStringLiteral("out.dv")), false, movie);
         movie->PlayMBS();
         waitFor([&] { return out->framesSent() >= 1500; }, 120000);
         out->Cease();
-        const double ours = cpuSeconds(RUSAGE_SELF) - before;
+        const double ours = ProcessUsage::cpuSeconds(RUSAGE_SELF) - before;
         const double oursWall = double(wall.elapsed()) / 1000.0;
 
         QStringList args;
@@ -356,11 +335,11 @@ void BM_MinuteOfProgramCpu(benchmark::State &state)
              << QStringLiteral("acodec=pcm_s16le") << QStringLiteral("ar=48000")
              << QStringLiteral("ac=2") << QStringLiteral("pix_fmt=yuv420p")
              << QStringLiteral("real_time=-1") << QStringLiteral("-silent");
-        const double meltBefore = cpuSeconds(RUSAGE_CHILDREN);
+        const double meltBefore = ProcessUsage::cpuSeconds(RUSAGE_CHILDREN);
         QProcess melt;
         melt.start(QStringLiteral("melt"), args);
         melt.waitForFinished(300000);
-        const double meltCpu = cpuSeconds(RUSAGE_CHILDREN) - meltBefore;
+        const double meltCpu = ProcessUsage::cpuSeconds(RUSAGE_CHILDREN) - meltBefore;
         const auto meltFrames = FramePattern::read(dir.filePath(QStringLiteral("melt.dv")), 576);
         state.counters["cpu_seconds"] = ours;
         state.counters["wall_seconds"] = oursWall;
@@ -387,13 +366,13 @@ void BM_HourOnManualClock(benchmark::State &state)
             qint64 position = 0;
             QElapsedTimer loop;
             loop.start();
-            const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+            const double cpuBefore = ProcessUsage::cpuSeconds(RUSAGE_SELF);
             for (int step = 0; step < 3600 * 50; ++step) {
                 clock.advance(20);
                 movie->MoviePollMBS();
                 position = movie->TimeValue();
             }
-            state.counters["loop_cpu_seconds"] = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+            state.counters["loop_cpu_seconds"] = ProcessUsage::cpuSeconds(RUSAGE_SELF) - cpuBefore;
             state.counters["loop_wall_ms"] = double(loop.elapsed());
             state.counters["position"] = double(position);
             state.counters["length"] = double(movie->TimeDuration());

@@ -2,6 +2,7 @@
 // schedule of about 1,500 items (clips of 2 s to 10 min, timed and held live events), loop on.
 // Prints the wall time, the engine's CPU time per simulated hour and the resident memory at the
 // start and the end.
+#include "bench/ProcessUsage.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/VidIdleC.h"
@@ -32,28 +33,6 @@ namespace {
 
 constexpr int kItems = 1500;
 constexpr int kHours = 24;
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:")) {
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-        }
-    }
-    return 0;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // A small picture keeps the files light: with no output attached nothing is decoded.
 QString makeClip(const QString &dir, const QString &name, const char *colour, int seconds)
@@ -148,7 +127,7 @@ void BM_DayOfPlayout(benchmark::State &state)
         fillSchedule(*w.CSchedList, clip);
         w.additup(0);
 
-        const double rssStart = residentMegabytes();
+        const double rssStart = ProcessUsage::residentMegabytes();
         QElapsedTimer wall;
         wall.start();
         w.dostartplay(false);
@@ -156,7 +135,7 @@ void BM_DayOfPlayout(benchmark::State &state)
         double cpuTotal = 0;
         qint64 holds = 0;
         for (int hour = 0; hour < kHours; ++hour) {
-            const double cpu0 = cpuSeconds();
+            const double cpu0 = ProcessUsage::cpuSeconds();
             for (int second = 0; second < 3600; ++second) {
                 clock.advance(1000);
                 // The operator goes on after each hold.
@@ -166,12 +145,12 @@ void BM_DayOfPlayout(benchmark::State &state)
                     w.dopause(false);
                 }
             }
-            const double cpu = cpuSeconds() - cpu0;
+            const double cpu = ProcessUsage::cpuSeconds() - cpu0;
             worstHour = std::max(worstHour, cpu);
             cpuTotal += cpu;
         }
         const double wallSeconds = wall.elapsed() / 1000.0;
-        const double rssEnd = residentMegabytes();
+        const double rssEnd = ProcessUsage::residentMegabytes();
 
         state.counters["wall_seconds"] = wallSeconds;
         state.counters["cpu_s_per_sim_hour_mean"] = cpuTotal / kHours;
