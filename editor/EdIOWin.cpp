@@ -17,7 +17,6 @@
 #include "schedule/TextValue.h"
 #include "sync/Automation.h"
 
-#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -70,12 +69,12 @@ void EdIOWin::destroy()
 }
 
 EdIOWin::EdIOWin(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    : QDialog(parent)
     , updateeq(Timer::ModeMultiple, 10)
 {
     setWindowTitle(QStringLiteral("Item Settings"));
     setFixedSize(434, 597);
-    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
     CreateControls();
     BindEvents();
     EdIOOK_bt_Open();
@@ -170,7 +169,6 @@ void EdIOWin::CreateControls()
     EdIOOK_bt->setDefault(true);
     EdIOCancel_bt =
         captioned<QPushButton>(this, this, QStringLiteral("Cancel"), {264, 566, 69, 20}, 12);
-    EdIOCancel_bt->setShortcut(QKeySequence(Qt::Key_Escape));
     autostringdis = make<StaticText>(this, this, {9, 371, 414, 20}, 9);
     autostringdis->setStyleSheet(QStringLiteral("color: rgb(133, 148, 197)"));
 }
@@ -254,14 +252,19 @@ void EdIOWin::EdIOOK_bt_Open()
     EdIOCancel_bt->move(EdIOCancel_bt->x(), PagePanel1->height() + 20);
 }
 
-void EdIOWin::closeEvent(QCloseEvent *event)
+void EdIOWin::reject()
 {
-    // The close box drops the edits, as Cancel does.
+    EdIOCancel_bt_Action();
+}
+
+void EdIOWin::dismiss()
+{
     if (g_editor == this) {
         g_editor = nullptr;
     }
     updateeq.setMode(Timer::ModeOff);
-    QWidget::closeEvent(event);
+    hide();
+    deleteLater();
 }
 
 // ---- Loading ----

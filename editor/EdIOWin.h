@@ -3,8 +3,8 @@
 #include "platform/Controls.h"
 #include "platform/Timer.h"
 
+#include <QDialog>
 #include <QVector>
-#include <QWidget>
 
 #include <memory>
 
@@ -20,11 +20,14 @@ class audiometer;
 
 // The item editor "Item Settings": edits one playlist row (a clip's in and out points on a scratch
 // copy of the clip, its level, a live event's duration and the row's automation string) and writes
-// it back on OK. One shared instance (EdIOWin::get()); closing it ends the instance.
+// it back on OK. A dialog that leaves the main window usable: Return is OK, Escape and the close
+// box are Cancel. One shared instance (EdIOWin::get()); closing it ends the instance.
 // Times here are frames of the scratch movie, whose time scale is the video standard's frames a
 // second; the grid keeps seconds.
-class EdIOWin : public QWidget
+class EdIOWin : public QDialog
 {
+    Q_OBJECT
+
 public:
     // The shared editor, made and shown on first use.
     static EdIOWin &get();
@@ -125,8 +128,8 @@ public:
     QPushButton *EdIOCancel_bt = nullptr;
     StaticText *autostringdis = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    // Escape and the close box: Cancel.
+    void reject() override;
 
 private:
     explicit EdIOWin(QWidget *parent);
@@ -140,6 +143,8 @@ private:
     // Frames a second of the program movie (the grid's seconds become frames with it); 0 if none.
     static int programtimescale();
     void showcurrenttime();
+    // Ends the editor: hidden now, destroyed on the next pass of the event loop.
+    void dismiss();
     void setpoint(double &point, double &mark);
     void gotopoint(double point);
 

@@ -90,12 +90,12 @@ void EdIOWin::EdIOOK_bt_Action()
         setnewiopoints();
         setautostring();
     }
-    close();
+    dismiss();
 }
 
 void EdIOWin::EdIOCancel_bt_Action()
 {
-    close();
+    dismiss();
 }
 
 // ---- Automation string ----

@@ -39,14 +39,14 @@ Window2 *Window2::createListed()
 }
 
 Window2::Window2(QWidget *parent)
-    : QWidget(parent,
-              Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::WindowMinimizeButtonHint)
 {
     Menubar2::get().attach(this);
     setWindowTitle(QStringLiteral("Video Output Component Settings"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
+    setModal(false);
     setFixedSize(405, 285);
     QFont font = this->font();
     font.setPixelSize(12); // a point a pixel, as the layout counts
@@ -225,10 +225,21 @@ void Window2::PushButton1_Action()
     }
     main.saveprefs();
     main.initdvout();
-    close();
+    dismiss();
 }
 
 void Window2::PushButton2_Action()
 {
-    close();
+    dismiss();
+}
+
+void Window2::reject()
+{
+    PushButton2_Action();
+}
+
+void Window2::dismiss()
+{
+    hide();
+    deleteLater();
 }

@@ -2,7 +2,7 @@
 
 #include "platform/Controls.h"
 
-#include <QWidget>
+#include <QDialog>
 
 #include <memory>
 
@@ -11,10 +11,11 @@ class VideoOutComponent;
 
 // "Video Output Component Settings": the operator chooses the output device and its display mode
 // among those a VideoOutComponent lists and sees what the mode is; OK stores the two names and
-// sets the output up again on them. Not modal and without a shared instance: each opener makes its
-// own (Window2::create), which closing destroys. Row i of PopupMenu1 is the component's device i,
+// sets the output up again on them. A dialog that is not modal, without a shared instance: each
+// opener makes its own (Window2::create), which closing destroys. Return is OK; Escape and the
+// close box are Cancel. Row i of PopupMenu1 is the component's device i,
 // row j of PopupMenu2 mode j of the chosen device.
-class Window2 : public QWidget
+class Window2 : public QDialog
 {
     Q_OBJECT
 
@@ -65,6 +66,9 @@ public:
 
     std::shared_ptr<VideoOutComponent> component;
 
+    // Escape and the close box: Cancel.
+    void reject() override;
+
 private:
     explicit Window2(QWidget *parent);
     // Chooses a row of a pop-up and runs its change handler at once, as a choice by the operator
@@ -72,4 +76,6 @@ private:
     void choose(PopupMenu *pop, int row);
     // Shows a mode's properties; with no mode the labels keep what they show.
     void showmode(int device, int mode);
+    // Ends the dialog: hidden now, destroyed on the next pass of the event loop.
+    void dismiss();
 };

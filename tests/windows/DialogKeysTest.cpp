@@ -1,0 +1,89 @@
+#include "core/Globals.h"
+#include "core/Menubar2.h"
+#include "editor/EdIOWin.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "settings/Window2.h"
+#include "settings/prefs_win.h"
+#include "tests/windows/StationFixture.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+// Each window with an OK and a Cancel: opened as the operator opens it, given an edit, then
+// Return or Escape pressed where the keyboard focus is. Return keeps the edit and closes the
+// window; Escape drops it and closes the window.
+class DialogKeysTest : public StationFixture
+{
+};
+
+struct Case
+{
+    const char *title;
+    std::function<QWidget *()> open;
+    std::function<void(QWidget *)> edit;
+    std::function<bool()> kept;
+};
+
+TEST_F(DialogKeysTest, ReturnIsOkAndEscapeIsCancel)
+{
+    const Case cases[] = {
+        {"Preferences",
+         [] {
+             Menubar2::get().choose(QStringLiteral("MenuPrefs"));
+             return shownWindow<prefs_win>();
+         },
+         [](QWidget *window) {
+             auto *prefs = static_cast<prefs_win *>(window);
+             prefs->TabPanel1->setCurrentIndex(3);
+             prefs->workstationed->setFocus();
+             prefs->workstationed->selectAll();
+             QTest::keyClicks(prefs->workstationed, QStringLiteral("ws9"));
+         },
+         [] { return Globals::get().mymac == QStringLiteral("ws9"); }},
+        {"Video Output Component Settings",
+         [] {
+             Menubar2::get().choose(QStringLiteral("MenuSetOutput"));
+             return shownWindow<Window2>();
+         },
+         [](QWidget *window) {
+             auto *output = static_cast<Window2 *>(window);
+             output->PopupMenu2->setFocus();
+             QTest::keyClick(output->PopupMenu2, Qt::Key_Up); // the NTSC mode, above PAL
+         },
+         [] { return Globals::get().outdeviceformat == QStringLiteral("Apple Firewire NTSC"); }},
+        {"Item Settings",
+         [] {
+             Window1 &w = Window1::get();
+             w.CSchedList->setListIndex(0);
+             QTest::mouseClick(w.cschededitio, Qt::LeftButton);
+             return shownWindow<EdIOWin>();
+         },
+         [](QWidget *window) {
+             auto *editor = static_cast<EdIOWin *>(window);
+             editor->livedur_ed->setFocus();
+             editor->livedur_ed->selectAll();
+             QTest::keyClicks(editor->livedur_ed, QStringLiteral("000020"));
+         },
+         [] { return Window1::get().CSchedList->Cell(0, PlaylistColumn::Duration) == "20"; }},
+    };
+
+    startUp();
+    addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    for (const Case &c : cases) {
+        for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(std::string(c.title) + (key == Qt::Key_Return ? ", Return" : ", Escape"));
+            QWidget *window = c.open();
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.title));
+            c.edit(window);
+            press(window, key);
+            EXPECT_EQ(c.kept(), key == Qt::Key_Return);
+            EXPECT_FALSE(window->isVisible());
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,80 @@
+#include "tests/windows/StationFixture.h"
+
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "tests/core/PrefsFile.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+// The splash stands 121 ticks: 2016.7 ms on the clock.
+constexpr qint64 kSplashMs = 2017;
+} // namespace
+
+void StationFixture::TearDown()
+{
+    settle();
+    TavroTest::TearDown();
+    settle();
+}
+
+QString StationFixture::clipRoot() const
+{
+    return home() + QStringLiteral("/clips");
+}
+
+Window1 &StationFixture::startUp(const QStringList &more)
+{
+    QDir().mkpath(clipRoot());
+    writePrefsFile(QStringList{QStringLiteral("Clip Base Path"),
+                               clipRoot(),
+                               QStringLiteral("Schedule Base Path"),
+                               clipRoot(),
+                               QStringLiteral("Clip Video Standard"),
+                               QStringLiteral("PAL"),
+                               QStringLiteral("Output Device"),
+                               QStringLiteral("Firewire"),
+                               QStringLiteral("Output Format"),
+                               QStringLiteral("Apple Firewire PAL"),
+                               QStringLiteral("Relay IP"),
+                               QStringLiteral("127.0.0.1")}
+                   + more);
+    Window1 &w = Window1::get();
+    w.Event_Open();
+    clock.advance(kSplashMs);
+    settle();
+    return w;
+}
+
+void StationFixture::settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void StationFixture::press(QWidget *window, int key)
+{
+    window->activateWindow();
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key(key));
+    settle();
+}
+
+void StationFixture::addRow(const QStringList &cells)
+{
+    CustomCellListbox &grid = *Window1::get().CSchedList;
+    const int row = grid.ListCount();
+    grid.AddRow();
+    for (int c = 0; c < cells.size(); ++c) {
+        grid.setCell(row, c + 1, cells[c]);
+    }
+    grid.setCell(row, PlaylistColumn::ItemId, QStringLiteral("I%1").arg(row));
+    grid.setCell(row, PlaylistColumn::AutoString, QString(38, QLatin1Char('0')));
+}
+
+QList<QWidget *> StationFixture::topLevels()
+{
+    return QApplication::topLevelWidgets();
+}

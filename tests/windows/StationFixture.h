@@ -1,0 +1,45 @@
+#pragma once
+
+#include "console/Window1.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QStringList>
+
+class QWidget;
+
+// A station started as the program starts: a preferences file with both roots in the test's home,
+// PAL over Firewire, then the start-up sequence on the manual clock up to the shown main window.
+// Windows are opened as the operator opens them (menu items, buttons) and found by their class.
+class StationFixture : public TavroTest
+{
+protected:
+    void TearDown() override;
+
+    // Starts the program; more holds further preference keys and values.
+    Window1 &startUp(const QStringList &more = {});
+
+    // Lets deferred deletions and queued calls run.
+    static void settle();
+
+    // The top-level window of class T that is shown, or nullptr.
+    template <class T> static T *shownWindow()
+    {
+        for (QWidget *window : topLevels()) {
+            if (auto *found = qobject_cast<T *>(window); found && found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // Sends a key to the window as the keyboard would: to its focus widget, else to the window.
+    static void press(QWidget *window, int key);
+
+    // A playlist row with the given cells from column 1 on.
+    static void addRow(const QStringList &cells);
+
+    QString clipRoot() const;
+
+private:
+    static QList<QWidget *> topLevels();
+};
