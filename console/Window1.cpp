@@ -7,6 +7,8 @@
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "core/Pictures.h"
+#include "core/SameText.h"
+#include "platform/DialogService.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
@@ -503,8 +505,25 @@ void Window1::Event_Close()
     g.debugconsole(QStringLiteral("TAVRO DV:End Application"));
 }
 
+// The window manager's close (title bar, keyboard) ends the program as File › Quit does, after a
+// question while something is on air. The quit itself closes the window again, and then it goes.
 void Window1::closeEvent(QCloseEvent *event)
 {
+    Globals &g = Globals::get();
+    if (!g.quitting) {
+        event->ignore();
+        const bool onAir = sameText(g.videostate, "PLAYING") || sameText(g.videostate, "PAUSED");
+        if (onAir
+            && !DialogService::current().confirm(QStringLiteral("Quit TAVRO DV?"),
+                                                 QStringLiteral("Quit"),
+                                                 QStringLiteral("Cancel"))) {
+            return;
+        }
+        // After this close has ended: the quit closes every window, this one among them.
+        QMetaObject::invokeMethod(
+            this, [this] { Menubar2::get().choose(FileQuit()); }, Qt::QueuedConnection);
+        return;
+    }
     Event_Close();
     QMainWindow::closeEvent(event);
 }

@@ -8,6 +8,7 @@
 #include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
 #include "platform/DialogService.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
@@ -121,7 +122,7 @@ bool Window1::_MenuSaveSched_Action()
 
 bool Window1::_MenuAbout_Action()
 {
-    SplashWin::get().show();
+    bringForward(&SplashWin::get());
     return false;
 }
 
@@ -317,7 +318,7 @@ bool Window1::_MenuDebug_Action()
 
 bool Window1::_ShowMovieStats_Action()
 {
-    MovieStatsWin::get().show();
+    bringForward(&MovieStatsWin::get());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Menubar2.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
+#include "platform/WindowPlacement.h"
 #include "sync/Automation.h"
 #include "sync/autowin.h"
 
@@ -22,9 +23,7 @@ namespace {
 // The automation panel (sync/autowin): made when none is open, and shown.
 void showAutomationPanel()
 {
-    autowin &panel = autowin::get();
-    panel.show();
-    panel.raise();
+    bringForward(&autowin::get());
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "info/diserror_win.h"
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/MoviePlayer.h"
 
 #include <QLocale>
@@ -32,10 +33,11 @@ void Globals::reset()
 
 void Globals::dodiserror(const QString &message)
 {
-    // Reached from the playout path too: the window is shown, never a modal box.
+    // Reached from the playout path too: the window is shown, never a modal box. It comes in
+    // front of the others, so a new report is seen even when the list stood behind them.
     mydate = Clock::current().now();
     diserror_win &window = diserror_win::get();
-    window.show();
+    bringForward(&window);
     const QLocale locale;
     auto *row = new QTreeWidgetItem(
         {locale.toString(mydate.date(), QLocale::ShortFormat) + QLatin1Char(' ')
@@ -50,6 +52,7 @@ void Globals::dodiserror(const QString &message)
 
 void Globals::doquit()
 {
+    quitting = true;
     if (Window1::exists()) {
         Window1::get().bookcutoff();
     }

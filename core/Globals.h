@@ -33,6 +33,7 @@ public:
     QString curmode;    // kind of the item on air: "clip", "Clip" or "Live"
     bool pauseatend = false;
     bool instartup = false;
+    bool quitting = false; // doquit has run: the program is ending
     bool autoloading = false;
     bool autowinopen = false;
     bool sync = false;
@@ -189,5 +190,6 @@ public:
     QString framestodistime(double frames) const;
 
     // Stops playout before the application quits: the stop state, and the main window's player.
+    // From then on the program is quitting: windows that close go without a question.
     void doquit();
 };

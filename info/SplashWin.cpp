@@ -3,9 +3,9 @@
 #include "core/App.h"
 #include "core/Menubar2.h"
 #include "core/Pictures.h"
-#include "platform/Folders.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMouseEvent>
@@ -83,8 +83,10 @@ SplashWin::SplashWin()
 
 void SplashWin::Event_Open()
 {
-    const QFileInfo folder(Folders::application());
-    StaticText1->setText(QLocale().toString(folder.lastModified().date(), QLocale::ShortFormat));
+    // The program's build date: its file was written when it was built. The data folder's date
+    // would follow every file the program writes there.
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    StaticText1->setText(QLocale().toString(program.lastModified().date(), QLocale::ShortFormat));
     StaticText2->setText(QStringLiteral("v%1.%2.%3")
                              .arg(App::MajorVersion)
                              .arg(App::MinorVersion)

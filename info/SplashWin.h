@@ -4,10 +4,10 @@
 
 #include <QWidget>
 
-// The splash and about box: the splash picture with the program's version and the application
-// folder's date. Start-up shows it first and closes it near its end; About shows it again; a click
-// closes it. Closing discards the instance; the next request makes a new one, which reads the date
-// and the version again.
+// The splash and about box: the splash picture with the program's version and build date. Start-up
+// shows it first and closes it near its end; About shows it again; a click closes it. Closing
+// discards the instance; the next request makes a new one, which reads the date and the version
+// again.
 class SplashWin : public QWidget
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     static void destroy();
     ~SplashWin() override;
 
-    StaticText *StaticText1 = nullptr; // the application folder's modification date
+    StaticText *StaticText1 = nullptr; // the program's build date
     StaticText *StaticText2 = nullptr; // "v" and the version
     Canvas *Canvas1 = nullptr;
 

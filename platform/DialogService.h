@@ -17,6 +17,10 @@ public:
 
     // A modal message box with an OK button.
     virtual void MsgBox(const QString &text) = 0;
+    // A modal question with two buttons: true when the operator chose action, false for cancel
+    // (Escape and the close box are cancel too).
+    virtual bool
+    confirm(const QString &text, const QString &actionButton, const QString &cancelButton) = 0;
     // A folder chooser; the empty text when cancelled.
     virtual QString selectFolder(const QString &prompt,
                                  const QString &actionButton,

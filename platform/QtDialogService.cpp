@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 DialogService *g_installed = nullptr;
@@ -26,6 +27,20 @@ void QtDialogService::MsgBox(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TAVRO DV"), text, QMessageBox::Ok);
     box.exec();
+}
+
+bool QtDialogService::confirm(const QString &text,
+                              const QString &actionButton,
+                              const QString &cancelButton)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("TAVRO DV"), text);
+    QPushButton *action = box.addButton(actionButton, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(cancelButton, QMessageBox::RejectRole);
+    // Return keeps the program going: the safe answer is the default one.
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == action;
 }
 
 QString QtDialogService::selectFolder(const QString &prompt,

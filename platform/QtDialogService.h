@@ -7,6 +7,8 @@ class QtDialogService final : public DialogService
 {
 public:
     void MsgBox(const QString &text) override;
+    bool
+    confirm(const QString &text, const QString &actionButton, const QString &cancelButton) override;
     QString selectFolder(const QString &prompt,
                          const QString &actionButton,
                          const QString &startFolder) override;

@@ -211,7 +211,8 @@ void prefs_win::CreatePages()
     SWlabels_list1->horizontalHeader()->setStretchLastSection(true);
     SWlabels_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     SWlabels_list1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    SWlabels_list1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Twelve rows do not fit its height: it scrolls.
+    SWlabels_list1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SWlabels_list1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     SWlabels_list1->setDragEnabled(false);
 
@@ -282,7 +283,9 @@ void prefs_win::CreateLinkPages(QWidget *relay, QWidget *automation)
     StaticText12 = place(this, caption(automation, QStringLiteral("Automation:")), 47, 67, 91, 20);
     autooncheck = place(this, new CheckBox(QStringLiteral("On"), automation), 141, 66, 81, 20);
     useSystemSize(autooncheck);
-    autooncheck->installEventFilter(this);
+    // After the click, not during the press: a message box opened by the press would take the
+    // release, and the box would stay as it was.
+    connect(autooncheck, &QCheckBox::clicked, this, [this] { autooncheck_Action(); });
     StaticText17 = place(this,
                          caption(automation, QStringLiteral("Use video countdown from live:")),
                          217,
@@ -376,27 +379,33 @@ bool prefs_win::checkpeers()
 {
     struct Check
     {
+        bool used; // the link that reaches this peer is switched on
         bool ok;
         QWidget *field;
         QString message;
     };
 
+    const bool relay = userelayed->isChecked();
+    const bool automation = autooncheck->isChecked();
     const Check checks[] = {
-        {NetworkAddress::isHostOrAddress(relayiped->text()),
+        {relay,
+         NetworkAddress::isHostOrAddress(relayiped->text()),
          relayiped,
          QStringLiteral("The Relay Server IP \"%1\" is not an IP address or a host name.")
              .arg(relayiped->text())},
-        {NetworkAddress::isHostOrAddress(autoadressed->text()),
+        {automation,
+         NetworkAddress::isHostOrAddress(autoadressed->text()),
          autoadressed,
          QStringLiteral("The TAVRO DC Address \"%1\" is not an IP address or a host name.")
              .arg(autoadressed->text())},
-        {NetworkAddress::portFromText(autoported->text()).has_value(),
+        {automation,
+         NetworkAddress::portFromText(autoported->text()).has_value(),
          autoported,
          QStringLiteral("The TAVRO DC Port \"%1\" is not a port: enter a number from 1 to 65535.")
              .arg(autoported->text())},
     };
     for (const Check &check : checks) {
-        if (!check.ok) {
+        if (check.used && !check.ok) {
             MsgBox(check.message);
             TabPanel1->setCurrentWidget(check.field->parentWidget());
             check.field->setFocus();
@@ -443,9 +452,12 @@ bool prefs_win::putsettings()
     g.syncbuffer = wholeValue(syncbufed);
     prefs.SetPrefNumber(QStringLiteral("SyncBuffer"), g.syncbuffer);
     prefs.SetPrefBoolean(QStringLiteral("Validate File Format"), g.valformat);
-    // Without a program movie the level read at start-up stays the stored one.
-    prefs.SetPrefNumber(QStringLiteral("AudioLevel"),
-                        g.activemovie ? g.activemovie->VolumeMBS() : g.initaudiolevel);
+    // The level stored is the level every later output set-up gives its program movie. Without a
+    // program movie the level read at start-up stays.
+    if (g.activemovie) {
+        g.initaudiolevel = g.activemovie->VolumeMBS();
+    }
+    prefs.SetPrefNumber(QStringLiteral("AudioLevel"), g.initaudiolevel);
 
     g.gridfontsize = EasyPrefs::numberFromText(fontpop->currentText());
     prefs.SetPrefNumber(QStringLiteral("Font Size"), g.gridfontsize);
@@ -514,12 +526,11 @@ void prefs_win::BevelButton2_Action()
     }
 }
 
-bool prefs_win::autooncheck_MouseDown(int, int)
+void prefs_win::autooncheck_Action()
 {
-    if (!autooncheck->isChecked()) {
+    if (autooncheck->isChecked()) {
         MsgBox(QStringLiteral("Turning Automation On requires restarting TAVRODV."));
     }
-    return false; // the box still takes the click
 }
 
 void prefs_win::SWlabels_list1_Open()
@@ -573,9 +584,6 @@ bool prefs_win::eventFilter(QObject *watched, QEvent *event)
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         if (watched == bkgndrect) {
             return bkgndrect_MouseDown(at.x(), at.y());
-        }
-        if (watched == autooncheck) {
-            return autooncheck_MouseDown(at.x(), at.y());
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -32,15 +32,16 @@ public:
     // Fills every control from the module properties.
     void getsettings();
     // Applies the controls, stores them and writes the preferences file, then closes the dialog.
-    // A peer address or port that is not one is said in a message box, the page that holds it is
-    // brought forward, and nothing is applied (false).
+    // A peer address or port of a link switched on that is not one is said in a message box, the
+    // page that holds it is brought forward, and nothing is applied (false).
     bool putsettings();
 
     // Control handlers.
     void BevelButton1_Action();
     void audioslide_ValueChanged();
     void BevelButton2_Action();
-    bool autooncheck_MouseDown(int x, int y);
+    // The operator ticked or cleared "On": ticking it warns that a restart is needed.
+    void autooncheck_Action();
     void SWlabels_list1_Open();
     bool bkgndrect_MouseDown(int x, int y);
     void PushButton1_Action();
@@ -113,7 +114,8 @@ private:
     void CreatePages();
     void CreateGeneralPage(QWidget *page);
     void CreateLinkPages(QWidget *relay, QWidget *automation);
-    // Checks the typed peer addresses and port; false after saying what is wrong.
+    // Checks the typed addresses and port of the links switched on; false after saying what is
+    // wrong. A link that is off may keep any address until it is switched on.
     bool checkpeers();
     // Closes and discards the dialog: the next get() makes a new one.
     void dismiss();

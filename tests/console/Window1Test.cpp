@@ -4,15 +4,20 @@
 #include "console/NearestFont.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
+
+#include <deque>
 
 namespace {
 // The main window, shown, with font size 12 and automation off unless a test says otherwise.
@@ -265,6 +270,50 @@ TEST_F(Window1Test, ClosingStopsPlayoutAndSaysSo)
     window.Event_Close();
     EXPECT_EQ(Globals::get().videostate, QStringLiteral("STOPPED"));
     EXPECT_EQ(console, QStringList{QStringLiteral("TAVRO DV:End Application")});
+}
+
+TEST_F(Window1Test, TheWindowManagersCloseQuitsAsFileQuitAfterAQuestionWhileOnAir)
+{
+    struct Case
+    {
+        const char *state;
+        std::deque<bool> answers; // "Quit" is true
+        bool asked;
+        bool quits;
+    };
+
+    const Case cases[] = {
+        {"STOPPED", {}, false, true},
+        {"PLAYING", {false}, true, false},
+        {"PAUSED", {false}, true, false},
+        {"PLAYING", {true}, true, true},
+        {"PAUSED", {true}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.state)
+                     + (c.answers.empty() || c.answers.front() ? "" : " Cancel"));
+        Window1::destroy();
+        Globals::reset();
+        console.clear();
+        dialogs.questions.clear();
+        dialogs.answers = c.answers;
+        Window1 &window = shown();
+        int quits = 0;
+        Menubar2::get().quit = [&quits] {
+            ++quits;
+            QApplication::closeAllWindows();
+        };
+        Globals::get().videostate = QString::fromLatin1(c.state);
+
+        window.windowHandle()->close(); // as the title bar's close button does
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.questions,
+                  c.asked ? QStringList{QStringLiteral("Quit TAVRO DV?")} : QStringList());
+        EXPECT_EQ(quits, c.quits ? 1 : 0);
+        EXPECT_EQ(window.isVisible(), !c.quits);
+        EXPECT_EQ(Globals::get().videostate, c.quits ? "STOPPED" : c.state);
+        EXPECT_EQ(console.contains(QStringLiteral("TAVRO DV:End Application")), c.quits);
+    }
 }
 
 TEST_F(Window1Test, DraggingRowsKeepsTheCurrentRowOnItsItem)

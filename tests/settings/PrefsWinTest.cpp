@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "platform/Folders.h"
 #include "platform/media/EditableMovie.h"
+#include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
 #include "settings/NetworkAddress.h"
 #include "settings/prefs_win.h"
@@ -10,12 +11,15 @@
 #include "tests/core/PrefsFile.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -319,10 +323,12 @@ TEST_F(PrefsWinTest, NumberFieldsTakeTheWholePartOfTheirLeadingNumber)
     }
 }
 
-TEST_F(PrefsWinTest, PeerAddressesAndThePortMustBeRealOnesBeforeAnythingIsStored)
+TEST_F(PrefsWinTest, PeerAddressesOfTheLinksSwitchedOnMustBeRealOnesBeforeAnythingIsStored)
 {
     struct Case
     {
+        bool relayOn;
+        bool automationOn;
         const char *relay;
         const char *address;
         const char *port;
@@ -330,33 +336,53 @@ TEST_F(PrefsWinTest, PeerAddressesAndThePortMustBeRealOnesBeforeAnythingIsStored
     };
 
     const Case cases[] = {
-        {"relay host",
+        {true,
+         false,
+         "relay host",
          "127.0.0.1",
          "2117",
          "The Relay Server IP \"relay host\" is not an IP address or a host name."},
-        {"10.0.0.2",
+        {false,
+         true,
+         "10.0.0.2",
          "dc;rm -rf",
          "2117",
          "The TAVRO DC Address \"dc;rm -rf\" is not an IP address or a host name."},
-        {"10.0.0.2", "", "2117", "The TAVRO DC Address \"\" is not an IP address or a host name."},
-        {"10.0.0.2",
+        {false,
+         true,
+         "10.0.0.2",
+         "",
+         "2117",
+         "The TAVRO DC Address \"\" is not an IP address or a host name."},
+        {false,
+         true,
+         "10.0.0.2",
          "dc.local",
          "70000",
          "The TAVRO DC Port \"70000\" is not a port: enter a number from 1 to 65535."},
-        {"10.0.0.2",
+        {false,
+         true,
+         "10.0.0.2",
          "dc.local",
          "0",
          "The TAVRO DC Port \"0\" is not a port: enter a number from 1 to 65535."},
-        {"10.0.0.2",
+        {true,
+         true,
+         "10.0.0.2",
          "dc.local",
          "21x7",
          "The TAVRO DC Port \"21x7\" is not a port: enter a number from 1 to 65535."},
-        {"::1", "dc-2.studio.local", "65535", ""},
+        {true, true, "::1", "dc-2.studio.local", "65535", ""},
+        // A link that is off is not reached: its fields are kept as typed.
+        {false, true, "relay host", "dc-2.studio.local", "65535", ""},
+        {true, false, "::1", "", "21x7", ""},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(std::string(c.relay) + " / " + c.address + " / " + c.port);
         dialogs.messages.clear();
         prefs_win &p = open();
+        p.userelayed->setChecked(c.relayOn);
+        p.autooncheck->setChecked(c.automationOn);
         p.relayiped->setText(QString::fromLatin1(c.relay));
         p.autoadressed->setText(QString::fromLatin1(c.address));
         p.autoported->setText(QString::fromLatin1(c.port));
@@ -371,9 +397,13 @@ TEST_F(PrefsWinTest, PeerAddressesAndThePortMustBeRealOnesBeforeAnythingIsStored
         } else {
             EXPECT_TRUE(dialogs.messages.isEmpty());
             EXPECT_FALSE(prefs_win::exists());
-            EXPECT_EQ(Automation::get().autoaddress, QStringLiteral("dc-2.studio.local"));
-            EXPECT_EQ(Automation::get().autoport, 65535);
+            EXPECT_EQ(Globals::get().relayip, QString::fromLatin1(c.relay));
+            EXPECT_EQ(Automation::get().autoaddress, QString::fromLatin1(c.address));
         }
+        Globals::get().relayip = QStringLiteral("10.0.0.1");
+        writePrefsFile(kStartFile);
+        EasyPrefs::reset();
+        EasyPrefs::get().InitPrefFile(QStringLiteral("TAVRO DVPrefs.ini"), false);
     }
 }
 
@@ -416,15 +446,6 @@ TEST_F(PrefsWinTest, AutomationOnReconnectsTheLinkAtEveryOk)
     QTcpServer controller;
     ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
     prefs_win &p = open();
-    p.TabPanel1->setCurrentIndex(4);
-    p.show();
-    QTest::mouseClick(p.autooncheck, Qt::LeftButton, {}, QPoint(6, 10));
-    EXPECT_EQ(dialogs.messages,
-              QStringList{QStringLiteral("Turning Automation On requires restarting TAVRODV.")});
-    ASSERT_TRUE(p.autooncheck->isChecked());
-    QTest::mouseClick(
-        p.autooncheck, Qt::LeftButton, {}, QPoint(6, 10)); // pressing a ticked box says nothing
-    EXPECT_EQ(dialogs.messages.size(), 1);
     p.autooncheck->setChecked(true);
     p.autoported->setText(QString::number(controller.serverPort()));
     p.PushButton1->click();
@@ -434,6 +455,56 @@ TEST_F(PrefsWinTest, AutomationOnReconnectsTheLinkAtEveryOk)
     EXPECT_NE(link->state(), QAbstractSocket::UnconnectedState);
     EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hasPendingConnections(); }));
     EXPECT_EQ(link->peerPort(), controller.serverPort());
+}
+
+TEST_F(PrefsWinTest, TickingAutomationOnWarnsOnceTheClickHasTickedIt)
+{
+    const QStringList warning{QStringLiteral("Turning Automation On requires restarting TAVRODV.")};
+    prefs_win &p = open();
+    p.TabPanel1->setCurrentIndex(4);
+    bool tickedWhenWarned = false;
+    dialogs.whileShown = [&](const QString &) { tickedWhenWarned = p.autooncheck->isChecked(); };
+    const QPoint box(6, 10);
+
+    QTest::mousePress(p.autooncheck, Qt::LeftButton, {}, box);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "nothing is asked while the button is down";
+    QTest::mouseRelease(p.autooncheck, Qt::LeftButton, {}, box);
+    EXPECT_EQ(dialogs.messages, warning);
+    EXPECT_TRUE(tickedWhenWarned);
+    EXPECT_TRUE(p.autooncheck->isChecked());
+
+    QTest::mouseClick(p.autooncheck, Qt::LeftButton, {}, box); // clearing it says nothing
+    EXPECT_FALSE(p.autooncheck->isChecked());
+    EXPECT_EQ(dialogs.messages, warning);
+
+    QTest::mouseClick(p.autooncheck, Qt::LeftButton, {}, box);
+    EXPECT_TRUE(p.autooncheck->isChecked());
+    EXPECT_EQ(dialogs.messages, warning + warning);
+}
+
+TEST_F(PrefsWinTest, TheSwitcherLabelsScrollDownToTheirLastRow)
+{
+    prefs_win &p = open();
+    p.TabPanel1->setCurrentIndex(5);
+    QTableWidget *list = p.SWlabels_list1;
+    const auto shown = [list](int row) {
+        return list->viewport()->rect().contains(list->visualItemRect(list->item(row, 1)));
+    };
+    ASSERT_TRUE(shown(0));
+    ASSERT_FALSE(shown(11)) << "the list is too short for its twelve rows";
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+
+    const QPoint inside = list->viewport()->rect().center();
+    QWheelEvent wheel(inside,
+                      list->viewport()->mapToGlobal(inside),
+                      QPoint(),
+                      QPoint(0, -120 * 12),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_TRUE(shown(11));
 }
 
 TEST_F(PrefsWinTest, FolderButtonsHandOverToTheRootChoosers)
@@ -455,6 +526,36 @@ TEST_F(PrefsWinTest, FolderButtonsHandOverToTheRootChoosers)
     EXPECT_EQ(p.schedpathed->text(), QStringLiteral("/sched"));
     p.PushButton2->click();
     EXPECT_EQ(Globals::get().mybasepath, clips); // a chosen folder stays chosen
+}
+
+TEST_F(PrefsWinTest, TheLevelStoredIsTheLevelOfEveryLaterOutputSetUp)
+{
+    Globals &g = Globals::get();
+    g.outdevicename = QStringLiteral("Firewire");
+    g.outdeviceformat = QStringLiteral("Apple Firewire PAL");
+    g.videostandard = QStringLiteral("PAL");
+    Window1 &w = Window1::get();
+    w.showOutputDeviceDialog = [] {};
+    w.oktogo = true; // the output set-up of a running station
+    w.initdvout();
+    ASSERT_EQ(g.activemovie->VolumeMBS(), 128);
+
+    prefs_win &p = open();
+    p.TabPanel1->setCurrentIndex(1);
+    p.audioslide->setFocus();
+    QTest::keyClick(p.audioslide, Qt::Key_PageUp); // one page step of 20
+    EXPECT_EQ(p.audioed->text(), QStringLiteral("148"));
+    QTest::mouseClick(p.PushButton1, Qt::LeftButton);
+    EXPECT_EQ(EasyPrefs::get().GetPrefString(QStringLiteral("AudioLevel"), {}),
+              QStringLiteral("148"));
+
+    for (const char *standard : {"NTSC", "PAL"}) {
+        SCOPED_TRACE(standard);
+        w.setvideostandard(QString::fromLatin1(standard));
+        ASSERT_TRUE(g.activemovie);
+        EXPECT_EQ(g.activemovie->VolumeMBS(), 148);
+    }
+    g.m_oVOUT->Cease();
 }
 
 TEST_F(PrefsWinTest, WithoutAProgramMovieTheLevelStaysTheOneReadAtStartUp)

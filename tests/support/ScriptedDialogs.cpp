@@ -12,6 +12,17 @@ QString ScriptedDialogs::nextPath()
     return answer;
 }
 
+bool ScriptedDialogs::confirm(const QString &text, const QString &, const QString &)
+{
+    questions.append(text);
+    if (answers.empty()) {
+        return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 QString ScriptedDialogs::selectFolder(const QString &prompt, const QString &, const QString &)
 {
     prompts.append(prompt);

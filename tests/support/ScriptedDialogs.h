@@ -12,8 +12,15 @@
 class ScriptedDialogs final : public DialogService
 {
 public:
-    void MsgBox(const QString &text) override { messages.append(text); }
+    void MsgBox(const QString &text) override
+    {
+        messages.append(text);
+        if (whileShown) {
+            whileShown(text);
+        }
+    }
 
+    bool confirm(const QString &text, const QString &, const QString &) override;
     QString selectFolder(const QString &prompt, const QString &, const QString &) override;
     QString openFile(const QString &title, const QString &, const QString &) override;
     QString saveFile(const QString &prompt, const QString &, const QString &, QWidget *) override;
@@ -22,8 +29,13 @@ public:
 
     // Message boxes shown, in order.
     QStringList messages;
+    // Runs while a message box is up, as the operator would see the program behind it.
+    std::function<void(const QString &)> whileShown;
     // Prompts and titles of the choosers and colour pickers shown, in order.
     QStringList prompts;
+    // Questions asked, in order, and the answers to them, taken in order (true: the action).
+    QStringList questions;
+    std::deque<bool> answers;
     // Answers of the folder, open and save choosers, taken in order; an empty text cancels.
     std::deque<QString> paths;
     std::deque<std::optional<QColor>> colors;

@@ -24,6 +24,8 @@ class CancelledDialogs final : public DialogService
 public:
     void MsgBox(const QString &) override {}
 
+    bool confirm(const QString &, const QString &, const QString &) override { return false; }
+
     QString selectFolder(const QString &, const QString &, const QString &) override { return {}; }
 
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }

@@ -17,6 +17,7 @@ void StationFixture::TearDown()
 {
     settle();
     TavroTest::TearDown();
+    m_app.reset();
     settle();
 }
 
@@ -41,6 +42,8 @@ Window1 &StationFixture::startUp(const QStringList &more)
                                QStringLiteral("Relay IP"),
                                QStringLiteral("127.0.0.1")}
                    + more);
+    m_app = std::make_unique<App>();
+    m_app->Event_Open();
     Window1 &w = Window1::get();
     w.Event_Open();
     clock.advance(kSplashMs);

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "console/Window1.h"
+#include "core/App.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 
 // A station started as the program starts: a preferences file with both roots in the test's home,
-// PAL over Firewire, then the start-up sequence on the manual clock up to the shown main window.
+// PAL over Firewire, then the application object and the start-up sequence on the manual clock up
+// to the shown main window.
 // Windows are opened as the operator opens them (menu items, buttons) and found by their class.
 class StationFixture : public TavroTest
 {
@@ -42,4 +46,6 @@ protected:
 
 private:
     static QList<QWidget *> topLevels();
+
+    std::unique_ptr<App> m_app;
 };

@@ -1,0 +1,80 @@
+#include "platform/WindowPlacement.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+// A title bar and borders as most window managers draw them, for a window not yet framed when no
+// framed window tells better.
+constexpr QMargins kUsualFrame(4, 28, 4, 4);
+
+QMargins frameOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    if (handle && window->isVisible() && !handle->frameMargins().isNull()) {
+        return handle->frameMargins();
+    }
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const QWindow *framed = other->windowHandle();
+        if (other != window && other->isVisible() && framed && !framed->frameMargins().isNull()) {
+            return framed->frameMargins();
+        }
+    }
+    // The offscreen platform draws no frames; a real desktop does.
+    return QGuiApplication::platformName() == QLatin1String("offscreen") ? QMargins() : kUsualFrame;
+}
+
+QScreen *screenOf(const QRect &frame)
+{
+    QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect shared = screen->availableGeometry().intersected(frame);
+        const qint64 area = qint64(shared.width()) * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best ? best : QGuiApplication::primaryScreen();
+}
+
+int fitAxis(int start, int length, int areaStart, int areaLength)
+{
+    if (length >= areaLength) {
+        return areaStart;
+    }
+    return std::clamp(start, areaStart, areaStart + areaLength - length);
+}
+} // namespace
+
+void bringForward(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QRect fitInto(const QRect &frame, const QRect &area)
+{
+    return QRect(QPoint(fitAxis(frame.x(), frame.width(), area.x(), area.width()),
+                        fitAxis(frame.y(), frame.height(), area.y(), area.height())),
+                 frame.size());
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QMargins margins = frameOf(window);
+    // pos() is the frame's corner, size() the contents'.
+    const QRect frame(window->pos(), window->size().grownBy(margins));
+    const QScreen *screen = screenOf(frame);
+    if (!screen) {
+        return;
+    }
+    const QRect fitted = fitInto(frame, screen->availableGeometry());
+    if (fitted.topLeft() != frame.topLeft()) {
+        window->move(fitted.topLeft());
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// Where the program's windows stand on the desktop.
+
+// Shows a window and brings it in front of the others, with the keyboard: a window the operator
+// asks for, or one that has something new to say, is never left behind another.
+void bringForward(QWidget *window);
+
+// The place of a window's frame (title bar included) moved, not resized, into area: a frame larger
+// than area keeps its top left corner there, so its title bar can be reached.
+QRect fitInto(const QRect &frame, const QRect &area);
+
+// Moves a top-level window so that its whole frame lies on the available part of the screen that
+// holds most of it (the primary screen when none does). Before the window manager has framed it,
+// the frame is taken to be as wide as the frames of windows already shown.
+void keepOnScreen(QWidget *window);

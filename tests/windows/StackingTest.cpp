@@ -1,0 +1,66 @@
+#include "core/Globals.h"
+#include "core/Menubar2.h"
+#include "info/MovieStatsWin.h"
+#include "info/SplashWin.h"
+#include "info/diserror_win.h"
+#include "sync/autowin.h"
+#include "tests/windows/StationFixture.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+// A window that is asked for again while the main window is in front comes in front of it with the
+// keyboard: a new report in the error display, or the menu item of an information window. Where
+// the platform stacks windows for real (X11 under a window manager), it is also the top window at
+// its own centre.
+class StackingTest : public StationFixture
+{
+};
+
+struct Case
+{
+    const char *window;
+    std::function<void()> ask;
+    std::function<QWidget *()> find;
+};
+
+TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
+{
+    const Case cases[] = {
+        {"Error Display",
+         [] { Globals::get().dodiserror(QStringLiteral("Error Playing")); },
+         [] { return shownWindow<diserror_win>(); }},
+        {"Movie Stats",
+         [] { Menubar2::get().choose(QStringLiteral("ShowMovieStats")); },
+         [] { return shownWindow<MovieStatsWin>(); }},
+        {"About",
+         [] { Menubar2::get().choose(QStringLiteral("menuabout")); },
+         [] { return shownWindow<SplashWin>(); }},
+        {"Automation",
+         [] { Menubar2::get().choose(QStringLiteral("ShowAutoWin")); },
+         [] { return shownWindow<autowin>(); }},
+    };
+    Window1 &w = startUp();
+    const bool stacked = QGuiApplication::platformName() == QLatin1String("xcb");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.window);
+        c.ask();
+        QWidget *window = c.find();
+        ASSERT_NE(window, nullptr);
+
+        w.raise();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        c.ask();
+        EXPECT_EQ(c.find(), window) << "one window, shown again";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        if (stacked) {
+            settle();
+            EXPECT_EQ(QApplication::topLevelAt(window->geometry().center()), window);
+        }
+    }
+}
+} // namespace
