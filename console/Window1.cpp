@@ -521,7 +521,12 @@ void Window1::closeEvent(QCloseEvent *event)
         }
         // After this close has ended: the quit closes every window, this one among them.
         QMetaObject::invokeMethod(
-            this, [this] { Menubar2::get().choose(FileQuit()); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                FileQuit()->setEnabled(true); // the close quits whatever the menu shows
+                Menubar2::get().choose(FileQuit());
+            },
+            Qt::QueuedConnection);
         return;
     }
     Event_Close();

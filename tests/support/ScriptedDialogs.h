@@ -36,6 +36,8 @@ public:
     // Questions asked, in order, and the answers to them, taken in order (true: the action).
     QStringList questions;
     std::deque<bool> answers;
+    // The folders the open and save choosers started in, in order.
+    QStringList startFolders;
     // Answers of the folder, open and save choosers, taken in order; an empty text cancels.
     std::deque<QString> paths;
     std::deque<std::optional<QColor>> colors;
