@@ -30,6 +30,14 @@ void VidIdleC::endRun()
     m_retryPending = false;
 }
 
+void VidIdleC::takeover()
+{
+    m_restart = false;
+    m_retryPending = false;
+    m_endWait = false;
+    m_clocksShown = false;
+}
+
 void VidIdleC::pass()
 {
     Globals &g = Globals::get();
@@ -52,12 +60,20 @@ void VidIdleC::pass()
     }
     Window1 &w = Window1::get();
     Automation &a = Automation::get();
-    const qint64 position = PlayoutMedia::position();
-    // Only inside the item on air: a start with pause at end on does not pause at once.
+    qint64 position = PlayoutMedia::position();
+    // Once for the item on air (none before a start's first item change), at the first pass 3
+    // frames or less before its end. A pass that comes late, after the end but before the next
+    // item is taken over, still pauses, and puts the position back where a timely pause holds it:
+    // a held live event is held, and the next item is not cut short.
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
     const qint64 end = static_cast<qint64>(g.currentmovieend);
-    if (!g.pauseendflag && g.pauseatend && position >= end - kPauseLeadFrames && position < end) {
+    if (!g.pauseendflag && g.pauseatend && end > base && position >= end - kPauseLeadFrames) {
         g.pauseendflag = true;
         w.dopause(true);
+        if (position >= end) {
+            PlayoutMedia::setPositionFrames(std::max(end - kPauseLeadFrames, base));
+            position = PlayoutMedia::position();
+        }
     }
     if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
         a.autoblocker = true;

@@ -23,6 +23,9 @@ public:
 
     // Updates the elapsed, remaining and back-time clocks and the progress bar.
     void updateclocks();
+    // A start of playout from the controller while this engine runs: it carries the new start as
+    // a new engine would, with nothing left over from the run before.
+    void takeover();
 
     // Properties kept for the clocks.
     QString z;

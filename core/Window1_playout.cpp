@@ -50,12 +50,16 @@ void Window1::dostartplaythen(bool cueing, std::function<void()> then)
     currow = CSchedList->ListIndex() - 1;
     curid.clear();
     curiddis->setText(QString());
+    // No item is on air until the first one is taken over by the engine.
+    g.currentmoviebase = 0;
     g.currentmovieend = 0;
     g.startbase =
         currow == -1 ? 0
                      : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd)) * g.mytimescale;
     g.debugconsole(QStringLiteral("TAVRODV: Startbase ") + RowTimes::decimalText(g.startbase));
-    doplaythen(currow, sameText(g.videostate, "STOPPED"), cueing, std::move(then));
+    // Whether an engine runs decides whether one is started, never the state's text: a station
+    // paused or resumed while stopped still gets its engine.
+    doplaythen(currow, true, cueing, std::move(then));
 }
 
 void Window1::doplay(int row, bool startEngine, bool cueing)
@@ -96,7 +100,9 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
             PlayoutMedia::play();
         }
         clearchecks(0);
-        if (startEngine) {
+        // Every start but the engine's own loop restart is carried by an engine: the running
+        // one takes it over, or a new one starts.
+        if (startEngine || !engineRunning()) {
             startengine();
         }
         CSchedList->setCell(currow, Mark, QString(kOnAirMark));
@@ -133,11 +139,18 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
     }
 }
 
+bool Window1::engineRunning() const
+{
+    const auto &engine = Globals::get().mydvidle;
+    return engine && engine->isRunning();
+}
+
 void Window1::startengine()
 {
     Globals &g = Globals::get();
-    if (g.mydvidle && g.mydvidle->isRunning()) {
-        return; // the running engine carries on with the new start
+    if (engineRunning()) {
+        g.mydvidle->takeover(); // the running engine carries the new start as a new one would
+        return;
     }
     g.mydvidle = std::make_shared<VidIdleC>();
     g.mydvidle->Run();
@@ -160,6 +173,11 @@ void Window1::docue()
 void Window1::dopause(bool pause)
 {
     Globals &g = Globals::get();
+    // A stopped station has nothing to pause or resume: either would leave it "PAUSED" or
+    // "PLAYING" with no engine to carry playout on.
+    if (!engineRunning() && !loadinflight()) {
+        return;
+    }
     if (pause) {
         g.videostate = QStringLiteral("PAUSED");
         PlayoutMedia::stop();
