@@ -38,6 +38,11 @@ void VidIdleC::takeover()
     m_clocksShown = false;
 }
 
+void VidIdleC::passFailed(const QString &)
+{
+    Globals::get().dodiserror(QStringLiteral("THREAD"));
+}
+
 void VidIdleC::pass()
 {
     Globals &g = Globals::get();
@@ -141,6 +146,10 @@ void VidIdleC::itemchange(qint64 position)
         g.genasrun(g.log_ldt, onAir, g.log_lname, QStringLiteral("OK"));
     }
     w.CSchedList->setCell(w.currow, Mark, QString(kOnAirMark));
+    // The row on air stands five rows from the top of the grid.
+    if (w.Autoscroll_bt->isChecked()) {
+        w.CSchedList->setScrollPosition(std::max(w.currow - kAutoScrollRowsAbove, 0));
+    }
     if (m_restart) {
         g.startbase = -static_cast<double>(position);
         m_restart = false;

@@ -1,6 +1,7 @@
 #include "console/Colorbar.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "core/PlayoutMedia.h"
 #include "core/SameText.h"
 #include "core/VidIdleC.h"
@@ -20,6 +21,16 @@ namespace {
 constexpr double kStartPositionSeconds = 1.0;
 // Where a cue leaves the program movie, paused.
 constexpr double kCuePositionSeconds = 0.1;
+
+// The PAUSE button as it offers to resume ("UNPAUSE" and its picture) or to pause.
+void showPauseButton(BevelButton *button, bool paused)
+{
+    button->setText(paused ? QStringLiteral("UNPAUSE") : QStringLiteral("PAUSE"));
+    const QPixmap picture = paused ? Pictures::unpauseicon() : Pictures::pauseicon();
+    if (!picture.isNull()) {
+        button->setIcon(QIcon(picture));
+    }
+}
 
 } // namespace
 
@@ -106,7 +117,7 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
             startengine();
         }
         CSchedList->setCell(currow, Mark, QString(kOnAirMark));
-        PAUSE_BT->setText(QStringLiteral("PAUSE"));
+        showPauseButton(PAUSE_BT, false);
         for (QWidget *shown : std::initializer_list<QWidget *>{PAUSE_BT,
                                                                Pauseend_bt,
                                                                STOP_BT,
@@ -181,12 +192,12 @@ void Window1::dopause(bool pause)
     if (pause) {
         g.videostate = QStringLiteral("PAUSED");
         PlayoutMedia::stop();
-        PAUSE_BT->setText(QStringLiteral("UNPAUSE"));
+        showPauseButton(PAUSE_BT, true);
         return;
     }
     PlayoutMedia::play();
     g.videostate = QStringLiteral("PLAYING");
-    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+    showPauseButton(PAUSE_BT, false);
     updateshowend(static_cast<int>(g.secsintoclip));
 }
 
@@ -200,7 +211,7 @@ void Window1::dostop()
     PAUSE_BT->hide();
     Pauseend_bt->hide();
     playprogress->value = 0;
-    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+    showPauseButton(PAUSE_BT, false);
     for (QWidget *shown :
          std::initializer_list<QWidget *>{ramp_pct, ctime_lbl, dtime_lbl, mtime_lbl, current_lbl}) {
         shown->show();

@@ -1,5 +1,6 @@
 // The engine's life: whatever the operator, the relay or the clock did before, a start of playout
 // plays the list through, and a pass that comes late still does what was due.
+#include "core/Pictures.h"
 #include "core/VidIdleC.h"
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
@@ -131,4 +132,44 @@ TEST_F(EngineTest, APlayRightAfterALoopRestartKeepsItsStartBase)
     run(2000);
     EXPECT_EQ(changes().last(), "c1.dv@51");
     EXPECT_EQ(g.startbase, -51);
+}
+
+TEST_F(EngineTest, AutoScrollKeepsTheRowOnAirFiveRowsFromTheTop)
+{
+    for (int i = 0; i < 40; ++i) {
+        addClip("c3.dv"); // 2 s each
+    }
+    press(w->Autoscroll_bt);
+    ASSERT_TRUE(w->Autoscroll_bt->isChecked());
+    w->CSchedList->setListIndex(0);
+    press(w->PLay_bt);
+    run(2 * 2000 + 100);
+    EXPECT_EQ(w->CSchedList->ScrollPosition(), 0) << "row 2 on air: not below the first row";
+    run(10 * 2000);
+    EXPECT_EQ(changes().size(), 13) << "row 12 on air";
+    EXPECT_EQ(w->CSchedList->ScrollPosition(), 7);
+}
+
+TEST_F(EngineTest, ThePauseButtonShowsThePictureOfWhatItOffers)
+{
+    const auto shows = [this](const QPixmap &picture) {
+        const QImage shown = w->PAUSE_BT->icon().pixmap(picture.size()).toImage();
+        return shown.convertToFormat(QImage::Format_ARGB32)
+               == picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    addClip("c2.dv");
+    w->CSchedList->setListIndex(0);
+    press(w->PLay_bt);
+    run(500);
+    press(w->PAUSE_BT);
+    EXPECT_EQ(w->PAUSE_BT->text(), "UNPAUSE");
+    EXPECT_TRUE(shows(Pictures::unpauseicon()));
+    press(w->PAUSE_BT);
+    EXPECT_EQ(w->PAUSE_BT->text(), "PAUSE");
+    EXPECT_TRUE(shows(Pictures::pauseicon()));
+    // Paused when stopped: the next start offers to pause again.
+    press(w->PAUSE_BT);
+    press(w->STOP_BT);
+    press(w->PLay_bt);
+    EXPECT_TRUE(shows(Pictures::pauseicon()));
 }
