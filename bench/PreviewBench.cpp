@@ -40,68 +40,73 @@ Clips &clips()
     return made;
 }
 
-// A preview playing on a manual clock, the decoder keeping up frame by frame: what a second of it
-// costs the whole process (the decoder's thread included).
+// A preview on a manual clock showing its picture in a movie control of the given size.
+struct Rig
+{
+    explicit Rig(QSize size)
+    {
+        Clock::setCurrent(&clock);
+        display.resize(size);
+        preview.setDisplay(&display);
+    }
+
+    ~Rig()
+    {
+        preview.setMovie(nullptr);
+        Clock::setCurrent(nullptr);
+    }
+
+    // Plays frames frames, the decoder keeping up frame by frame.
+    void play(int frames)
+    {
+        preview.Play();
+        for (int frame = 0; frame < frames; ++frame) {
+            clock.advance(40);
+            preview.settle();
+        }
+    }
+
+    ManualClock clock;
+    MoviePlayer display;
+    PreviewPlayer preview;
+};
+
+// What a second of preview costs the whole process (the decoder's thread included).
 void BM_PreviewSecondCpu(benchmark::State &state)
 {
-    ManualClock clock;
-    Clock::setCurrent(&clock);
-    {
-        MoviePlayer display;
-        display.resize(327, 261); // the item editor's preview
-        PreviewPlayer preview;
-        preview.setDisplay(&display);
-        preview.setVolume(300);
-        double cpu = 0;
-        int seconds = 0;
-        for (auto _ : state) {
-            preview.setMovie(clips().movies[size_t(seconds % kClips)]);
-            preview.settle();
-            const double before = ProcessUsage::cpuSeconds();
-            preview.Play();
-            for (int frame = 0; frame < 25; ++frame) {
-                clock.advance(40);
-                preview.settle();
-            }
-            cpu += ProcessUsage::cpuSeconds() - before;
-            ++seconds;
-            preview.Stop();
-        }
-        state.counters["cpu_ms_per_second_of_preview"] = 1000 * cpu / seconds;
-        state.counters["frames_skipped"] = double(preview.framesSkipped());
+    Rig rig(QSize(327, 261)); // the item editor's preview
+    rig.preview.setVolume(300);
+    double cpu = 0;
+    int seconds = 0;
+    for (auto _ : state) {
+        rig.preview.setMovie(clips().movies[size_t(seconds % kClips)]);
+        rig.preview.settle();
+        const double before = ProcessUsage::cpuSeconds();
+        rig.play(25);
+        cpu += ProcessUsage::cpuSeconds() - before;
+        ++seconds;
+        rig.preview.Stop();
     }
-    Clock::setCurrent(nullptr);
+    state.counters["cpu_ms_per_second_of_preview"] = 1000 * cpu / seconds;
+    state.counters["frames_skipped"] = double(rig.preview.framesSkipped());
 }
 
 // One preview pointed at n clips in turn, each shown and played for five frames; resident memory
 // at the end, and the decoders still alive.
 void BM_PreviewClipAfterClipMemory(benchmark::State &state)
 {
-    ManualClock clock;
-    Clock::setCurrent(&clock);
-    {
-        MoviePlayer display;
-        display.resize(180, 144); // the clip browser's preview
-        PreviewPlayer preview;
-        preview.setDisplay(&display);
-        clips();
-        for (auto _ : state) {
-            const double before = ProcessUsage::residentMegabytes();
-            for (int n = 0; n < state.range(0); ++n) {
-                preview.setMovie(clips().movies[size_t(n % kClips)]);
-                preview.Play();
-                for (int frame = 0; frame < 5; ++frame) {
-                    clock.advance(40);
-                    preview.settle();
-                }
-            }
-            state.counters["rss_mb_before"] = before;
-            state.counters["rss_mb_after"] = ProcessUsage::residentMegabytes();
-            state.counters["decoders_alive"] = PreviewPlayer::liveDecoders();
+    clips();
+    Rig rig(QSize(180, 144)); // the clip browser's preview
+    for (auto _ : state) {
+        const double before = ProcessUsage::residentMegabytes();
+        for (int n = 0; n < state.range(0); ++n) {
+            rig.preview.setMovie(clips().movies[size_t(n % kClips)]);
+            rig.play(5);
         }
-        preview.setMovie(nullptr);
+        state.counters["rss_mb_before"] = before;
+        state.counters["rss_mb_after"] = ProcessUsage::residentMegabytes();
+        state.counters["decoders_alive"] = PreviewPlayer::liveDecoders();
     }
-    Clock::setCurrent(nullptr);
 }
 
 BENCHMARK(BM_PreviewSecondCpu)->Iterations(20)->Unit(benchmark::kMillisecond);
