@@ -16,11 +16,14 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 using namespace PlaylistColumn;
@@ -253,6 +256,17 @@ TEST_F(ClipBrowserTest, OpeningAndClosing)
     EXPECT_TRUE(listedNames().isEmpty());
 }
 
+TEST_F(ClipBrowserTest, PlusOpensTheBrowserAndScansTheFoldersOncePerClick)
+{
+    Window1 &window = Window1::get();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy scans(browser().sourcefolderpop->model(), &QAbstractItemModel::rowsInserted);
+    QTest::mouseClick(window.cschedadd, Qt::LeftButton);
+    EXPECT_TRUE(browser().isVisible());
+    EXPECT_EQ(scans.count(), 1);
+}
+
 // A movie with a given description, for the format text of unusual track lists.
 class DescribedMovie : public Movie
 {
@@ -443,6 +457,37 @@ TEST_F(ClipBrowserTest, InsertingIntoAnEmptyListAndDoubleClick)
     b.filelist_CellDblClick(0, 0, 1, 2);
     EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
     EXPECT_EQ(playlist().Heading(2), "Clip Name (4 items)"); // a double-click does not count
+}
+
+// The clip inserted by a double-click is the one highlighted, also after a sort moved it.
+TEST_F(ClipBrowserTest, ADoubleClickAfterASortInsertsTheHighlightedClip)
+{
+    showNews();
+    clipselect &b = browser();
+    b.ShowWithin(&Window1::get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    CGridSort *grid = b.filelist;
+    auto rowCentre = [grid](int row) {
+        return grid->visualRect(grid->model()->index(row, 0)).center();
+    };
+    QHeaderView *header = grid->horizontalHeader();
+    const QPoint nameHeading(header->sectionViewportPosition(0) + 20, 5);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    ASSERT_EQ(b.currentfile, news + "/b.dv");
+    for (const char *sort : {"descending", "ascending"}) {
+        SCOPED_TRACE(sort);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeading);
+        const QModelIndexList highlighted = grid->selectionModel()->selectedRows();
+        ASSERT_EQ(highlighted.size(), 1);
+        const int row = highlighted.first().row();
+        const QString shown = grid->CellText(1, row + 1);
+        EXPECT_EQ(shown, "b.dv") << "the highlight stays on the chosen file";
+        // A double-click: the first click, then the second press that the system reports.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        EXPECT_EQ(playlist().Cell(playlist().ListIndex(), Name), shown);
+    }
+    EXPECT_EQ(playlistNames(), QStringList({"b.dv", "b.dv"}));
 }
 
 TEST_F(ClipBrowserTest, InsertingLiveEvents)
