@@ -467,9 +467,11 @@ TEST_F(EdIOWinTest, OkRefusesAnInPointAtOrAfterTheOutPoint)
     const QStringList after = cells(2, {RunningEnd});
     EdIOWin &e = edit(1);
     auto setPoints = [&e](int in, int out) {
-        e.myedmovie->setTimeValue(in);
+        e.MyController->value = in;
+        e.MyController_ValueChanged();
         QTest::mouseClick(e.BevelButton1, Qt::LeftButton); // Set In
-        e.myedmovie->setTimeValue(out);
+        e.MyController->value = out;
+        e.MyController_ValueChanged();
         QTest::mouseClick(e.BevelButton2, Qt::LeftButton); // Set Out
     };
     const std::pair<int, int> refused[] = {{40, 10}, {25, 25}, {50, 0}};
