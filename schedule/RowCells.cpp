@@ -42,8 +42,8 @@ std::optional<NewItem> clipitem(const QString &file, QString *error)
         return std::nullopt;
     };
     if (!ScheduleFile::fitsACell(path)) {
-        return fail(QStringLiteral("the name holds a TAB, CR or LF, which a schedule file cannot "
-                                   "carry; rename the file"));
+        return fail(QStringLiteral("its path holds a TAB, CR or LF, which a schedule file cannot "
+                                   "carry; rename it"));
     }
     if (!info.isFile()) {
         return fail(QStringLiteral("not found"));

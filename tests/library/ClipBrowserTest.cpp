@@ -679,8 +679,8 @@ TEST_F(ClipBrowserTest, NamesAScheduleCannotCarryAreRefusedAndTheRestReadBackAsS
     for (const auto &c : cases) {
         if (c.refused) {
             refusals << "Error Inserting row " + ScheduleFile::visibleText(folder + "/" + c.name)
-                            + ": the name holds a TAB, CR or LF, which a schedule file cannot "
-                              "carry; rename the file";
+                            + ": its path holds a TAB, CR or LF, which a schedule file cannot "
+                              "carry; rename it";
         }
     }
     refusals.sort();
