@@ -53,6 +53,30 @@ inline bool writeClip(const QString &path, int clip, int frames, bool pal)
     return writer.finish(&error);
 }
 
+// Writes a pattern clip in another codec: the DV movie transcoded by the ffmpeg tool with the
+// video codec's arguments (for example {"-c:v", "mjpeg", "-q:v", "2"}), its sound copied.
+inline bool
+writeClipAs(const QString &path, int clip, int frames, bool pal, const QStringList &codec)
+{
+    const QString dv = path + QStringLiteral(".dv.mov");
+    return writeClip(dv, clip, frames, pal)
+           && DvFixture::run(QStringList{QStringLiteral("-i"), dv} + codec
+                             + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy"), path});
+}
+
+// The code a picture shows, read from the middle line of its grey (luma) plane, 720 wide.
+inline int codeOf(const uchar *grey, int height)
+{
+    const uchar *line = grey + 720 * (height / 2);
+    int value = 0;
+    for (int bit = 0; bit < kBands; ++bit) {
+        if (line[bit * kBandWidth + kBandWidth / 2] > 128) {
+            value |= 1 << bit;
+        }
+    }
+    return value;
+}
+
 // The codes of every frame of a DV stream or movie, decoded by the ffmpeg tool.
 inline std::vector<int> read(const QString &path, int height)
 {
@@ -60,15 +84,8 @@ inline std::vector<int> read(const QString &path, int height)
     std::vector<int> codes;
     const int size = 720 * height;
     for (qsizetype offset = 0; offset + size <= bytes.size(); offset += size) {
-        const auto *line =
-            reinterpret_cast<const uchar *>(bytes.constData() + offset) + 720 * (height / 2);
-        int value = 0;
-        for (int bit = 0; bit < kBands; ++bit) {
-            if (line[bit * kBandWidth + kBandWidth / 2] > 128) {
-                value |= 1 << bit;
-            }
-        }
-        codes.push_back(value);
+        codes.push_back(
+            codeOf(reinterpret_cast<const uchar *>(bytes.constData() + offset), height));
     }
     return codes;
 }
