@@ -5,6 +5,7 @@
 #include "tests/media/DvFixture.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -53,15 +54,70 @@ inline bool writeClip(const QString &path, int clip, int frames, bool pal)
     return writer.finish(&error);
 }
 
-// Writes a pattern clip in another codec: the DV movie transcoded by the ffmpeg tool with the
-// video codec's arguments (for example {"-c:v", "mjpeg", "-q:v", "2"}), its sound copied.
+// Writes a pattern clip through the ffmpeg tool: the DV movie is its first input, then come
+// arguments (more inputs, codecs, maps), then the output path.
+inline bool
+writeClipThrough(const QString &path, int clip, int frames, bool pal, const QStringList &arguments)
+{
+    const QString dv = path + QStringLiteral(".dv.mov");
+    const bool ok =
+        writeClip(dv, clip, frames, pal)
+        && DvFixture::run(QStringList{QStringLiteral("-i"), dv} + arguments + QStringList{path});
+    QFile::remove(dv);
+    return ok;
+}
+
+// The same movie with a 1 kHz tone for its sound (from the ffmpeg tool) in place of silence.
+inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pal)
+{
+    return writeClipThrough(path,
+                            clip,
+                            frames,
+                            pal,
+                            {QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=1000:sample_rate=48000"),
+                             QStringLiteral("-map"),
+                             QStringLiteral("0:v"),
+                             QStringLiteral("-map"),
+                             QStringLiteral("1:a"),
+                             QStringLiteral("-c:v"),
+                             QStringLiteral("copy"),
+                             QStringLiteral("-c:a"),
+                             QStringLiteral("pcm_s16le"),
+                             QStringLiteral("-ac"),
+                             QStringLiteral("2"),
+                             QStringLiteral("-shortest")});
+}
+
+// The movie in another video codec, given by its arguments (for example {"-c:v", "mjpeg",
+// "-q:v", "2"}); its sound copied.
 inline bool
 writeClipAs(const QString &path, int clip, int frames, bool pal, const QStringList &codec)
 {
-    const QString dv = path + QStringLiteral(".dv.mov");
-    return writeClip(dv, clip, frames, pal)
-           && DvFixture::run(QStringList{QStringLiteral("-i"), dv} + codec
-                             + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy"), path});
+    return writeClipThrough(path,
+                            clip,
+                            frames,
+                            pal,
+                            codec + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy")});
+}
+
+// The code a picture shows, read across its middle row at any width; -1 for no picture.
+inline int codeOf(const QImage &image)
+{
+    if (image.isNull()) {
+        return -1;
+    }
+    int value = 0;
+    const int y = image.height() / 2;
+    for (int bit = 0; bit < kBands; ++bit) {
+        const int x = (2 * bit + 1) * image.width() / (2 * kBands);
+        if (qGray(image.pixel(x, y)) > 128) {
+            value |= 1 << bit;
+        }
+    }
+    return value;
 }
 
 // The code a picture shows, read from the middle line of its grey (luma) plane, 720 wide.
