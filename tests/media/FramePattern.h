@@ -53,6 +53,23 @@ inline bool writeClip(const QString &path, int clip, int frames, bool pal)
     return writer.finish(&error);
 }
 
+// The code a picture shows, read across its middle row at any width; -1 for no picture.
+inline int codeOf(const QImage &image)
+{
+    if (image.isNull()) {
+        return -1;
+    }
+    int value = 0;
+    const int y = image.height() / 2;
+    for (int bit = 0; bit < kBands; ++bit) {
+        const int x = (2 * bit + 1) * image.width() / (2 * kBands);
+        if (qGray(image.pixel(x, y)) > 128) {
+            value |= 1 << bit;
+        }
+    }
+    return value;
+}
+
 // The codes of every frame of a DV stream or movie, decoded by the ffmpeg tool.
 inline std::vector<int> read(const QString &path, int height)
 {
