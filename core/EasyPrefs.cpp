@@ -123,14 +123,12 @@ void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
 bool EasyPrefs::readableAsPreferences(const QString &path, QString *why)
 {
     const QFileInfo info(path);
-    if (!info.exists()) {
-        return true;
+    if (!info.isFile()) {
+        return true; // nothing to judge: a missing file is made, a folder fails to open
     }
     QString reason;
     QFile file(path);
-    if (!info.isFile()) {
-        reason = QStringLiteral("it is not a file");
-    } else if (info.size() > kMaxFileBytes) {
+    if (info.size() > kMaxFileBytes) {
         reason = QStringLiteral("it is larger than 1 MiB");
     } else if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();

@@ -112,13 +112,12 @@ QString barsFileName(bool pal)
 QString ensureBars(bool pal, QString *error)
 {
     // Built once into the data folder; where that cannot be written, into the temporary folder,
-    // so the output still starts on bars.
-    QString path;
+    // so the output still starts on bars. When neither can, the data folder's path is the answer.
     const QString folders[] = {
         QDir(Folders::application()).filePath(QStringLiteral("Resources")),
         QDir(Folders::temporary()).filePath(QStringLiteral("TAVRO DV Resources"))};
     for (const QString &resources : folders) {
-        path = QDir(resources).filePath(barsFileName(pal));
+        const QString path = QDir(resources).filePath(barsFileName(pal));
         if (QFileInfo::exists(path)) {
             return path;
         }
@@ -134,7 +133,7 @@ QString ensureBars(bool pal, QString *error)
             return path;
         }
     }
-    return path;
+    return QDir(folders[0]).filePath(barsFileName(pal));
 }
 
 } // namespace SupportClips
