@@ -44,9 +44,7 @@ class DeviceSink final : public AudioSink
 public:
     DeviceSink(const QAudioDevice &device, const QAudioFormat &format)
         : m_sink(device, format)
-    {
-        m_sink.setBufferSize(kSampleRate / 5 * kBytesPerSample); // 200 ms
-    }
+    {}
 
     bool hasDevice() const override { return true; }
 
@@ -203,6 +201,11 @@ void AudioSink::write(std::vector<qint16> samples)
     chunk.end = m_written;
     chunk.samples = std::move(samples);
     m_chunks.push_back(std::move(chunk));
+    // A device that has stopped taking sound (its own fault) holds what it has; the chunks kept
+    // for its levels are bounded all the same.
+    while (m_chunks.size() > kMostChunks) {
+        m_chunks.pop_front();
+    }
 }
 
 void AudioSink::reset()

@@ -61,6 +61,9 @@ protected:
     qint64 writtenSamples() const { return m_written; }
 
 private:
+    // Chunks kept until heard: a second of frames and more.
+    static constexpr size_t kMostChunks = 32;
+
     struct Chunk
     {
         std::vector<qint16> samples;

@@ -3,7 +3,6 @@
 #include "platform/media/AudioSink.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
-#include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -13,8 +12,8 @@
 
 namespace {
 
-// Pattern clips whose frames name themselves (PAL clip 1 and 2, NTSC clip 3, 30 frames each) and
-// a PAL clip with a 1 kHz tone at an eighth of full scale, made once for the suite. Each preview
+// Pattern clips whose frames name themselves (PAL clip 1 with a 1 kHz tone, PAL clip 2 and NTSC
+// clip 3, 30 frames each), made once for the suite. Each preview
 // shows its picture in a 180 x 144 movie control.
 class PreviewPlayerTest : public TavroTest
 {
@@ -23,10 +22,9 @@ protected:
     {
         s_media = new QTemporaryDir;
         const QDir dir(s_media->path());
-        s_ready = FramePattern::writeClip(dir.filePath("one.mov"), 1, 30, true)
+        s_ready = FramePattern::writeClipWithTone(dir.filePath("one.mov"), 1, 30, true)
                   && FramePattern::writeClip(dir.filePath("two.mov"), 2, 30, true)
-                  && FramePattern::writeClip(dir.filePath("ntsc.mov"), 3, 30, false)
-                  && !DvFixture::make(dir.path(), "tone.dv", true, 50).isEmpty();
+                  && FramePattern::writeClip(dir.filePath("ntsc.mov"), 3, 30, false);
     }
 
     static void TearDownTestSuite()
@@ -204,7 +202,7 @@ TEST_F(PreviewPlayerTest, LoopsBetweenPoints)
 
 TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
 {
-    player.setMovie(open("tone.dv"));
+    player.setMovie(open("one.mov"));
     EXPECT_FALSE(player.audioSink().hasDevice());
     EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
     EXPECT_EQ(player.levels().left, 0);
@@ -235,7 +233,7 @@ TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
     EXPECT_EQ(player.levels().left, 0);
     EXPECT_TRUE(player.audioSink().heard().empty());
     PreviewPlayer other;
-    other.setMovie(open("tone.dv"));
+    other.setMovie(open("one.mov"));
     other.Play();
     EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
 }
