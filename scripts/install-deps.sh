@@ -13,9 +13,12 @@ packages=(
 if [ "${1:-}" != "--program" ]; then
     packages+=(clang-format melt libbenchmark-dev xauth xvfb clang libclang-rt-14-dev)
 fi
+# One look-up for them all: a second start should not wait for the package database.
+installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+    awk '$NF == "installed" { print $1 }' || true)"
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [[ $'\n'"$installed"$'\n' == *$'\n'"$p"$'\n'* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     exit 0
