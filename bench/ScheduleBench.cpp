@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 
 #include <QApplication>
 #include <QDir>
@@ -128,8 +129,7 @@ void BM_InsertRow(benchmark::State &state)
     w.OpenSched(station().schedule(), false);
     const int row = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        w.CSchedList->InsertRow(row);
-        w.dosetlive(row, QStringLiteral("Live"), 60, 1);
+        w.insertitem(row, liveitem(QStringLiteral("Live"), 60, 1));
         state.PauseTiming();
         w.CSchedList->RemoveRow(row);
         state.ResumeTiming();
