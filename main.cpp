@@ -5,7 +5,9 @@
 #include "core/Menubar2.h"
 #include "core/mylogthread.h"
 #include "library/Scanfiles.h"
+#include "platform/QuitSignals.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -50,6 +52,17 @@ int main(int argc, char *argv[])
     setClipCheckStarter(&Scanfiles::start);
     App app;
     QuitWithMainWindow quitter;
+    // SIGTERM and SIGINT quit as File > Quit does: the item cut off is booked, the preferences
+    // written, and the as-run records go out below.
+    QuitSignals quitSignals([](const QString &signalName) {
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV: ") + signalName
+                                    + QStringLiteral(" received: quitting"));
+        Menubar2 &bar = Menubar2::get();
+        if (QAction *quit = bar.item(QStringLiteral("FileQuit"))) {
+            quit->setEnabled(true); // a signal quits whatever the menu shows
+            bar.choose(quit);
+        }
+    });
     // Once the event loop runs: the application opens, then its default window, the main window,
     // whose Open event runs the start-up sequence.
     QTimer::singleShot(0, &application, [&app, &quitter] {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class Movie;
+class PreviewPlayer;
 
 // One track of a movie as the audio meter and the item editor see it: its media type and, for a
 // sound track, its equaliser, its level meter (levels 0 to 255, from the media layer's audio
@@ -32,3 +33,7 @@ public:
 
 // The tracks of a movie in order (track 1 first); an entry may be null.
 QVector<std::shared_ptr<MeterTrack>> meterTracks(Movie &movie);
+
+// The tracks of the clip a preview plays: a sound track's levels are those of the preview's sound
+// as it is heard, its volume the preview's level. They stay harmless after the preview is gone.
+QVector<std::shared_ptr<MeterTrack>> meterTracks(PreviewPlayer &preview);

@@ -101,7 +101,7 @@ public:
     // ---- Schedules and browser ----
     QString curschedday;
     QString curschedtime;
-    QString curfile;      // the schedule file chosen last
+    QString curfile; // the schedule the playlist came from (loaded or saved as); Save writes it
     QString myschedprefs; // line 0 of the loaded schedule, kept whole
     int lastbrowserpop = 0;
     int myitemcounter = 0;

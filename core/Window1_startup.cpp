@@ -73,7 +73,6 @@ void setUpGridAndAutomation(Window1 &w)
         w.CSchedList->setColumnWidthActual(2, width - 140);
         return;
     }
-    Globals::get().checkonclips();
 
     const struct
     {
@@ -103,6 +102,11 @@ bool runStartupSteps(Window1 &w)
     w.loadprefs();
     g.blanklogerror = QByteArray(10, '\xFF');
     w.setvideostandard(g.videostandard);
+    if (Automation::get().automationon) {
+        // The support clips are built before the output set-up opens them, so a live event has
+        // its filler and countdown from the first start on.
+        g.checkonclips();
+    }
     w.initdvout();
     g.sync = g.usesyncstart;
     w.syncbt->setChecked(g.usesyncstart);

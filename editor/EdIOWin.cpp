@@ -77,6 +77,7 @@ EdIOWin::EdIOWin(QWidget *parent)
     setFixedSize(434, 597);
     setAttribute(Qt::WA_DeleteOnClose);
     CreateControls();
+    preview.setDisplay(MoviePlayer1);
     BindEvents();
     EdIOOK_bt_Open();
 }
@@ -234,6 +235,8 @@ void EdIOWin::BindEvents()
     connect(volscroll, &QScrollBar::valueChanged, this, [this] { volscroll_ValueChanged(); });
     connect(BevelButton5, &QPushButton::clicked, this, [this] { BevelButton5_Action(); });
     updateeq.Action = [this] { updateeq_Action(); };
+    preview.StopEvent = [this] { MoviePlayer1_Stop(); };
+    preview.PlayEvent = [this] { MoviePlayer1_Play(); };
     MyController->ValueChanged = [this] { MyController_ValueChanged(); };
     connect(BevelButton6, &QPushButton::clicked, this, [this] { BevelButton6_Action(); });
     connect(BevelButton7, &QPushButton::clicked, this, [this] { BevelButton7_Action(); });
@@ -261,6 +264,7 @@ void EdIOWin::closeEvent(QCloseEvent *event)
         g_editor = nullptr;
     }
     updateeq.setMode(Timer::ModeOff);
+    preview.setMovie(nullptr); // the decoder goes with the window
     QWidget::closeEvent(event);
 }
 
@@ -346,6 +350,7 @@ bool EdIOWin::loadclip(int row)
     myedmovie = std::move(scratch);
     MoviePlayer1->setMovie(myedmovie);
     MoviePlayer1->resize(int(myedmovie->MovieWidth() / 2.2), int(myedmovie->MovieHeight() / 2.2));
+    preview.setMovie(clip, myedmovie->frameRate());
     MyController->Maximum = int(myedmovie->TimeDuration());
     MyController->value = 0;
 
@@ -356,16 +361,15 @@ bool EdIOWin::loadclip(int row)
     inpoint = wholeIn ? 0 : textValue(in) * scale;
     outpoint = wholeOut ? double(myedmovie->TimeDuration()) : textValue(out) * scale;
     updatetimes();
-    myedmovie->setTimeValue(qint64(inpoint));
-    if (iometer->initeq(myedmovie.get()) == 0 && iometer->myeqtrack) {
-        // The slider takes the row's level, not the track's: the preview cannot play above unity,
-        // and the stored level must survive an OK.
+    preview.setTimeValue(qint64(inpoint));
+    if (iometer->initeq(meterTracks(preview)) == 0 && iometer->myeqtrack) {
         const QString text = grid.Cell(row, PlaylistColumn::Level);
         const int level = std::clamp(text.isEmpty() ? 256 : int(textValue(text)), 0, 512);
         iometer->myeqtrack->setTrackVolume(level);
+        const int heard = iometer->myeqtrack->TrackVolume();
         const QSignalBlocker quiet(volscroll);
-        volscroll->setValue(512 - level);
-        vol_dis->setText(QStringLiteral("Lev:") + QString::number(level));
+        volscroll->setValue(512 - heard);
+        vol_dis->setText(QStringLiteral("Lev:") + QString::number(heard));
     }
     return true;
 }
@@ -382,13 +386,13 @@ void EdIOWin::updatetimes()
     inpoint_dis->setText(g.framestodistime(inpoint));
     outpoint_dis->setText(g.framestodistime(outpoint));
     eddur_dis->setText(g.framestodistime(outpoint - inpoint));
-    edcur_dis->setText(g.framestodistime(double(myedmovie->TimeValue())));
+    edcur_dis->setText(g.framestodistime(double(preview.TimeValue())));
 }
 
 void EdIOWin::showcurrenttime()
 {
     if (myedmovie) {
-        edcur_dis->setText(Globals::get().framestodistime(double(myedmovie->TimeValue())));
+        edcur_dis->setText(Globals::get().framestodistime(double(preview.TimeValue())));
     }
 }
 
@@ -406,14 +410,14 @@ void EdIOWin::MoviePlayer1_Play()
     updateeq.setMode(Timer::ModeMultiple);
 }
 
-// "Set In" and "Set Out": the point and its mark on the slider take the preview's time; the two
+// "Set In" and "Set Out": the point and its mark on the slider take the frame on screen; the two
 // points are not compared, so a span may be negative until the operator sets them again.
 void EdIOWin::setpoint(double &point, double &mark)
 {
     if (!myedmovie) {
         return;
     }
-    point = double(myedmovie->TimeValue());
+    point = double(preview.TimeValue());
     mark = point;
     updatetimes();
     MyController->update();
@@ -425,7 +429,7 @@ void EdIOWin::gotopoint(double point)
     if (!myedmovie) {
         return;
     }
-    myedmovie->setTimeValue(qint64(point));
+    preview.setTimeValue(qint64(point));
     MyController->value = int(qint64(point));
     MyController->update();
 }
@@ -450,7 +454,7 @@ void EdIOWin::BevelButton4_Action()
     gotopoint(outpoint);
 }
 
-// The level is the scratch movie's; without a sound track only the display follows.
+// The level is the preview's; without a sound track only the display follows.
 void EdIOWin::volscroll_ValueChanged()
 {
     const int level = 512 - volscroll->value();
@@ -470,11 +474,6 @@ void EdIOWin::BevelButton5_Action()
 void EdIOWin::updateeq_Action()
 {
     iometer->update();
-    // Play stops by itself at the clip's end: that is the preview's Stop too.
-    if (myedmovie && MoviePlayer1->Rate > 0 && !myedmovie->isPlaying()) {
-        MoviePlayer1->Rate = 0;
-        MoviePlayer1_Stop();
-    }
 }
 
 void EdIOWin::MyController_ValueChanged()
@@ -482,8 +481,7 @@ void EdIOWin::MyController_ValueChanged()
     if (!myedmovie) {
         return;
     }
-    myedmovie->setTimeValue(MyController->value);
-    MoviePlayer1->Refresh();
+    preview.setTimeValue(MyController->value);
     showcurrenttime();
 }
 
@@ -492,23 +490,20 @@ void EdIOWin::BevelButton6_Action()
     if (!myedmovie) {
         return;
     }
-    if (MoviePlayer1->Rate > 0) {
-        myedmovie->StopMBS();
-        MoviePlayer1->Rate = 0;
+    // The preview's Stop and Play events follow.
+    if (preview.Rate() > 0) {
         BevelButton6->setIcon(Pictures::playicon());
-        MoviePlayer1_Stop();
+        preview.Stop();
     } else {
-        myedmovie->PlayMBS();
-        MoviePlayer1->Rate = 1;
         BevelButton6->setIcon(Pictures::pauseicon());
-        MoviePlayer1_Play();
+        preview.Play();
     }
 }
 
 void EdIOWin::BevelButton7_Action()
 {
     if (myedmovie) {
-        myedmovie->setTimeValue(std::max<qint64>(myedmovie->TimeValue() - 1, 0));
+        preview.step(-1);
         showcurrenttime();
     }
 }
@@ -516,7 +511,7 @@ void EdIOWin::BevelButton7_Action()
 void EdIOWin::BevelButton8_Action()
 {
     if (myedmovie) {
-        myedmovie->setTimeValue(myedmovie->TimeValue() + 1);
+        preview.step(1);
         showcurrenttime();
     }
 }

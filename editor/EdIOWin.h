@@ -2,6 +2,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Timer.h"
+#include "platform/media/PreviewPlayer.h"
 
 #include <QVector>
 #include <QWidget>
@@ -80,6 +81,9 @@ public:
     double inpoint = 0;  // frames of the scratch movie
     double outpoint = 0; // frames of the scratch movie
     std::shared_ptr<EditableMovie> myedmovie;
+    // Plays the clip of the scratch movie in MoviePlayer1, in the scratch movie's frames: its
+    // position is the scratch movie's current time.
+    PreviewPlayer preview;
     QString autostring; // working copy of the row's automation string (38 digits)
     QString edittype;   // "Clip" or "Live"
 

@@ -172,6 +172,7 @@ void clipselect::BindEvents()
     connect(filelist, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         filelist_CellDblClick(0, 0, column + 1, row + 1);
     });
+    preview.setDisplay(clippreview);
     preview.StopEvent = [this] { clippreview_Stop(); };
     previewcontrol->ValueChanged = [this] { previewcontrol_ValueChanged(); };
     Canvas1->MouseDown = [this](int x, int y) { return Canvas1_MouseDown(x, y); };
@@ -255,6 +256,7 @@ bool clipselect::eventFilter(QObject *watched, QEvent *event)
 bool clipselect::Canvas2_MouseDown(int, int)
 {
     Globals::get().lastbrowserpop = sourcefolderpop->currentIndex();
+    preview.setMovie(nullptr); // the decoder goes with the window
     hide();
     // The press is still being delivered to the close button: the window goes once it returns.
     g_browser = nullptr;
@@ -377,13 +379,14 @@ void clipselect::filelist_SelectionChanged()
     }
     std::shared_ptr<Movie> movie = Movie::OpenAsMovieWithFlagsMBS(currentfile, 2050);
     clippreview->setMovie(movie);
-    preview.setMovie(movie);
     if (!movie) {
+        preview.setMovie(nullptr);
         codecinfo->setText(QStringLiteral("Unable to open clip."));
         return;
     }
     // A quarter of the clip's size; this player has no controller bar.
     clippreview->resize(movie->MovieWidth() / 4, movie->MovieHeight() / 4);
+    preview.setMovie(movie);
     previewcontrol->Maximum = int(std::min<qint64>(movie->DurationFramesMBS(), INT_MAX));
     previewcontrol->value = 0;
     previewcontrol->update();
@@ -424,7 +427,6 @@ void clipselect::setInsertButtonsEnabled(bool enabled)
 
 void clipselect::clippreview_Stop()
 {
-    clippreview->Rate = 0;
     previewcontrol->value = int(preview.TimeMBS());
     previewcontrol->update();
 }
@@ -446,7 +448,6 @@ bool clipselect::Canvas1_MouseDown(int, int)
     } else {
         Canvas1->setBackdrop(Pictures::smallpause());
         preview.Play();
-        clippreview->Rate = preview.Rate();
         previewcontrol->value = int(preview.TimeMBS());
         previewcontrol->update();
     }

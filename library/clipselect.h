@@ -1,7 +1,7 @@
 #pragma once
 
-#include "library/PreviewTransport.h"
 #include "platform/Controls.h"
+#include "platform/media/PreviewPlayer.h"
 
 #include <QVector>
 #include <QWidget>
@@ -80,7 +80,7 @@ public:
     bool addingfiles = false; // filelist is being filled: its selection is not acted on
     QString currentdirectory; // the source folder listed last (absolute path)
     QString currentfile;      // the clip of the first selected row; empty until one is chosen
-    PreviewTransport preview; // time and play state of the clip in clippreview
+    PreviewPlayer preview;    // plays the clip in clippreview
 
     // ---- Controls ----
     QStackedWidget *TabPanel1 = nullptr;

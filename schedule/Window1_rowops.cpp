@@ -34,6 +34,7 @@ void Window1::doinsertrow()
     CSchedList->InsertRow(row);
     CSchedList->setListIndex(row);
     dosetfile(row, {});
+    Showclipcount();
 }
 
 // currow is left alone: the next advance of playout finds the current row again by its item id.
@@ -97,4 +98,5 @@ void Window1::dosetlive(int row, const QString &type, int seconds, int source)
         row, Name, held ? QStringLiteral("Live Event Hold") : QStringLiteral("Live Event Timed"));
     fillnewitem(grid, row, seconds, QStringLiteral("3"), autostring);
     additup(row);
+    Showclipcount();
 }

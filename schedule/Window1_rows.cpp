@@ -16,6 +16,8 @@ void Window1::dosetfile(int row, const QString &file)
     if (row < 0) {
         return;
     }
+    // The row is in the list already, whether or not a clip is set in it.
+    Showclipcount();
     QString path = file;
     if (path.isEmpty()) {
         path = DialogService::current().openFile(

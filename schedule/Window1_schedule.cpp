@@ -60,6 +60,8 @@ bool takeSchedule(Window1 &w,
             g.dodiserror(report);
         }
         w.cschedfolderitem = path;
+        // The playlist now comes from this file: "Save Schedule" writes back to it.
+        g.curfile = path;
         w.curschedule_lbl->setText(info.dir().dirName() + QLatin1Char(' ') + info.fileName());
         g.myschedprefs = loaded->settings;
         if (ScheduleFile::loopIsOn(loaded->settings)) {
@@ -125,7 +127,16 @@ void Window1::SaveSched()
 
 void Window1::saveschedas()
 {
-    writesched(DialogService::current().saveFile(kSavePrompt, QStringLiteral("Save"), {}, this));
+    // The dialog starts beside the playlist's schedule; with none, in the schedule root's
+    // "Schedules" folder, where the chooser lists them.
+    const Globals &g = Globals::get();
+    QString start = g.curfile.isEmpty() ? QString() : QFileInfo(g.curfile).absolutePath();
+    if (!QFileInfo(start).isDir()) {
+        const QString schedules = QDir(g.schedbasepath).filePath(QStringLiteral("Schedules"));
+        start = !g.schedbasepath.isEmpty() && QFileInfo(schedules).isDir() ? schedules
+                                                                           : g.schedbasepath;
+    }
+    writesched(DialogService::current().saveFile(kSavePrompt, QStringLiteral("Save"), start, this));
 }
 
 void Window1::writesched(const QString &file)
@@ -156,7 +167,6 @@ void Window1::manopensched()
     if (file.isEmpty()) {
         return;
     }
-    g.curfile = absolutePath(file);
     if (QFileInfo::exists(file)) {
         OpenSched(file, true);
     }

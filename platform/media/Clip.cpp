@@ -37,6 +37,25 @@ QString dvCode(const AVCodecParameters *par)
     return par->format == AV_PIX_FMT_YUV411P ? QStringLiteral("dvpp") : QStringLiteral("dvcp");
 }
 
+// The QuickTime code of any other picture a file carries without a tag of its own (MPEG-2 in a
+// program stream, H.264 in a transport stream): QuickTime's code for the codec, else the codec's
+// own short name. Empty only for a codec FFmpeg does not know: a track without a description.
+QString videoCode(const AVCodecParameters *par)
+{
+    if (par->codec_id == AV_CODEC_ID_DVVIDEO && par->codec_tag == 0) {
+        return dvCode(par);
+    }
+    if (par->codec_tag != 0) {
+        return fourccText(par->codec_tag);
+    }
+    const AVCodecTag *const tables[] = {avformat_get_mov_video_tags(), nullptr};
+    if (const unsigned tag = av_codec_get_tag(tables, par->codec_id)) {
+        return fourccText(tag);
+    }
+    const AVCodecDescriptor *codec = avcodec_descriptor_get(par->codec_id);
+    return codec ? QString::fromLatin1(codec->name).left(4).leftJustified(4) : QString();
+}
+
 QString soundCode(const AVCodecParameters *par)
 {
     switch (par->codec_id) {
@@ -106,7 +125,7 @@ struct InputCloser
 
 } // namespace
 
-std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
+std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
 {
     ensureRuntime();
     auto fail = [error](const QString &why) -> std::shared_ptr<Clip> {
@@ -148,10 +167,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
                 continue;
             }
             track.MediaType = QStringLiteral("vide");
-            track.VideoSampleDescription.CodecType =
-                par->codec_id == AV_CODEC_ID_DVVIDEO && par->codec_tag == 0
-                    ? dvCode(par)
-                    : fourccText(par->codec_tag);
+            track.VideoSampleDescription.CodecType = videoCode(par);
             track.VideoSampleDescription.CodecName = codecName;
             track.VideoSampleDescription.Width = par->width;
             track.VideoSampleDescription.Height = par->height;
@@ -196,7 +212,14 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error)
         d.tracks.push_back(track);
     }
     if (!video || video->codecpar->width <= 0) {
-        return fail(QStringLiteral("no video track"));
+        if (use == Use::Play || d.tracks.empty()) {
+            return fail(QStringLiteral("no video track"));
+        }
+        // Sound alone, described: its time counts in frames of 1/25 s.
+        d.rate = FrameRate::pal();
+        d.lengthSeconds = context->duration > 0 ? double(context->duration) / AV_TIME_BASE : 0;
+        d.lengthFrames = d.rate.framesFromSeconds(d.lengthSeconds);
+        return std::shared_ptr<Clip>(new Clip(std::move(d)));
     }
     AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) {

@@ -30,8 +30,12 @@ struct ClipDescription
 class Clip
 {
 public:
-    // Reads the file's description; nullptr and the reason when it is not a playable movie.
-    static std::shared_ptr<Clip> probe(const QString &path, QString *error);
+    // What a clip is opened for: to play (it must have a picture) or to be described and
+    // previewed (a file of sound alone opens too).
+    enum class Use { Play, Describe };
+
+    // Reads the file's description; nullptr and the reason when it is not a movie for that use.
+    static std::shared_ptr<Clip> probe(const QString &path, QString *error, Use use = Use::Play);
 
     const ClipDescription &description() const { return m_description; }
 

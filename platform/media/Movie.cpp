@@ -10,7 +10,12 @@ Movie::~Movie() = default;
 
 std::shared_ptr<Movie> Movie::open(const QString &path, QString *error)
 {
-    auto clip = media::Clip::probe(path, error);
+    return open(path, error, media::Clip::Use::Play);
+}
+
+std::shared_ptr<Movie> Movie::open(const QString &path, QString *error, media::Clip::Use use)
+{
+    auto clip = media::Clip::probe(path, error, use);
     if (!clip) {
         return nullptr;
     }
@@ -33,7 +38,7 @@ std::shared_ptr<Movie> Movie::open(const QString &path, QString *error)
 
 std::shared_ptr<Movie> Movie::OpenAsMovieWithFlagsMBS(const QString &path, int)
 {
-    return open(path);
+    return open(path, nullptr, media::Clip::Use::Describe);
 }
 
 QString Movie::displayName() const

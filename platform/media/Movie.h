@@ -28,6 +28,7 @@
 // Threads: every call here is made on the main thread. Output threads inside the media layer read
 // the program movie through its own lock.
 
+#include "platform/media/Clip.h"
 #include "platform/media/FrameRate.h"
 #include "platform/media/QTTrack.h"
 
@@ -35,10 +36,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace media {
-class Clip;
-}
 
 // Sound levels of the frame last sent, 0.0 (silence) to 1.0 (full scale) a channel.
 struct AudioLevels
@@ -60,7 +57,8 @@ public:
     // Opens path as a movie. Returns nullptr (and the reason in error) when the file is missing,
     // is not a movie, has no video, or cannot be decoded.
     static std::shared_ptr<Movie> open(const QString &path, QString *error = nullptr);
-    // The kit's form of open; the QuickTime open flags have no meaning here.
+    // The kit's open, for describing and previewing a file: a file of sound alone opens too (no
+    // picture, its time in frames of 1/25 s). The QuickTime open flags have no meaning here.
     static std::shared_ptr<Movie> OpenAsMovieWithFlagsMBS(const QString &path, int flags);
 
     virtual ~Movie();
@@ -145,6 +143,8 @@ protected:
     std::vector<std::shared_ptr<QTTrack>> &tracks() { return m_tracks; }
 
 private:
+    static std::shared_ptr<Movie> open(const QString &path, QString *error, media::Clip::Use use);
+
     QString m_path;
     QString m_formatName;
     qint64 m_fileSize = 0;

@@ -3,15 +3,21 @@
 #include "core/Globals.h"
 #include "info/SplashWin.h"
 #include "platform/Folders.h"
+#include "platform/media/EditableMovie.h"
+#include "platform/media/VideoOut.h"
+#include "platform/media/VideoOutComponent.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 #include "tests/core/PrefsFile.h"
+#include "tests/media/DvFixture.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTest>
 
 namespace {
 // The splash stands 121 ticks: 2016.7 ms on the clock.
@@ -57,6 +63,54 @@ protected:
     }
 
     static bool splashShown() { return SplashWin::exists() && SplashWin::get().isVisible(); }
+
+    // The program ends and its state goes; the files it made stay.
+    void restart()
+    {
+        TavroTest::TearDown();
+        TavroTest::SetUp();
+        console.clear();
+        dialogs.messages.clear();
+    }
+
+    // The share of bright pixels in each second of the PAL program from frame first to its end,
+    // as the DV stream output sends it: every frame once, as fast as it goes, to a file.
+    std::vector<double> brightnessBySecond(qint64 first)
+    {
+        const auto &movie = Globals::get().activemovie;
+        const QString sink = home() + QStringLiteral("/program.dv");
+        VideoOutComponent component;
+        component.UseDefault(0, 1);
+        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+        out.setRealTime(false);
+        out.setSinkPath(sink);
+        EXPECT_TRUE(out.Open());
+        out.setMovie(movie);
+        movie->setTimeValue(first);
+        EXPECT_TRUE(out.Commence());
+        movie->PlayMBS();
+        QElapsedTimer waited;
+        waited.start();
+        while (out.framesSent() < movie->TimeDuration() - first && waited.elapsed() < 60000) {
+            QTest::qWait(5);
+        }
+        out.Cease();
+        // The middle frame of each second.
+        QStringList select;
+        for (qint64 n = 12; n < movie->TimeDuration() - first; n += 25) {
+            select << QStringLiteral("eq(n\\,%1)").arg(n);
+        }
+        const QByteArray grey = DvFixture::decodeGrey(sink, select.join(QLatin1Char('+')));
+        std::vector<double> shares;
+        const qsizetype size = 720 * 576;
+        for (qsizetype offset = 0; offset + size <= grey.size(); offset += size) {
+            const auto bright = std::count_if(grey.begin() + offset,
+                                              grey.begin() + offset + size,
+                                              [](char c) { return uchar(c) > 128; });
+            shares.push_back(double(bright) / double(size));
+        }
+        return shares;
+    }
 };
 
 TEST_F(StartupTest, TheSplashStandsItsTicksBeforeAnythingElse)
@@ -114,6 +168,51 @@ TEST_F(StartupTest, WithAutomationTheWindowWidensAndTheLinkConnects)
     EXPECT_EQ(w.CSchedList->Heading(17), "Logos");
     EXPECT_EQ(w.CSchedList->Heading(18), "GPIs");
     EXPECT_NE(w.autosocket->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(StartupTest, FromTheFirstStartWithAutomationALiveEventPlaysAsFillerAndCountdown)
+{
+    QTcpServer controller;
+    ASSERT_TRUE(controller.listen(QHostAddress::LocalHost, 0));
+    writeStationPrefs({"Automation On",
+                       "true",
+                       "Automation Port",
+                       QString::number(controller.serverPort()),
+                       "Use Video Countdown",
+                       "true"});
+    ASSERT_FALSE(QFileInfo::exists(home() + "/Documents/TAVRODV")); // no support clips yet
+
+    // The first start builds the support clips; the second finds them.
+    for (const char *start : {"first start", "second start"}) {
+        SCOPED_TRACE(start);
+        Window1 &w = startUp();
+        Globals &g = Globals::get();
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+        for (const QString &line : std::as_const(console)) {
+            EXPECT_FALSE(line.contains("Can't find")) << line.toStdString();
+        }
+
+        // A timed live event of 12 s: 2 s of filler, then the 10 s countdown.
+        w.CSchedList->AddRow();
+        w.dosetlive(0, QStringLiteral("Live"), 12, 0);
+        w.dostartplay(false);
+        EXPECT_TRUE(reportedErrors().isEmpty()) << reportedErrors().join('\n').toStdString();
+        const auto first = static_cast<qint64>(g.nextmoviebase);
+        ASSERT_EQ(g.activemovie->TimeDuration(), first + 12 * 25);
+
+        // On the DV stream: black, then the numbers 10 to 3, then the countdown's black end.
+        w.dostop();
+        g.m_oVOUT->Cease();
+        const std::vector<double> shares = brightnessBySecond(first);
+        ASSERT_EQ(shares.size(), 12u);
+        for (size_t second = 0; second < shares.size(); ++second) {
+            SCOPED_TRACE(second);
+            const bool number = second >= 2 && second < 10;
+            EXPECT_EQ(shares[second] > 0.01, number) << shares[second];
+            EXPECT_LT(shares[second], 0.5);
+        }
+        restart();
+    }
 }
 
 TEST_F(StartupTest, AFailingStepEndsStartUpAndShowsTheWindow)

@@ -4,13 +4,14 @@
 #include "console/Window1.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "platform/Folders.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "sync/Automation.h"
-#include "tests/media/DvFixture.h"
+#include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -19,19 +20,21 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 using namespace PlaylistColumn;
 
-// A PAL station with a clip root holding News/clip.dv: 50 frames (2 s) with sound. The clip is
-// made once for the suite.
+// A PAL station with a clip root holding News/clip.dv: 50 frames (2 s) whose pictures name
+// themselves (clip 1), with a 1 kHz tone. The clip is made once for the suite.
 class EdIOWinTest : public TavroTest
 {
 protected:
     static void SetUpTestSuite()
     {
         s_media = new QTemporaryDir;
-        s_clip = DvFixture::make(s_media->path(), QStringLiteral("clip.dv"), true, 50);
+        const QString path = s_media->filePath(QStringLiteral("clip.dv"));
+        s_clip = FramePattern::writeClipWithTone(path, 1, 50, true) ? path : QString();
     }
 
     static void TearDownTestSuite()
@@ -110,7 +113,7 @@ TEST_F(EdIOWinTest, LoadsAClipAndWritesItBack)
     EXPECT_DOUBLE_EQ(e.outpoint, 40);
     EXPECT_EQ(e.myedmovie->SelectionStartFramesMBS(), 10);
     EXPECT_EQ(e.myedmovie->SelectionLengthFramesMBS(), 30);
-    EXPECT_EQ(e.myedmovie->TimeValue(), 10);
+    EXPECT_EQ(e.preview.TimeValue(), 10);
     EXPECT_EQ(e.inpoint_dis->text(), "00:00.4");
     EXPECT_EQ(e.outpoint_dis->text(), "00:01.6");
     EXPECT_EQ(e.eddur_dis->text(), "00:01.2");
@@ -142,7 +145,7 @@ TEST_F(EdIOWinTest, WholeClipPointsAndWholeFrames)
     grid().setCell(1, InPoint, "1.16");
     EdIOWin &again = edit(1);
     EXPECT_EQ(again.myedmovie->SelectionStartFramesMBS(), 28);
-    EXPECT_EQ(again.myedmovie->TimeValue(), 28);
+    EXPECT_EQ(again.preview.TimeValue(), 28);
 }
 
 TEST_F(EdIOWinTest, PreviewPointsAndLevel)
@@ -150,22 +153,22 @@ TEST_F(EdIOWinTest, PreviewPointsAndLevel)
     EdIOWin &e = edit(1);
     e.MyController->value = 20;
     e.MyController_ValueChanged();
-    EXPECT_EQ(e.myedmovie->TimeValue(), 20);
+    EXPECT_EQ(e.preview.TimeValue(), 20);
     EXPECT_EQ(e.edcur_dis->text(), "00:00.8");
     e.BevelButton1_Action(); // Set In
     e.BevelButton8_Action(); // one frame on
     e.BevelButton8_Action();
     EXPECT_EQ(e.edcur_dis->text(), "00:00.9"); // 22 frames
-    EXPECT_EQ(e.myedmovie->TimeValue(), 22);
+    EXPECT_EQ(e.preview.TimeValue(), 22);
     e.BevelButton2_Action(); // Set Out
     EXPECT_DOUBLE_EQ(e.inpoint, 20);
     EXPECT_DOUBLE_EQ(e.outpoint, 22);
     EXPECT_DOUBLE_EQ(e.MyController->inpoint, 20);
     EXPECT_EQ(e.eddur_dis->text(), "00:00.1");
     e.BevelButton7_Action();
-    EXPECT_EQ(e.myedmovie->TimeValue(), 21);
+    EXPECT_EQ(e.preview.TimeValue(), 21);
     e.BevelButton3_Action(); // Go In: the thumb follows, the time display does not
-    EXPECT_EQ(e.myedmovie->TimeValue(), 20);
+    EXPECT_EQ(e.preview.TimeValue(), 20);
     EXPECT_EQ(e.MyController->value, 20);
 
     e.volscroll->setValue(512);
@@ -189,6 +192,97 @@ TEST_F(EdIOWinTest, PreviewPointsAndLevel)
     e.EdIOCancel_bt_Action();
     EXPECT_FALSE(EdIOWin::exists());
     EXPECT_EQ(cells(1, {InPoint, OutPoint, Level, Duration, AutoString}), before);
+}
+
+// The picture follows the slider, the step buttons and "Go In"; Set In and Set Out take the frame
+// on screen; the level is what is heard and metered. All through the mouse and the keyboard.
+TEST_F(EdIOWinTest, ThePreviewShowsPlaysAndMetersTheClip)
+{
+    EdIOWin &e = edit(1);
+    auto shown = [&e] {
+        EXPECT_TRUE(e.preview.settle());
+        return FramePattern::codeOf(e.MoviePlayer1->currentFrame());
+    };
+    auto click = [](QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); };
+    auto showsPause = [&e] {
+        const QPixmap pause = Pictures::pauseicon();
+        return e.BevelButton6->icon().pixmap(pause.size()).toImage() == pause.toImage();
+    };
+    auto playFor = [this, &e](int ms) {
+        for (int t = 0; t < ms; t += 10) {
+            clock.advance(10);
+            ASSERT_TRUE(e.preview.settle());
+        }
+    };
+    EXPECT_EQ(e.MoviePlayer1->size(), QSize(327, 261));
+    EXPECT_EQ(shown(), FramePattern::code(1, 0));
+
+    SuperMovSlider &slider = *e.MyController;
+    const auto at = [&slider](int frame) {
+        return QPoint(7 + (slider.width() - 14) * frame / slider.Maximum, slider.height() / 2);
+    };
+    QTest::mousePress(&slider, Qt::LeftButton, {}, at(10));
+    EXPECT_EQ(shown(), FramePattern::code(1, 10));
+    QTest::mouseMove(&slider, at(20));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(20));
+    EXPECT_EQ(shown(), FramePattern::code(1, 20));
+    EXPECT_EQ(e.edcur_dis->text(), "00:00.8");
+    click(e.BevelButton1); // Set In
+    click(e.BevelButton8); // ">" twice: the picture moves, the thumb stays
+    click(e.BevelButton8);
+    EXPECT_EQ(shown(), FramePattern::code(1, 22));
+    EXPECT_EQ(e.edcur_dis->text(), "00:00.9");
+    EXPECT_EQ(slider.value, 20);
+    click(e.BevelButton2); // Set Out
+    EXPECT_DOUBLE_EQ(e.inpoint, 20);
+    EXPECT_DOUBLE_EQ(e.outpoint, 22);
+    click(e.BevelButton7); // "<"
+    EXPECT_EQ(shown(), FramePattern::code(1, 21));
+    click(e.BevelButton3); // Go In
+    EXPECT_EQ(shown(), FramePattern::code(1, 20));
+    click(e.BevelButton4); // Go Out
+    EXPECT_EQ(shown(), FramePattern::code(1, 22));
+    EXPECT_EQ(slider.value, 22);
+
+    // Level 128 (the bar six pages and eight lines down from unity) is heard at half the
+    // amplitude of unity ("R"), and the meter reads what is heard.
+    auto heard = [&e] { return e.preview.levels().left; };
+    click(e.BevelButton6);
+    EXPECT_TRUE(showsPause());
+    playFor(130);
+    const double unity = heard();
+    EXPECT_GT(unity, 0.05);
+    EXPECT_EQ(e.iometer->l, std::lround(unity * 255));
+    EXPECT_EQ(e.iometer->r, std::lround(e.preview.levels().right * 255));
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(e.volscroll, Qt::Key_PageDown);
+    }
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(e.volscroll, Qt::Key_Down);
+    }
+    EXPECT_EQ(e.vol_dis->text(), "Lev:128");
+    playFor(130);
+    EXPECT_NEAR(heard(), unity / 2, 0.002);
+    EXPECT_EQ(e.iometer->l, std::lround(heard() * 255));
+    click(e.BevelButton5); // "R"
+    EXPECT_EQ(e.vol_dis->text(), "Lev:256");
+    playFor(130);
+    EXPECT_NEAR(heard(), unity, 0.002);
+    EXPECT_EQ(shown(), FramePattern::code(1, 31)); // 390 ms of play from frame 22
+
+    // Played to the end: the last frame stays, the time shows the end, the meter stops, the
+    // button keeps its pause icon.
+    playFor(2000);
+    EXPECT_EQ(e.preview.Rate(), 0);
+    EXPECT_EQ(shown(), FramePattern::code(1, 49));
+    EXPECT_EQ(e.edcur_dis->text(), "00:02.0");
+    EXPECT_EQ(e.updateeq.mode(), Timer::ModeOff);
+    EXPECT_TRUE(showsPause());
+
+    // Closing the editor closes its decoder.
+    const int decoders = PreviewPlayer::liveDecoders();
+    e.close();
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), decoders - 1);
 }
 
 TEST_F(EdIOWinTest, LiveDurations)

@@ -8,10 +8,12 @@
 #include "library/clipselect.h"
 #include "platform/media/Movie.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/PreviewPlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "sync/Automation.h"
 #include "tests/media/DvFixture.h"
+#include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDialog>
@@ -21,6 +23,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 using namespace PlaylistColumn;
@@ -45,6 +48,20 @@ protected:
         s_media = new QTemporaryDir;
         s_pal = DvFixture::make(s_media->path(), QStringLiteral("pal.dv"), true, 10);
         s_ntsc = DvFixture::make(s_media->path(), QStringLiteral("ntsc.dv"), false, 10);
+        // A second of other kinds of file, with a tone: sound alone, MPEG-2, H.264.
+        const QDir dir(s_media->path());
+        const QStringList picture = {
+            "-f", "lavfi", "-i", "testsrc=size=720x576:rate=25:duration=1"};
+        const QStringList tone = {
+            "-f", "lavfi", "-i", "sine=sample_rate=48000:duration=1", "-ac", "2"};
+        s_others =
+            DvFixture::run(tone + QStringList{"-c:a", "pcm_s16le", dir.filePath("sound.wav")})
+            && DvFixture::run(
+                picture + tone
+                + QStringList{"-c:v", "mpeg2video", "-c:a", "mp2", dir.filePath("mpeg2.mpg")})
+            && DvFixture::run(
+                picture + tone
+                + QStringList{"-c:v", "libx264", "-c:a", "aac", dir.filePath("h264.mp4")});
     }
 
     static void TearDownTestSuite()
@@ -139,6 +156,7 @@ protected:
     static inline QTemporaryDir *s_media = nullptr;
     static inline QString s_pal;
     static inline QString s_ntsc;
+    static inline bool s_others = false;
     QString root;
     QString news;
 };
@@ -357,36 +375,143 @@ TEST_F(ClipBrowserTest, SelectionDescribesAndChecksTheClip)
     EXPECT_EQ(dialogs.prompts.size(), 1);
 }
 
-TEST_F(ClipBrowserTest, PreviewTransportOnTheClock)
+TEST_F(ClipBrowserTest, FormatCheckOfEachKindOfFile)
+{
+    ASSERT_TRUE(s_others);
+    Globals::get().valformat = true;
+    showNews();
+    for (const char *name : {"sound.wav", "mpeg2.mpg", "h264.mp4"}) {
+        ASSERT_TRUE(QFile::copy(QDir(s_media->path()).filePath(name), news + "/" + name));
+    }
+    QByteArray noise(64 * 1024, '\0');
+    for (int i = 0; i < noise.size(); ++i) {
+        noise[i] = char((i * 7919) ^ (i >> 3));
+    }
+    ASSERT_TRUE(writeFile(news + "/broken.dv", noise));
+    clipselect &b = browser();
+    QTest::mouseClick(b.BevelButton4, Qt::LeftButton); // Refresh
+
+    const struct
+    {
+        const char *file;
+        const char *format;
+        bool refused; // the "Incorrect Clip Format" dialog shows
+        bool insert;  // the insert buttons are enabled after
+        bool picture; // the preview shows a picture
+    } cases[] = {
+        {"b.dv", "DV PAL 16bit 48000k", false, true, true},
+        {"c-ntsc.dv", "DV/PRO NTSC 16bit 48000k", true, false, true},
+        {"b.dv", "DV PAL 16bit 48000k", false, true, true},
+        {"sound.wav", " 16bit 48000k", true, false, false},
+        {"mpeg2.mpg", "NON DV 16bit 48000k", true, false, true},
+        {"h264.mp4", "NON DV 16bit 48000k", true, false, true},
+        // Not a movie at all: said so, the buttons left as they were.
+        {"broken.dv", "Unable to open clip.", false, false, false},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs.prompts.clear();
+        b.filelist->clearSelection();
+        selectFile(c.file);
+        EXPECT_EQ(b.codecinfo->text(), c.format);
+        EXPECT_EQ(dialogs.prompts,
+                  c.refused ? QStringList({"Incorrect Clip Format"}) : QStringList());
+        EXPECT_EQ(insertButtonsEnabled(), c.insert);
+        ASSERT_TRUE(b.preview.settle());
+        const QImage frame = b.clippreview->currentFrame();
+        EXPECT_EQ(!frame.isNull() && qGray(frame.pixel(frame.width() / 3, frame.height() / 3)) > 40,
+                  c.picture);
+    }
+
+    // Sound alone previews and plays: a second, counted in 1/25 s.
+    selectFile("sound.wav");
+    EXPECT_EQ(b.previewcontrol->Maximum, 25);
+    QTest::mouseClick(b.Canvas1, Qt::LeftButton, {}, QPoint(8, 8));
+    for (int t = 0; t < 200; t += 20) {
+        clock.advance(20);
+        ASSERT_TRUE(b.preview.settle());
+    }
+    EXPECT_EQ(b.preview.TimeMBS(), 5);
+    EXPECT_GT(b.preview.levels().left, 0.05);
+}
+
+TEST_F(ClipBrowserTest, ThePreviewShowsAndPlaysTheClip)
 {
     showNews();
-    selectFile("b.dv");
+    ASSERT_TRUE(FramePattern::writeClip(news + "/pattern.mov", 1, 30, true));
     clipselect &b = browser();
-    b.Canvas1_MouseDown(0, 0);
+    b.show();
+    QTest::mouseClick(b.BevelButton4, Qt::LeftButton); // Refresh
+    const int before = PreviewPlayer::liveDecoders();
+    selectFile("pattern.mov");
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
+    // The picture shown, once the preview's decoder has done what it was asked.
+    auto shown = [&b] {
+        EXPECT_TRUE(b.preview.settle());
+        return FramePattern::codeOf(b.clippreview->currentFrame());
+    };
+    EXPECT_EQ(shown(), FramePattern::code(1, 0));
+    EXPECT_EQ(b.clippreview->currentFrame().size(), QSize(180, 144));
+
+    auto click = [&b] { QTest::mouseClick(b.Canvas1, Qt::LeftButton, {}, QPoint(8, 8)); };
+    auto playFor = [this, &b](int ms) {
+        for (int t = 0; t < ms; t += 20) {
+            clock.advance(20);
+            ASSERT_TRUE(b.preview.settle());
+        }
+    };
+    click();
     EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallpause().cacheKey());
-    EXPECT_GT(b.preview.Rate(), 0);
-    clock.advance(200);
-    EXPECT_EQ(b.preview.TimeMBS(), 5);
+    playFor(200);
+    EXPECT_EQ(shown(), FramePattern::code(1, 5));
     EXPECT_EQ(b.previewcontrol->value, 0); // nothing moves the slider while the preview plays
-    b.Canvas1_MouseDown(0, 0);             // stop: the Stop event moves the slider
+    click();                               // stop: the Stop event moves the slider
     EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallplay().cacheKey());
     EXPECT_EQ(b.previewcontrol->value, 5);
+    clock.advance(200);
+    EXPECT_EQ(shown(), FramePattern::code(1, 5));
 
-    b.previewcontrol->value = 8;
-    b.previewcontrol_ValueChanged();
-    EXPECT_EQ(b.preview.TimeMBS(), 8);
-    b.Canvas1_MouseDown(0, 0);
-    clock.advance(1000);
-    // Played to its end: stopped there, the slider at the end, the button still showing pause.
+    // The slider moves the picture while it is dragged.
+    SuperMovSlider &slider = *b.previewcontrol;
+    const auto at = [&slider](int value) {
+        return QPoint(6 + (slider.width() - 12) * value / slider.Maximum, slider.height() / 2);
+    };
+    QTest::mousePress(&slider, Qt::LeftButton, {}, at(10));
+    EXPECT_EQ(shown(), FramePattern::code(1, slider.value));
+    QTest::mouseMove(&slider, at(24));
+    EXPECT_EQ(shown(), FramePattern::code(1, slider.value));
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, at(24));
+    EXPECT_NEAR(slider.value, 24, 1);
+    EXPECT_EQ(b.preview.TimeMBS(), slider.value);
+
+    // Played to its end: stopped there, the slider at the end, the last frame on screen, the
+    // button still showing pause.
+    click();
+    playFor(400);
     EXPECT_EQ(b.preview.Rate(), 0);
-    EXPECT_EQ(b.previewcontrol->value, 10);
+    EXPECT_EQ(b.previewcontrol->value, 30);
+    EXPECT_EQ(shown(), FramePattern::code(1, 29));
     EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallpause().cacheKey());
 
-    // With no clip in the preview the button and the slider do nothing.
+    // Another clip replaces the decoder; a file that is no clip, or no file, leaves none, and the
+    // button and the slider do nothing.
+    selectFile("b.dv");
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
+    EXPECT_EQ(b.preview.length(), 10);
     selectFile("notes.txt");
-    b.Canvas1_MouseDown(0, 0);
-    b.previewcontrol_ValueChanged();
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before);
+    click();
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, at(3));
     EXPECT_EQ(b.preview.Rate(), 0);
+    EXPECT_EQ(b.preview.TimeMBS(), 0);
+    EXPECT_EQ(b.clippreview->currentFrame(), QImage());
+
+    // Closing the browser closes the decoder at once.
+    selectFile("A.dv");
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
+    QTest::mouseClick(b.Canvas2, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before);
 }
 
 TEST_F(ClipBrowserTest, InsertingClips)
@@ -442,7 +567,7 @@ TEST_F(ClipBrowserTest, InsertingIntoAnEmptyListAndDoubleClick)
     playlist().setListIndex(0);
     b.filelist_CellDblClick(0, 0, 1, 2);
     EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
-    EXPECT_EQ(playlist().Heading(2), "Clip Name (4 items)"); // a double-click does not count
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (5 items)");
 }
 
 TEST_F(ClipBrowserTest, InsertingLiveEvents)
@@ -495,7 +620,8 @@ TEST_F(ClipBrowserTest, InsertingLiveEvents)
         EXPECT_EQ(playlist().Cell(row, Duration), c.seconds);
         EXPECT_EQ(playlist().Cell(row, Status), "3");
         EXPECT_EQ(playlist().Cell(row, AutoString).mid(8, 2), c.sourceDigits);
-        EXPECT_EQ(playlist().Heading(2), "x");
+        EXPECT_EQ(playlist().Heading(2),
+                  QStringLiteral("Clip Name (%1 items)").arg(playlist().ListCount()));
     }
 
     const std::pair<const char *, int> durations[] = {

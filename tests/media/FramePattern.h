@@ -5,6 +5,7 @@
 #include "tests/media/DvFixture.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -51,6 +52,50 @@ inline bool writeClip(const QString &path, int clip, int frames, bool pal)
         }
     }
     return writer.finish(&error);
+}
+
+// The same movie with a 1 kHz tone for its sound (from the ffmpeg tool) in place of silence.
+inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pal)
+{
+    const QString silent = path + QStringLiteral(".silent.mov");
+    const bool ok = writeClip(silent, clip, frames, pal)
+                    && DvFixture::run({QStringLiteral("-i"),
+                                       silent,
+                                       QStringLiteral("-f"),
+                                       QStringLiteral("lavfi"),
+                                       QStringLiteral("-i"),
+                                       QStringLiteral("sine=frequency=1000:sample_rate=48000"),
+                                       QStringLiteral("-map"),
+                                       QStringLiteral("0:v"),
+                                       QStringLiteral("-map"),
+                                       QStringLiteral("1:a"),
+                                       QStringLiteral("-c:v"),
+                                       QStringLiteral("copy"),
+                                       QStringLiteral("-c:a"),
+                                       QStringLiteral("pcm_s16le"),
+                                       QStringLiteral("-ac"),
+                                       QStringLiteral("2"),
+                                       QStringLiteral("-shortest"),
+                                       path});
+    QFile::remove(silent);
+    return ok;
+}
+
+// The code a picture shows, read across its middle row at any width; -1 for no picture.
+inline int codeOf(const QImage &image)
+{
+    if (image.isNull()) {
+        return -1;
+    }
+    int value = 0;
+    const int y = image.height() / 2;
+    for (int bit = 0; bit < kBands; ++bit) {
+        const int x = (2 * bit + 1) * image.width() / (2 * kBands);
+        if (qGray(image.pixel(x, y)) > 128) {
+            value |= 1 << bit;
+        }
+    }
+    return value;
 }
 
 // The codes of every frame of a DV stream or movie, decoded by the ffmpeg tool.

@@ -65,7 +65,7 @@ TEST_F(OpenSchedTest, ALoadFillsThePlaylistAndASaveGivesTheSameBytes)
     EXPECT_EQ(w().curschedule_lbl->text(), QStringLiteral("Monday 1000"));
     EXPECT_EQ(Globals::get().myschedprefs, QString::fromUtf8(kSettings));
     EXPECT_TRUE(w().Loop_bt->isChecked());
-    EXPECT_TRUE(Globals::get().curfile.isEmpty()); // a load does not choose the file saves go to
+    EXPECT_EQ(Globals::get().curfile, w().cschedfolderitem); // saves go back to it
     EXPECT_EQ(console.first(), QStringLiteral("TAVRO DV: Openschedule start."));
     EXPECT_TRUE(console.contains(QStringLiteral("TAVRO DV: Openschedule end.")));
     EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();

@@ -3,7 +3,10 @@
 #include "info/diserror_win.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/RowCells.h"
+#include "tests/media/DvFixture.h"
 #include "tests/schedule/ScheduleFixture.h"
+
+#include <QAction>
 
 class RowOpsTest : public ScheduleTest
 {
@@ -45,6 +48,22 @@ TEST_F(RowOpsTest, InsertPutsAnEmptyRowAfterTheSelectionAndAsksForAClip)
     EXPECT_EQ(grid().ListCount(), 7);
     EXPECT_EQ(grid().ListIndex(), 6);
     EXPECT_EQ(dialogs.prompts, QStringList(3, QStringLiteral("Choose a DV clip...")));
+}
+
+TEST_F(RowOpsTest, ManualClipAddCountsTheNewRowInTheHeading)
+{
+    const QString clip = DvFixture::make(home(), QStringLiteral("added.dv"), true, 5);
+    setRows({"a", "b"});
+    w().Showclipcount();
+    // The menu item, with a clip chosen and with the dialog cancelled: the row is there either way.
+    for (const QString &answer : {clip, QString()}) {
+        SCOPED_TRACE(answer.toStdString());
+        dialogs.paths = {answer};
+        w().MenuManAdd()->trigger();
+        EXPECT_EQ(grid().Heading(2),
+                  QStringLiteral("Clip Name (%1 items)").arg(grid().ListCount()));
+    }
+    EXPECT_EQ(column(2), QStringList({"a", "b", "added.dv", ""}));
 }
 
 TEST_F(RowOpsTest, RemoveRefusesTheItemOnAirUnlessPlayoutIsStopped)

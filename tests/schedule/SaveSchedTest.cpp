@@ -1,10 +1,16 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/SCHED_WIN.h"
 #include "schedule/ScheduleFile.h"
 #include "tests/schedule/ScheduleFixture.h"
 
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -37,6 +43,12 @@ private:
 
 class SaveSchedTest : public ScheduleTest
 {
+protected:
+    void TearDown() override
+    {
+        SCHED_WIN::destroy();
+        ScheduleTest::TearDown();
+    }
 };
 
 TEST_F(SaveSchedTest, SaveAsksForAFileOnlyWhileThereIsNone)
@@ -66,28 +78,109 @@ TEST_F(SaveSchedTest, SaveAsksForAFileOnlyWhileThereIsNone)
     EXPECT_EQ(Globals::get().curfile, target);
 }
 
-TEST_F(SaveSchedTest, SaveGoesToTheFileOpenedByHandNotToOneLoadedSince)
+TEST_F(SaveSchedTest, SaveWritesTheScheduleThePlaylistCameFromHoweverItWasLoaded)
 {
+    // 2026-01-05 is a Monday; the auto-load of 10:00 reads Monday/1000 of the clip root.
+    clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+    Globals &g = Globals::get();
+    g.sync = true;
+    const QString a =
+        writeFile(schedRoot(), "Schedules/Monday/0930", schedule("0\tA", {itemLine("a1")}));
+    const QString chosen = writeFile(
+        schedRoot(), "Schedules/Monday/1000", schedule("0\tB", {itemLine("b1"), itemLine("b2")}));
+    const QString loaded = writeFile(
+        clipRoot(), "Schedules/Monday/1000", schedule("0\tC", {itemLine("c1"), itemLine("c2")}));
     const QString opened =
-        writeFile(clipRoot(), "Schedules/Monday/1000", schedule("1\tS", {itemLine("a")}));
-    const QString other =
-        writeFile(schedRoot(), "Schedules/Monday/1030", schedule("0", {itemLine("b")}));
+        writeFile(home(), "elsewhere/mine", schedule("0\tD", {itemLine("d1"), itemLine("d2")}));
 
-    w().manopensched(); // cancelled: nothing happens
-    EXPECT_TRUE(Globals::get().curfile.isEmpty());
-    EXPECT_EQ(w().CSchedList->ListCount(), 0);
+    struct Way
+    {
+        const char *name;
+        QString file;
+        const char *firstRow;
+        std::function<void()> load;
+    };
 
-    dialogs.paths = {opened};
-    w().manopensched();
-    EXPECT_EQ(dialogs.prompts.last(), QStringLiteral("Select a Shedule file"));
-    EXPECT_EQ(Globals::get().curfile, opened);
-    EXPECT_EQ(column(2), QStringList({"a"}));
+    const Way ways[] = {
+        {"chooser",
+         chosen,
+         "b1",
+         [] {
+             SCHED_WIN &chooser = SCHED_WIN::get();
+             chooser.DayList->setCurrentItem(chooser.DayList->findItems("Monday", {}).first());
+             chooser.timelist->setCurrentItem(chooser.timelist->findItems("1000", {}).first());
+             chooser.PushButton1->click();
+         }},
+        {"auto-load", loaded, "c1", [this] { w().autoload(); }},
+        {"relay LOAD",
+         loaded,
+         "c1",
+         [] { Globals::get().docommand(QStringLiteral("AIR\t3\tother\tLOAD\tMonday\t1000")); }},
+        {"Open Schedule...",
+         opened,
+         "d1",
+         [this, opened] {
+             dialogs.paths = {opened};
+             w().manopensched();
+         }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        const QByteArray before = readFile(way.file);
+        w().OpenSched(a, false);
+        w().SaveSched();
+        const QByteArray savedA = readFile(a);
+        ASSERT_TRUE(savedA.contains("\ta1\t"));
 
-    w().OpenSched(other, false); // as the chooser or the auto-load would
-    w().Loop_bt->setChecked(false);
+        way.load();
+        ASSERT_EQ(column(2).value(0), QLatin1String(way.firstRow));
+        w().SaveSched();
+        // Each file holds its own rows: the first is as its save left it, the second gets back
+        // what it held, with the running times a load works out.
+        EXPECT_EQ(readFile(a), savedA);
+        const QByteArray savedB = readFile(way.file);
+        EXPECT_EQ(savedB, ScheduleFile::compose(g.myschedprefs, w().CSchedList->model()));
+        EXPECT_EQ(savedB.count('\r'), before.count('\r'));
+        EXPECT_FALSE(savedB.contains("\ta1\t"));
+        EXPECT_TRUE(dialogs.prompts.filter(kSavePrompt).isEmpty());
+    }
+}
+
+TEST_F(SaveSchedTest, AScheduleThatFailsToLoadLeavesTheSourceAsItWas)
+{
+    const QString a =
+        writeFile(schedRoot(), "Schedules/Monday/0930", schedule("0", {itemLine("a")}));
+    w().OpenSched(a, false);
+    dialogs.paths = {home() + QStringLiteral("/gone")};
+    w().manopensched(); // a file that is not there
+    w().OpenSched(schedRoot() + QStringLiteral("/Schedules/Monday/1000"), false);
+    setRows({"edited"});
     w().SaveSched();
-    EXPECT_EQ(readFile(opened), ScheduleFile::compose("0", w().CSchedList->model()));
-    EXPECT_EQ(column(2), QStringList({"b"}));
+    EXPECT_TRUE(readFile(a).contains("\tedited\t"));
+    EXPECT_FALSE(QFileInfo::exists(home() + QStringLiteral("/gone")));
+}
+
+TEST_F(SaveSchedTest, SaveAsStartsInTheSchedulesFolderAndMakesTheSavedFileTheSource)
+{
+    setRows({"a"});
+    const QString target = schedRoot() + QStringLiteral("/Schedules/new");
+    dialogs.paths = {target};
+    w().saveschedas();
+    EXPECT_EQ(dialogs.startFolders, QStringList({schedRoot() + QStringLiteral("/Schedules")}));
+
+    setRows({"b"});
+    w().SaveSched(); // no question: the playlist's schedule is the one saved as
+    EXPECT_EQ(dialogs.prompts.size(), 1);
+    EXPECT_TRUE(readFile(target).contains("\tb\t"));
+
+    const QString monday =
+        writeFile(schedRoot(), "Schedules/Monday/1000", schedule("0", {itemLine("m")}));
+    w().OpenSched(monday, false);
+    w().saveschedas(); // cancelled: next to the schedule on screen, and nothing changes
+    EXPECT_EQ(dialogs.startFolders.last(), QFileInfo(monday).absolutePath());
+    w().SaveSched();
+    EXPECT_TRUE(readFile(target).contains("\tb\t"));
+    EXPECT_TRUE(readFile(monday).contains("\tm\t"));
 }
 
 TEST_F(SaveSchedTest, AFailedSaveKeepsTheOldFileAndIsReported)

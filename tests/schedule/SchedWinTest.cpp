@@ -93,7 +93,6 @@ TEST_F(SchedWinTest, LoadOpensTheChosenScheduleAndCloses)
     writeFile(schedRoot(), "Schedules/Monday/1000", schedule("S", {itemLine("a"), itemLine("b")}));
     writeFile(schedRoot(), "Schedules/Monday/10:30", "S\r");
     w().currow = 4;
-    Globals::get().curfile = QStringLiteral("/saved/here");
 
     pick(chooser().DayList, "Monday");
     pick(chooser().timelist, "1000");
@@ -106,7 +105,7 @@ TEST_F(SchedWinTest, LoadOpensTheChosenScheduleAndCloses)
     EXPECT_EQ(w().currow, -1);
     EXPECT_EQ(Globals::get().curschedday, QStringLiteral("Monday"));
     EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("1000"));
-    EXPECT_EQ(Globals::get().curfile, QStringLiteral("/saved/here"));
+    EXPECT_EQ(Globals::get().curfile, w().cschedfolderitem); // saves go back to it
     EXPECT_TRUE(dialogs.messages.isEmpty());
 
     // A new chooser lists afresh.

@@ -18,16 +18,20 @@ QString ScriptedDialogs::selectFolder(const QString &prompt, const QString &, co
     return nextPath();
 }
 
-QString ScriptedDialogs::openFile(const QString &title, const QString &, const QString &)
+QString ScriptedDialogs::openFile(const QString &title, const QString &, const QString &startFolder)
 {
     prompts.append(title);
+    startFolders.append(startFolder);
     return nextPath();
 }
 
-QString
-ScriptedDialogs::saveFile(const QString &prompt, const QString &, const QString &, QWidget *)
+QString ScriptedDialogs::saveFile(const QString &prompt,
+                                  const QString &,
+                                  const QString &startFolder,
+                                  QWidget *)
 {
     prompts.append(prompt);
+    startFolders.append(startFolder);
     return nextPath();
 }
 

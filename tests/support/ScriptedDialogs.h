@@ -24,6 +24,8 @@ public:
     QStringList messages;
     // Prompts and titles of the choosers and colour pickers shown, in order.
     QStringList prompts;
+    // The folders the open and save choosers started in, in order.
+    QStringList startFolders;
     // Answers of the folder, open and save choosers, taken in order; an empty text cancels.
     std::deque<QString> paths;
     std::deque<std::optional<QColor>> colors;

@@ -10,6 +10,7 @@
 #include "info/diserror_win.h"
 #include "library/clipselect.h"
 #include "platform/SystemConsole.h"
+#include "platform/media/AudioSink.h"
 #include "platform/media/VideoOut.h"
 #include "settings/EasySetupWin.h"
 #include "settings/prefs_win.h"
@@ -25,6 +26,7 @@ void TavroTest::SetUp()
     qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/.local/share")).toUtf8());
     QDir().mkpath(m_home.path() + QStringLiteral("/.config"));
     Clock::setCurrent(&clock);
+    media::AudioSink::forgetNotes();
     DialogService::setCurrent(&dialogs);
     SystemConsole::setSink([this](const QString &, const QString &text) { console.append(text); });
     Globals::reset();

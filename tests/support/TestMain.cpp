@@ -13,6 +13,8 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
     qputenv("TMPDIR", home.path().toUtf8());
+    // Previews play into the null sink, which keeps the program's clock, on any machine.
+    qputenv("TAVRODV_PREVIEW_AUDIO", "none");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

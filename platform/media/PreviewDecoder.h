@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/media/FrameRate.h"
+
+#include <QImage>
+#include <QSize>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace media {
+
+class Clip;
+
+// Decodes frames of one clip for a preview, on a thread of its own: the picture scaled for the
+// screen and the sound at the preview's level, 16-bit stereo at 48 kHz. It owns its MLT objects
+// (a profile at the preview's rate, the clip's producer and a volume filter) and shares nothing
+// with the program movie or the output. Requests wait in a short queue: when the decoder falls
+// behind, the oldest are dropped, never the newest. A decoder lives from its making to its end;
+// its producer is closed with it.
+class PreviewDecoder
+{
+public:
+    struct Request
+    {
+        qint64 frame = 0;   // frames at the preview's rate
+        QSize pictureSize;  // empty: no picture wanted
+        bool sound = false; // the frame's sound is wanted
+        int volume = 256;   // 0 to 512, 256 unity
+        quint64 generation = 0;
+    };
+
+    struct Result
+    {
+        qint64 frame = 0;
+        bool picture = false; // a picture was asked for (image is null when there is none)
+        QImage image;
+        bool sound = false;
+        std::vector<qint16> samples; // interleaved stereo
+        quint64 generation = 0;
+    };
+
+    // notify runs on the decoder's thread when a result is ready and none was waiting before.
+    PreviewDecoder(std::shared_ptr<Clip> clip, FrameRate rate, std::function<void()> notify);
+    ~PreviewDecoder();
+    PreviewDecoder(const PreviewDecoder &) = delete;
+    PreviewDecoder &operator=(const PreviewDecoder &) = delete;
+
+    // ---- Main thread ----
+    void request(const Request &request);
+    // The results ready, oldest first.
+    std::vector<Result> take();
+    // Waits until every request has been decoded (tests and screenshots); false on timeout.
+    bool waitIdle(int timeoutMs);
+
+    // Requests dropped because the decoder was behind.
+    qint64 dropped() const { return m_dropped; }
+
+    // Decoders alive in the process.
+    static int liveCount();
+
+private:
+    static constexpr size_t kMaxWaiting = 4;
+
+    void run();
+    Result decode(const Request &request);
+
+    std::shared_ptr<Clip> m_clip;
+    FrameRate m_rate;
+    std::function<void()> m_notify;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Request> m_requests;
+    std::vector<Result> m_results;
+    bool m_busy = false;
+    bool m_posted = false;
+    bool m_stop = false;
+    std::atomic<qint64> m_dropped{0};
+
+    // Decoder thread only.
+    struct Mlt;
+    std::unique_ptr<Mlt> m_mlt;
+    std::thread m_thread;
+};
+
+} // namespace media

@@ -1,0 +1,329 @@
+#include "platform/media/PreviewPlayer.h"
+
+#include "platform/media/AudioSink.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/PreviewDecoder.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+PreviewPlayer::PreviewPlayer(QObject *parent)
+    : QObject(parent)
+{}
+
+PreviewPlayer::~PreviewPlayer()
+{
+    if (m_tick) {
+        Clock::current().cancel(m_tick);
+    }
+    // The decoder's thread ends here, before anything it may post to can go.
+    m_decoder.reset();
+}
+
+void PreviewPlayer::setDisplay(MoviePlayer *display)
+{
+    m_display = display;
+}
+
+void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie)
+{
+    const FrameRate rate = movie ? movie->frameRate() : FrameRate{};
+    setMovie(std::move(movie), rate);
+}
+
+void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
+{
+    if (m_tick) {
+        Clock::current().cancel(m_tick);
+        m_tick = 0;
+    }
+    setPlaying(false);
+    m_decoder.reset();
+    if (m_sink) {
+        m_sink->reset();
+    }
+    ++m_generation;
+    m_movie = std::move(movie);
+    m_rate = rate;
+    m_length = 0;
+    if (m_movie) {
+        m_length = rate == m_movie->frameRate() ? m_movie->DurationFramesMBS()
+                                                : rate.framesFromSeconds(m_movie->DurationMBS());
+    }
+    m_startFrame = 0;
+    m_requested = -1;
+    m_skipped = 0;
+    m_loop.reset();
+    m_shownFrame = -1;
+    const bool picture = m_movie && m_movie->clip() && m_movie->MovieWidth() > 0;
+    if (!picture && m_display) {
+        m_display->showFrame(QImage()); // black: nothing to show
+    }
+    if (!m_movie || !m_movie->clip()) {
+        return;
+    }
+    // Runs on the decoder's thread: the results are taken on the main thread.
+    m_decoder = std::make_unique<media::PreviewDecoder>(m_movie->clip(), rate, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { deliver(); }, Qt::QueuedConnection);
+    });
+    ask(0, false);
+}
+
+// ---- Transport ----
+
+qint64 PreviewPlayer::positionAt(qint64 nowMs) const
+{
+    if (!m_playing) {
+        return m_startFrame;
+    }
+    qint64 frame = m_startFrame + m_rate.framesInMsecs(nowMs - m_startMs);
+    if (m_loop && m_startFrame < m_loop->second && frame >= m_loop->second) {
+        const auto [in, out] = *m_loop;
+        frame = in + (frame - out) % (out - in);
+    }
+    return std::min(frame, m_length);
+}
+
+qint64 PreviewPlayer::TimeValue() const
+{
+    return positionAt(Clock::current().msecs());
+}
+
+void PreviewPlayer::setTimeValue(qint64 frame)
+{
+    if (!m_movie) {
+        return;
+    }
+    frame = std::clamp<qint64>(frame, 0, m_length);
+    ++m_generation;
+    if (!m_playing) {
+        m_startFrame = frame;
+        ask(std::min(frame, lastFrame()), false);
+        return;
+    }
+    if (frame >= m_length) {
+        m_startFrame = frame;
+        reachedEnd();
+        return;
+    }
+    anchor(frame);
+    ask(frame, true);
+    if (m_tick) {
+        Clock::current().cancel(m_tick);
+    }
+    scheduleTick();
+}
+
+void PreviewPlayer::step(qint64 frames)
+{
+    setTimeValue(TimeValue() + frames);
+}
+
+void PreviewPlayer::Play()
+{
+    if (!m_movie || m_playing || m_startFrame >= m_length) {
+        return;
+    }
+    ++m_generation;
+    anchor(m_startFrame);
+    setPlaying(true);
+    ask(m_startFrame, true);
+    scheduleTick();
+    if (PlayEvent) {
+        PlayEvent();
+    }
+}
+
+void PreviewPlayer::Stop()
+{
+    if (m_playing) {
+        m_startFrame = TimeValue();
+        setPlaying(false);
+        if (m_tick) {
+            Clock::current().cancel(m_tick);
+            m_tick = 0;
+        }
+        ++m_generation;
+        sink().reset();
+        // What was on its way is dropped: the frame held is asked for again.
+        ask(std::min(m_startFrame, lastFrame()), false);
+    }
+    if (StopEvent) {
+        StopEvent();
+    }
+}
+
+void PreviewPlayer::setLoop(qint64 in, qint64 out)
+{
+    if (in < 0 || out > m_length || in >= out) {
+        return;
+    }
+    rebase();
+    m_loop = std::make_pair(in, out);
+}
+
+void PreviewPlayer::clearLoop()
+{
+    rebase();
+    m_loop.reset();
+}
+
+// A jump: play goes on from frame now, its sound from there.
+void PreviewPlayer::anchor(qint64 frame)
+{
+    m_startFrame = frame;
+    m_startMs = Clock::current().msecs();
+    m_requested = 0;
+    sink().reset();
+}
+
+// No jump: the anchor moves to the frame on screen, keeping its deadline, so the position may be
+// worked out under other loop points.
+void PreviewPlayer::rebase()
+{
+    if (!m_playing) {
+        return;
+    }
+    const qint64 now = Clock::current().msecs();
+    const qint64 periods = m_rate.framesInMsecs(now - m_startMs);
+    m_startFrame = positionAt(now);
+    m_startMs += m_rate.msecsOfFrame(periods);
+    m_requested = 0;
+}
+
+// m_requested counts frame periods since the anchor: the tick of period k asks for the frame due.
+void PreviewPlayer::scheduleTick()
+{
+    const qint64 now = Clock::current().msecs();
+    const qint64 next = m_rate.framesInMsecs(now - m_startMs) + 1;
+    const qint64 due = m_startMs + m_rate.msecsOfFrame(next);
+    m_tick = Clock::current().callAfter(due - now, [this] { tick(); });
+}
+
+void PreviewPlayer::tick()
+{
+    m_tick = 0;
+    const qint64 now = Clock::current().msecs();
+    const qint64 frame = positionAt(now);
+    if (frame >= m_length) {
+        reachedEnd();
+        return;
+    }
+    const qint64 period = m_rate.framesInMsecs(now - m_startMs);
+    if (period > m_requested) {
+        m_skipped += period - m_requested - 1;
+        m_requested = period;
+        ask(frame, true);
+    }
+    sink().service();
+    scheduleTick();
+}
+
+// Play ran to the end: the last frame stays on screen and its sound plays out.
+void PreviewPlayer::reachedEnd()
+{
+    setPlaying(false);
+    if (m_tick) {
+        Clock::current().cancel(m_tick);
+        m_tick = 0;
+    }
+    m_startFrame = m_length;
+    if (m_shownFrame != lastFrame()) {
+        ask(lastFrame(), false);
+    }
+    if (StopEvent) {
+        StopEvent();
+    }
+}
+
+void PreviewPlayer::setPlaying(bool playing)
+{
+    m_playing = playing;
+    if (m_display) {
+        m_display->Rate = playing ? 1 : 0;
+    }
+}
+
+// ---- Decoding ----
+
+void PreviewPlayer::ask(qint64 frame, bool sound)
+{
+    if (!m_decoder) {
+        return;
+    }
+    media::PreviewDecoder::Request request;
+    request.frame = frame;
+    request.sound = sound;
+    request.volume = m_volume;
+    request.generation = m_generation;
+    if (m_movie->MovieWidth() > 0) {
+        const bool onScreen = m_display && !m_display->size().isEmpty();
+        request.pictureSize =
+            onScreen ? (QSizeF(m_display->size()) * m_display->devicePixelRatioF()).toSize()
+                     : QSize(m_movie->MovieWidth(), m_movie->MovieHeight());
+    }
+    m_decoder->request(request);
+}
+
+void PreviewPlayer::deliver()
+{
+    if (!m_decoder) {
+        return;
+    }
+    for (media::PreviewDecoder::Result &result : m_decoder->take()) {
+        if (result.generation != m_generation) {
+            continue;
+        }
+        if (result.picture) {
+            m_shownFrame = result.frame;
+            if (m_display) {
+                m_display->showFrame(result.image);
+            }
+        }
+        if (result.sound && m_sink) {
+            m_sink->write(std::move(result.samples));
+        }
+    }
+}
+
+bool PreviewPlayer::settle(int timeoutMs)
+{
+    if (!m_decoder) {
+        return true;
+    }
+    const bool idle = m_decoder->waitIdle(timeoutMs);
+    deliver();
+    return idle;
+}
+
+qint64 PreviewPlayer::framesSkipped() const
+{
+    return m_skipped + (m_decoder ? m_decoder->dropped() : 0);
+}
+
+int PreviewPlayer::liveDecoders()
+{
+    return media::PreviewDecoder::liveCount();
+}
+
+// ---- Sound ----
+
+void PreviewPlayer::setVolume(int level)
+{
+    m_volume = std::clamp(level, 0, 512);
+}
+
+media::AudioSink &PreviewPlayer::sink()
+{
+    if (!m_sink) {
+        m_sink = media::AudioSink::open();
+    }
+    return *m_sink;
+}
+
+AudioLevels PreviewPlayer::levels()
+{
+    return m_sink ? m_sink->levels() : AudioLevels{};
+}

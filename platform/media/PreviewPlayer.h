@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/media/FrameRate.h"
+#include "platform/media/Movie.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MoviePlayer;
+
+namespace media {
+class AudioSink;
+class PreviewDecoder;
+} // namespace media
+
+// A preview of one clip, apart from the program: play, stop, seek, step and loop between two
+// points, its picture shown in a movie control and its sound played on the machine's audio output
+// (or a null sink) at the preview's level. Several previews may play at once; none touches the
+// program movie or the output.
+//
+// Time is frames at the preview's rate (the clip's own unless given), 0 to the length; the
+// position equals the length once the last frame has played. While playing, frame n after the
+// start is due n frame periods later on the program's clock, so a manual clock plays a preview in
+// tests. At each frame's deadline the frame is asked of the decoder, a thread of the media layer,
+// which posts the picture and the sound back; they are shown and queued on the main thread. Where
+// the decoder falls behind, frames are skipped, never queued up.
+//
+// The decoder lives while a clip is set: choosing another clip, or none, or ending the preview
+// closes it. Main thread only.
+class PreviewPlayer : public QObject
+{
+public:
+    explicit PreviewPlayer(QObject *parent = nullptr);
+    ~PreviewPlayer() override;
+    PreviewPlayer(const PreviewPlayer &) = delete;
+    PreviewPlayer &operator=(const PreviewPlayer &) = delete;
+
+    // Where the picture goes (nullptr: nowhere). The control's Rate follows the preview's.
+    void setDisplay(MoviePlayer *display);
+
+    // The clip previewed (nullptr: none), stopped at its first frame, which is shown; no Stop
+    // event. Frames are counted at rate, or at the clip's own rate.
+    void setMovie(std::shared_ptr<Movie> movie);
+    void setMovie(std::shared_ptr<Movie> movie, FrameRate rate);
+
+    const std::shared_ptr<Movie> &movie() const { return m_movie; }
+
+    FrameRate rate() const { return m_rate; }
+
+    // Length in frames at the preview's rate; 0 without a clip.
+    qint64 length() const { return m_length; }
+
+    // ---- Transport ----
+    // The play position, 0 .. length.
+    qint64 TimeValue() const;
+    // Moves to frame (held to 0 .. length) and shows it; a playing preview plays on from there.
+    void setTimeValue(qint64 frame);
+
+    qint64 TimeMBS() const { return TimeValue(); }
+
+    void setTimeMBS(qint64 frame) { setTimeValue(frame); }
+
+    // Moves by frames (negative: back).
+    void step(qint64 frames);
+
+    // 1 while playing, else 0.
+    double Rate() const { return m_playing ? 1.0 : 0.0; }
+
+    // Plays from the position and raises Play. Without a clip, playing already, or at the end
+    // (and not looping), nothing happens.
+    void Play();
+    // Holds the frame on screen and raises Stop; at the end of the clip play stops by itself and
+    // raises Stop too.
+    void Stop();
+
+    // While looping, play that reaches out goes on from in (in < out, both within the clip).
+    void setLoop(qint64 in, qint64 out);
+    void clearLoop();
+
+    bool looping() const { return m_loop.has_value(); }
+
+    std::function<void()> PlayEvent;
+    std::function<void()> StopEvent;
+
+    // ---- Sound ----
+    // The level, 0 to 512: 256 plays the clip as recorded, 0 is silent, 512 is double.
+    void setVolume(int level);
+
+    int volume() const { return m_volume; }
+
+    // Peak levels of the samples being heard now, 0.0 to 1.0 a channel; zero while stopped.
+    AudioLevels levels();
+
+    // The sink, opened at the first play (or here).
+    media::AudioSink &audioSink() { return sink(); }
+
+    // ---- Picture ----
+    // The frame whose picture the display shows; -1 before the first has come.
+    qint64 shownFrame() const { return m_shownFrame; }
+
+    // Frames that could not be shown in time (the clock ran ahead of the decoder).
+    qint64 framesSkipped() const;
+
+    // Waits for the decoder to finish what was asked and shows it, as if decoding took no time
+    // (tests and screenshots; the program never waits). False on timeout.
+    bool settle(int timeoutMs = 10000);
+
+    // Decoders alive in the process, every preview's.
+    static int liveDecoders();
+
+private:
+    qint64 lastFrame() const { return std::max<qint64>(m_length - 1, 0); }
+
+    qint64 positionAt(qint64 nowMs) const;
+    void anchor(qint64 frame);
+    void rebase();
+    media::AudioSink &sink();
+    void scheduleTick();
+    void tick();
+    void ask(qint64 frame, bool sound);
+    void deliver();
+    void reachedEnd();
+    void setPlaying(bool playing);
+
+    std::shared_ptr<Movie> m_movie;
+    FrameRate m_rate;
+    qint64 m_length = 0;
+    QPointer<MoviePlayer> m_display;
+    std::unique_ptr<media::AudioSink> m_sink;
+    std::unique_ptr<media::PreviewDecoder> m_decoder;
+
+    bool m_playing = false;
+    qint64 m_startFrame = 0; // where play started, or where the position is held
+    qint64 m_startMs = 0;    // clock time when play started
+    qint64 m_requested = -1; // the last frame asked for while playing
+    qint64 m_skipped = 0;
+    Clock::CallId m_tick = 0;
+    std::optional<std::pair<qint64, qint64>> m_loop;
+    quint64 m_generation = 0; // results asked for before a stop or a jump are dropped
+    qint64 m_shownFrame = -1;
+    int m_volume = 256;
+};

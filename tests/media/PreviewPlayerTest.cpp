@@ -1,0 +1,278 @@
+#include "platform/media/PreviewPlayer.h"
+
+#include "platform/media/AudioSink.h"
+#include "platform/media/EditableMovie.h"
+#include "platform/media/MoviePlayer.h"
+#include "tests/media/FramePattern.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+// Pattern clips whose frames name themselves (PAL clip 1 with a 1 kHz tone, PAL clip 2 and NTSC
+// clip 3, 30 frames each), made once for the suite. Each preview
+// shows its picture in a 180 x 144 movie control.
+class PreviewPlayerTest : public TavroTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_media = new QTemporaryDir;
+        const QDir dir(s_media->path());
+        s_ready = FramePattern::writeClipWithTone(dir.filePath("one.mov"), 1, 30, true)
+                  && FramePattern::writeClip(dir.filePath("two.mov"), 2, 30, true)
+                  && FramePattern::writeClip(dir.filePath("ntsc.mov"), 3, 30, false);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete s_media;
+        s_media = nullptr;
+    }
+
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        ASSERT_TRUE(s_ready);
+        display.resize(180, 144);
+        second.resize(180, 144);
+        player.setDisplay(&display);
+    }
+
+    static std::shared_ptr<Movie> open(const char *name)
+    {
+        auto movie = Movie::open(QDir(s_media->path()).filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(movie) << name;
+        return movie;
+    }
+
+    // The frame code the control shows once the decoder has done what it was asked.
+    int shown(PreviewPlayer &p, const MoviePlayer &on)
+    {
+        EXPECT_TRUE(p.settle());
+        return FramePattern::codeOf(on.currentFrame());
+    }
+
+    int shown() { return shown(player, display); }
+
+    // Plays on for ms in steps of a frame or less, the decoder keeping up at each step.
+    void playFor(qint64 ms, std::initializer_list<PreviewPlayer *> players, qint64 stepMs = 10)
+    {
+        for (qint64 t = 0; t < ms; t += stepMs) {
+            clock.advance(std::min(stepMs, ms - t));
+            for (PreviewPlayer *p : players) {
+                ASSERT_TRUE(p->settle());
+            }
+        }
+    }
+
+    static double peak(const std::vector<qint16> &samples)
+    {
+        int most = 0;
+        for (qint16 s : samples) {
+            most = std::max(most, std::abs(int(s)));
+        }
+        return most / 32768.0;
+    }
+
+    static inline QTemporaryDir *s_media = nullptr;
+    static inline bool s_ready = false;
+    MoviePlayer display;
+    MoviePlayer second;
+    PreviewPlayer player;
+};
+
+TEST_F(PreviewPlayerTest, ShowsTheFrameItIsMovedTo)
+{
+    player.setMovie(open("one.mov"));
+    EXPECT_EQ(player.length(), 30);
+    EXPECT_EQ(shown(), FramePattern::code(1, 0));
+    EXPECT_EQ(display.currentFrame().size(), QSize(180, 144));
+
+    struct Move
+    {
+        const char *name;
+        std::function<void()> act;
+        qint64 position;
+        int frame;
+    };
+
+    const Move moves[] = {
+        {"seek", [&] { player.setTimeValue(17); }, 17, 17},
+        {"step on", [&] { player.step(1); }, 18, 18},
+        {"step back", [&] { player.step(-3); }, 15, 15},
+        {"seek past the end: the end, its last frame", [&] { player.setTimeValue(99); }, 30, 29},
+        {"step on at the end", [&] { player.step(1); }, 30, 29},
+        {"step back from the end", [&] { player.step(-1); }, 29, 29},
+        {"seek before the start", [&] { player.setTimeValue(-4); }, 0, 0},
+    };
+    for (const Move &m : moves) {
+        SCOPED_TRACE(m.name);
+        m.act();
+        EXPECT_EQ(player.TimeValue(), m.position);
+        EXPECT_EQ(shown(), FramePattern::code(1, m.frame));
+        EXPECT_EQ(player.shownFrame(), m.frame);
+    }
+
+    // Moves faster than the decoder: the picture ends on the last one asked for.
+    for (int f = 1; f <= 20; ++f) {
+        player.setTimeValue(f);
+    }
+    EXPECT_EQ(shown(), FramePattern::code(1, 20));
+}
+
+TEST_F(PreviewPlayerTest, PlaysAtTheClipsOwnRateOnTheClock)
+{
+    const struct
+    {
+        const char *clip;
+        int id;
+        qint64 framesInASecond;
+    } cases[] = {{"one.mov", 1, 25}, {"ntsc.mov", 3, 29}}; // 1000 ms x 30000/1001
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clip);
+        int stops = 0;
+        player.StopEvent = [&stops] { ++stops; };
+        player.setMovie(open(c.clip));
+        player.Play();
+        EXPECT_EQ(player.Rate(), 1);
+        EXPECT_EQ(display.Rate, 1);
+        playFor(1000, {&player});
+        EXPECT_EQ(player.TimeValue(), c.framesInASecond);
+        EXPECT_EQ(shown(), FramePattern::code(c.id, int(c.framesInASecond)));
+        EXPECT_EQ(player.framesSkipped(), 0);
+
+        // To the end: stopped there once, the last frame held.
+        playFor(1000, {&player});
+        EXPECT_EQ(player.Rate(), 0);
+        EXPECT_EQ(display.Rate, 0);
+        EXPECT_EQ(player.TimeValue(), 30);
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(shown(), FramePattern::code(c.id, 29));
+        player.Play(); // at the end: nothing to play
+        EXPECT_EQ(player.Rate(), 0);
+    }
+
+    // Stop holds the frame on screen; play goes on from it. A clock that runs ahead of the
+    // decoder skips frames and shows the one due.
+    player.setMovie(open("one.mov"));
+    player.Play();
+    playFor(200, {&player});
+    player.Stop();
+    clock.advance(400);
+    EXPECT_EQ(player.TimeValue(), 5);
+    EXPECT_EQ(shown(), FramePattern::code(1, 5));
+    player.Play();
+    clock.advance(600);
+    EXPECT_EQ(player.TimeValue(), 20);
+    EXPECT_EQ(shown(), FramePattern::code(1, 20));
+    EXPECT_GT(player.framesSkipped(), 0);
+}
+
+TEST_F(PreviewPlayerTest, LoopsBetweenPoints)
+{
+    player.setMovie(open("one.mov"));
+    player.setLoop(5, 9);
+    player.setTimeValue(3);
+    player.Play();
+    std::vector<qint64> positions;
+    std::vector<int> pictures;
+    for (int f = 0; f < 12; ++f) {
+        positions.push_back(player.TimeValue());
+        pictures.push_back(shown());
+        playFor(40, {&player});
+    }
+    EXPECT_EQ(positions, (std::vector<qint64>{3, 4, 5, 6, 7, 8, 5, 6, 7, 8, 5, 6}));
+    std::vector<int> expected;
+    for (qint64 p : positions) {
+        expected.push_back(FramePattern::code(1, int(p)));
+    }
+    EXPECT_EQ(pictures, expected);
+
+    // Without the loop play runs on from where it is, to the end.
+    player.clearLoop();
+    playFor(40 * 25, {&player});
+    EXPECT_EQ(player.TimeValue(), 30);
+    EXPECT_EQ(player.Rate(), 0);
+}
+
+TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
+{
+    player.setMovie(open("one.mov"));
+    EXPECT_FALSE(player.audioSink().hasDevice());
+    EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
+    EXPECT_EQ(player.levels().left, 0);
+
+    // Each level is heard, and metered, from the third frame after it is set (MLT's volume filter
+    // ramps over a frame). The sound is measured against the clip's own at unity.
+    const std::pair<int, double> levels[] = {{256, 1.0}, {128, 0.5}, {512, 2.0}, {0, 0.0}};
+    player.Play();
+    double unity = 0;
+    for (const auto &[level, gain] : levels) {
+        SCOPED_TRACE(level);
+        player.setVolume(level);
+        playFor(120, {&player});
+        const std::vector<qint16> heard = player.audioSink().heard();
+        ASSERT_EQ(heard.size(), 2u * 1920);
+        if (level == 256) {
+            unity = peak(heard);
+            ASSERT_GT(unity, 0.05);
+        }
+        EXPECT_NEAR(peak(heard), unity * gain, 0.002);
+        EXPECT_NEAR(player.levels().left, unity * gain, 0.002);
+        EXPECT_NEAR(player.levels().right, unity * gain, 0.002);
+    }
+    EXPECT_EQ(player.framesSkipped(), 0);
+
+    // Stopped, nothing is heard; a second preview says nothing more of the device.
+    player.Stop();
+    EXPECT_EQ(player.levels().left, 0);
+    EXPECT_TRUE(player.audioSink().heard().empty());
+    PreviewPlayer other;
+    other.setMovie(open("one.mov"));
+    other.Play();
+    EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
+}
+
+TEST_F(PreviewPlayerTest, PreviewsPlayTogetherApartFromTheProgram)
+{
+    QString error;
+    auto program = EditableMovie::create(home() + "/program.mov", FrameRate::pal(), &error);
+    ASSERT_TRUE(program) << error.toStdString();
+    ASSERT_TRUE(program->AppendMovieSegment(*open("two.mov"), 0, 1.2));
+    program->setTimeValue(7);
+
+    const int before = PreviewPlayer::liveDecoders();
+    auto other = std::make_unique<PreviewPlayer>();
+    other->setDisplay(&second);
+    player.setMovie(open("one.mov"));
+    other->setMovie(open("two.mov"));
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 2);
+    other->setTimeValue(10);
+    player.Play();
+    other->Play();
+    other->setVolume(0);
+    playFor(400, {&player, other.get()});
+    EXPECT_EQ(shown(), FramePattern::code(1, 10));
+    EXPECT_EQ(shown(*other, second), FramePattern::code(2, 20));
+    EXPECT_EQ(program->TimeValue(), 7);
+    EXPECT_FALSE(program->isPlaying());
+    EXPECT_EQ(program->VolumeMBS(), 256);
+
+    // Another clip replaces the decoder; none closes it, as does the end of the preview.
+    player.setMovie(open("two.mov"));
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 2);
+    player.setMovie(nullptr);
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
+    EXPECT_EQ(display.currentFrame(), QImage());
+    player.Play();
+    EXPECT_EQ(player.Rate(), 0);
+    other.reset();
+    EXPECT_EQ(PreviewPlayer::liveDecoders(), before);
+}
+
+} // namespace
