@@ -442,8 +442,9 @@ void Window1::BindEvents()
     onPress(Jump_bt, [this](int x, int y) { return Jump_bt_MouseDown(x, y); });
     onPress(Jpause_bt, [this](int x, int y) { return Jpause_bt_MouseDown(x, y); });
     onPress(Pauseend_bt, [this](int x, int y) { return Pauseend_bt_MouseDown(x, y); });
-    onPress(Loop_bt, [this](int x, int y) { return Loop_bt_MouseDown(x, y); });
-    onPress(Automode_bt, [this](int x, int y) { return Automode_bt_MouseDown(x, y); });
+    // The mode boxes announce a press of the mouse only: a key that toggles them says nothing.
+    Loop_bt->installEventFilter(this);
+    Automode_bt->installEventFilter(this);
     connect(syncbt, &QCheckBox::toggled, this, [this] { syncbt_Action(); });
     connect(Autotight_bt, &QCheckBox::toggled, this, [this] { Autotight_bt_Action(); });
     connect(cschedadd, &QPushButton::clicked, this, [this] { cschedadd_Action(); });
@@ -533,6 +534,16 @@ bool Window1::Event_KeyDown(const QString &)
 
 bool Window1::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == Loop_bt || watched == Automode_bt) && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (watched == Loop_bt) {
+            Loop_bt_MouseDown(at.x(), at.y());
+        } else {
+            Automode_bt_MouseDown(at.x(), at.y());
+        }
+        return false; // the press goes on as an ordinary click: the box toggles
+    }
     if (watched == centralWidget()) {
         if (event->type() == QEvent::Resize) {
             anchorControls(static_cast<QResizeEvent *>(event)->size());

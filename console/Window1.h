@@ -172,8 +172,9 @@ public:
     // is set going (also when there was no item); a start made after it drops it.
     void dostartplaythen(bool cueing, std::function<void()> then);
     void doplaythen(int row, bool startEngine, bool cueing, std::function<void()> then);
-    // Starts the engine unless one runs: at most one engine runs.
+    // Starts the engine, or has the running one take over the new start: at most one engine runs.
     void startengine();
+    bool engineRunning() const;
     // Counts starts and stops of playout, so a wait can tell that the operator acted.
     quint64 playgeneration = 0;
 

@@ -52,6 +52,13 @@ void setPositionSeconds(double seconds)
     }
 }
 
+void setPositionFrames(qint64 frame)
+{
+    if (EditableMovie *movie = program()) {
+        movie->setTimeValue(frame);
+    }
+}
+
 bool trimToFirstFrame()
 {
     EditableMovie *movie = program();

@@ -16,8 +16,9 @@ qint64 position();
 qint64 length();
 void play();
 void stop();
-// Sets the play position in seconds; it stays within the movie.
+// Sets the play position in seconds, or in frames; it stays within the movie.
 void setPositionSeconds(double seconds);
+void setPositionFrames(qint64 frame);
 // Cuts the program movie back to its first frame; false when the cut failed.
 bool trimToFirstFrame();
 // Removes the program movie's tracks beyond its base track count.

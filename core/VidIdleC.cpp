@@ -30,6 +30,19 @@ void VidIdleC::endRun()
     m_retryPending = false;
 }
 
+void VidIdleC::takeover()
+{
+    m_restart = false;
+    m_retryPending = false;
+    m_endWait = false;
+    m_clocksShown = false;
+}
+
+void VidIdleC::passFailed(const QString &)
+{
+    Globals::get().dodiserror(QStringLiteral("THREAD"));
+}
+
 void VidIdleC::pass()
 {
     Globals &g = Globals::get();
@@ -52,12 +65,20 @@ void VidIdleC::pass()
     }
     Window1 &w = Window1::get();
     Automation &a = Automation::get();
-    const qint64 position = PlayoutMedia::position();
-    // Only inside the item on air: a start with pause at end on does not pause at once.
+    qint64 position = PlayoutMedia::position();
+    // Once for the item on air (none before a start's first item change), at the first pass 3
+    // frames or less before its end. A pass that comes late, after the end but before the next
+    // item is taken over, still pauses, and puts the position back where a timely pause holds it:
+    // a held live event is held, and the next item is not cut short.
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
     const qint64 end = static_cast<qint64>(g.currentmovieend);
-    if (!g.pauseendflag && g.pauseatend && position >= end - kPauseLeadFrames && position < end) {
+    if (!g.pauseendflag && g.pauseatend && end > base && position >= end - kPauseLeadFrames) {
         g.pauseendflag = true;
         w.dopause(true);
+        if (position >= end) {
+            PlayoutMedia::setPositionFrames(std::max(end - kPauseLeadFrames, base));
+            position = PlayoutMedia::position();
+        }
     }
     if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
         a.autoblocker = true;
@@ -125,6 +146,10 @@ void VidIdleC::itemchange(qint64 position)
         g.genasrun(g.log_ldt, onAir, g.log_lname, QStringLiteral("OK"));
     }
     w.CSchedList->setCell(w.currow, Mark, QString(kOnAirMark));
+    // The row on air stands five rows from the top of the grid.
+    if (w.Autoscroll_bt->isChecked()) {
+        w.CSchedList->setScrollPosition(std::max(w.currow - kAutoScrollRowsAbove, 0));
+    }
     if (m_restart) {
         g.startbase = -static_cast<double>(position);
         m_restart = false;

@@ -20,9 +20,14 @@ public:
     // Frames a display may lag the item on air: the item before the end at which pause at end
     // stops the program movie.
     static constexpr qint64 kPauseLeadFrames = 3;
+    // Rows shown above the row on air when AutoScroll is on.
+    static constexpr int kAutoScrollRowsAbove = 5;
 
     // Updates the elapsed, remaining and back-time clocks and the progress bar.
     void updateclocks();
+    // A start of playout from the controller while this engine runs: it carries the new start as
+    // a new engine would, with nothing left over from the run before.
+    void takeover();
 
     // Properties kept for the clocks.
     QString z;
@@ -32,6 +37,8 @@ public:
 
 protected:
     void pass() override;
+    // "THREAD" in the error display: the run has ended; a start of playout makes a new engine.
+    void passFailed(const QString &what) override;
 
 private:
     void endRun();

@@ -1,6 +1,7 @@
 #include "console/Colorbar.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "core/PlayoutMedia.h"
 #include "core/SameText.h"
 #include "core/VidIdleC.h"
@@ -20,6 +21,16 @@ namespace {
 constexpr double kStartPositionSeconds = 1.0;
 // Where a cue leaves the program movie, paused.
 constexpr double kCuePositionSeconds = 0.1;
+
+// The PAUSE button as it offers to resume ("UNPAUSE" and its picture) or to pause.
+void showPauseButton(BevelButton *button, bool paused)
+{
+    button->setText(paused ? QStringLiteral("UNPAUSE") : QStringLiteral("PAUSE"));
+    const QPixmap picture = paused ? Pictures::unpauseicon() : Pictures::pauseicon();
+    if (!picture.isNull()) {
+        button->setIcon(QIcon(picture));
+    }
+}
 
 } // namespace
 
@@ -50,12 +61,16 @@ void Window1::dostartplaythen(bool cueing, std::function<void()> then)
     currow = CSchedList->ListIndex() - 1;
     curid.clear();
     curiddis->setText(QString());
+    // No item is on air until the first one is taken over by the engine.
+    g.currentmoviebase = 0;
     g.currentmovieend = 0;
     g.startbase =
         currow == -1 ? 0
                      : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd)) * g.mytimescale;
     g.debugconsole(QStringLiteral("TAVRODV: Startbase ") + RowTimes::decimalText(g.startbase));
-    doplaythen(currow, sameText(g.videostate, "STOPPED"), cueing, std::move(then));
+    // Whether an engine runs decides whether one is started, never the state's text: a station
+    // paused or resumed while stopped still gets its engine.
+    doplaythen(currow, true, cueing, std::move(then));
 }
 
 void Window1::doplay(int row, bool startEngine, bool cueing)
@@ -96,11 +111,13 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
             PlayoutMedia::play();
         }
         clearchecks(0);
-        if (startEngine) {
+        // Every start but the engine's own loop restart is carried by an engine: the running
+        // one takes it over, or a new one starts.
+        if (startEngine || !engineRunning()) {
             startengine();
         }
         CSchedList->setCell(currow, Mark, QString(kOnAirMark));
-        PAUSE_BT->setText(QStringLiteral("PAUSE"));
+        showPauseButton(PAUSE_BT, false);
         for (QWidget *shown : std::initializer_list<QWidget *>{PAUSE_BT,
                                                                Pauseend_bt,
                                                                STOP_BT,
@@ -133,11 +150,18 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
     }
 }
 
+bool Window1::engineRunning() const
+{
+    const auto &engine = Globals::get().mydvidle;
+    return engine && engine->isRunning();
+}
+
 void Window1::startengine()
 {
     Globals &g = Globals::get();
-    if (g.mydvidle && g.mydvidle->isRunning()) {
-        return; // the running engine carries on with the new start
+    if (engineRunning()) {
+        g.mydvidle->takeover(); // the running engine carries the new start as a new one would
+        return;
     }
     g.mydvidle = std::make_shared<VidIdleC>();
     g.mydvidle->Run();
@@ -160,15 +184,20 @@ void Window1::docue()
 void Window1::dopause(bool pause)
 {
     Globals &g = Globals::get();
+    // A stopped station has nothing to pause or resume: either would leave it "PAUSED" or
+    // "PLAYING" with no engine to carry playout on.
+    if (!engineRunning() && !loadinflight()) {
+        return;
+    }
     if (pause) {
         g.videostate = QStringLiteral("PAUSED");
         PlayoutMedia::stop();
-        PAUSE_BT->setText(QStringLiteral("UNPAUSE"));
+        showPauseButton(PAUSE_BT, true);
         return;
     }
     PlayoutMedia::play();
     g.videostate = QStringLiteral("PLAYING");
-    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+    showPauseButton(PAUSE_BT, false);
     updateshowend(static_cast<int>(g.secsintoclip));
 }
 
@@ -182,7 +211,7 @@ void Window1::dostop()
     PAUSE_BT->hide();
     Pauseend_bt->hide();
     playprogress->value = 0;
-    PAUSE_BT->setText(QStringLiteral("PAUSE"));
+    showPauseButton(PAUSE_BT, false);
     for (QWidget *shown :
          std::initializer_list<QWidget *>{ramp_pct, ctime_lbl, dtime_lbl, mtime_lbl, current_lbl}) {
         shown->show();

@@ -24,6 +24,15 @@ void myappend::pass()
     appendSegment();
 }
 
+void myappend::passFailed(const QString &what)
+{
+    Globals &g = Globals::get();
+    g.debugconsole(QStringLiteral("TAVRO DV: ") + m_request.path + QStringLiteral(": ") + what);
+    g.dodiserror(QStringLiteral("Error: LoadFile ") + m_request.reportPath);
+    g.doneappending = true;
+    finish(Outcome::Failed);
+}
+
 bool myappend::openClip()
 {
     Globals &g = Globals::get();

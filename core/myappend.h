@@ -36,6 +36,8 @@ public:
 
 protected:
     void pass() override;
+    // A pass that threw is a load that failed: reported, and the caller hears it.
+    void passFailed(const QString &what) override;
 
 private:
     bool openClip();

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -23,6 +24,10 @@ public:
 
     // Runs the calls due now (delay 0) without moving the clock.
     void runDue() { advance(0); }
+
+    // Moves the clock on by ms without running the calls that fall due on the way, as when the
+    // process is stopped or the event loop blocked: they run, late, at the next advance.
+    void stall(qint64 ms) { m_msecs += std::max<qint64>(0, ms); }
 
     // Sets the time of day; the monotonic count and the pending calls are unchanged.
     void setDateTime(const QDateTime &when);

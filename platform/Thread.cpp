@@ -1,5 +1,7 @@
 #include "platform/Thread.h"
 
+#include <exception>
+
 Thread::Thread()
     : m_self(std::make_shared<Thread *>(this))
 {}
@@ -62,7 +64,18 @@ void Thread::runPass()
     m_inPass = true;
     m_again = false;
     auto self = m_self;
-    pass();
+    try {
+        pass();
+    } catch (const std::exception &e) {
+        // No exception leaves the event loop's call: the thread ends and says so.
+        if (!*self) {
+            return;
+        }
+        m_inPass = false;
+        m_running = false;
+        passFailed(QString::fromLocal8Bit(e.what()));
+        return;
+    }
     if (!*self) {
         return; // the pass deleted its own thread
     }

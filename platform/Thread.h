@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <QString>
+
 #include <memory>
 
 // A cooperative thread. Run() starts passes on the main thread's event loop: a pass does a bounded
@@ -35,6 +37,10 @@ protected:
 
     // Ends this pass and runs the next one at the next turn of the event loop.
     void giveWay() { Sleep(0); }
+
+    // A pass threw (what it said): the thread has ended, nothing left the event loop's call.
+    // By default nothing is reported.
+    virtual void passFailed(const QString &what) { (void)what; }
 
 private:
     void schedule(qint64 ms);

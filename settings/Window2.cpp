@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QScreen>
 
+#include <exception>
+
 namespace {
 // Pixel types up to this are bit depths, shown as numbers; above it they are four-character codes.
 constexpr qint32 kLargestDepth = 40;
@@ -224,7 +226,14 @@ void Window2::PushButton1_Action()
         g.m_oVOUT->Cease();
     }
     main.saveprefs();
-    main.initdvout();
+    // The set-up reports its own failures (a bars clip that does not open says "Error: Failed to
+    // load bars"); what it throws ends here, and the program goes on without an output.
+    try {
+        main.initdvout();
+    } catch (const std::exception &e) {
+        g.debugconsole(QStringLiteral("TAVRO DV Error: output set-up failed: ")
+                       + QString::fromLocal8Bit(e.what()));
+    }
     close();
 }
 

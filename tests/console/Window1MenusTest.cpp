@@ -67,15 +67,12 @@ TEST_F(Window1MenusTest, PauseAtEndTogglesAndTheOtherCommandsClearIt)
     choose("menupauseend");
     expectPauseAtEnd(false);
 
-    // Stopped counts as not paused: Pause/Unpause pauses, and again resumes.
+    // Pause/Unpause clears it; while stopped there is nothing to pause, and the station stays
+    // stopped.
     choose("menupauseend");
     choose("MenuPause");
     expectPauseAtEnd(false);
-    EXPECT_EQ(g.videostate, "PAUSED");
-    choose("menupauseend");
-    choose("MenuPause");
-    expectPauseAtEnd(false);
-    EXPECT_EQ(g.videostate, "PLAYING");
+    EXPECT_EQ(g.videostate, "STOPPED");
 
     choose("menupauseend");
     choose("MenuStop");

@@ -5,6 +5,8 @@
 #include "tests/support/RelayHub.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QTest>
+
 class TransportTest : public TavroTest
 {
 protected:
@@ -37,14 +39,18 @@ protected:
     Window1 *w = nullptr;
 };
 
-TEST_F(TransportTest, ModeBoxesAnnounceTheirNewState)
+TEST_F(TransportTest, ModeBoxesAnnounceAPressOfTheMouseOnly)
 {
-    w->Loop_bt->setChecked(false);
-    w->Loop_bt_MouseDown(0, 0);
-    w->Loop_bt->setChecked(true);
-    w->Loop_bt_MouseDown(0, 0);
-    w->Automode_bt->setChecked(false);
-    w->Automode_bt_MouseDown(0, 0);
+    w->show();
+    QTest::mouseClick(w->Loop_bt, Qt::LeftButton);
+    EXPECT_TRUE(w->Loop_bt->isChecked());
+    QTest::mouseClick(w->Loop_bt, Qt::LeftButton);
+    EXPECT_FALSE(w->Loop_bt->isChecked());
+    QTest::mouseClick(w->Automode_bt, Qt::LeftButton);
+    // A key toggles a box without a word on the bus.
+    w->Loop_bt->setFocus();
+    QTest::keyClick(w->Loop_bt, Qt::Key_Space);
+    EXPECT_TRUE(w->Loop_bt->isChecked());
     EXPECT_EQ(
         notices(),
         QStringList({"AIR\t1\tWS\tLOOP\tON", "AIR\t1\tWS\tLOOP\tOFF", "AIR\t1\tWS\tAUTOMODE\tON"}));

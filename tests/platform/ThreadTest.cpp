@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -18,6 +19,7 @@ public:
 
     std::vector<qint64> passTimes;
     std::function<void()> during;
+    QString failure;
 
 protected:
     void pass() override
@@ -30,6 +32,8 @@ protected:
             Sleep(m_sleepMs);
         }
     }
+
+    void passFailed(const QString &what) override { failure = what; }
 
 private:
     int m_passes;
@@ -65,6 +69,29 @@ TEST_F(ThreadTest, KillStopsFurtherPassesAndRunRestarts)
     counter.Run();
     clock.advance(5);
     EXPECT_EQ(counter.passTimes.size(), 4u);
+}
+
+TEST_F(ThreadTest, APassThatThrowsEndsItsThreadAndTheEventLoopGoesOn)
+{
+    Counter counter(100, 10);
+    counter.during = [&] {
+        if (counter.passTimes.size() == 2) {
+            throw std::runtime_error("the movie is gone");
+        }
+    };
+    counter.Run();
+    Counter other(3, 10);
+    other.Run();
+    clock.advance(1000);
+    EXPECT_EQ(counter.passTimes.size(), 2u);
+    EXPECT_FALSE(counter.isRunning());
+    EXPECT_EQ(counter.failure, "the movie is gone");
+    EXPECT_EQ(other.passTimes.size(), 3u);
+    // A thread that failed starts again.
+    counter.during = nullptr;
+    counter.Run();
+    clock.advance(5);
+    EXPECT_EQ(counter.passTimes.size(), 3u);
 }
 
 TEST_F(ThreadTest, APassNeverRunsInsideAnother)

@@ -3,15 +3,19 @@
 #include "console/Window1.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "platform/Folders.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/core/PrefsFile.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -211,6 +215,27 @@ TEST_F(Window2Test, OkStopsPlayoutStoresTheNamesAndSetsTheOutputUpAgain)
         QStringLiteral("TAVRO DV Player Firewire Apple Firewire NTSC v")));
     EXPECT_TRUE(readPrefsFile().startsWith(
         "Output Device\nFirewire\nOutput Format\nApple Firewire NTSC\n"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull());
+}
+
+TEST_F(Window2Test, OkWithABarsClipThatDoesNotOpenIsReportedAndTheProgramGoesOn)
+{
+    const QString resources = Folders::application() + QStringLiteral("/Resources");
+    QDir().mkpath(resources);
+    QFile bars(resources + QStringLiteral("/blackpal.mov"));
+    ASSERT_TRUE(bars.open(QIODevice::WriteOnly));
+    bars.write("not a movie");
+    bars.close();
+
+    QPointer<Window2> d = openWith(std::make_shared<VideoOutComponent>());
+    pick(d->PopupMenu2, 1);
+    d->show();
+    QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+
+    EXPECT_EQ(dialogs.messages, QStringList{QStringLiteral("Error: Failed to load bars")});
+    EXPECT_EQ(console.filter(QStringLiteral("output set-up failed")).size(), 1);
+    EXPECT_EQ(Globals::get().outdeviceformat, QStringLiteral("Apple Firewire PAL"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(d.isNull());
 }

@@ -1,5 +1,6 @@
 // The operator's manual device commands, and what a manual switch of the program bus does to
 // playout, the relay bus and the as-run log.
+#include "core/VidIdleC.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "tests/sync/AutomationFixture.h"
@@ -40,6 +41,18 @@ protected:
             lines << QString::fromUtf8(line);
         }
         return lines;
+    }
+
+    // Playout in state, carried by an engine as on air (its passes wait for the clock, which
+    // stands still here).
+    static void onAir(const char *state)
+    {
+        Globals &g = Globals::get();
+        g.videostate = state;
+        if (!g.mydvidle) {
+            g.mydvidle = std::make_shared<VidIdleC>();
+            g.mydvidle->Run();
+        }
     }
 
     RelayHub hub;
@@ -180,7 +193,7 @@ TEST_F(AutomationManualTest, SwitchingAwayFromTheServerSendsTheLineThenAppliesTh
         Automation &a = Automation::get();
         a.curprogram = 1;
         a.onmanswitchfrom = c.policy;
-        Globals::get().videostate = "PLAYING";
+        onAir("PLAYING");
         w->currow = c.currow;
         w->CSchedList->setListIndex(-1);
         console.clear();
@@ -239,7 +252,7 @@ TEST_F(AutomationManualTest, SwitchingBackToTheServerAppliesThePolicyThenSendsTh
         Automation &a = Automation::get();
         a.curprogram = 5;
         a.onmanswitchto = c.policy;
-        Globals::get().videostate = "PAUSED";
+        onAir("PAUSED");
         if (c.emptyGrid) {
             w->CSchedList->DeleteAllRows();
         }
