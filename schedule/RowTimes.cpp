@@ -87,16 +87,19 @@ ShortText distimeChars(double seconds)
 {
     const double s = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
     const qint64 whole = static_cast<qint64>(s);
-    const qint64 tenths = static_cast<qint64>(s * 10) % 10;
+    return clockChars(whole / 60, whole % 60, static_cast<int>(static_cast<qint64>(s * 10) % 10));
+}
+
+ShortText clockChars(qint64 minutes, qint64 seconds, int tenths)
+{
     // Written backwards from the end of the buffer, then moved to its start.
     char digits[32];
     char *p = std::end(digits);
     *--p = char('0' + tenths);
     *--p = '.';
-    *--p = char('0' + whole % 10);
-    *--p = char('0' + whole % 60 / 10);
+    *--p = char('0' + seconds % 10);
+    *--p = char('0' + seconds / 10 % 10);
     *--p = ':';
-    qint64 minutes = whole / 60;
     for (int n = 0; n < 2 || minutes > 0; ++n) {
         *--p = char('0' + minutes % 10);
         minutes /= 10;

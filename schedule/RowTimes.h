@@ -24,5 +24,8 @@ ShortText decimalChars(double value);
 // Display time of seconds: MM:SS.t, minutes not wrapped at 60 (7503.4 s is "125:03.4").
 QString secondstodistime(double seconds);
 ShortText distimeChars(double seconds);
+// MM:SS.t from its parts (none below 0, seconds below 100, tenths one digit): minutes have at
+// least two digits.
+ShortText clockChars(qint64 minutes, qint64 seconds, int tenths);
 
 } // namespace RowTimes

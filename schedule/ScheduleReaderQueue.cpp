@@ -1,5 +1,7 @@
 #include "schedule/ScheduleReaderQueue.h"
 
+#include <utility>
+
 void ScheduleReaderQueue::read(const QString &path, ScheduleReader reader, Done done)
 {
     m_reads.push_back(Read{std::move(reader), std::move(done)});
@@ -33,6 +35,19 @@ void ScheduleReaderQueue::pass()
     }
 }
 
+void ScheduleReaderQueue::passFailed(const QString &what)
+{
+    m_working = false;
+    if (std::exchange(m_stepping, false)) {
+        Read read = std::move(m_reads.front());
+        m_reads.pop_front();
+        read.done(std::nullopt, QStringLiteral("cannot be read: ") + what);
+    }
+    if (!m_reads.empty() || !m_disposed.isEmpty()) {
+        Run();
+    }
+}
+
 bool ScheduleReaderQueue::disposeSome()
 {
     const qsizetype keep = std::max<qsizetype>(0, m_disposed.size() - kDisposeRows);
@@ -52,7 +67,10 @@ bool ScheduleReaderQueue::work()
 {
     m_working = true;
     while (!m_reads.empty()) {
-        if (!m_reads.front().reader.step()) {
+        m_stepping = true;
+        const bool ended = m_reads.front().reader.step();
+        m_stepping = false;
+        if (!ended) {
             m_working = false;
             return true;
         }

@@ -34,6 +34,9 @@ public:
 
 protected:
     void pass() override;
+    // A read that failed on the way (out of memory) is handed over as refused, so that what waits
+    // for it (the relay's lines) goes on, and the reads after it take their turn.
+    void passFailed(const QString &what) override;
 
 private:
     struct Read
@@ -51,6 +54,7 @@ private:
 
     std::deque<Read> m_reads;
     bool m_working = false;
+    bool m_stepping = false; // the read in front is being read, not handed over
     QVector<ListBoxModel::Row> m_disposed;
     bool m_giveBack = false;
 };
