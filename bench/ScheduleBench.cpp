@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReaderQueue.h"
 
@@ -206,8 +207,7 @@ void BM_InsertRow(benchmark::State &state)
     openAndWait(w, station().schedule());
     const int row = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        w.CSchedList->InsertRow(row);
-        w.dosetlive(row, QStringLiteral("Live"), 60, 1);
+        w.insertitem(row, liveitem(QStringLiteral("Live"), 60, 1));
         state.PauseTiming();
         w.CSchedList->RemoveRow(row);
         state.ResumeTiming();

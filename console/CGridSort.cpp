@@ -4,8 +4,10 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 #include <cmath>
+#include <numeric>
 
 namespace {
 // The platform's dictionary order: letter case is not told apart.
@@ -103,6 +105,9 @@ void CGridSort::SwapRows(int rowA, int rowB)
         setItem(rowA - 1, column, b);
         setItem(rowB - 1, column, a);
     }
+    if (!m_rowOrigin.isEmpty()) {
+        std::swap(m_rowOrigin[rowA - 1], m_rowOrigin[rowB - 1]);
+    }
 }
 
 void CGridSort::setLockDrawing(bool locked)
@@ -165,13 +170,63 @@ void CGridSort::runSort(int column, int first, int last, bool numeric)
     if (!wasLocked) {
         setLockDrawing(true);
     }
-    if (numeric) {
-        pNumericSort(first, last);
-    } else {
-        pSort(first, last);
+    const QList<int> selected = selectedRowNumbers();
+    const int current = currentRow();
+    m_rowOrigin.resize(Rows());
+    std::iota(m_rowOrigin.begin(), m_rowOrigin.end(), 0);
+    {
+        // The swaps themselves leave the selection where it is; it follows its rows below.
+        const QSignalBlocker quiet(selectionModel());
+        if (numeric) {
+            pNumericSort(first, last);
+        } else {
+            pSort(first, last);
+        }
     }
+    followRows(selected, current);
+    m_rowOrigin.clear();
     if (!wasLocked) {
         setLockDrawing(false);
+    }
+}
+
+QList<int> CGridSort::selectedRowNumbers() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows()) {
+        rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// Puts the selection and the current row back on the rows they were on before the sort, and
+// raises one selection change when any selected row moved: the owner's first selected row may
+// be another one now.
+void CGridSort::followRows(const QList<int> &selected, int current)
+{
+    QVector<int> newPlace(m_rowOrigin.size());
+    for (int place = 0; place < m_rowOrigin.size(); ++place) {
+        newPlace[m_rowOrigin[place]] = place;
+    }
+    QList<int> rows;
+    QItemSelection selection;
+    for (const int row : selected) {
+        rows.append(newPlace[row]);
+        selection.select(model()->index(newPlace[row], 0),
+                         model()->index(newPlace[row], columnCount() - 1));
+    }
+    {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (current >= 0 && current < newPlace.size()) {
+            selectionModel()->setCurrentIndex(model()->index(newPlace[current], currentColumn()),
+                                              QItemSelectionModel::NoUpdate);
+        }
+    }
+    viewport()->update();
+    if (rows != selected) {
+        Q_EMIT itemSelectionChanged();
     }
 }
 

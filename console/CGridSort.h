@@ -7,7 +7,8 @@
 // A grid that sorts its rows by one column: a click on a column header sorts by it, a second
 // click on the same header reverses the order, the corner button reverses the last sort. The sort
 // is a quicksort over the grid's own rows, comparing cell texts as text or as numbers; rows are
-// swapped whole. Rows and columns are counted from 1, as the owner counts them.
+// swapped whole, and the selection goes with its rows, so a sort never changes which items are
+// chosen. Rows and columns are counted from 1, as the owner counts them.
 class CGridSort : public QTableWidget
 {
 public:
@@ -70,9 +71,13 @@ private:
     void runSort(int column, int first, int last, bool numeric);
     void repeatLastSort();
     void showIndicator();
+    QList<int> selectedRowNumbers() const;
+    void followRows(const QList<int> &selected, int current);
 
     bool m_lockDrawing = false;
     int m_sortIndicatorColumn = 0;
     bool m_sortedBackwards = false;
     bool m_opened = false;
+    // During a sort: the row (from 0) that each place held before it, so the selection follows.
+    QVector<int> m_rowOrigin;
 };

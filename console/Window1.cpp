@@ -452,10 +452,8 @@ void Window1::BindEvents()
     connect(cscheddelete, &QPushButton::clicked, this, [this] { cscheddelete_Action(); });
     connect(cSchedUp, &QPushButton::clicked, this, [this] { cSchedUp_Action(); });
     connect(cSchedDwn, &QPushButton::clicked, this, [this] { cSchedDwn_Action(); });
-    connect(cschedadd, &QPushButton::clicked, this, [this] { cschedadd_Action(); });
     connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
     connect(OpenSched_bt, &QPushButton::clicked, this, [this] { OpenSched_bt_Action(); });
-    cschededitio->MouseDown = [this](int x, int y) { return cschededitio_MouseDown(x, y); };
 
     setuprelay();
     connect(autosocket, &QTcpSocket::connected, this, [this] { autosocket_Connected(); });

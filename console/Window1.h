@@ -15,6 +15,7 @@ class MoviePlayer;
 class Movie;
 class QAction;
 class QPainter;
+struct NewItem;
 class ScheduleReaderQueue;
 
 // The operator's console: the monitor, transport, clocks, schedule panel, playlist grid, timers and
@@ -220,7 +221,16 @@ public:
     void Autotight_bt_Action();
 
     // ---- schedule/Window1_rows.cpp: playlist rows and running times ----
+    // Fills an existing row anew from a clip, asking for one when file is empty; a clip that
+    // cannot be an item is reported and the row stays as it was.
     void dosetfile(int row, const QString &file);
+    // Puts a new row holding item at row, selects it, recomputes the running times from it and
+    // counts it in the heading.
+    void insertitem(int row, const NewItem &item);
+    // A new row at row for a clip, asking for one when file is empty, built whole before it goes
+    // in: a cancelled chooser adds nothing, a clip that cannot be an item is reported ("Error
+    // Inserting row") and adds nothing. True when the row went in.
+    bool insertclip(int row, const QString &file);
     void additup(int fromRow);
     void shiftup(int row);
     void shiftdown(int row);

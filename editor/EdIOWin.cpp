@@ -217,16 +217,15 @@ void EdIOWin::CreateAutomationGroup()
 void EdIOWin::BindEvents()
 {
     connect(sourceed, &QComboBox::activated, this, [this] { sourceed_Change(); });
-    connect(DSKKeyOnOFF, &QCheckBox::pressed, this, [this] { DSKKeyOnOFF_MouseDown(0, 0); });
-    connect(LogoKeyOnOff, &QCheckBox::pressed, this, [this] { LogoKeyOnOff_MouseDown(0, 0); });
+    connect(DSKKeyOnOFF, &QCheckBox::clicked, this, [this] { DSKKeyOnOFF_Action(); });
+    connect(LogoKeyOnOff, &QCheckBox::clicked, this, [this] { LogoKeyOnOff_Action(); });
     connect(autodelayed, &QLineEdit::textEdited, this, [this] { autodelayed_TextChange(); });
     connect(autodelayed, &QLineEdit::editingFinished, this, [this] { autodelayed_LostFocus(); });
     for (int i = 0; i < LogoCheck.size(); ++i) {
-        connect(
-            LogoCheck[i], &QCheckBox::pressed, this, [this, i] { LogoCheck_MouseDown(i, 0, 0); });
+        connect(LogoCheck[i], &QCheckBox::clicked, this, [this, i] { LogoCheck_Action(i); });
     }
     for (int i = 0; i < GPICheck.size(); ++i) {
-        connect(GPICheck[i], &QCheckBox::pressed, this, [this, i] { GPICheck_MouseDown(i, 0, 0); });
+        connect(GPICheck[i], &QCheckBox::clicked, this, [this, i] { GPICheck_Action(i); });
     }
     connect(BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
     connect(BevelButton2, &QPushButton::clicked, this, [this] { BevelButton2_Action(); });
@@ -410,8 +409,8 @@ void EdIOWin::MoviePlayer1_Play()
     updateeq.setMode(Timer::ModeMultiple);
 }
 
-// "Set In" and "Set Out": the point and its mark on the slider take the frame on screen; the two
-// points are not compared, so a span may be negative until the operator sets them again.
+// "Set In" and "Set Out": the point and its mark on the slider take the frame on screen. The two
+// points are compared only by OK, so the operator may set them in either order.
 void EdIOWin::setpoint(double &point, double &mark)
 {
     if (!myedmovie) {

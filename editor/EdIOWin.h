@@ -53,12 +53,13 @@ public:
 
     // ---- Events ----
     void sourceed_Change();
-    bool DSKKeyOnOFF_MouseDown(int x, int y);
-    bool LogoKeyOnOff_MouseDown(int x, int y);
+    // The check boxes act once a click has changed them, on the state they then show.
+    void DSKKeyOnOFF_Action();
+    void LogoKeyOnOff_Action();
     void autodelayed_TextChange();
     void autodelayed_LostFocus();
-    bool LogoCheck_MouseDown(int index, int x, int y);
-    bool GPICheck_MouseDown(int index, int x, int y);
+    void LogoCheck_Action(int index);
+    void GPICheck_Action(int index);
     void MoviePlayer1_Stop();
     void MoviePlayer1_Play();
     void BevelButton1_Action();

@@ -27,6 +27,12 @@ QString zeroFilled(const QString &text, int width)
 {
     return text.rightJustified(width, QLatin1Char('0'));
 }
+
+// The automation string's digit for what a box shows.
+QString bitOf(const CheckBox *box)
+{
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
 } // namespace
 
 // The playlist may change while the editor is open: the item is found again by its id.
@@ -81,6 +87,14 @@ void EdIOWin::setnewiopoints()
 
 void EdIOWin::EdIOOK_bt_Action()
 {
+    // A clip's span must hold at least one frame: the other way round its length would be
+    // negative and the running times would go backwards.
+    if (m_cliploaded && edittype.compare(QStringLiteral("Clip"), Qt::CaseInsensitive) == 0
+        && inpoint >= outpoint) {
+        MsgBox(QStringLiteral("The In point must be before the Out point. Set them again, or "
+                              "Cancel."));
+        return;
+    }
     const int row = editedrow();
     if (row < 0) {
         MsgBox(QStringLiteral("The item being edited is no longer in the playlist; nothing was "
@@ -157,43 +171,35 @@ void EdIOWin::sourceed_Change()
     setautostring(9, QStringLiteral("%1").arg(source, 2, 10, QLatin1Char('0')));
 }
 
-bool EdIOWin::DSKKeyOnOFF_MouseDown(int, int)
+void EdIOWin::DSKKeyOnOFF_Action()
 {
-    setautostring(13, DSKKeyOnOFF->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-    return false;
+    setautostring(13, bitOf(DSKKeyOnOFF));
 }
 
-bool EdIOWin::LogoKeyOnOff_MouseDown(int, int)
+// Turning the logo key off turns every logo off with it.
+void EdIOWin::LogoKeyOnOff_Action()
 {
-    if (!LogoKeyOnOff->isChecked()) {
-        setautostring(14, QStringLiteral("1"));
-        return false;
+    setautostring(14, bitOf(LogoKeyOnOff));
+    if (LogoKeyOnOff->isChecked()) {
+        return;
     }
-    setautostring(14, QStringLiteral("0"));
     for (int logo = 1; logo <= 10; ++logo) {
         setautostring(14 + logo, QStringLiteral("0"));
         LogoCheck[logo - 1]->setChecked(false);
     }
-    return false;
 }
 
-bool EdIOWin::LogoCheck_MouseDown(int index, int, int)
+// A logo turned on turns the logo key on; the last logo turned off leaves the key as it is.
+void EdIOWin::LogoCheck_Action(int index)
 {
-    if (!LogoCheck[index]->isChecked()) {
-        setautostring(15 + index, QStringLiteral("1"));
-        if (!LogoKeyOnOff->isChecked()) {
-            LogoKeyOnOff->setChecked(true);
-            setautostring(14, QStringLiteral("1"));
-        }
-    } else {
-        setautostring(15 + index, QStringLiteral("0"));
+    setautostring(15 + index, bitOf(LogoCheck[index]));
+    if (LogoCheck[index]->isChecked() && !LogoKeyOnOff->isChecked()) {
+        LogoKeyOnOff->setChecked(true);
+        setautostring(14, QStringLiteral("1"));
     }
-    return false;
 }
 
-bool EdIOWin::GPICheck_MouseDown(int index, int, int)
+void EdIOWin::GPICheck_Action(int index)
 {
-    setautostring(27 + index,
-                  GPICheck[index]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
-    return false;
+    setautostring(27 + index, bitOf(GPICheck[index]));
 }

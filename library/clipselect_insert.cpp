@@ -4,6 +4,7 @@
 #include "library/LiveDuration.h"
 #include "library/clipselect.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "sync/Automation.h"
 
 #include <QDir>
@@ -14,7 +15,8 @@
 
 // Inserting clips and live events into the playlist. Each item goes in a new row below the
 // playlist's selected row (after the last row when none is selected) or at the end; the new row is
-// selected before it is filled, so the next item follows it.
+// selected, so the next item follows it. A row goes in only when its item is complete: a clip that
+// cannot be an item is reported and adds no row.
 namespace {
 int baseRow(bool atEnd)
 {
@@ -23,16 +25,6 @@ int baseRow(bool atEnd)
         return grid.ListIndex();
     }
     return grid.ListCount() - 1;
-}
-
-// Inserts an empty row below base, selects it and returns it.
-int newRow(bool atEnd)
-{
-    CustomCellListbox &grid = *Window1::get().CSchedList;
-    const int row = baseRow(atEnd) + 1;
-    grid.InsertRow(row);
-    grid.setListIndex(row);
-    return row;
 }
 } // namespace
 
@@ -47,8 +39,7 @@ void clipselect::insertclips(bool selectedOnly, bool atEnd)
             Globals::get().dodiserror(QStringLiteral("Error Inserting row"));
             return;
         }
-        const QString clip = QDir(currentdirectory).filePath(filelist->CellText(1, i));
-        w.dosetfile(newRow(atEnd), clip);
+        w.insertclip(baseRow(atEnd) + 1, QDir(currentdirectory).filePath(filelist->CellText(1, i)));
     }
     w.Showclipcount();
 }
@@ -77,7 +68,7 @@ void clipselect::PushButton2_Action()
 // row builder asks for a clip.
 void clipselect::filelist_CellDblClick(int, int, int, int)
 {
-    Window1::get().dosetfile(newRow(false), currentfile);
+    Window1::get().insertclip(baseRow(false) + 1, currentfile);
 }
 
 void clipselect::insertlive(bool atEnd)
@@ -92,7 +83,7 @@ void clipselect::insertlive(bool atEnd)
         type = QStringLiteral("Live Hold");
     }
     const int source = std::max(0, LiveSrc_pop->currentIndex());
-    Window1::get().dosetlive(newRow(atEnd), type, seconds, source);
+    Window1::get().insertitem(baseRow(atEnd) + 1, liveitem(type, seconds, source));
 }
 
 void clipselect::InsertLive_BT_Action()

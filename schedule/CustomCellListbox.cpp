@@ -657,15 +657,18 @@ void CustomCellListbox::mousePressEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     m_pressRow = -1;
     m_dragging = false;
-    m_pressTakenByCell = Event_MouseDown(pos.x(), pos.y());
-    if (m_pressTakenByCell) {
-        return;
-    }
+    m_pressTakenByCell = false;
+    // The heading covers the row scrolled just above the first one shown: a press there is the
+    // heading's alone and never reaches that row's cell.
     if (pos.y() < headingHeight()) {
         const int column = findEventLocation(pos.x(), headingHeight()).column;
         if (column >= 0 && !(HeaderPressed && HeaderPressed(column))) {
             sortOnColumn(column);
         }
+        return;
+    }
+    m_pressTakenByCell = Event_MouseDown(pos.x(), pos.y());
+    if (m_pressTakenByCell) {
         return;
     }
     const Location at = findEventLocation(pos.x(), pos.y());
@@ -721,7 +724,14 @@ void CustomCellListbox::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (m_dragging) {
-        finishDrag(pos.y());
+        if (viewport()->rect().contains(pos)) {
+            finishDrag(pos.y());
+        } else {
+            // Released outside the grid: the drag is given up and nothing moves.
+            m_dragging = false;
+            m_dropIndicator = -1;
+            viewport()->update();
+        }
     }
     m_pressRow = -1;
 }

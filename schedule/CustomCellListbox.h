@@ -165,12 +165,13 @@ public:
     // A key the grid has; True: handled, the grid does nothing with it. Delete and Backspace
     // arrive as Chr(8).
     std::function<bool(const QString &key)> KeyDown;
-    // True: handled; otherwise the grid sorts on the column.
+    // A press on the heading, which goes nowhere else. True: handled; otherwise the grid sorts
+    // on the column.
     std::function<bool(int column)> HeaderPressed;
     // A row drag begins; True lets it go on. A drag reorder raises DragRow, then
     // DragReorderRows with the new position (the index the row is dropped before, counted in
     // the list as it was before the move), then moves the row unless that handler answered
-    // True, then DropObject.
+    // True, then DropObject. A drag released outside the grid raises neither and moves nothing.
     std::function<bool(int row)> DragRow;
     std::function<bool(int newPosition, int parentRow)> DragReorderRows;
     std::function<void(int action)> DropObject;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class CustomCellListbox;
 
 // Builds the four automation cells of a playlist row (columns 15 to 18) from its automation
@@ -17,10 +19,29 @@ void makeautomationcells(ListBoxModel::Row &row, CustomCellListbox &grid);
 // An automation string padded on the right with "0" and cut to its 38 characters.
 QString paddedautostring(const QString &autostring);
 
-// Fills a row for a new item of seconds: its duration and display time, status, in and out points
-// 0, the automation string and its cells, and a new item id. Its running times are the caller's.
-void fillnewitem(CustomCellListbox &grid,
-                 int row,
-                 double seconds,
-                 const QString &status,
-                 const QString &autostring);
+// A new item of the playlist, complete before it goes into a row: a row is filled from a whole
+// item or not at all, so no half-built row is ever saved or played.
+struct NewItem
+{
+    QString location;
+    QString name;
+    double seconds = 0;
+    QString status;
+    QString autostring;
+    QString itemid;
+};
+
+// The item of a clip file: its absolute path and name, its length, status "1", 38 "0" and a new
+// item id. Nothing, with the reason in error, when the path holds a character that a schedule
+// file cannot carry (TAB, CR, LF), when the file is not there, or when it does not open as a
+// movie with pictures (a sound-only file, a text file).
+std::optional<NewItem> clipitem(const QString &file, QString *error);
+
+// The item of a live event: "Live Event Hold" when type is "Live Hold" (letter case ignored),
+// else "Live Event Timed"; status "3"; the switcher source in the automation string.
+NewItem liveitem(const QString &type, int seconds, int source);
+
+// Writes an item into a row: location, name, duration and its display time, status, in and out
+// points 0, the automation string and its cells, and the item id. The mark, the level and the
+// running times stay; the running times are the caller's.
+void fillnewitem(CustomCellListbox &grid, int row, const NewItem &item);

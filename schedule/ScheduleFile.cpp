@@ -9,6 +9,7 @@
 
 namespace {
 constexpr QChar kCr = QLatin1Char('\r');
+constexpr QChar kLf = QLatin1Char('\n');
 constexpr QChar kTab = QLatin1Char('\t');
 
 constexpr quint64 kEveryByte = 0x0101010101010101ull;
@@ -186,11 +187,30 @@ QString ScheduleFile::fileFault(QByteArrayView bytes, char end)
     return binary.isEmpty() ? QStringLiteral("is not a schedule (no line ends)") : binary;
 }
 
-QByteArray ScheduleFile::compose(const QString &settings, const ListBoxModel &rows)
+QByteArray ScheduleFile::compose(const QString &settings,
+                                 const ListBoxModel &rows,
+                                 QVector<BlankedCell> *blanked)
 {
     QString text;
     text.reserve((rows.ListCount() + 1) * 160);
-    text += settings;
+    // Appends a cell's text with each TAB (unless keepTabs), CR and LF in it turned into a blank.
+    auto append = [&text, blanked](const QString &cell, bool keepTabs, int row, int column) {
+        auto isBreak = [keepTabs](QChar ch) {
+            const char16_t c = ch.unicode();
+            return c < u' ' && (c == u'\r' || c == u'\n' || (c == u'\t' && !keepTabs));
+        };
+        if (std::none_of(cell.cbegin(), cell.cend(), isBreak)) {
+            text += cell;
+            return;
+        }
+        QString blank = cell;
+        std::replace_if(blank.begin(), blank.end(), isBreak, QLatin1Char(' '));
+        text += blank;
+        if (blanked) {
+            blanked->append({row, column});
+        }
+    };
+    append(settings, true, -1, 0);
     text += kCr;
     const int columns = std::min(rows.ColumnCount(), kColumns);
     for (int r = 0; r < rows.ListCount(); ++r) {
@@ -199,12 +219,26 @@ QByteArray ScheduleFile::compose(const QString &settings, const ListBoxModel &ro
                 text += kTab;
             }
             if (c < columns) {
-                text += rows.Cell(r, c);
+                append(rows.Cell(r, c), false, r, c);
             }
         }
         text += kCr;
     }
     return text.toUtf8();
+}
+
+bool ScheduleFile::fitsACell(const QString &text)
+{
+    return !text.contains(kTab) && !text.contains(kCr) && !text.contains(kLf);
+}
+
+QString ScheduleFile::visibleText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(kTab, QStringLiteral("[TAB]"));
+    shown.replace(kCr, QStringLiteral("[CR]"));
+    shown.replace(kLf, QStringLiteral("[LF]"));
+    return shown;
 }
 
 bool ScheduleFile::write(const QString &path, const QByteArray &bytes, QString *error)

@@ -64,9 +64,24 @@ public:
     // its settings line.
     static QString fileFault(QByteArrayView bytes, char end);
 
+    // Where compose put a blank for a TAB, CR or LF: row -1 is the settings line.
+    struct BlankedCell
+    {
+        int row = 0;
+        int column = 0;
+    };
+
     // The bytes of a schedule: the settings line, then each row's first kColumns cells joined by
-    // TAB, every line ended by CR. Cell texts go out as they are.
-    static QByteArray compose(const QString &settings, const ListBoxModel &rows);
+    // TAB, every line ended by CR, so a file always has one line a row and kColumns fields a
+    // line. A TAB, CR or LF inside a cell (a CR or LF in the settings line, whose TABs separate
+    // its fields) goes out as a blank; blanked lists those cells.
+    static QByteArray compose(const QString &settings,
+                              const ListBoxModel &rows,
+                              QVector<BlankedCell> *blanked = nullptr);
+    // Whether a text can be a cell of a schedule file as it is: it holds no TAB, CR or LF.
+    static bool fitsACell(const QString &text);
+    // The text with its TAB, CR and LF shown as "[TAB]", "[CR]" and "[LF]", for messages.
+    static QString visibleText(const QString &text);
     // Replaces the file at path with bytes, atomically: on failure the old file stays as it was.
     [[nodiscard]] static bool write(const QString &path, const QByteArray &bytes, QString *error);
 

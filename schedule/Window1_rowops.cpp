@@ -30,10 +30,7 @@ void Window1::clearchecks(int firstRow)
 void Window1::doinsertrow()
 {
     const int selected = CSchedList->ListIndex();
-    const int row = (selected >= 0 ? selected : CSchedList->ListCount() - 1) + 1;
-    CSchedList->InsertRow(row);
-    CSchedList->setListIndex(row);
-    dosetfile(row, {});
+    insertclip((selected >= 0 ? selected : CSchedList->ListCount() - 1) + 1, {});
     Showclipcount();
 }
 
@@ -90,13 +87,7 @@ void Window1::dosetlive(int row, const QString &type, int seconds, int source)
     if (row < 0) {
         return;
     }
-    const bool held = sameText(type, "Live Hold");
-    const QString autostring = AutomationBits::withSource(source);
-    CustomCellListbox &grid = *CSchedList;
-    grid.setCell(row, Location, QStringLiteral("Live"));
-    grid.setCell(
-        row, Name, held ? QStringLiteral("Live Event Hold") : QStringLiteral("Live Event Timed"));
-    fillnewitem(grid, row, seconds, QStringLiteral("3"), autostring);
+    fillnewitem(*CSchedList, row, liveitem(type, seconds, source));
     additup(row);
     Showclipcount();
 }

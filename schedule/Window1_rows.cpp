@@ -1,46 +1,79 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
-#include "core/PlayoutMedia.h"
 #include "platform/DialogService.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/RowCells.h"
 #include "schedule/RowTimes.h"
+#include "schedule/ScheduleFile.h"
 
 #include <QFileInfo>
 
 using namespace PlaylistColumn;
 
+namespace {
+// The clip chooser of the row builders; empty when the operator cancels.
+QString askforclip()
+{
+    return DialogService::current().openFile(
+        QStringLiteral("Choose a DV clip..."),
+        QStringLiteral("DV and QuickTime movies (*.dv *.dif *.mov *.qt *.moov)"),
+        Globals::get().mybasepath);
+}
+
+// A file name in a message, its TAB, CR and LF shown rather than obeyed.
+QString shown(const QString &file)
+{
+    return ScheduleFile::visibleText(QFileInfo(file).absoluteFilePath());
+}
+} // namespace
+
+// The row keeps what it held until a whole new item is there to replace it.
 void Window1::dosetfile(int row, const QString &file)
 {
     if (row < 0) {
         return;
     }
-    // The row is in the list already, whether or not a clip is set in it.
-    Showclipcount();
-    QString path = file;
+    const QString path = file.isEmpty() ? askforclip() : file;
     if (path.isEmpty()) {
-        path = DialogService::current().openFile(
-            QStringLiteral("Choose a DV clip..."),
-            QStringLiteral("DV and QuickTime movies (*.dv *.dif *.mov *.qt *.moov)"),
-            Globals::get().mybasepath);
-    }
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
         return;
     }
-    CustomCellListbox &grid = *CSchedList;
-    grid.setCell(row, Location, QFileInfo(path).absoluteFilePath());
-    grid.setCell(row, Name, QFileInfo(path).fileName());
     QString error;
-    const std::shared_ptr<Movie> movie = PlayoutMedia::openClip(path, &error);
-    if (!movie) {
-        Globals::get().debugconsole(QStringLiteral("TAVRO DV: ") + path + QStringLiteral(": ")
-                                    + error);
+    const std::optional<NewItem> item = clipitem(path, &error);
+    if (!item) {
+        Globals::get().dodiserror(QStringLiteral("dosetfile error ") + shown(path)
+                                  + QStringLiteral(": ") + error);
         return;
     }
-    const double seconds = PlayoutMedia::durationSeconds(*movie);
-    fillnewitem(grid, row, seconds, QStringLiteral("1"), QString(38, QLatin1Char('0')));
+    fillnewitem(*CSchedList, row, *item);
     additup(row);
+}
+
+void Window1::insertitem(int row, const NewItem &item)
+{
+    CustomCellListbox &grid = *CSchedList;
+    grid.InsertRow(row);
+    fillnewitem(grid, row, item);
+    grid.setListIndex(row);
+    additup(row);
+    Showclipcount();
+}
+
+bool Window1::insertclip(int row, const QString &file)
+{
+    const QString path = file.isEmpty() ? askforclip() : file;
+    if (path.isEmpty()) {
+        return false;
+    }
+    QString error;
+    const std::optional<NewItem> item = clipitem(path, &error);
+    if (!item) {
+        Globals::get().dodiserror(QStringLiteral("Error Inserting row ") + shown(path)
+                                  + QStringLiteral(": ") + error);
+        return false;
+    }
+    insertitem(row, *item);
+    return true;
 }
 
 void Window1::additup(int fromRow)

@@ -24,6 +24,25 @@ QString absolutePath(const QString &file)
     return QFileInfo(file).absoluteFilePath();
 }
 
+// One console line for a save that had to blank TABs, CRs or LFs, naming the first few cells
+// (rows and columns counted from 0, as the grid counts them).
+void reportblanked(const QString &path, const QVector<ScheduleFile::BlankedCell> &blanked)
+{
+    constexpr int kNamed = 5;
+    QStringList cells;
+    for (const ScheduleFile::BlankedCell &cell : blanked.mid(0, kNamed)) {
+        cells << (cell.row < 0 ? QStringLiteral("the settings line")
+                               : QStringLiteral("row %1 column %2").arg(cell.row).arg(cell.column));
+    }
+    if (blanked.size() > kNamed) {
+        cells << QStringLiteral("%1 more").arg(blanked.size() - kNamed);
+    }
+    Globals::get().debugconsole(
+        QStringLiteral("TAVRO DV: Saving Sched ") + path + QStringLiteral(": a TAB, CR or LF in ")
+        + cells.join(QStringLiteral(", "))
+        + QStringLiteral(" was saved as a blank, so each row stays one line"));
+}
+
 // Replaces the playlist's rows by rows (their automation cells made as they were read) in one step;
 // the rows given up are freed over the next passes.
 void fillPlaylist(Window1 &w, QVector<ListBoxModel::Row> rows)
@@ -148,8 +167,12 @@ void Window1::writesched(const QString &file)
     const QString path = absolutePath(file);
     g.curfile = path;
     QString error;
-    if (!ScheduleFile::write(
-            path, ScheduleFile::compose(g.myschedprefs, CSchedList->model()), &error)) {
+    QVector<ScheduleFile::BlankedCell> blanked;
+    const QByteArray bytes = ScheduleFile::compose(g.myschedprefs, CSchedList->model(), &blanked);
+    if (!blanked.isEmpty()) {
+        reportblanked(path, blanked);
+    }
+    if (!ScheduleFile::write(path, bytes, &error)) {
         g.dodiserror(QStringLiteral("Error: Saving Sched ") + path + QStringLiteral(": ") + error);
     }
 }

@@ -169,11 +169,13 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
     }
     ::Mlt::Producer *producer = m_mlt->producer.get();
     if (!producer) {
+        result.failed = true;
         return result;
     }
     producer->seek(int(request.frame));
     std::unique_ptr<::Mlt::Frame> frame(producer->get_frame());
     if (!frame || !frame->is_valid()) {
+        result.failed = true;
         return result;
     }
     if (result.picture && d.width > 0) {

@@ -44,6 +44,7 @@ public:
         bool sound = false;
         std::vector<qint16> samples; // interleaved stereo
         quint64 generation = 0;
+        bool failed = false; // the clip could not be opened or read: black and silence
     };
 
     // notify runs on the decoder's thread when a result is ready and none was waiting before.

@@ -1,10 +1,13 @@
 #include "platform/media/PreviewPlayer.h"
 
+#include "platform/SystemConsole.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/PreviewDecoder.h"
 
+#include <QLocale>
 #include <QMetaObject>
+#include <QTime>
 
 #include <algorithm>
 
@@ -56,6 +59,7 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
     m_skipped = 0;
     m_loop.reset();
     m_shownFrame = -1;
+    m_failureReported = false;
     const bool picture = m_movie && m_movie->clip() && m_movie->MovieWidth() > 0;
     if (!picture && m_display) {
         m_display->showFrame(QImage()); // black: nothing to show
@@ -275,6 +279,11 @@ void PreviewPlayer::deliver()
     for (media::PreviewDecoder::Result &result : m_decoder->take()) {
         if (result.generation != m_generation) {
             continue;
+        }
+        if (result.failed && !m_failureReported) {
+            m_failureReported = true;
+            SystemConsole::writeLine(QLocale().toString(QTime::currentTime(), QLocale::LongFormat),
+                                     QStringLiteral("Preview: cannot decode ") + m_movie->path());
         }
         if (result.picture) {
             m_shownFrame = result.frame;

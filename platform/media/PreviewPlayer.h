@@ -144,5 +144,6 @@ private:
     std::optional<std::pair<qint64, qint64>> m_loop;
     quint64 m_generation = 0; // results asked for before a stop or a jump are dropped
     qint64 m_shownFrame = -1;
+    bool m_failureReported = false; // a clip that cannot be decoded is reported once
     int m_volume = 256;
 };

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -60,6 +61,23 @@ protected:
         auto *corner = grid.findChild<QAbstractButton *>();
         ASSERT_NE(corner, nullptr);
         QTest::mouseClick(corner, Qt::LeftButton);
+    }
+
+    void clickRow(int y, Qt::KeyboardModifiers modifiers = {})
+    {
+        const QRect cell = grid.visualRect(grid.model()->index(y - 1, 0));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, cell.center());
+    }
+
+    QStringList selectedNames()
+    {
+        QStringList names;
+        for (int row = 1; row <= grid.Rows(); ++row) {
+            if (grid.selectionModel()->isRowSelected(row - 1)) {
+                names.append(grid.CellText(1, row));
+            }
+        }
+        return names;
     }
 
     CGridSort grid;
@@ -190,5 +208,47 @@ TEST_F(CGridSortTest, EqualTextsStayTogether)
               (QStringList{QStringLiteral("charlie.dv"), QStringLiteral("delta.dv")}));
     EXPECT_EQ(sorted.mid(2).join(QLatin1Char(' ')).toLower(),
               QStringLiteral("echo.dv echo.dv echo.dv"));
+}
+
+// The owner reads its chosen file from the selection: a sort moves the selection with its rows
+// and says so once, so the highlighted file is always the chosen one. Each sort here moves one
+// of the two selected rows at least.
+TEST_F(CGridSortTest, TheSelectionStaysOnItsRowsThroughASort)
+{
+    grid.setSelectionBehavior(QAbstractItemView::SelectRows); // as the clip browser has it
+    clickRow(2);                                              // Alpha.dv
+    clickRow(5, Qt::ControlModifier);                         // echo.dv
+    ASSERT_EQ(selectedNames(),
+              (QStringList{QStringLiteral("Alpha.dv"), QStringLiteral("echo.dv")}));
+    QSignalSpy changes(&grid, &QTableWidget::itemSelectionChanged);
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> sort;
+    } steps[] = {{"by name", [this] { clickHeader(1); }},
+                 {"by name reversed", [this] { clickHeader(1); }},
+                 {"by size", [this] { clickHeader(3); }},
+                 {"corner", [this] { clickCorner(); }},
+                 {"by code", [this] { grid.Sort(2); }}};
+
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const QStringList order = column(1);
+        changes.clear();
+        step.sort();
+        ASSERT_NE(column(1), order);
+        QStringList selected = selectedNames();
+        selected.sort();
+        EXPECT_EQ(selected, (QStringList{QStringLiteral("Alpha.dv"), QStringLiteral("echo.dv")}));
+        EXPECT_EQ(changes.count(), 1);
+        EXPECT_EQ(grid.CellText(1, grid.currentRow() + 1), QStringLiteral("echo.dv"))
+            << "the current row goes along";
+    }
+
+    // A sort that leaves the selected rows where they were raises nothing.
+    changes.clear();
+    grid.Sort(2);
+    EXPECT_EQ(changes.count(), 0);
 }
 } // namespace

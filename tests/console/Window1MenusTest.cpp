@@ -258,14 +258,15 @@ TEST_F(Window1MenusTest, CommandsThatDoNothingHere)
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(Window1MenusTest, ManualClipAddInsertsARowAfterTheSelection)
+TEST_F(Window1MenusTest, ManualClipAddCancelledAddsNoRow)
 {
     addRows({"a", "b"});
     w->CSchedList->setListIndex(0);
     dialogs.paths.push_back(QString()); // the operator cancels the clip chooser
     choose("MenuManAdd");
-    EXPECT_EQ(names(), QStringList({"a", "", "b"}));
-    EXPECT_EQ(w->CSchedList->ListIndex(), 1);
+    EXPECT_EQ(dialogs.prompts, QStringList({"Choose a DV clip..."}));
+    EXPECT_EQ(names(), QStringList({"a", "b"}));
+    EXPECT_EQ(w->CSchedList->ListIndex(), 0);
 }
 
 TEST_F(Window1MenusTest, ItemInfoNeedsASelection)

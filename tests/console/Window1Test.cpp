@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/RowCells.h"
 #include "sync/Automation.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
@@ -397,6 +398,41 @@ TEST_F(Window1Test, HeadingClicksNeverSortThePlaylist)
     const QStringList before = names();
     QTest::mouseClick(window.CSchedList->viewport(), Qt::LeftButton, {}, QPoint(60, 5));
     EXPECT_EQ(names(), before);
+}
+
+// Scrolled, the heading lies over the row above the first one shown; a press on "Source" or
+// "GPIs" there once opened that row's source menu or switched its GPI.
+TEST_F(Window1Test, HeadingClicksWhileScrolledLeaveTheHiddenRowAlone)
+{
+    Window1 &window = shown();
+    CustomCellListbox *grid = window.CSchedList;
+    fillRows(12);
+    const QString autostring = QString(38, QLatin1Char('0'));
+    for (int row = 0; row < 12; ++row) {
+        grid->setCell(row, 13, autostring);
+        makeautomationcells(*grid, row, autostring);
+    }
+    grid->setColumnWidths(QStringLiteral("25,0,200,0,0,60,70,0,0,0,0,0,0,0,0,100,35,290,110,0"));
+    grid->setScrollPosition(4);
+    ASSERT_EQ(grid->ScrollPosition(), 4);
+
+    const struct
+    {
+        const char *heading;
+        int column;
+    } cases[] = {{"Source", 15}, {"Keyer", 16}, {"Logos", 17}, {"GPIs", 18}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.heading);
+        const QPoint onHeading(grid->cellRect(0, c.column).left() + 5, 5);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, onHeading);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, onHeading);
+        for (int row = 0; row < 12; ++row) {
+            EXPECT_EQ(grid->Cell(row, 13), autostring) << "row " << row;
+        }
+        EXPECT_TRUE(dialogs.prompts.isEmpty()) << dialogs.prompts.join(' ').toStdString();
+        EXPECT_EQ(names().first(), QStringLiteral("clip 0"));
+    }
 }
 
 TEST_F(Window1Test, MissingFacesFallBackToAnInstalledOne)

@@ -396,7 +396,10 @@ TEST_F(PlayoutTest, FillingARowFromAClip)
     w->dosetfile(0, QString());
     EXPECT_EQ(grid.Cell(0, PlaylistColumn::Location), "");
 
-    // A file that does not open as a movie writes only the location and the name.
+    w->dosetfile(0, clipPath("c1.dv"));
+    const QString c1Id = grid.Cell(0, PlaylistColumn::ItemId);
+
+    // A file that does not open as a movie is reported and leaves the row as it was.
     const QString bad = home() + "/bad.dv";
     {
         QFile f(bad);
@@ -404,10 +407,11 @@ TEST_F(PlayoutTest, FillingARowFromAClip)
         f.write("x");
     }
     w->dosetfile(0, bad);
-    EXPECT_EQ(grid.Cell(0, PlaylistColumn::Name), "bad.dv");
-    EXPECT_EQ(grid.Cell(0, PlaylistColumn::ItemId), "");
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::Name), "c1.dv");
+    EXPECT_EQ(grid.Cell(0, PlaylistColumn::ItemId), c1Id);
+    ASSERT_EQ(reportedErrors().size(), 1);
+    EXPECT_TRUE(reportedErrors().first().startsWith("dosetfile error " + bad + ": "));
 
-    w->dosetfile(0, clipPath("c1.dv"));
     dialogs.paths.push_back(clipPath("c2.dv"));
     w->dosetfile(1, QString());
     QStringList cells;

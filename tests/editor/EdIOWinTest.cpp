@@ -85,7 +85,7 @@ protected:
         return EdIOWin::get();
     }
 
-    QStringList cells(int row, std::initializer_list<int> columns)
+    QStringList cells(int row, const QList<int> &columns)
     {
         QStringList texts;
         for (int c : columns) {
@@ -411,6 +411,87 @@ TEST_F(EdIOWinTest, AutomationSettings)
     EXPECT_EQ(shown,
               "00000000" + QString("10") + "00" + "0" + "1" + QString(10, '0') + "00" + "10000001"
                   + "0000");
+}
+
+// A box stores what it shows once the click is over: a press released off the box changes
+// neither; a click and the space bar change both.
+TEST_F(EdIOWinTest, CheckBoxesStoreWhatTheyShowAfterTheClick)
+{
+    Automation::get().automationon = true;
+    EdIOWin &e = edit(0);
+
+    const struct
+    {
+        const char *name;
+        CheckBox *box;
+        int pos;
+    } cases[] = {{"DSK", e.DSKKeyOnOFF, 13},
+                 {"logo key", e.LogoKeyOnOff, 14},
+                 {"logo 3", e.LogoCheck[2], 17},
+                 {"GPI 5", e.GPICheck[4], 31}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto stored = [&e, &c] { return e.autostring.mid(c.pos - 1, 1); };
+        const QString before = e.autostring;
+        const QPoint on = c.box->rect().center();
+        QTest::mousePress(c.box, Qt::LeftButton, {}, on);
+        QTest::mouseMove(c.box, on + QPoint(0, 40));
+        QTest::mouseRelease(c.box, Qt::LeftButton, {}, on + QPoint(0, 40));
+        EXPECT_FALSE(c.box->isChecked());
+        EXPECT_EQ(e.autostring, before);
+
+        QTest::mouseClick(c.box, Qt::LeftButton, {}, on);
+        EXPECT_TRUE(c.box->isChecked());
+        EXPECT_EQ(stored(), "1");
+        EXPECT_EQ(e.autostringdis->text(), e.autostring);
+
+        QTest::keyClick(c.box, Qt::Key_Space);
+        EXPECT_FALSE(c.box->isChecked());
+        EXPECT_EQ(stored(), "0");
+    }
+    QTest::mouseClick(e.GPICheck[4], Qt::LeftButton, {}, e.GPICheck[4]->rect().center());
+    const QString shown = e.autostringdis->text();
+    QTest::mouseClick(e.EdIOOK_bt, Qt::LeftButton);
+    EXPECT_EQ(grid().Cell(0, AutoString), shown);
+    EXPECT_EQ(shown.mid(26, 8), "00001000");
+}
+
+// An in point at or after the out point would give the item a negative or empty length: OK
+// refuses it, says why and writes nothing; the editor stays open to set the points again.
+TEST_F(EdIOWinTest, OkRefusesAnInPointAtOrAfterTheOutPoint)
+{
+    const QList<int> written = {
+        InPoint, OutPoint, Level, Duration, DurationText, RunningEnd, AutoString};
+    const QStringList before = cells(1, written);
+    const QStringList after = cells(2, {RunningEnd});
+    EdIOWin &e = edit(1);
+    auto setPoints = [&e](int in, int out) {
+        e.MyController->value = in;
+        e.MyController_ValueChanged();
+        QTest::mouseClick(e.BevelButton1, Qt::LeftButton); // Set In
+        e.MyController->value = out;
+        e.MyController_ValueChanged();
+        QTest::mouseClick(e.BevelButton2, Qt::LeftButton); // Set Out
+    };
+    const std::pair<int, int> refused[] = {{40, 10}, {25, 25}, {50, 0}};
+    for (const auto &[in, out] : refused) {
+        SCOPED_TRACE(testing::Message() << in << " to " << out);
+        setPoints(in, out);
+        e.DSKKeyOnOFF->click();
+        dialogs.messages.clear();
+        QTest::mouseClick(e.EdIOOK_bt, Qt::LeftButton);
+        ASSERT_TRUE(EdIOWin::exists());
+        EXPECT_EQ(dialogs.messages,
+                  QStringList({"The In point must be before the Out point. Set them again, or "
+                               "Cancel."}));
+        EXPECT_EQ(cells(1, written), before);
+        EXPECT_EQ(cells(2, {RunningEnd}), after);
+    }
+    setPoints(10, 40);
+    QTest::mouseClick(e.EdIOOK_bt, Qt::LeftButton);
+    EXPECT_FALSE(EdIOWin::exists());
+    EXPECT_EQ(cells(1, {InPoint, OutPoint, Duration}), QStringList({"0.4", "1.6", "1.2"}));
 }
 
 TEST_F(EdIOWinTest, OpeningAndTheLayoutWithoutAutomation)

@@ -11,6 +11,7 @@
 #include "platform/media/PreviewPlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/ScheduleFile.h"
 #include "sync/Automation.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
@@ -18,9 +19,11 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -269,6 +272,17 @@ TEST_F(ClipBrowserTest, OpeningAndClosing)
     Window1::get().cschedadd_Action();
     EXPECT_EQ(browser().sourcefolderpop->currentIndex(), -1);
     EXPECT_TRUE(listedNames().isEmpty());
+}
+
+TEST_F(ClipBrowserTest, PlusOpensTheBrowserAndScansTheFoldersOncePerClick)
+{
+    Window1 &window = Window1::get();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy scans(browser().sourcefolderpop->model(), &QAbstractItemModel::rowsInserted);
+    QTest::mouseClick(window.cschedadd, Qt::LeftButton);
+    EXPECT_TRUE(browser().isVisible());
+    EXPECT_EQ(scans.count(), 1);
 }
 
 // A movie with a given description, for the format text of unusual track lists.
@@ -526,48 +540,218 @@ TEST_F(ClipBrowserTest, InsertingClips)
                                              QItemSelectionModel::Select
                                                  | QItemSelectionModel::Rows);
     }
+    // The text file is no clip: it is reported and adds no row.
     b.BevelButton1_Action();
-    EXPECT_EQ(playlistNames(),
-              QStringList({"r0", "r1", "r2", "r3", "r4", "A.dv", "b.dv", "notes.txt", "r5"}));
-    EXPECT_EQ(playlist().ListIndex(), 7);
+    EXPECT_EQ(playlistNames(), QStringList({"r0", "r1", "r2", "r3", "r4", "A.dv", "b.dv", "r5"}));
+    EXPECT_EQ(playlist().ListIndex(), 6);
     EXPECT_EQ(playlist().Cell(5, Location), news + "/A.dv");
-    EXPECT_EQ(playlist().Heading(2), "Clip Name (9 items)");
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (8 items)");
+    ASSERT_EQ(reportedErrors().size(), 1);
+    EXPECT_TRUE(
+        reportedErrors().first().startsWith("Error Inserting row " + news + "/notes.txt: "));
 
     // "< Insert at End" with nothing selected adds nothing but still counts the items.
     b.filelist->clearSelection();
     playlist().setHeading(2, "x");
     b.BevelButton3_Action();
-    EXPECT_EQ(playlist().ListCount(), 9);
-    EXPECT_EQ(playlist().Heading(2), "Clip Name (9 items)");
+    EXPECT_EQ(playlist().ListCount(), 8);
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (8 items)");
 
     // "All" beside it appends every clip in the grid's order, also clips the check rejected.
     playlist().setListIndex(1);
     b.checkinfo("b.dv", "NON DV ");
     b.PushButton2_Action();
-    EXPECT_EQ(playlistNames().mid(9), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
-    EXPECT_EQ(playlist().ListIndex(), 12);
-    EXPECT_EQ(playlist().Heading(2), "Clip Name (13 items)");
+    EXPECT_EQ(playlistNames().mid(8), QStringList({"A.dv", "b.dv", "c-ntsc.dv"}));
+    EXPECT_EQ(playlist().ListIndex(), 10);
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (11 items)");
 }
 
 TEST_F(ClipBrowserTest, InsertingIntoAnEmptyListAndDoubleClick)
 {
     showNews();
     clipselect &b = browser();
-    // A double-click before any clip was chosen adds a row whose clip the open dialog asks for.
+    // A double-click before any clip was chosen asks for one with the open dialog.
+    dialogs.paths = {news + "/A.dv"};
     b.filelist_CellDblClick(0, 0, 1, 1);
     EXPECT_EQ(dialogs.prompts, QStringList({"Choose a DV clip..."}));
-    EXPECT_EQ(playlistNames(), QStringList({""}));
+    EXPECT_EQ(playlistNames(), QStringList({"A.dv"}));
 
     playlist().DeleteAllRows();
     playlist().setHeading(2, "x");
     b.PushButton1_Action();
-    EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+    EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "c-ntsc.dv"}));
 
     selectFile("b.dv");
     playlist().setListIndex(0);
     b.filelist_CellDblClick(0, 0, 1, 2);
-    EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
-    EXPECT_EQ(playlist().Heading(2), "Clip Name (5 items)");
+    EXPECT_EQ(playlistNames(), QStringList({"A.dv", "b.dv", "b.dv", "c-ntsc.dv"}));
+    EXPECT_EQ(playlist().Heading(2), "Clip Name (4 items)");
+}
+
+// An insert that cannot build its row whole adds no row at all: nothing half-filled is left to
+// be saved or to fail at playout. A cancelled chooser says nothing; the others say why.
+TEST_F(ClipBrowserTest, AFailedInsertLeavesNoRow)
+{
+    ASSERT_FALSE(DvFixture::makeSoundOnly(news, "sound only.mov").isEmpty());
+    fillPlaylist(3);
+    Window1::get().additup(0);
+    playlist().setListIndex(1);
+
+    const struct
+    {
+        const char *name;
+        QString file;
+        QString error;
+    } cases[] = {
+        {"cancelled chooser", {}, {}},
+        {"sound-only file", "sound only.mov", "Error Inserting row " + news + "/sound only.mov: "},
+        {"text file", "notes.txt", "Error Inserting row " + news + "/notes.txt: "},
+        {"file gone since the listing",
+         "gone.dv",
+         "Error Inserting row " + news + "/gone.dv: not found"},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clipselect::destroy(); // a new browser: no clip chosen yet
+        ASSERT_TRUE(QFile::copy(s_pal, news + "/gone.dv"));
+        browser().scanbase();
+        browser().sourcefolderpop->setCurrentIndex(popupRows().indexOf(QStringLiteral("News")));
+        if (!c.file.isEmpty()) {
+            selectFile(c.file);
+        }
+        QFile::remove(news + "/gone.dv");
+        const QString heading = playlist().Heading(2);
+        const qsizetype errorsBefore = reportedErrors().size();
+        browser().filelist_CellDblClick(0, 0, 1, 1);
+        EXPECT_EQ(playlistNames(), QStringList({"r0", "r1", "r2"}));
+        EXPECT_EQ(playlist().ListIndex(), 1);
+        EXPECT_EQ(playlist().Heading(2), heading);
+        const QStringList errors = reportedErrors().mid(errorsBefore);
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(errors.isEmpty());
+        } else {
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith(c.error)) << errors.first().toStdString();
+        }
+    }
+    EXPECT_EQ(dialogs.prompts, QStringList({"Choose a DV clip..."}));
+}
+
+// A clip whose name holds a TAB, CR or LF (Linux allows them) is refused by name: a schedule file
+// could not carry it. Every other name, however odd, is inserted, saved and read back as it was.
+TEST_F(ClipBrowserTest, NamesAScheduleCannotCarryAreRefusedAndTheRestReadBackAsSaved)
+{
+    const struct
+    {
+        QString name;
+        bool refused;
+    } cases[] = {{"a tab\there.dv", true},
+                 {"a cr\rhere.dv", true},
+                 {"an lf\nhere.dv", true},
+                 {"cr lf\r\n.dv", true},
+                 {"trailing tab.dv\t", true},
+                 {"b space and \u00fcmlaut.dv", false},
+                 {"c semi;colon \"quoted\" 'single'.dv", false},
+                 {"d \u27a4 mark \u2714.dv", false},
+                 {"e #hash %percent \\backslash.dv", false}};
+
+    const QString folder = root + "/Odd";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList accepted;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(QFile::copy(s_pal, folder + "/" + c.name)) << c.name.toStdString();
+        if (!c.refused) {
+            accepted << c.name;
+        }
+    }
+    browser().scanbase();
+    browser().sourcefolderpop->setCurrentIndex(popupRows().indexOf(QStringLiteral("Odd")));
+    ASSERT_EQ(listedNames().size(), int(std::size(cases)));
+    browser().LiveInsertType_bt[1]->click();
+    browser().insertlive(true); // a held live row first, for a row of another kind
+    browser().PushButton2_Action();
+
+    EXPECT_EQ(playlistNames().mid(1), accepted);
+    QStringList errors = reportedErrors();
+    errors.sort();
+    QStringList refusals;
+    for (const auto &c : cases) {
+        if (c.refused) {
+            refusals << "Error Inserting row " + ScheduleFile::visibleText(folder + "/" + c.name)
+                            + ": its path holds a TAB, CR or LF, which a schedule file cannot "
+                              "carry; rename it";
+        }
+    }
+    refusals.sort();
+    EXPECT_EQ(errors, refusals);
+
+    // Saved: one line a row, 20 fields a line. Read back: every cell as it was. Saved again: the
+    // same bytes.
+    QVector<QStringList> rows;
+    for (int row = 0; row < playlist().ListCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < 20; ++column) {
+            cells << playlist().Cell(row, column);
+        }
+        rows << cells;
+    }
+    Window1 &w = Window1::get();
+    const QString saved = home() + "/saved";
+    const QString again = home() + "/again";
+    w.writesched(saved);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QList<QByteArray> lines = bytes.split('\r');
+    ASSERT_EQ(lines.size(), rows.size() + 2);
+    for (const QByteArray &line : lines.mid(1, rows.size())) {
+        EXPECT_EQ(line.count('\t'), 19);
+        EXPECT_FALSE(line.contains('\n'));
+    }
+    w.OpenSched(saved, false);
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < 20; ++column) {
+            EXPECT_EQ(playlist().Cell(row, column), rows[row][column])
+                << "row " << row << " column " << column;
+        }
+    }
+    w.writesched(again);
+    QFile second(again);
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), bytes);
+    EXPECT_TRUE(console.filter("Saving Sched").isEmpty()) << "nothing had to be blanked";
+}
+
+// The clip inserted by a double-click is the one highlighted, also after a sort moved it.
+TEST_F(ClipBrowserTest, ADoubleClickAfterASortInsertsTheHighlightedClip)
+{
+    showNews();
+    clipselect &b = browser();
+    b.ShowWithin(&Window1::get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    CGridSort *grid = b.filelist;
+    auto rowCentre = [grid](int row) {
+        return grid->visualRect(grid->model()->index(row, 0)).center();
+    };
+    QHeaderView *header = grid->horizontalHeader();
+    const QPoint nameHeading(header->sectionViewportPosition(0) + 20, 5);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    ASSERT_EQ(b.currentfile, news + "/b.dv");
+    for (const char *sort : {"descending", "ascending"}) {
+        SCOPED_TRACE(sort);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeading);
+        const QModelIndexList highlighted = grid->selectionModel()->selectedRows();
+        ASSERT_EQ(highlighted.size(), 1);
+        const int row = highlighted.first().row();
+        const QString shown = grid->CellText(1, row + 1);
+        EXPECT_EQ(shown, "b.dv") << "the highlight stays on the chosen file";
+        // A double-click: the first click, then the second press that the system reports.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, rowCentre(row));
+        EXPECT_EQ(playlist().Cell(playlist().ListIndex(), Name), shown);
+    }
+    EXPECT_EQ(playlistNames(), QStringList({"b.dv", "b.dv"}));
 }
 
 TEST_F(ClipBrowserTest, InsertingLiveEvents)

@@ -63,6 +63,21 @@ inline QString make(const QString &folder,
     return run(args) ? path : QString();
 }
 
+// A QuickTime movie of one second of a 440 Hz tone and no pictures, as a sound-only file.
+inline QString makeSoundOnly(const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    return run({QStringLiteral("-f"),
+                QStringLiteral("lavfi"),
+                QStringLiteral("-i"),
+                QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1"),
+                QStringLiteral("-c:a"),
+                QStringLiteral("pcm_s16le"),
+                path})
+               ? path
+               : QString();
+}
+
 // Every frame of a movie (or those the select expression picks) decoded by the ffmpeg tool as
 // 8-bit grey pictures, one after another.
 inline QByteArray decodeGrey(const QString &path, const QString &select = QString())

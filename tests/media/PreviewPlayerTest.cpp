@@ -275,4 +275,20 @@ TEST_F(PreviewPlayerTest, PreviewsPlayTogetherApartFromTheProgram)
     EXPECT_EQ(PreviewPlayer::liveDecoders(), before);
 }
 
+TEST_F(PreviewPlayerTest, AClipGoneSinceItWasDescribedIsReportedOnce)
+{
+    const QString path = home() + "/gone.mov";
+    ASSERT_TRUE(QFile::copy(QDir(s_media->path()).filePath("one.mov"), path));
+    auto movie = Movie::open(path);
+    ASSERT_TRUE(movie);
+    ASSERT_TRUE(QFile::remove(path));
+    player.setMovie(movie);
+    player.Play();
+    playFor(200, {&player});
+    EXPECT_EQ(player.TimeValue(), 5);
+    EXPECT_EQ(display.currentFrame(), QImage());
+    EXPECT_EQ(player.levels().left, 0);
+    EXPECT_EQ(console.count("Preview: cannot decode " + path), 1);
+}
+
 } // namespace

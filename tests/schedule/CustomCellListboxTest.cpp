@@ -385,6 +385,35 @@ TEST_F(GridTest, HandledHeaderPressLeavesTheOrder)
     EXPECT_EQ(rowsInColumn(2), before);
 }
 
+// Scrolled by two rows, the heading lies over row 1: a press there is the heading's alone.
+TEST_F(GridTest, AHeadingPressNeverReachesTheRowScrolledUnderIt)
+{
+    grid->resize(300, 17 + 3 * rh);
+    grid->setScrollPosition(2);
+    ASSERT_EQ(grid->ScrollPosition(), 2);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(3, 1));
+    ASSERT_EQ(grid->lastClickedRow, 3);
+    auto hidden = putCell(1, 3);
+    QList<int> headings;
+    grid->HeaderPressed = [&headings](int column) {
+        headings.append(column);
+        return true;
+    };
+    int clicks = 0;
+    grid->CellClick = [&clicks](int, int, int, int) {
+        ++clicks;
+        return false;
+    };
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+    QTest::mouseDClick(viewport(), Qt::LeftButton, {}, QPoint(200, 5));
+    EXPECT_TRUE(hidden->calls.isEmpty()) << hidden->calls.join(' ').toStdString();
+    ASSERT_GE(headings.size(), 2);
+    EXPECT_EQ(headings.count(3), headings.size());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(grid->lastClickedRow, 3);
+    EXPECT_EQ(grid->ListIndex(), 3);
+}
+
 TEST_F(GridTest, SetautostringOverwritesFromAPosition)
 {
     struct Case
@@ -554,6 +583,42 @@ TEST_F(GridTest, RefusedDragMovesNothing)
     QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at(0, 2, 10, 2));
     EXPECT_FALSE(reordered);
     EXPECT_EQ(rowsInColumn(0), before);
+}
+
+TEST_F(GridTest, ADragReleasedOutsideTheGridChangesNothing)
+{
+    grid->EnableDragReorder = true;
+    QStringList events;
+    grid->DragReorderRows = [&events](int newPosition, int) {
+        events.append(QStringLiteral("DragReorderRows %1").arg(newPosition));
+        return false;
+    };
+    grid->DropObject = [&events](int) { events.append(QStringLiteral("DropObject")); };
+    const QStringList before = rowsInColumn(0);
+    const QSize size = viewport()->size();
+
+    const struct
+    {
+        const char *name;
+        QPoint release;
+    } cases[] = {{"above", {50, -20}},
+                 {"below", {50, size.height() + 20}},
+                 {"to the left", {-20, 17 + rh}},
+                 {"to the right", {size.width() + 20, 17 + rh}}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, at(3, 2, 10, rh / 2));
+        QTest::mouseMove(viewport(), at(1, 2, 10, 2));
+        QTest::mouseMove(viewport(), c.release);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, c.release);
+        EXPECT_TRUE(events.isEmpty()) << events.join(", ").toStdString();
+        EXPECT_EQ(rowsInColumn(0), before);
+    }
+    // The drag is over: the next press and release inside the grid only select.
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(1, 2));
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(grid->ListIndex(), 1);
 }
 
 TEST_F(GridTest, KeysReachTheOwnerAndArrowsMoveTheSelection)

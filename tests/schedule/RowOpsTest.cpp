@@ -30,40 +30,53 @@ TEST_F(RowOpsTest, ClearChecksEmptiesOnlyTheMarks)
     EXPECT_EQ(grid().ListCount(), 5);
 }
 
-TEST_F(RowOpsTest, InsertPutsAnEmptyRowAfterTheSelectionAndAsksForAClip)
-{
-    w().doinsertrow(); // empty grid, dialog cancelled
-    EXPECT_EQ(grid().ListCount(), 1);
-    EXPECT_EQ(grid().ListIndex(), 0);
-    EXPECT_EQ(column(9), QStringList({""}));
-
-    setRows({"a", "b", "c", "d", "e"});
-    grid().setListIndex(2);
-    w().doinsertrow();
-    EXPECT_EQ(column(2), QStringList({"a", "b", "c", "", "d", "e"}));
-    EXPECT_EQ(grid().ListIndex(), 3);
-
-    grid().setListIndex(-1);
-    w().doinsertrow();
-    EXPECT_EQ(grid().ListCount(), 7);
-    EXPECT_EQ(grid().ListIndex(), 6);
-    EXPECT_EQ(dialogs.prompts, QStringList(3, QStringLiteral("Choose a DV clip...")));
-}
-
-TEST_F(RowOpsTest, ManualClipAddCountsTheNewRowInTheHeading)
+// "Manual Clip Add" asks for the clip first: the row goes in after the selection (at the end
+// when there is none) only with its item whole, and is counted in the heading.
+TEST_F(RowOpsTest, ManualClipAddInsertsAWholeRowAfterTheSelectionOrNone)
 {
     const QString clip = DvFixture::make(home(), QStringLiteral("added.dv"), true, 5);
-    setRows({"a", "b"});
-    w().Showclipcount();
-    // The menu item, with a clip chosen and with the dialog cancelled: the row is there either way.
-    for (const QString &answer : {clip, QString()}) {
-        SCOPED_TRACE(answer.toStdString());
-        dialogs.paths = {answer};
+    const QString sound = DvFixture::makeSoundOnly(home(), QStringLiteral("sound.mov"));
+    ASSERT_FALSE(sound.isEmpty());
+
+    const struct
+    {
+        const char *name;
+        QString answer;
+        int selected;
+        QStringList names;
+        int selectedAfter;
+        bool reported;
+    } cases[] = {
+        {"cancelled", QString(), 1, {"a", "b", "c"}, 1, false},
+        {"a sound-only file", sound, 1, {"a", "b", "c"}, 1, true},
+        {"a clip after the selection", clip, 1, {"a", "b", "added.dv", "c"}, 2, false},
+        {"a clip with nothing selected", clip, -1, {"a", "b", "c", "added.dv"}, 3, false},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setRows({"a", "b", "c"});
+        grid().setListIndex(c.selected);
+        const qsizetype errorsBefore = errors().size();
+        dialogs.paths = {c.answer};
         w().MenuManAdd()->trigger();
+        EXPECT_EQ(column(2), c.names);
+        EXPECT_EQ(grid().ListIndex(), c.selectedAfter);
         EXPECT_EQ(grid().Heading(2),
                   QStringLiteral("Clip Name (%1 items)").arg(grid().ListCount()));
+        EXPECT_EQ(errors().size() - errorsBefore, c.reported ? 1 : 0);
+        if (c.names.size() == 4) {
+            const int row = int(c.names.indexOf(QStringLiteral("added.dv")));
+            EXPECT_EQ(grid().Cell(row, 3), QStringLiteral("0.2"));
+            EXPECT_FALSE(grid().Cell(row, 9).isEmpty());
+        }
     }
-    EXPECT_EQ(column(2), QStringList({"a", "b", "added.dv", ""}));
+    EXPECT_EQ(dialogs.prompts, QStringList(4, QStringLiteral("Choose a DV clip...")));
+
+    w().CSchedList->DeleteAllRows();
+    dialogs.paths = {QString()};
+    w().doinsertrow(); // an empty grid, the chooser cancelled: still empty
+    EXPECT_EQ(grid().ListCount(), 0);
 }
 
 TEST_F(RowOpsTest, RemoveRefusesTheItemOnAirUnlessPlayoutIsStopped)

@@ -199,3 +199,58 @@ TEST_F(SaveSchedTest, AFailedSaveKeepsTheOldFileAndIsReported)
     w().writesched(target);
     EXPECT_EQ(readFile(target).count('\r'), 4);
 }
+
+// A cell holding a TAB, CR or LF (a row from an older file, a name typed in) is saved with a
+// blank in its place, and the console says where: the file keeps one line a row and 20 fields a
+// line, and every other row reads back as it was written.
+TEST_F(SaveSchedTest, BreaksInsideCellsAreSavedAsBlanksAndTheOtherRowsReadBackAsWritten)
+{
+    const QString clean = writeFile(
+        clipRoot(), "Schedules/Monday/1000", schedule("1\tS", {itemLine("a"), itemLine("b")}));
+    w().OpenSched(clean, false);
+    const QString target = home() + QStringLiteral("/saved");
+    console.clear();
+    w().writesched(target);
+    const QList<QByteArray> before = readFile(target).split('\r').mid(0, 3);
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_TRUE(console.isEmpty());
+
+    const struct
+    {
+        const char *name;
+        int column;
+        QString text;
+        QString saved;
+    } cases[] = {{"TAB in the name", 2, "x\ty.dv", "x y.dv"},
+                 {"CR in the location", 1, "News\r", "News "},
+                 {"LF in an unread column", 19, "a\nb", "a b"},
+                 {"CR LF in the level", 14, "2\r\n56", "2  56"}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        const int row = w().CSchedList->ListCount();
+        w().CSchedList->AddRow();
+        w().CSchedList->setCell(row, c.column, c.text);
+        w().writesched(target);
+
+        const QList<QByteArray> lines = readFile(target).split('\r');
+        ASSERT_EQ(lines.size(), row + 3); // the settings line, the rows, nothing after the last CR
+        for (const QByteArray &line : lines.mid(1, row + 1)) {
+            EXPECT_EQ(line.count('\t'), 19) << line.toStdString();
+            EXPECT_FALSE(line.contains('\n'));
+        }
+        EXPECT_EQ(lines.mid(0, 3), before) << "the settings line and rows a and b";
+        EXPECT_EQ(QString::fromUtf8(lines[row + 1].split('\t')[c.column]), c.saved);
+        ASSERT_EQ(console.size(), 1);
+        EXPECT_EQ(console.first(),
+                  "TAVRO DV: Saving Sched " + target + ": a TAB, CR or LF in row "
+                      + QString::number(row) + " column " + QString::number(c.column)
+                      + " was saved as a blank, so each row stays one line");
+
+        // Read back, the row has its 20 columns and the blank where the break was.
+        w().OpenSched(target, false);
+        EXPECT_EQ(w().CSchedList->Cell(row, c.column), c.saved);
+        EXPECT_EQ(column(2).mid(0, 2), QStringList({"a", "b"}));
+    }
+}

@@ -75,23 +75,37 @@ TEST(ScheduleFileTest, WritesTwentyFieldsAndCrAfterEveryLine)
 {
     ListBoxModel rows(ScheduleFile::kColumns);
     rows.AddRow(QStringLiteral("➤"));
-    rows.setCell(0, 2, QStringLiteral("a\tb")); // a TAB in a cell goes out unchanged
-    rows.setCell(0, 19, QStringLiteral("end"));
+    rows.setCell(0, 2, QStringLiteral("a\tb")); // a TAB in a cell goes out as a blank
+    rows.setCell(0, 19, QStringLiteral("end\r\n"));
     rows.AddRow();
     rows.AddRow();
-    const QByteArray bytes = ScheduleFile::compose(QStringLiteral("0\tkeep"), rows);
+    rows.setCell(2, 5, QStringLiteral("\n"));
+    QVector<ScheduleFile::BlankedCell> blanked;
+    const QByteArray bytes = ScheduleFile::compose(QStringLiteral("0\tkeep\nall"), rows, &blanked);
     const QList<QByteArray> lines = bytes.split('\r');
     ASSERT_EQ(lines.size(), 5); // four lines, each ended by CR
-    EXPECT_EQ(lines[0], "0\tkeep");
-    EXPECT_EQ(lines[1], "\xE2\x9E\xA4\t\ta\tb" + QByteArray(17, '\t') + "end");
+    EXPECT_EQ(lines[0], "0\tkeep all") << "the settings line keeps its TABs";
+    EXPECT_EQ(lines[1], "\xE2\x9E\xA4\t\ta b" + QByteArray(17, '\t') + "end  ");
     EXPECT_EQ(lines[2], QByteArray(19, '\t'));
-    EXPECT_EQ(lines[3], QByteArray(19, '\t'));
+    EXPECT_EQ(lines[3], QByteArray(5, '\t') + " " + QByteArray(14, '\t'));
     EXPECT_TRUE(lines[4].isEmpty());
     EXPECT_FALSE(bytes.contains('\n'));
+    QStringList where;
+    for (const ScheduleFile::BlankedCell &cell : blanked) {
+        where << QStringLiteral("%1,%2").arg(cell.row).arg(cell.column);
+    }
+    EXPECT_EQ(where, QStringList({"-1,0", "0,2", "0,19", "2,5"}));
 
     EXPECT_EQ(ScheduleFile::compose(QString(), ListBoxModel(ScheduleFile::kColumns)), "\r");
+    EXPECT_TRUE(ScheduleFile::fitsACell(QStringLiteral("News/ümlaut \"1\".dv")));
+    for (const char *text : {"a\tb", "a\rb", "a\nb"}) {
+        EXPECT_FALSE(ScheduleFile::fitsACell(QString::fromLatin1(text))) << text;
+    }
+    EXPECT_EQ(ScheduleFile::visibleText(QStringLiteral("a\tb\r\nc")), "a[TAB]b[CR][LF]c");
 }
 
+// Lines of 20 fields come back byte for byte; a line of more fields (written by another program)
+// comes back as 20, its extra fields joined by blanks in the last, so it stays one line of 20.
 TEST(ScheduleFileTest, TwentyFieldLinesComeBackByteForByte)
 {
     QByteArray bytes = "1\tsettings\t\xC3\xA9\r";
@@ -102,9 +116,13 @@ TEST(ScheduleFileTest, TwentyFieldLinesComeBackByteForByte)
         }
         bytes += line.join(QLatin1Char('\t')).toUtf8() + '\r';
     }
-    bytes += QByteArray(22, '\t') + "x\r"; // 24 fields, the extra ones kept in the last column
     const ScheduleText text = ScheduleFile::parse(bytes);
     EXPECT_EQ(ScheduleFile::compose(text.settings, modelOf(text)), bytes);
+
+    const QByteArray wide = QByteArray(22, '\t') + "x\r"; // 23 fields
+    const ScheduleText read = ScheduleFile::parse(bytes + wide);
+    EXPECT_EQ(ScheduleFile::compose(read.settings, modelOf(read)),
+              bytes + QByteArray(19, '\t') + "   x\r");
 }
 
 TEST(ScheduleFileTest, LoopIsOnOnlyForAFirstFieldOfOne)
