@@ -2,26 +2,15 @@
 // schedule of about 1,500 items (clips of 2 s to 10 min, timed and held live events), loop on.
 // Prints the wall time, the engine's CPU time per simulated hour and the resident memory at the
 // start and the end.
+#include "bench/BenchStation.h"
 #include "bench/ProcessUsage.h"
-#include "console/Window1.h"
-#include "core/Globals.h"
-#include "core/VidIdleC.h"
-#include "core/mylogthread.h"
-#include "platform/Clock.h"
-#include "platform/ManualClock.h"
-#include "platform/SystemConsole.h"
-#include "platform/media/EditableMovie.h"
-#include "platform/media/Movie.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/RowTimes.h"
-#include "sync/Automation.h"
 #include "tests/core/PlainClip.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -78,49 +67,25 @@ void fillSchedule(CustomCellListbox &grid, const QString &clip)
 void BM_DayOfPlayout(benchmark::State &state)
 {
     for (auto _ : state) {
-        QTemporaryDir dir;
-        qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toUtf8());
-        ManualClock clock;
-        Clock::setCurrent(&clock);
-        SystemConsole::setSink([](const QString &, const QString &) {});
+        BenchStation station;
+        Globals &g = Globals::get();
         qint64 changes = 0;
         qint64 passesThroughList = 0;
-
-        Globals::reset();
-        Automation::reset();
-        Globals &g = Globals::get();
         g.relaywatch = [&](const QString &line) {
             if (line.contains(QLatin1String("CLIPNAME"))) {
                 ++changes;
                 passesThroughList += Window1::get().currow == 0;
             }
         };
-        g.videostandard = QStringLiteral("PAL");
-        g.mytimescale = 25;
-        g.fps = 25;
-        g.fhour = 1500;
-        g.syncbuffer = 60;
-        g.videostate = QStringLiteral("STOPPED");
-        g.channelid = QStringLiteral("1");
-        g.mymac = QStringLiteral("BENCH");
-        g.blanklogerror = QByteArray(10, '\xFF');
-        g.asrunformat = QStringLiteral("Sony");
-        g.myrunlog = dir.filePath(QStringLiteral("AsRun"));
         Automation::get().usevidcountdown = true;
-        const QString clip = makeClip(dir.path(), QStringLiteral("long.mov"), "navy", 600);
-        g.blackblock = Movie::open(makeClip(dir.path(), QStringLiteral("black.mov"), "black", 60));
-        g.countdown = Movie::open(makeClip(dir.path(), QStringLiteral("count.mov"), "gray", 10));
-        g.activemovie =
-            EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-        auto bars = Movie::open(clip);
-        if (!g.activemovie || !bars || !g.blackblock || !g.countdown
-            || !g.activemovie->AppendMovieSegment(*bars, 0, 0.04)) {
+        const QString dir = station.dir.path();
+        const QString clip = makeClip(dir, QStringLiteral("long.mov"), "navy", 600);
+        if (!station.setUp(clip,
+                           makeClip(dir, QStringLiteral("black.mov"), "black", 60),
+                           makeClip(dir, QStringLiteral("count.mov"), "gray", 10))) {
             state.SkipWithError("the program movie could not be set up");
             return;
         }
-        g.starttrackcount = g.activemovie->TrackCount();
-        g.logthread = std::make_shared<mylogthread>();
-        g.logthread->Run();
 
         Window1 &w = Window1::get();
         w.Loop_bt->setChecked(true);
@@ -137,7 +102,7 @@ void BM_DayOfPlayout(benchmark::State &state)
         for (int hour = 0; hour < kHours; ++hour) {
             const double cpu0 = ProcessUsage::cpuSeconds();
             for (int second = 0; second < 3600; ++second) {
-                clock.advance(1000);
+                station.clock.advance(1000);
                 // The operator goes on after each hold.
                 if (g.videostate == QLatin1String("PAUSED")) {
                     ++holds;
@@ -169,16 +134,6 @@ void BM_DayOfPlayout(benchmark::State &state)
                     rssStart,
                     rssEnd,
                     static_cast<long long>(changes));
-
-        g.logthread->Kill();
-        if (g.mydvidle) {
-            g.mydvidle->Kill();
-        }
-        Window1::destroy();
-        Globals::get().relaywatch = nullptr;
-        SystemConsole::setSink(nullptr);
-        Globals::reset();
-        Clock::setCurrent(nullptr);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -100,9 +101,14 @@ void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
         }
         return;
     }
+    // A file we cannot read must not be replaced by one that lacks its pairs. One that is not
+    // preferences at all was reported by start-up, which tried to set it aside.
+    if (!readableAsPreferences(path)) {
+        prefFile.clear();
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        // A file we cannot read must not be replaced by one that lacks its pairs.
         prefFile.clear();
         MsgBox(QStringLiteral("Cannot init prefs file"));
         return;
@@ -112,6 +118,34 @@ void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
         prefNames.append(lines.at(i));
         prefItems.append(i + 1 < lines.size() ? lines.at(i + 1) : QString());
     }
+}
+
+bool EasyPrefs::readableAsPreferences(const QString &path, QString *why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        return true; // nothing to judge: a missing file is made, a folder fails to open
+    }
+    QString reason;
+    QFile file(path);
+    if (info.size() > kMaxFileBytes) {
+        reason = QStringLiteral("it is larger than 1 MiB");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        const bool binary = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return (u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F;
+        });
+        if (binary) {
+            reason = QStringLiteral("it is not text");
+        }
+    }
+    if (why) {
+        *why = reason;
+    }
+    return reason.isEmpty();
 }
 
 int EasyPrefs::indexOf(const QString &key) const

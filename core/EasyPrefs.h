@@ -42,6 +42,12 @@ public:
     // returns whether the file was written.
     bool WritePrefsFile();
 
+    // No real preferences file comes near this size.
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+    // Whether the file at path can be preferences: at most kMaxFileBytes of text (no control
+    // characters but TAB, CR and LF). When it cannot, why says so. Only a file is judged.
+    static bool readableAsPreferences(const QString &path, QString *why = nullptr);
+
     // The stored forms of the value kinds, shared by the Get and Set operations.
     static int numberFromText(const QString &text);
     static QString textFromColor(const QColor &c);

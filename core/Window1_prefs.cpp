@@ -8,6 +8,7 @@
 #include "sync/Automation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -16,15 +17,35 @@
 namespace {
 const QString kPrefsFileName = QStringLiteral("TAVRO DVPrefs.ini");
 
-// Creates folder when missing; a folder that cannot be made is said on the console, and the
-// writers that need it report their own failures later.
+// Creates folder when missing. Start-up reports once the folders of the data folder that could
+// not be made.
 QString ensureFolder(const QString &folder)
 {
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-        Globals::get().debugconsole(QStringLiteral("TAVRO DV: Error: cannot create the folder ")
-                                    + folder);
-    }
+    QDir().mkpath(folder);
     return folder;
+}
+
+// A preferences file that cannot be preferences (not text, or far too large) is set aside as
+// "TAVRO DVPrefs.ini.bad", and start-up goes on as a first run. One that cannot be set aside is
+// left alone: the program then runs on its defaults and writes no preferences over it.
+void setAsideUnreadablePrefs(const QString &path)
+{
+    QString why;
+    if (EasyPrefs::readableAsPreferences(path, &why)) {
+        return;
+    }
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    if (QFile::rename(path, aside)) {
+        MsgBox(QStringLiteral("The preferences file %1 cannot be read as preferences (%2). It was "
+                              "set aside as %3, and TAVRO DV starts as on its first run.")
+                   .arg(path, why, aside));
+    } else {
+        MsgBox(QStringLiteral("The preferences file %1 cannot be read as preferences (%2) and "
+                              "cannot be set aside. TAVRO DV starts with its defaults and does "
+                              "not save preferences.")
+                   .arg(path, why));
+    }
 }
 
 // A configured root that is missing or not a folder is reported; the path stays configured.
@@ -113,7 +134,9 @@ void Window1::loadprefs()
     Globals &g = Globals::get();
     EasyPrefs &prefs = EasyPrefs::get();
     try {
-        if (!QFileInfo::exists(QDir(Folders::preferences()).filePath(kPrefsFileName))) {
+        const QString file = QDir(Folders::preferences()).filePath(kPrefsFileName);
+        setAsideUnreadablePrefs(file);
+        if (!QFileInfo::exists(file)) {
             DialogService::current().showModal(EasySetupWin::get());
         }
         g.debugconsole(QStringLiteral("TAVRO DV:Pre Init Prefs"));

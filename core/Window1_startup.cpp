@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/mylogthread.h"
 #include "info/SplashWin.h"
+#include "library/SupportClips.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryFile>
 
 #include <exception>
 
@@ -42,22 +44,66 @@ void showAutomationPanel(int left)
 
 // ---- Start-up's own steps ----
 
-// "logs" and "errors" in the application folder, made when missing. A name that is taken by a
-// file, or a folder that cannot be made, fails start-up: the program could not keep its logs.
-bool makeAppLogFolders(const QString &appFolder)
+// "logs" and "errors" in the application folder, made when missing.
+void makeAppLogFolders(const QString &appFolder)
 {
-    for (const QString &name : {QStringLiteral("logs"), QStringLiteral("errors")}) {
-        const QString path = QDir(appFolder).filePath(name);
-        if (QFileInfo(path).isDir()) {
-            continue;
-        }
-        if (QFileInfo::exists(path) || !QDir().mkdir(path)) {
-            Globals::get().debugconsole(QStringLiteral("TAVRO DV: Error: cannot create the folder ")
-                                        + path);
-            return false;
+    for (const char *name : {"logs", "errors"}) {
+        QDir().mkpath(QDir(appFolder).filePath(QLatin1String(name)));
+    }
+}
+
+// The folders the program keeps its logs in, under the data folder. When one cannot be made or
+// written (a read-only disk, a name taken by a file), the operator is told once, naming the data
+// folder and what could not be written; the station goes on without those logs.
+void reportUnwritableDataFolder(const QString &appFolder)
+{
+    QStringList failed;
+    for (const char *name :
+         {"Logs/AsRun", "Logs/Commercials", "Logs/Debug", "Logs/Errors", "logs", "errors"}) {
+        QTemporaryFile probe(QDir(appFolder).filePath(QLatin1String(name))
+                             + QStringLiteral("/probe.XXXXXX"));
+        if (!probe.open()) {
+            failed << QLatin1String(name);
         }
     }
-    return true;
+    if (failed.isEmpty()) {
+        return;
+    }
+    const QString message =
+        QStringLiteral("Error: the data folder %1 cannot be written: %2 could not be made or "
+                       "written there. As-run records and logs are not kept until it can be "
+                       "written.")
+            .arg(QDir::toNativeSeparators(appFolder), failed.join(QStringLiteral(", ")));
+    Globals::get().debugconsole(message);
+    MsgBox(message);
+}
+
+// Files that saves killed half-way left beside the files they were saving (preferences, schedules,
+// support clips) are removed, with a console line each.
+void removeUnfinishedSaves(const Globals &g)
+{
+    QStringList removed =
+        Folders::removeSaveLeftovers(Folders::preferences(), QStringLiteral("TAVRO DVPrefs.ini"));
+    QStringList folders = {SupportClips::folder(),
+                           QDir(g.myapppath).filePath(QStringLiteral("Resources"))};
+    for (const QString &root : {g.schedbasepath, g.mybasepath}) {
+        if (root.isEmpty()) {
+            continue;
+        }
+        const QDir schedules(QDir(root).filePath(QStringLiteral("Schedules")));
+        folders << schedules.path();
+        for (const QString &day : schedules.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            folders << schedules.filePath(day);
+        }
+    }
+    folders.removeDuplicates();
+    for (const QString &folder : std::as_const(folders)) {
+        removed << Folders::removeSaveLeftovers(folder);
+    }
+    for (const QString &path : std::as_const(removed)) {
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV: removed ") + path
+                                    + QStringLiteral(", left by a save that did not finish"));
+    }
 }
 
 void setUpGridAndAutomation(Window1 &w)
@@ -100,6 +146,7 @@ bool runStartupSteps(Window1 &w)
     w.hide();
     g.videostate = QStringLiteral("STOPPED");
     w.loadprefs();
+    removeUnfinishedSaves(g);
     g.blanklogerror = QByteArray(10, '\xFF');
     w.setvideostandard(g.videostandard);
     if (Automation::get().automationon) {
@@ -116,9 +163,8 @@ bool runStartupSteps(Window1 &w)
     if (!startAsRunWriter()) {
         MsgBox(QStringLiteral("Error: Could not initialize logging."));
     }
-    if (!makeAppLogFolders(g.myapppath)) {
-        return false;
-    }
+    makeAppLogFolders(g.myapppath);
+    reportUnwritableDataFolder(g.myapppath);
     w.hide();
     w.autoloadflag = false;
     if (g.userelay) {

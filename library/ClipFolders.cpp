@@ -1,5 +1,7 @@
 #include "library/ClipFolders.h"
 
+#include "platform/Folders.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -28,6 +30,9 @@ QVector<ClipFolders::Entry> ClipFolders::listFolder(const QString &folder)
     entries.reserve(files.size());
     const QLocale locale;
     for (const QFileInfo &file : files) {
+        if (Folders::isSaveLeftover(file.fileName())) {
+            continue; // half a save, not a clip
+        }
         entries.append({file.fileName(),
                         locale.toString(file.lastModified().date(), QLocale::ShortFormat),
                         sizeText(file.size())});

@@ -111,21 +111,29 @@ QString barsFileName(bool pal)
 
 QString ensureBars(bool pal, QString *error)
 {
-    const QString resources = QDir(Folders::application()).filePath(QStringLiteral("Resources"));
-    const QString path = QDir(resources).filePath(barsFileName(pal));
-    if (QFileInfo::exists(path)) {
-        return path;
-    }
-    if (!QDir().mkpath(resources)) {
-        if (error) {
-            *error = QStringLiteral("cannot make %1").arg(resources);
+    // Built once into the data folder; where that cannot be written, into the temporary folder,
+    // so the output still starts on bars. When neither can, the data folder's path is the answer.
+    const QString folders[] = {
+        QDir(Folders::application()).filePath(QStringLiteral("Resources")),
+        QDir(Folders::temporary()).filePath(QStringLiteral("TAVRO DV Resources"))};
+    for (const QString &resources : folders) {
+        const QString path = QDir(resources).filePath(barsFileName(pal));
+        if (QFileInfo::exists(path)) {
+            return path;
         }
-        return path;
+        if (!QDir().mkpath(resources)) {
+            if (error) {
+                *error = QStringLiteral("cannot make %1").arg(resources);
+            }
+            continue;
+        }
+        const QImage bars = barsPicture(pal);
+        if (build(
+                path, pal, kBarsFrames, [&bars](int) { return bars; }, nullptr, error)) {
+            return path;
+        }
     }
-    const QImage bars = barsPicture(pal);
-    (void)build(
-        path, pal, kBarsFrames, [&bars](int) { return bars; }, nullptr, error);
-    return path;
+    return QDir(folders[0]).filePath(barsFileName(pal));
 }
 
 } // namespace SupportClips

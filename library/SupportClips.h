@@ -39,8 +39,9 @@ using Progress = std::function<void(int frames)>;
 
 // The bars clip's file name: "blackpal.mov" or "blackntsc.mov".
 QString barsFileName(bool pal);
-// The bars clip in the folder "Resources" of the application folder, built there on first need.
-// Returns its path (which may not exist when it could not be built; error then says why).
+// The bars clip in the folder "Resources" of the application folder, built there on first need (in
+// the temporary folder when the application folder cannot be written). Returns its path (which may
+// not exist when it could not be built; error then says why).
 QString ensureBars(bool pal, QString *error);
 
 } // namespace SupportClips

@@ -1,6 +1,8 @@
 #include "platform/Folders.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -52,4 +54,46 @@ QString Folders::findNoCase(const QString &folder, const QString &name)
         }
     }
     return dir.filePath(name);
+}
+
+bool Folders::isSaveLeftover(const QString &fileName)
+{
+    constexpr qsizetype kRandomLetters = 6;
+    const qsizetype dot = fileName.size() - kRandomLetters - 1;
+    if (dot < 1 || fileName.at(dot) != QLatin1Char('.')) {
+        return false;
+    }
+    const QStringView letters = QStringView(fileName).mid(dot + 1);
+    int upper = 0;
+    int lower = 0;
+    for (const QChar c : letters) {
+        if (c >= u'A' && c <= u'Z') {
+            ++upper;
+        } else if (c >= u'a' && c <= u'z') {
+            ++lower;
+        } else {
+            return false;
+        }
+    }
+    const bool oneCase = upper == 0 || lower == 0;
+    const bool capitalised = upper == 1 && letters.front().isUpper();
+    return !oneCase && !capitalised;
+}
+
+QStringList Folders::removeSaveLeftovers(const QString &folder, const QString &ofFile)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    QStringList removed;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &file : files) {
+        const bool ofThatFile = ofFile.isEmpty()
+                                || (file.fileName().size() == ofFile.size() + 7
+                                    && file.fileName().startsWith(ofFile + QLatin1Char('.')));
+        if (ofThatFile && isSaveLeftover(file.fileName()) && file.lastModified().toUTC() < start
+            && QFile::remove(file.absoluteFilePath())) {
+            removed << file.absoluteFilePath();
+        }
+    }
+    return removed;
 }

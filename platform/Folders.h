@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The system's special folders, as the program uses them on Linux.
 namespace Folders {
@@ -17,5 +18,15 @@ QString application();
 // Finds name in folder: the exact name first, then one that differs only in letter case.
 // Returns the full path of the file found, or folder/name when there is none.
 QString findNoCase(const QString &folder, const QString &name);
+
+// Whether a file name is that of a temporary file left by a save that never finished: a file is
+// saved as "<name>.XXXXXX" beside it (six random letters, as QSaveFile names them) and renamed
+// when complete. Six letters of one case, or a capital and five small ones, read as a name the
+// operator gave ("1000.backup", "notes.Sunday"), so those are never taken for leftovers.
+bool isSaveLeftover(const QString &fileName);
+// Removes from folder (not its subfolders) the leftovers of saves older than the moment of the
+// call (a younger one may be a save under way), only those of ofFile when it is given. Returns the
+// paths removed.
+QStringList removeSaveLeftovers(const QString &folder, const QString &ofFile = QString());
 
 } // namespace Folders

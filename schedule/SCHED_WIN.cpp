@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/DialogService.h"
+#include "platform/Folders.h"
 #include "schedule/ScheduleReader.h"
 
 #include <QDir>
@@ -170,8 +171,10 @@ void SCHED_WIN::maketimelist(const QString &day)
                                   + day);
         return;
     }
-    timelist->addItems(
-        QDir(folder.filePath()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
+    QStringList files =
+        QDir(folder.filePath()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    files.removeIf([](const QString &name) { return Folders::isSaveLeftover(name); });
+    timelist->addItems(files);
 }
 
 void SCHED_WIN::chooseit()

@@ -4,29 +4,50 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-# ---- Relay fuzzer: a minute of random bytes against the relay's line framing and commands ----
+# ---- Fuzzers: ten minutes each of random bytes (FUZZ_SECONDS sets another length) ----
 # A build of its own with clang, libFuzzer's coverage and the address and undefined-behaviour
-# sanitizers over the whole program.
+# sanitizers over the whole program. A fuzzer that finds a crash fails the script, after the input
+# that made it crash has been printed.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-cmake --build build-fuzz -j3 --target tavrodv_fuzz_relay
+cmake --build build-fuzz -j3 --target tavrodv_fuzz_relay tavrodv_fuzz_automation
+fuzz_seconds="${FUZZ_SECONDS:-600}"
+
+# run_fuzzer NAME MAX_LEN: runs tavrodv_fuzz_NAME on its corpus (build-fuzz/corpus-NAME, with
+# the seeds already written there) and its dictionary (tests/sync/NAME.dict).
+run_fuzzer() {
+    local name="$1" max_len="$2"
+    local artifacts="build-fuzz/artifacts-$name"
+    rm -rf "$artifacts"
+    mkdir -p "$artifacts"
+    echo "bench.sh: fuzzing $name for $fuzz_seconds s"
+    if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+        "build-fuzz/tests/sync/tavrodv_fuzz_$name" -max_total_time="$fuzz_seconds" \
+        -max_len="$max_len" -artifact_prefix="$artifacts/" -dict="tests/sync/$name.dict" \
+        "build-fuzz/corpus-$name"; then
+        echo "bench.sh: the $name fuzzer failed" >&2
+        for artifact in "$artifacts"/*; do
+            [ -e "$artifact" ] || continue
+            echo "bench.sh: $artifact, $(stat -c %s "$artifact") bytes (replay it with" \
+                "build/tests/sync/tavrodv_fuzz_${name}_replay $artifact):" >&2
+            od -A d -c "$artifact" | head -n 64 >&2
+        done
+        exit 1
+    fi
+}
+
+# The relay's line framing and commands.
 relay_corpus=build-fuzz/corpus-relay
 mkdir -p "$relay_corpus"
 printf 'AIR\t1\tB\tCUE\tClip B\nAIR\t1\tB\tLO' >"$relay_corpus/seed-cue"
 printf 'AIR\t1\tB\tLOAD\tMonday\t0930\n' >"$relay_corpus/seed-load"
 printf 'AIR\t1\tB\tREFRESH\nAIR\t1\tB\tCLIPNAME\tClip A\n' >"$relay_corpus/seed-refresh"
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-    build-fuzz/tests/sync/tavrodv_fuzz_relay -max_total_time=60 -max_len=140000 \
-    -dict=tests/sync/relay.dict "$relay_corpus"
+run_fuzzer relay 140000
 
-# ---- Automation fuzzer: a minute of random bytes against the automation link's reader and the
-# event queue's reading of an automation string ----
-cmake --build build-fuzz -j3 --target tavrodv_fuzz_automation
+# The automation link's reader and the event queue's reading of an automation string.
 automation_corpus=build-fuzz/corpus-automation
 mkdir -p "$automation_corpus"
 printf '1\tS\t5\t \n1\tL\t3\t1\r\n1\tK\t1\t0\n1\tG\t' >"$automation_corpus/seed-lines"
 printf '00000100030011010000000000000000010000' >"$automation_corpus/seed-string"
-QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-    build-fuzz/tests/sync/tavrodv_fuzz_automation -max_total_time=60 -max_len=20000 \
-    -dict=tests/sync/automation.dict "$automation_corpus"
+run_fuzzer automation 20000

@@ -60,52 +60,41 @@ playlist=(
     "Commercials|Bakery Spot.dv|8"
 )
 
-# Minutes and seconds with tenths, minutes not wrapped at 60: 8 -> 00:08.0.
-display_time() {
-    printf '%02d:%02d.0' $(($1 / 60)) $(($1 % 60))
-}
+# The item lines of every schedule: 20 TAB-separated fields (grid columns 0 to 19). All but the
+# item id (field 9) are worked out once here; builtins only, so the 336 schedules take a moment.
+#   0 mark, 1 location (a source folder under the clip root), 2 clip name, 3 duration (s),
+#   4 running end (s), 5 and 6 the same as MM:SS.t, 7 status "1" (clip present), 8 -,
+#   9 item id, 10 in point, 11 out point (0: to the end), 12 -, 13 automation string (nothing
+#   fires), 14 level (256: unity), 15 to 19 -.
+heads=()
+tail=$'\t0\t0\t\t00000000000000000000000000000000000000\t256\t\t\t\t\t'
+running=0
+for entry in "${playlist[@]}"; do
+    IFS='|' read -r folder name seconds <<<"$entry"
+    running=$((running + seconds))
+    printf -v duration '%02d:%02d.0' $((seconds / 60)) $((seconds % 60))
+    printf -v end '%02d:%02d.0' $((running / 60)) $((running % 60))
+    heads+=($'\t'"$folder"$'\t'"$name"$'\t'"$seconds"$'\t'"$running"$'\t'"$duration"$'\t'"$end"$'\t1\t\t')
+done
+stamp="$(date +%m%d%Y%H%M%S)"
+counter=0
 
-# A schedule file: line 0 the settings ("1": Loop on), then one line per item of 20 TAB-separated
-# fields (grid columns 0 to 19), every line ended by CR.
+# A schedule file: line 0 the settings ("1": Loop on), then one line per item, every line ended by
+# CR. Item ids run on through the station, so no two items share one. Written in place by the
+# shell itself: a fork a file would cost more than the writing.
 write_schedule() {
-    local file="$1" counter=0 running=0 entry folder name seconds
-    local stamp
-    stamp="$(date +%m%d%Y%H%M%S)"
-    {
-        printf '1\r'
-        for entry in "${playlist[@]}"; do
-            IFS='|' read -r folder name seconds <<<"$entry"
-            counter=$((counter + 1))
-            running=$((running + seconds))
-            local fields=(
-                ""                              # 0 mark
-                "$folder"                       # 1 location: source folder under the clip root
-                "$name"                         # 2 clip name
-                "$seconds"                      # 3 duration, seconds
-                "$running"                      # 4 running end, seconds
-                "$(display_time "$seconds")"    # 5 duration text
-                "$(display_time "$running")"    # 6 running end text
-                "1"                             # 7 status: clip present
-                ""                              # 8
-                "I${stamp}$(printf '%06d' "$counter")" # 9 item id
-                "0"                             # 10 in point
-                "0"                             # 11 out point: 0 plays to the end
-                ""                              # 12
-                "00000000000000000000000000000000000000" # 13 automation string: nothing fires
-                "256"                           # 14 level: unity
-                "" "" "" "" ""                  # 15 to 19
-            )
-            local IFS=$'\t'
-            printf '%s\r' "${fields[*]}"
-        done
-    } >"$file.part"
-    mv "$file.part" "$file"
+    local file="$1" text=$'1\r' head
+    for head in "${heads[@]}"; do
+        counter=$((counter + 1))
+        printf -v text '%s%sI%s%06d%s\r' "$text" "$head" "$stamp" "$counter" "$tail"
+    done
+    printf '%s' "$text" >"$file"
 }
 
 echo "Writing the schedules (every half hour of every weekday) in $demo/Schedules"
 for day in Sunday Monday Tuesday Wednesday Thursday Friday Saturday; do
     mkdir -p "$demo/Schedules/$day"
-    for hour in $(seq -w 0 23); do
+    for hour in 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23; do
         for half in 00 30; do
             write_schedule "$demo/Schedules/$day/$hour$half"
         done

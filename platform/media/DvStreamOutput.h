@@ -16,7 +16,8 @@ namespace media {
 // cannot be made is reported at open (lastError) and the output paces without it. A pipe with no
 // reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
 // or a write that fails is reported once; a pipe then waits for its next reader. Frames are
-// encoded and written on a writer thread behind a queue of two seconds.
+// written (a DV frame as it is, a picture encoded) on a writer thread behind a queue of two
+// seconds.
 class DvStreamOutput final : public OutputDevice
 {
 public:
@@ -28,6 +29,8 @@ public:
     bool open(const OutputFormat &format, QString *error) override;
 
     bool wantsFrames() const override { return !m_sinkPath.isEmpty(); }
+
+    bool takesDv() const override { return true; }
 
     bool send(const MediaFrame &frame) override;
     void interrupt() override;

@@ -254,10 +254,37 @@ bool DvWriter::repeatLast(QString *error)
     return true;
 }
 
+bool DvWriter::writeDv(const MediaFrame &frame, QString *error)
+{
+    if (!writeSound(frame, error)) {
+        return false;
+    }
+    if (av_new_packet(m_packet, int(frame.dv.size())) < 0) {
+        return failWith(error, QStringLiteral("out of memory"));
+    }
+    std::memcpy(m_packet->data, frame.dv.constData(), size_t(frame.dv.size()));
+    m_packet->pts = m_packet->dts =
+        av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
+    m_packet->duration = av_rescale_q(1, m_video->time_base, m_videoStream->time_base);
+    m_packet->flags |= AV_PKT_FLAG_KEY;
+    m_packet->stream_index = m_videoStream->index;
+    av_packet_unref(m_lastVideo);
+    av_packet_ref(m_lastVideo, m_packet);
+    if (!writePacket(m_packet, error)) {
+        return false;
+    }
+    ++m_frames;
+    return true;
+}
+
 bool DvWriter::write(const MediaFrame &frame, QString *error)
 {
     if (!m_format) {
         return failWith(error, QStringLiteral("not open"));
+    }
+    const qsizetype dvBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
+    if (frame.dv.size() == dvBytes) {
+        return writeDv(frame, error); // the clip's own frame: only its sound is packed anew
     }
     const int w = m_video->width;
     const int h = m_video->height;

@@ -17,7 +17,7 @@ struct SwsContext;
 
 namespace media {
 
-// Encodes frames as DV (PAL 720x576 4:2:0 "dvcp", NTSC 720x480 4:1:1 "dvc ") with 48 kHz 16-bit
+// Writes frames as DV (PAL 720x576 4:2:0 "dvcp", NTSC 720x480 4:1:1 "dvc ") with 48 kHz 16-bit
 // stereo sound, into a raw DV (DIF) stream or a QuickTime movie, written to a file descriptor.
 // One thread at a time.
 class DvWriter
@@ -33,8 +33,9 @@ public:
     // Starts writing to fd (kept open by the caller until close). A QuickTime movie needs a
     // seekable fd.
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
-    // Writes one frame: its picture (planar 4:2:0, the standard's size) and its sound; a frame
-    // without sound (samples 0) gets the frame's share of silence.
+    // Writes one frame: its DV frame as it is where it carries one of the standard, else its
+    // picture (planar 4:2:0, the standard's size) encoded; and its sound, packed beside the
+    // picture (a frame without sound, samples 0, gets the frame's share of silence).
     [[nodiscard]] bool write(const MediaFrame &frame, QString *error);
     // Writes the last picture again, with silence, without encoding it again.
     [[nodiscard]] bool repeatLast(QString *error);
@@ -50,6 +51,7 @@ public:
     qint64 framesWritten() const { return m_frames; }
 
 private:
+    bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
     bool writeSound(const MediaFrame &frame, QString *error);
     bool writePacket(AVPacket *packet, QString *error);

@@ -9,8 +9,8 @@ class ProgramTimeline;
 }
 
 // The program movie: one growing sequence of clip segments that plays continuously, paced by the
-// program's clock (see Movie.h for how position and time work). It owns every MLT object of the
-// program (the playlist, its volume and level filters) and is handed to its users, never global.
+// program's clock (see Movie.h for how position and time work). It holds the program's segments
+// and play state, which the outputs read, and is handed to its users, never global.
 // Segments that have played are released, so memory stays flat through a day of playout.
 class EditableMovie : public Movie
 {
@@ -77,7 +77,7 @@ public:
     // How many segments are still held (played ones are released); for tests and the benchmark.
     int heldSegmentCount() const;
 
-    // The media layer's handle on the program's MLT objects and play state (for the outputs).
+    // The media layer's handle on the program's segments and play state (for the outputs).
     std::shared_ptr<media::ProgramTimeline> timeline() const { return m_timeline; }
 
 private:

@@ -1,17 +1,30 @@
 #include "platform/media/FrameImage.h"
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
 
 namespace media {
+
+QImage scalerTargetImage(QSize size)
+{
+    const qsizetype bytesPerLine = (qsizetype(size.width()) * 4 + 63) / 64 * 64 + kScalerSlackBytes;
+    auto *data =
+        static_cast<uchar *>(av_malloc(size_t(bytesPerLine * size.height() + kScalerSlackBytes)));
+    if (!data) {
+        return {};
+    }
+    return QImage(
+        data, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32, av_free, data);
+}
 
 QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler)
 {
     if (frame.width <= 0 || frame.yuv420p.size() < frame.width * frame.height * 3 / 2) {
         return {};
     }
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = scalerTargetImage(QSize(width, height));
     scaler = sws_getCachedContext(scaler,
                                   frame.width,
                                   frame.height,
@@ -23,7 +36,7 @@ QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&s
                                   nullptr,
                                   nullptr,
                                   nullptr);
-    if (!scaler) {
+    if (!scaler || image.isNull()) {
         return {};
     }
     const auto *y = reinterpret_cast<const uint8_t *>(frame.yuv420p.constData());

@@ -8,6 +8,14 @@ struct SwsContext;
 
 namespace media {
 
+// Room past the end of a line and of a picture that libswscale may write into (its vector code
+// writes whole blocks of pixels; a 360-pixel line from a half-size DV picture runs 32 bytes over).
+constexpr int kScalerSlackBytes = 64;
+
+// An RGB32 image of size to scale into: each line and the end of the picture leave the scaler's
+// slack.
+QImage scalerTargetImage(QSize size);
+
 // The frame's picture as an RGB image of width x height. scaler is the caller's cached converter
 // (start with nullptr; free it with sws_freeContext). Any thread.
 QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler);

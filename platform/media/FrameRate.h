@@ -42,7 +42,13 @@ struct FrameRate
     // 1602 for NTSC, so that every 5 NTSC frames hold exactly 8008.
     qint64 samplesInFrame(qint64 n, qint64 sampleRate = 48000) const
     {
-        return ((n + 1) * sampleRate * den) / num - (n * sampleRate * den) / num;
+        return samplesBefore(n + 1, sampleRate) - samplesBefore(n, sampleRate);
+    }
+
+    // Sound samples at sampleRate that belong to the frames before frame n.
+    qint64 samplesBefore(qint64 n, qint64 sampleRate = 48000) const
+    {
+        return (n * sampleRate * den) / num;
     }
 
     // Nanoseconds from the first frame's deadline to frame n's (for the output threads' pacing).

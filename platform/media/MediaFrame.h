@@ -3,19 +3,24 @@
 #include "platform/media/Movie.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <vector>
 
 namespace media {
 
-// One rendered frame of the program: the picture as planar YUV 4:2:0 (Y, then U, then V, each
-// plane tightly packed) and its sound as interleaved 16-bit stereo at 48 kHz.
+// One rendered frame of the program, carrying what its takers asked for: the picture as planar
+// YUV 4:2:0 (Y, then U, then V, each plane tightly packed), or the clip's own DV frame where the
+// clip is DV of the output's standard (then the picture may be left out), the monitor's picture at
+// the size it is shown, and the sound as interleaved 16-bit stereo at 48 kHz.
 struct MediaFrame
 {
     qint64 position = 0; // the program movie's frame this is
     int width = 0;
     int height = 0;
     QByteArray yuv420p;
+    QByteArray dv;             // a whole DV (DIF) frame of the output's standard, or empty
+    QImage monitor;            // null when no monitor is shown
     std::vector<qint16> audio; // 2 x samples
     int samples = 0;
     AudioLevels levels;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Movies: the stand-in for the old framework's movie classes and the MBS movie extensions, over MLT
-// and libavformat. No MLT or FFmpeg type appears here.
+// Movies: the stand-in for the old framework's movie classes and the MBS movie extensions, over
+// FFmpeg's libraries. No MLT or FFmpeg type appears here.
 //
 // How time works
 // - A movie counts time in units of one frame. Its TimeScale is the whole number of frames a second

@@ -1,24 +1,18 @@
 #include "platform/media/MoviePlayer.h"
 
+#include "platform/media/MonitorPort.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
-#include <mutex>
-
-// Between an output thread and the main thread: at most one frame waits.
-struct MoviePlayer::Mailbox
-{
-    std::mutex mutex;
-    QImage frame;
-    bool posted = false;
-};
+#include <algorithm>
 
 MoviePlayer::MoviePlayer(QWidget *parent)
     : QWidget(parent)
-    , m_mailbox(std::make_shared<Mailbox>())
+    , m_port(std::make_shared<media::MonitorPort>(
+          this, [this](const QImage &frame) { showFrame(frame); }))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -58,6 +52,7 @@ constexpr int kControlbarHeight = 16;
 void MoviePlayer::setController(int controller)
 {
     m_controller = controller;
+    publishShownSize();
     update();
 }
 
@@ -66,44 +61,16 @@ int MoviePlayer::ControlbarHeightMBS() const
     return m_controller == 0 ? 0 : kControlbarHeight;
 }
 
-std::function<void(QImage)> MoviePlayer::echoSink()
+QSize MoviePlayer::pictureSize() const
 {
-    // Made on the main thread; the function runs on an output thread. It leaves the frame in the
-    // mailbox and posts to the main thread only when nothing was waiting there.
-    return [mailbox = m_mailbox, player = QPointer<MoviePlayer>(this)](QImage frame) {
-        bool post = false;
-        {
-            std::lock_guard lock(mailbox->mutex);
-            mailbox->frame = std::move(frame);
-            post = !mailbox->posted;
-            mailbox->posted = true;
-        }
-        QCoreApplication *app = QCoreApplication::instance(); // null while the program ends
-        if (post && app) {
-            QMetaObject::invokeMethod(
-                app,
-                [player] {
-                    if (player) {
-                        player->takeOffered();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-    };
+    return QSize(width(), std::max(0, height() - ControlbarHeightMBS()));
 }
 
-void MoviePlayer::takeOffered()
+// What an output decodes for this player: the picture's size while shown, nothing while not (a
+// hidden window, a minimised one: its widgets get hide events).
+void MoviePlayer::publishShownSize()
 {
-    QImage frame;
-    {
-        std::lock_guard lock(m_mailbox->mutex);
-        frame = std::move(m_mailbox->frame);
-        m_mailbox->frame = QImage();
-        m_mailbox->posted = false;
-    }
-    if (!frame.isNull()) {
-        showFrame(frame);
-    }
+    m_port->setShownSize(m_shown ? pictureSize() : QSize());
 }
 
 void MoviePlayer::showFrame(const QImage &frame)
@@ -152,9 +119,24 @@ void MoviePlayer::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void MoviePlayer::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_shown = false;
+    publishShownSize();
+}
+
+void MoviePlayer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    publishShownSize();
+}
+
 void MoviePlayer::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_shown = true;
+    publishShownSize();
     if (!m_opened) {
         m_opened = true;
         if (OpenEvent) {

@@ -8,9 +8,13 @@
 
 class Movie;
 
+namespace media {
+class MonitorPort;
+}
+
 // The on-screen player of a movie: the main window's monitor of the program movie. It shows the
-// frames an output mirrors into it (VideoOut::SetEchoPort); when the mirror is behind, frames are
-// dropped, never queued.
+// frames an output mirrors into it (VideoOut::SetEchoPort), made at the size it shows them and
+// only while it is shown; when the mirror is behind, frames are dropped, never queued.
 class MoviePlayer : public QWidget
 {
 public:
@@ -40,10 +44,9 @@ public:
     std::function<void()> OpenEvent;
     std::function<void()> PlayEvent;
 
-    // A function any thread may call to offer a frame to this player, valid after the player is
-    // gone (it then does nothing). A frame offered while the last one still waits replaces it: the
-    // mirror drops frames when behind, it never queues them.
-    std::function<void(QImage)> echoSink();
+    // Where an output mirrors frames into this player (any thread; it outlives the player).
+    std::shared_ptr<media::MonitorPort> monitorPort() const { return m_port; }
+
     // Main thread: shows a frame now.
     void showFrame(const QImage &frame);
 
@@ -55,16 +58,20 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void takeOffered();
-    struct Mailbox;
+    // The picture's place: the player less the controller bar.
+    QSize pictureSize() const;
+    void publishShownSize();
 
     std::shared_ptr<Movie> m_movie;
     QImage m_frame;
     qint64 m_framesShown = 0;
     int m_controller = 0;
     bool m_opened = false;
-    std::shared_ptr<Mailbox> m_mailbox;
+    bool m_shown = false;
+    std::shared_ptr<media::MonitorPort> m_port;
 };

@@ -28,6 +28,11 @@ public:
     [[nodiscard]] virtual bool open(const OutputFormat &format, QString *error) = 0;
     // Whether sent frames go anywhere; when not, the output only paces and nothing is decoded.
     virtual bool wantsFrames() const = 0;
+
+    // Whether the device takes a frame as DV: a frame that carries a DV frame of the output's
+    // standard then needs no picture.
+    virtual bool takesDv() const { return false; }
+
     // Output thread: takes one frame at its deadline. False when the device has just failed.
     virtual bool send(const MediaFrame &frame) = 0;
 

@@ -1,27 +1,22 @@
 #include "platform/media/OutputThread.h"
 
-#include "platform/media/FrameImage.h"
+#include "platform/media/MonitorPort.h"
 #include "platform/media/ProgramRenderer.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-extern "C" {
-#include <libswscale/swscale.h>
-}
-
 #include <chrono>
-#include <deque>
 #include <pthread.h>
 #include <sched.h>
 
 namespace media {
 namespace {
 
-constexpr int kEchoWidth = 360;
 constexpr int kPrepareAheadSeconds = 3;
-constexpr size_t kFramesAhead = 4;
+// While its lead is full the render thread looks for a change of play this often.
+constexpr auto kPlayPoll = std::chrono::milliseconds(10);
 
 // Whole frame periods in ns nanoseconds.
 qint64 framesIn(const FrameRate &rate, qint64 ns)
@@ -31,12 +26,14 @@ qint64 framesIn(const FrameRate &rate, qint64 ns)
     return (seconds * rate.num + (ns % nsPerSecond) * rate.num / nsPerSecond) / rate.den;
 }
 
-void sleepUntil(qint64 deadlineNs)
+// Deadlines come first: a real-time priority where the system allows it (each thread sleeps most
+// of a frame, so it cannot starve the rest of the program). Threads made from here (the DV writer,
+// a large picture's decoding threads) take the same.
+void useOutputPriority()
 {
-    const qint64 wait = deadlineNs - steadyNowNs();
-    if (wait > 0) {
-        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
-    }
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR);
+    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
 }
 
 } // namespace
@@ -54,54 +51,66 @@ OutputThread::~OutputThread()
     stop();
 }
 
-void OutputThread::setEcho(std::function<void(QImage)> sink)
+void OutputThread::setEcho(std::shared_ptr<MonitorPort> port)
 {
     std::lock_guard lock(m_echoMutex);
-    m_echo = std::move(sink);
+    m_echo = std::move(port);
 }
 
 void OutputThread::start()
 {
-    if (m_thread.joinable()) {
+    if (m_renderThread.joinable()) {
         return;
     }
     m_stop = false;
-    m_thread = std::thread([this] { run(); });
+    m_renderThread = std::thread([this] { m_realTime ? renderLoop() : runOffline(); });
+    if (m_realTime) {
+        m_clockThread = std::thread([this] { clockLoop(); });
+    }
 }
 
 void OutputThread::stop()
 {
-    m_stop = true;
+    {
+        std::lock_guard lock(m_leadMutex);
+        m_stop = true;
+    }
+    m_leadChanged.notify_all();
     m_device->interrupt();
-    if (m_thread.joinable()) {
-        m_thread.join();
+    for (std::thread *thread : {&m_clockThread, &m_renderThread}) {
+        if (thread->joinable()) {
+            thread->join();
+        }
     }
+    m_lead.clear();
 }
 
-// Runs on the output thread.
-void OutputThread::runOffline()
+// Either output thread.
+RenderRequest OutputThread::request(bool sounding) const
 {
-    MediaFrame frame;
-    quint64 playGeneration = 0;
-    qint64 next = 0;
-    while (!m_stop) {
-        const PlaySnapshot play = m_timeline->snapshot();
-        if (play.playGeneration != playGeneration) {
-            playGeneration = play.playGeneration;
-            next = play.anchorFrame;
-        }
-        if (!play.playing || next >= play.length) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        m_renderer->render(next, play.contentGeneration, frame);
-        m_timeline->setLevels(frame.levels);
-        ++next;
-        sendToDevice(frame);
+    RenderRequest request;
+    request.picture = m_device->wantsFrames();
+    request.dv = request.picture && m_device->takesDv();
+    request.sound = sounding;
+    std::lock_guard lock(m_echoMutex);
+    if (m_echo) {
+        request.monitor = m_echo->shownSize();
+    }
+    return request;
+}
+
+// Clock thread (render thread when not in real time): the frame is on air.
+void OutputThread::putOnAir(const MediaFrame &frame)
+{
+    m_timeline->setLevels(frame.levels);
+    sendToDevice(frame);
+    std::lock_guard lock(m_echoMutex);
+    if (m_echo && !frame.monitor.isNull()) {
+        m_echo->offer(frame.monitor);
     }
 }
 
-// Output thread: a device reports each failure once (false once) and takes frames again after.
+// A device reports each failure once (false once) and takes frames again after.
 void OutputThread::sendToDevice(const MediaFrame &frame)
 {
     if (!m_device->wantsFrames()) {
@@ -117,104 +126,161 @@ void OutputThread::sendToDevice(const MediaFrame &frame)
     }
 }
 
-// Runs on the output thread.
-void OutputThread::run()
+// Runs on the render thread when not in real time.
+void OutputThread::runOffline()
 {
-    // Deadlines come first: ask for a real-time priority (given where the system allows it; the
-    // thread sleeps most of each frame, so it cannot starve the rest of the program).
-    sched_param priority{};
-    priority.sched_priority = sched_get_priority_min(SCHED_RR);
-    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
-
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
-    if (!m_realTime) {
-        runOffline();
-        m_renderer.reset();
-        return;
-    }
-    SwsContext *echoScaler = nullptr;
-    // Frame deadlines: baseNs + frameIndex frame periods at the exact rate. While playing, the base
-    // is the anchor of play, so frame anchorFrame + frameIndex goes out at deadline frameIndex.
-    const FrameRate rate = m_format.rate;
-    qint64 baseNs = steadyNowNs();
-    qint64 frameIndex = 0;
+    MediaFrame frame;
     quint64 playGeneration = 0;
-    PlaySnapshot play;
-    // Frames rendered ahead for the coming deadlines, oldest first: a slow frame or a busy machine
-    // eats into this lead instead of making a frame late. A change of play (stop, move, cut)
-    // drops the lead; appends and releases behind the position do not touch it.
-    std::deque<MediaFrame> ahead;
-    qint64 aheadIndex = 0; // deadline index of ahead.front()
-    MediaFrame onAir;
-
-    const auto positionAt = [&](qint64 index) {
-        const qint64 position = play.playing ? play.anchorFrame + index : play.held;
-        return std::clamp<qint64>(position, 0, std::max<qint64>(0, play.length - 1));
-    };
-
+    qint64 next = 0;
     while (!m_stop) {
-        play = m_timeline->snapshot();
+        const PlaySnapshot play = m_timeline->snapshot();
         if (play.playGeneration != playGeneration) {
             playGeneration = play.playGeneration;
-            ahead.clear();
+            next = play.anchorFrame;
+        }
+        if (!play.playing || next >= play.length) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        m_renderer->render(next, play.contentGeneration, request(true), frame);
+        ++next;
+        putOnAir(frame);
+    }
+    m_renderer.reset();
+}
+
+// Runs on the render thread.
+void OutputThread::renderLoop()
+{
+    useOutputPriority();
+    m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
+    const FrameRate rate = m_format.rate;
+    const size_t depth = size_t(std::max<qint64>(2, rate.framesInMsecs(kLeadMs)));
+    // Deadline index of frames: while playing, frame anchorFrame + index goes out at baseNs plus
+    // index frame periods; while stopped the held frame goes out on the same beat.
+    qint64 baseNs = steadyNowNs();
+    qint64 next = 0; // the index of the next frame to make
+    quint64 run = 0;
+    quint64 playGeneration = 0;
+    quint64 contentGeneration = 0;
+    qint64 length = 0;
+    MediaFrame last; // the last frame made in this run, for a held frame
+    bool haveLast = false;
+
+    while (!m_stop) {
+        const PlaySnapshot play = m_timeline->snapshot();
+        if (play.playGeneration != playGeneration) {
+            playGeneration = play.playGeneration;
+            ++run;
+            haveLast = false;
+            const qint64 now = steadyNowNs();
             if (play.playing) {
-                // Realign to the anchor: the next deadline at or after now.
-                const qint64 since = std::max<qint64>(0, steadyNowNs() - play.anchorSteadyNs);
                 baseNs = play.anchorSteadyNs;
-                frameIndex = framesIn(rate, since);
+                next = framesIn(rate, std::max<qint64>(0, now - baseNs));
+                m_framesLate += next; // frames of this play whose time passed before it was seen
+            } else {
+                next = framesIn(rate, now - baseNs);
+            }
+            {
+                std::lock_guard lock(m_leadMutex);
+                m_lead.clear();
+            }
+            m_leadChanged.notify_all();
+        } else if (play.contentGeneration != contentGeneration && play.length > length) {
+            // Material appended: frames held past the old end are made again from it.
+            std::lock_guard lock(m_leadMutex);
+            while (!m_lead.empty() && m_lead.back().beyondEnd) {
+                next = m_lead.back().index;
+                m_lead.pop_back();
+                haveLast = false;
             }
         }
-        while (!ahead.empty() && aheadIndex < frameIndex) {
-            ahead.pop_front();
-            ++aheadIndex;
-        }
-        if (ahead.empty()) {
-            aheadIndex = frameIndex;
-        }
-        // Render ahead while there is time before the deadline (always the frame due now).
-        const qint64 deadlineNs = baseNs + rate.nsecsOfFrame(frameIndex);
-        while (ahead.size() < kFramesAhead
-               && (ahead.empty() || steadyNowNs() < deadlineNs - rate.nsecsOfFrame(1) / 4)) {
-            const qint64 index = aheadIndex + qint64(ahead.size());
-            const qint64 position = positionAt(index);
-            if (!ahead.empty() && ahead.back().position == position) {
-                ahead.push_back(ahead.back()); // a held frame: the same picture again
+        contentGeneration = play.contentGeneration;
+        length = play.length;
+
+        const auto positionOf = [&](qint64 index) {
+            return play.playing ? play.anchorFrame + index : play.held;
+        };
+        {
+            std::unique_lock lock(m_leadMutex);
+            if (m_lead.size() >= depth) {
+                // Ahead: the clips about to play are opened now, one at a time.
+                lock.unlock();
+                const qint64 position = std::min(positionOf(next), play.length);
+                if (!m_renderer->prepare(position, kPrepareAheadSeconds * rate.timeScale())) {
+                    lock.lock();
+                    m_leadChanged.wait_for(lock, kPlayPoll);
+                }
                 continue;
             }
-            MediaFrame frame;
-            m_renderer->render(position, play.contentGeneration, frame);
-            ahead.push_back(std::move(frame));
         }
-        sleepUntil(deadlineNs);
-        if (m_stop) {
-            break;
+        // Behind: frames whose time has passed are not made (the clock counts them).
+        next = std::max(next, framesIn(rate, steadyNowNs() - baseNs));
+
+        const qint64 wanted = positionOf(next);
+        const bool beyondEnd = wanted >= play.length;
+        const qint64 position = std::clamp<qint64>(wanted, 0, std::max<qint64>(0, play.length - 1));
+        const bool sounding = play.playing && !beyondEnd;
+        const RenderRequest want = request(sounding);
+        MediaFrame frame;
+        const bool sameMonitor =
+            last.monitor.isNull() ? want.monitor.isEmpty() : last.monitor.size() == want.monitor;
+        if (haveLast && !sounding && last.position == position && sameMonitor) {
+            // A held frame: the same picture again, silent.
+            frame = last;
+            std::fill(frame.audio.begin(), frame.audio.end(), qint16(0));
+            frame.levels = {};
+        } else {
+            m_renderer->render(position, play.contentGeneration, want, frame);
         }
-        onAir = std::move(ahead.front());
-        ahead.pop_front();
-        ++aheadIndex;
-        m_timeline->setLevels(onAir.levels);
-        sendToDevice(onAir);
+        last = frame;
+        haveLast = true;
         {
-            std::lock_guard lock(m_echoMutex);
-            if (m_echo) {
-                m_echo(frameImage(
-                    onAir, kEchoWidth, onAir.height * kEchoWidth / onAir.width, echoScaler));
-            }
+            std::lock_guard lock(m_leadMutex);
+            m_lead.push_back(Timed{baseNs + rate.nsecsOfFrame(next), next, run, beyondEnd, frame});
         }
-
-        // Clips about to play are opened in the time left before the next deadline.
-        m_renderer->prepare(onAir.position, kPrepareAheadSeconds * rate.timeScale());
-
-        // The next deadline; when late, count the frames missed and realign, never burst.
-        ++frameIndex;
-        const qint64 due = framesIn(rate, steadyNowNs() - baseNs);
-        if (due > frameIndex) {
-            m_framesLate += due - frameIndex;
-            frameIndex = due;
-        }
+        m_leadChanged.notify_all();
+        ++next;
     }
-    sws_freeContext(echoScaler);
     m_renderer.reset();
+}
+
+// Runs on the clock thread: each frame goes out at its deadline.
+void OutputThread::clockLoop()
+{
+    useOutputPriority();
+    const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
+    quint64 lastRun = 0;
+    qint64 lastIndex = 0;
+    std::unique_lock lock(m_leadMutex);
+    while (!m_stop) {
+        if (m_lead.empty()) {
+            m_leadChanged.wait_for(lock, kPlayPoll);
+            continue;
+        }
+        const qint64 deadlineNs = m_lead.front().deadlineNs;
+        const qint64 now = steadyNowNs();
+        if (now < deadlineNs) {
+            m_leadChanged.wait_for(lock, std::chrono::nanoseconds(deadlineNs - now));
+            continue;
+        }
+        const Timed onAir = std::move(m_lead.front());
+        m_lead.pop_front();
+        lock.unlock();
+        m_leadChanged.notify_all();
+        if (onAir.run == lastRun && onAir.index > lastIndex + 1) {
+            m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
+        }
+        lastRun = onAir.run;
+        lastIndex = onAir.index;
+        if (now < deadlineNs + periodNs) {
+            putOnAir(onAir.frame);
+        } else {
+            ++m_framesLate; // its time has passed: the next frame goes out at its own
+        }
+        lock.lock();
+    }
 }
 
 } // namespace media

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/media/MediaFrame.h"
 #include "platform/media/OutputDevice.h"
 
-#include <QImage>
-
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -12,13 +13,20 @@
 
 namespace media {
 
+class MonitorPort;
 class ProgramTimeline;
 class ProgramRenderer;
+struct RenderRequest;
 
-// The real thread behind an output: at each frame deadline (steady clock, frame count times the
-// exact rate) it renders the frame on air of the program timeline and hands it to the device and
-// to the echo port. When late it counts the frames missed and realigns; it never bursts. Each
-// device failure is reported once, on the main thread.
+// The real threads behind an output. A render thread makes the frames of the program timeline
+// ahead of their deadlines (steady clock, frame count times the exact rate), up to half a second
+// ahead, and opens the clips about to play while it is ahead; a clock thread hands each frame to
+// the device and to the monitor at its deadline. So a slow disk, a slow decode or the opening of
+// a clip eats into the lead instead of making a frame late. A frame whose time has passed is
+// counted and not sent (the output realigns, it never bursts). A change of play (stop, move, cut)
+// drops the lead; appends do not, except frames made past the old end. Both threads ask for a
+// real-time priority, and everything a frame waits on (reading, decoding, conversion) runs on
+// them. Each device failure is reported once, on the main thread.
 class OutputThread
 {
 public:
@@ -30,7 +38,7 @@ public:
     OutputThread &operator=(const OutputThread &) = delete;
 
     // Main thread: where mirrored frames go (nullptr: nowhere).
-    void setEcho(std::function<void(QImage)> sink);
+    void setEcho(std::shared_ptr<MonitorPort> port);
 
     // Main thread: called once, on the main thread, when the device fails.
     void setFailureHandler(std::function<void(QString)> handler)
@@ -50,22 +58,45 @@ public:
 
     qint64 framesLate() const { return m_framesLate; }
 
+    // How far ahead of its deadline a frame is made.
+    static constexpr qint64 kLeadMs = 500;
+
 private:
-    void run();
+    // A frame made ahead, with its deadline. run counts the changes of play: the index of frames
+    // of one run counts deadlines from one base.
+    struct Timed
+    {
+        qint64 deadlineNs = 0;
+        qint64 index = 0;
+        quint64 run = 0;
+        bool beyondEnd = false; // made past the end of the program: held, made again after appends
+        MediaFrame frame;
+    };
+
+    void renderLoop();
+    void clockLoop();
     void runOffline();
+    RenderRequest request(bool sounding) const;
+    void putOnAir(const MediaFrame &frame);
     void sendToDevice(const MediaFrame &frame);
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputDevice *m_device = nullptr;
     OutputFormat m_format;
-    std::unique_ptr<ProgramRenderer> m_renderer;
-    std::thread m_thread;
+    std::unique_ptr<ProgramRenderer> m_renderer; // the render thread's
+    std::thread m_renderThread;
+    std::thread m_clockThread;
     std::atomic<bool> m_stop{false};
     bool m_realTime = true;
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
-    std::mutex m_echoMutex;
-    std::function<void(QImage)> m_echo;
+
+    std::mutex m_leadMutex;
+    std::condition_variable m_leadChanged;
+    std::deque<Timed> m_lead; // oldest first
+
+    mutable std::mutex m_echoMutex;
+    std::shared_ptr<MonitorPort> m_echo;
     std::function<void(QString)> m_onFailure;
 };
 

@@ -1,75 +1,102 @@
 #include "platform/media/ProgramRenderer.h"
 
 #include "platform/media/Clip.h"
-#include "platform/media/MediaRuntime.h"
+#include "platform/media/ClipReader.h"
+#include "platform/media/FrameImage.h"
+
+#include <QSet>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
-#include <QFile>
-#include <mlt++/Mlt.h>
-
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace media {
+namespace {
+
+// The size of one DV frame of a standard.
+int dvFrameBytes(const OutputFormat &format)
+{
+    return format.rate == FrameRate::pal() ? 144000 : 120000;
+}
+
+// How many halvings of a width x height picture still cover size (at most 2: a quarter).
+int reductionFor(int width, int height, QSize size)
+{
+    int reduction = 0;
+    while (reduction < 2 && (width >> (reduction + 1)) >= size.width()
+           && (height >> (reduction + 1)) >= size.height()) {
+        ++reduction;
+    }
+    return reduction;
+}
+
+} // namespace
 
 ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, OutputFormat format)
     : m_timeline(std::move(timeline))
     , m_format(format)
-{
-    ensureRuntime();
-    Mlt::Profile &profile = profileFor(m_format.rate);
-    // A filter MLT cannot make is left out: the program then plays at unity, without levels.
-    m_volume = std::make_unique<Mlt::Filter>(profile, "volume");
-    if (!m_volume->is_valid()) {
-        m_volume.reset();
-    }
-    m_levels = std::make_unique<Mlt::Filter>(profile, "audiolevel");
-    if (m_levels->is_valid()) {
-        m_levels->set("iec_scale", 0);
-    } else {
-        m_levels.reset();
-    }
-}
+{}
 
 ProgramRenderer::~ProgramRenderer()
 {
-    sws_freeContext(m_scaler);
+    sws_freeContext(m_toProgram);
+    sws_freeContext(m_toMonitor);
 }
 
-Mlt::Producer *ProgramRenderer::producerFor(const std::shared_ptr<Clip> &clip)
+ClipReader *ProgramRenderer::readerFor(const std::shared_ptr<Clip> &clip)
 {
-    auto it = m_sources.find(clip.get());
-    if (it != m_sources.end()) {
-        return it->second.producer.get();
+    if (clip.get() == m_lastClip) {
+        return m_lastReader;
     }
-    const QByteArray resource = "avformat:" + QFile::encodeName(clip->path());
-    auto producer =
-        std::make_unique<Mlt::Producer>(profileFor(m_format.rate), resource.constData());
-    if (!producer->is_valid()) {
-        producer.reset(); // gone or unreadable since it was appended: black, and not tried again
-    } else {
-        // A DV frame decodes in a few milliseconds: one decoding thread a clip is plenty, and each
-        // further thread would hold buffers of its own.
-        producer->set("threads", 1);
+    Reader &entry = m_readers[clip->path()];
+    if (entry.clip.lock() != clip) {
+        // A clip appended anew: the reader kept for its file serves it while the file is unchanged.
+        if (entry.reader && !entry.reader->isUnchanged()) {
+            entry.reader.reset();
+        }
+        if (!entry.reader) {
+            QString ignored; // gone or unreadable since it was appended: it goes out black
+            entry.reader = ClipReader::open(clip->path(), m_format, &ignored);
+        }
+        entry.clip = clip;
     }
-    Mlt::Producer *raw = producer.get();
-    m_sources.emplace(clip.get(), Source{clip, std::move(producer)});
-    return raw;
+    entry.lastUsed = ++m_uses;
+    m_lastClip = clip.get();
+    m_lastReader = entry.reader.get();
+    return m_lastReader;
 }
 
 void ProgramRenderer::update(quint64 contentGeneration)
 {
     m_segments = m_timeline->segments();
     m_generation = contentGeneration;
-    // Producers no segment uses any more are closed.
-    for (auto it = m_sources.begin(); it != m_sources.end();) {
-        const bool used = std::any_of(m_segments.begin(), m_segments.end(), [&](const Segment &s) {
-            return s.clip.get() == it->first;
-        });
-        it = used ? std::next(it) : m_sources.erase(it);
+    m_lastClip = nullptr;
+    m_lastReader = nullptr;
+    // Readers no segment uses are kept, the most recently used first, up to the bound.
+    QSet<QString> used;
+    for (const Segment &s : m_segments) {
+        if (s.clip) {
+            used.insert(s.clip->path());
+        }
+    }
+    std::vector<std::pair<quint64, QString>> unused;
+    for (const auto &[path, reader] : m_readers) {
+        if (!used.contains(path)) {
+            unused.emplace_back(reader.lastUsed, path);
+        }
+    }
+    if (int(unused.size()) <= kKeptReaders) {
+        return;
+    }
+    std::sort(unused.begin(), unused.end(), std::greater<>());
+    for (size_t i = kKeptReaders; i < unused.size(); ++i) {
+        m_readers.erase(unused[i].second);
     }
 }
 
@@ -87,133 +114,176 @@ const Segment *ProgramRenderer::segmentAt(qint64 position) const
     return position < it->start + it->length ? &*it : nullptr;
 }
 
-void ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
+bool ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
 {
     for (const Segment &s : m_segments) {
         if (s.start + s.length <= position || !s.clip) {
             continue;
         }
         if (s.start >= position + aheadFrames) {
-            return;
+            return false;
         }
-        if (!m_sources.count(s.clip.get())) {
-            // Open it and decode its first frame, so the decoder is ready when the segment airs.
-            if (Mlt::Producer *producer = producerFor(s.clip)) {
-                producer->seek(int(s.inFrame));
-                std::unique_ptr<Mlt::Frame> frame(producer->get_frame());
-                mlt_image_format format = mlt_image_yuv420p;
-                int w = m_format.width;
-                int h = m_format.height;
-                if (frame && frame->is_valid()) {
-                    frame->get_image(format, w, h);
-                }
-            }
-            return;
+        if (!m_readers.count(s.clip->path())) {
+            readerFor(s.clip);
+            return true;
         }
     }
+    return false;
 }
 
-void ProgramRenderer::scaleToProgram(const uint8_t *image, int w, int h, MediaFrame &frame)
-{
-    const int W = m_format.width;
-    const int H = m_format.height;
-    m_scaler = sws_getCachedContext(m_scaler,
-                                    w,
-                                    h,
-                                    AV_PIX_FMT_YUV420P,
-                                    W,
-                                    H,
-                                    AV_PIX_FMT_YUV420P,
-                                    SWS_BILINEAR,
-                                    nullptr,
-                                    nullptr,
-                                    nullptr);
-    if (!m_scaler) {
-        fillBlack(frame);
-        return;
-    }
-    frame.width = W;
-    frame.height = H;
-    frame.yuv420p.resize(W * H * 3 / 2);
-    const uint8_t *const source[] = {image, image + w * h, image + w * h + (w / 2) * (h / 2)};
-    const int sourceStride[] = {w, w / 2, w / 2};
-    auto *out = reinterpret_cast<uint8_t *>(frame.yuv420p.data());
-    uint8_t *const target[] = {out, out + W * H, out + W * H + (W / 2) * (H / 2)};
-    const int targetStride[] = {W, W / 2, W / 2};
-    sws_scale(m_scaler, source, sourceStride, 0, h, target, targetStride);
-}
-
-void ProgramRenderer::fillBlack(MediaFrame &frame) const
+void ProgramRenderer::putPicture(const AVFrame *picture, MediaFrame &frame)
 {
     const int w = m_format.width;
     const int h = m_format.height;
     frame.width = w;
     frame.height = h;
+    frame.yuv420p.reserve(w * h * 3 / 2 + kScalerSlackBytes);
     frame.yuv420p.resize(w * h * 3 / 2);
-    std::memset(frame.yuv420p.data(), 16, size_t(w * h));
-    std::memset(frame.yuv420p.data() + w * h, 128, size_t(w * h / 2));
-    std::fill(frame.audio.begin(), frame.audio.end(), qint16(0));
-    frame.levels = {};
+    auto *out = reinterpret_cast<uint8_t *>(frame.yuv420p.data());
+    if (picture->format == AV_PIX_FMT_YUV420P && picture->width == w && picture->height == h) {
+        av_image_copy_to_buffer(out,
+                                int(frame.yuv420p.size()),
+                                picture->data,
+                                picture->linesize,
+                                AV_PIX_FMT_YUV420P,
+                                w,
+                                h,
+                                1);
+        return;
+    }
+    // Another sampling (NTSC DV is 4:1:1) or another size (the other standard): converted.
+    m_toProgram = sws_getCachedContext(m_toProgram,
+                                       picture->width,
+                                       picture->height,
+                                       AVPixelFormat(picture->format),
+                                       w,
+                                       h,
+                                       AV_PIX_FMT_YUV420P,
+                                       SWS_BILINEAR,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr);
+    if (!m_toProgram) {
+        putBlack(RenderRequest{false, true, {}, false}, frame);
+        return;
+    }
+    uint8_t *const target[] = {out, out + w * h, out + w * h + (w / 2) * (h / 2)};
+    const int targetStride[] = {w, w / 2, w / 2};
+    sws_scale(
+        m_toProgram, picture->data, picture->linesize, 0, picture->height, target, targetStride);
 }
 
-void ProgramRenderer::render(qint64 position, quint64 contentGeneration, MediaFrame &frame)
+void ProgramRenderer::putMonitor(const AVFrame *picture, QSize size, MediaFrame &frame)
+{
+    frame.monitor = scalerTargetImage(size);
+    m_toMonitor = picture ? sws_getCachedContext(m_toMonitor,
+                                                 picture->width,
+                                                 picture->height,
+                                                 AVPixelFormat(picture->format),
+                                                 size.width(),
+                                                 size.height(),
+                                                 AV_PIX_FMT_BGRA,
+                                                 SWS_FAST_BILINEAR,
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr)
+                          : m_toMonitor;
+    if (!picture || !m_toMonitor || frame.monitor.isNull()) {
+        frame.monitor = QImage(size, QImage::Format_RGB32);
+        frame.monitor.fill(Qt::black);
+        return;
+    }
+    uint8_t *const target[] = {frame.monitor.bits()};
+    const int targetStride[] = {int(frame.monitor.bytesPerLine())};
+    sws_scale(
+        m_toMonitor, picture->data, picture->linesize, 0, picture->height, target, targetStride);
+}
+
+void ProgramRenderer::putBlack(const RenderRequest &request, MediaFrame &frame) const
+{
+    if (request.picture || request.dv) {
+        const int w = m_format.width;
+        const int h = m_format.height;
+        frame.width = w;
+        frame.height = h;
+        frame.yuv420p.resize(w * h * 3 / 2);
+        std::memset(frame.yuv420p.data(), 16, size_t(w * h));
+        std::memset(frame.yuv420p.data() + w * h, 128, size_t(w * h / 2));
+    }
+    if (!request.monitor.isEmpty()) {
+        frame.monitor = QImage(request.monitor, QImage::Format_RGB32);
+        frame.monitor.fill(Qt::black);
+    }
+}
+
+// The level applies to the sound (256 leaves it as it is); the meter reads each channel's peak.
+void ProgramRenderer::putLevel(MediaFrame &frame) const
+{
+    const int volume = m_timeline->volume();
+    int peak[2] = {0, 0};
+    for (size_t i = 0; i < frame.audio.size(); ++i) {
+        qint16 &sample = frame.audio[i];
+        if (volume != 256) {
+            sample = qint16(std::clamp(int(sample) * volume / 256, -32768, 32767));
+        }
+        peak[i % 2] = std::max(peak[i % 2], std::abs(int(sample)));
+    }
+    frame.levels = AudioLevels{std::min(1.0, peak[0] / 32767.0), std::min(1.0, peak[1] / 32767.0)};
+}
+
+void ProgramRenderer::render(qint64 position,
+                             quint64 contentGeneration,
+                             const RenderRequest &request,
+                             MediaFrame &frame)
 {
     if (contentGeneration != m_generation) {
         update(contentGeneration);
     }
-    const int volume = m_timeline->volume();
-    if (volume != m_appliedVolume && m_volume) {
-        m_volume->set("gain", double(volume) / 256.0);
-        m_appliedVolume = volume;
-    }
     frame.position = position;
+    frame.width = 0;
+    frame.height = 0;
+    frame.yuv420p.clear();
+    frame.dv.clear();
+    frame.monitor = QImage();
     frame.samples = int(m_format.rate.samplesInFrame(position));
     frame.audio.assign(size_t(frame.samples) * 2, 0);
+    frame.levels = {};
 
     const Segment *segment = segmentAt(position);
-    Mlt::Producer *producer = segment && segment->clip ? producerFor(segment->clip) : nullptr;
-    if (!producer) {
-        fillBlack(frame);
+    ClipReader *reader = segment && segment->clip ? readerFor(segment->clip) : nullptr;
+    if (!reader) {
+        putBlack(request, frame);
         return;
     }
-    producer->seek(int(segment->inFrame + (position - segment->start)));
-    std::unique_ptr<Mlt::Frame> mltFrame(producer->get_frame());
-    if (!mltFrame || !mltFrame->is_valid()) {
-        fillBlack(frame);
-        return;
+    const qint64 index = segment->inFrame + (position - segment->start);
+    bool asItIs = false;
+    if (request.dv && reader->isDvOfProgram()) {
+        const AVPacket *packet = reader->dvFrame(index);
+        if (packet && packet->size == dvFrameBytes(m_format)) {
+            frame.dv = QByteArray(reinterpret_cast<const char *>(packet->data), packet->size);
+            asItIs = true;
+        }
     }
-    if (m_volume) {
-        m_volume->process(*mltFrame);
+    const AVFrame *full = nullptr;
+    if (request.picture && !asItIs) {
+        full = reader->picture(index);
+        if (full) {
+            putPicture(full, frame);
+        } else {
+            putBlack(RenderRequest{false, true, {}, false}, frame);
+        }
     }
-    if (m_levels) {
-        m_levels->process(*mltFrame);
+    if (!request.monitor.isEmpty()) {
+        const ClipDescription &d = segment->clip->description();
+        putMonitor(full ? full
+                        : reader->picture(index, reductionFor(d.width, d.height, request.monitor)),
+                   request.monitor,
+                   frame);
     }
-    mlt_image_format imageFormat = mlt_image_yuv420p;
-    int w = m_format.width;
-    int h = m_format.height;
-    mltFrame->set("consumer.progressive", 0);
-    const uint8_t *image = mltFrame->get_image(imageFormat, w, h);
-    if (image && imageFormat == mlt_image_yuv420p && w == m_format.width && h == m_format.height) {
-        frame.width = w;
-        frame.height = h;
-        frame.yuv420p = QByteArray(reinterpret_cast<const char *>(image), w * h * 3 / 2);
-    } else if (image && imageFormat == mlt_image_yuv420p && w > 0 && h > 0) {
-        scaleToProgram(image, w, h, frame);
-    } else {
-        fillBlack(frame);
+    if (request.sound) {
+        reader->sound(m_format.rate.samplesBefore(index), frame.samples, frame.audio.data());
+        putLevel(frame);
     }
-
-    mlt_audio_format audioFormat = mlt_audio_s16;
-    int frequency = 48000;
-    int channels = 2;
-    int samples = frame.samples;
-    const auto *audio =
-        static_cast<const qint16 *>(mltFrame->get_audio(audioFormat, frequency, channels, samples));
-    if (audio && audioFormat == mlt_audio_s16 && channels == 2 && frequency == 48000) {
-        std::copy(audio, audio + size_t(std::min(samples, frame.samples)) * 2, frame.audio.begin());
-    }
-    frame.levels = AudioLevels{mltFrame->get_double("meta.media.audio_level.0"),
-                               mltFrame->get_double("meta.media.audio_level.1")};
 }
 
 } // namespace media

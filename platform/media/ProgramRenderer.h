@@ -4,24 +4,36 @@
 #include "platform/media/OutputDevice.h"
 #include "platform/media/ProgramTimeline.h"
 
-#include <map>
+#include <QSize>
+
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
+struct AVFrame;
 struct SwsContext;
-
-namespace Mlt {
-class Filter;
-class Producer;
-} // namespace Mlt
 
 namespace media {
 
-// Renders frames of the program: it owns and drives every MLT object of the program movie (one
-// producer a clip that a held segment uses, and the volume and audio-level filters every frame
-// passes through). A frame comes from the producer of the segment under the position, so an edit
-// of the program costs no rebuilding. Producers are opened ahead of need (prepare), one at a time,
-// in the time left before a frame's deadline. Lives on one output thread; nothing else touches it.
+class ClipReader;
+
+// What the takers of a frame want of it.
+struct RenderRequest
+{
+    bool dv = false;      // the device takes DV: a clip's own DV frame serves in place of a picture
+    bool picture = false; // the device takes pictures (also DV made from one where no DV frame is)
+    QSize monitor;        // the monitor's picture size; empty while no monitor is shown
+    bool sound = true;    // the frame plays; a held frame goes out silent
+};
+
+// Renders frames of the program: a frame comes from the reader of the clip of the segment under
+// the position, so an edit of the program costs no rebuilding. A clip that is DV of the output's
+// standard goes out as its own DV frames (nothing decoded, nothing encoded); other clips are
+// decoded and scaled to the program's frame. The monitor's picture is decoded at the size shown
+// (DV decodes at half or quarter size). The level applies to the sound, and the meter's levels are
+// the peaks of the sound that goes out. A reader is opened once a file and kept while segments
+// use it; a few unused ones stay open for the clips that come round again. Lives on one output
+// thread; nothing else touches it.
 class ProgramRenderer
 {
 public:
@@ -31,34 +43,46 @@ public:
     ProgramRenderer &operator=(const ProgramRenderer &) = delete;
 
     // Renders frame position of the program into frame: black and silence where nothing is.
-    void render(qint64 position, quint64 contentGeneration, MediaFrame &frame);
-    // Opens at most one producer that a segment starting before position + aheadFrames needs.
-    void prepare(qint64 position, qint64 aheadFrames);
+    void render(qint64 position,
+                quint64 contentGeneration,
+                const RenderRequest &request,
+                MediaFrame &frame);
+    // Opens at most one reader that a segment starting before position + aheadFrames needs;
+    // whether it opened one.
+    bool prepare(qint64 position, qint64 aheadFrames);
+
+    // Readers open, in use or kept for later (for tests of the bound).
+    int openReaders() const { return int(m_readers.size()); }
+
+    // Unused readers kept open, the most recently used first.
+    static constexpr int kKeptReaders = 8;
 
 private:
+    struct Reader
+    {
+        std::unique_ptr<ClipReader> reader; // null when the file could not be opened
+        std::weak_ptr<Clip> clip;           // the clip it last served
+        quint64 lastUsed = 0;
+    };
+
     void update(quint64 contentGeneration);
     const Segment *segmentAt(qint64 position) const;
-    Mlt::Producer *producerFor(const std::shared_ptr<Clip> &clip);
-    void fillBlack(MediaFrame &frame) const;
-    void scaleToProgram(const uint8_t *image, int w, int h, MediaFrame &frame);
+    ClipReader *readerFor(const std::shared_ptr<Clip> &clip);
+    void putPicture(const AVFrame *picture, MediaFrame &frame);
+    void putMonitor(const AVFrame *picture, QSize size, MediaFrame &frame);
+    void putBlack(const RenderRequest &request, MediaFrame &frame) const;
+    void putLevel(MediaFrame &frame) const;
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputFormat m_format;
-    std::unique_ptr<Mlt::Filter> m_volume;
-    std::unique_ptr<Mlt::Filter> m_levels;
     std::vector<Segment> m_segments;
     quint64 m_generation = 0;
-    int m_appliedVolume = -1;
-    // Scales the picture of a clip of another frame size (the other standard) to the program's.
-    SwsContext *m_scaler = nullptr;
-
-    struct Source
-    {
-        std::shared_ptr<Clip> clip;
-        std::unique_ptr<Mlt::Producer> producer;
-    };
-
-    std::map<const Clip *, Source> m_sources;
+    std::unordered_map<QString, Reader> m_readers; // by path
+    quint64 m_uses = 0;
+    const Clip *m_lastClip = nullptr; // the last lookup, kept for the next frame
+    ClipReader *m_lastReader = nullptr;
+    SwsContext *m_toProgram = nullptr;
+    SwsContext *m_toMonitor = nullptr;
 };
 
 } // namespace media

@@ -1,6 +1,7 @@
 #include "platform/media/ScreenOutput.h"
 
 #include "platform/media/FrameImage.h"
+#include "platform/media/MonitorPort.h"
 #include "platform/media/MoviePlayer.h"
 
 #include <QGuiApplication>
@@ -35,22 +36,21 @@ bool ScreenOutput::open(const OutputFormat &, QString *error)
     m_window->setWindowTitle(QStringLiteral("TAVRO DV Output"));
     m_window->setGeometry(screens.at(m_screenIndex)->geometry());
     m_window->showFullScreen();
-    m_sink = m_window->echoSink();
+    m_port = m_window->monitorPort();
     return true;
 }
 
 // Output thread.
 bool ScreenOutput::send(const MediaFrame &frame)
 {
-    QImage image = frameImage(frame, frame.width, frame.height, m_scaler);
-    m_sink(std::move(image));
+    m_port->offer(frameImage(frame, frame.width, frame.height, m_scaler));
     return true;
 }
 
 // Main thread, after the output thread has stopped.
 void ScreenOutput::close()
 {
-    m_sink = nullptr;
+    m_port.reset();
     m_window.reset();
     sws_freeContext(m_scaler);
     m_scaler = nullptr;

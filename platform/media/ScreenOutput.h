@@ -4,13 +4,14 @@
 
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class MoviePlayer;
 struct SwsContext;
 
 namespace media {
+
+class MonitorPort;
 
 // The "Screen" output: a full-screen window on one display shows the program.
 class ScreenOutput final : public OutputDevice
@@ -24,7 +25,7 @@ public:
 
     bool open(const OutputFormat &format, QString *error) override;
 
-    bool wantsFrames() const override { return bool(m_sink); }
+    bool wantsFrames() const override { return bool(m_port); }
 
     bool send(const MediaFrame &frame) override;
     void close() override;
@@ -34,7 +35,7 @@ public:
 private:
     int m_screenIndex = 0;
     std::unique_ptr<MoviePlayer> m_window;
-    std::function<void(QImage)> m_sink;
+    std::shared_ptr<MonitorPort> m_port;
     SwsContext *m_scaler = nullptr;
 };
 

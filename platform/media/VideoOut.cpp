@@ -126,7 +126,7 @@ void VideoOut::SetEchoPort(MoviePlayer *player)
 {
     m_echo = player;
     if (m_thread) {
-        m_thread->setEcho(player ? player->echoSink() : nullptr);
+        m_thread->setEcho(player ? player->monitorPort() : nullptr);
     }
     if (!player && m_output && !m_output->wantsFrames()) {
         stopThread(); // nothing takes frames any more: back to pacing by the clock alone
@@ -164,7 +164,7 @@ void VideoOut::startThreadIfNeeded()
     }
     m_thread =
         std::make_unique<media::OutputThread>(m_movie->timeline(), m_output.get(), outputFormat());
-    m_thread->setEcho(m_echo ? m_echo->echoSink() : nullptr);
+    m_thread->setEcho(m_echo ? m_echo->monitorPort() : nullptr);
     m_thread->setRealTime(m_realTime);
     m_thread->setFailureHandler([](const QString &text) { reportOnConsole(text); });
     m_thread->start();

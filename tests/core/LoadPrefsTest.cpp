@@ -202,3 +202,47 @@ TEST_F(LoadPrefsTest, AChooserThatCannotMakeASubFolderSaysSo)
     EXPECT_TRUE(readPrefsFile().contains(clipRoot.toUtf8()));
     EXPECT_TRUE(isDir(clipRoot + "/Commercials"));
 }
+
+TEST_F(LoadPrefsTest, AFileThatIsNotPreferencesIsSetAsideAndStartUpGoesOnAsAFirstRun)
+{
+    QByteArray large;
+    while (large.size() <= EasyPrefs::kMaxFileBytes) {
+        large += "Relay IP\n10.0.0.1\n";
+    }
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {
+        {"binary", QByteArray("Font Size\n12\n\x00\x01\x02\xff garbage", 24), "it is not text"},
+        {"over 1 MiB", large, "it is larger than 1 MiB"},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EasyPrefs::reset();
+        Globals::reset();
+        g().myapppath = Folders::application();
+        dialogs.prompts.clear();
+        dialogs.messages.clear();
+        QFile::remove(prefsFilePath() + ".bad");
+        writePrefsFile(c.bytes);
+        dialogs.modals.push_back(chooseAndOk(0));
+        dialogs.paths = {clipRoot, schedRoot};
+        Window1::get().loadprefs();
+
+        EXPECT_EQ(dialogs.messages,
+                  QStringList({QStringLiteral("The preferences file %1 cannot be read as "
+                                              "preferences (%2). It was set aside as %1.bad, and "
+                                              "TAVRO DV starts as on its first run.")
+                                   .arg(prefsFilePath(), QLatin1String(c.why))}));
+        QFile aside(prefsFilePath() + ".bad");
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.bytes);
+        EXPECT_EQ(dialogs.prompts, QStringList({"Easy Setup", kClipPrompt, kSchedPrompt}));
+        EXPECT_EQ(g().videostandard, "PAL");
+        EXPECT_TRUE(readPrefsFile().startsWith("Output Device\nFirewire\n"));
+    }
+}

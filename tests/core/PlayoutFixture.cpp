@@ -4,6 +4,7 @@
 #include "core/myappend.h"
 #include "platform/media/Movie.h"
 #include "schedule/RowTimes.h"
+#include "tests/core/PalStation.h"
 #include "tests/core/PlainClip.h"
 
 using namespace PlaylistColumn;
@@ -35,16 +36,7 @@ void PlayoutFixture::SetUp()
     TavroTest::SetUp();
     notices.clear();
     Globals &g = Globals::get();
-    g.videostandard = QStringLiteral("PAL");
-    g.mytimescale = 25;
-    g.fps = 25;
-    g.fhour = 1500;
-    g.syncbuffer = 60;
-    g.videostate = QStringLiteral("STOPPED");
-    g.channelid = QStringLiteral("1");
-    g.mymac = QStringLiteral("WS");
-    g.blanklogerror = QByteArray(10, '\xFF');
-    g.asrunformat = QStringLiteral("Base");
+    setUpPalStation(g, QStringLiteral("WS"), QStringLiteral("Base"));
     g.activemovie =
         EditableMovie::create(home() + QStringLiteral("/program.mov"), FrameRate::pal());
     ASSERT_TRUE(g.activemovie);

@@ -11,7 +11,8 @@
 using namespace PlaylistColumn;
 
 // A short list played in real time through the controller, the loader and the engine to the DV
-// stream output: every frame of every item goes out once, in order.
+// stream output: every frame of every item goes out once, in order, whether the item's clip goes
+// out as its own DV frames or is decoded and encoded again.
 class PlayoutRealTimeTest : public PlayoutFixture
 {
 };
@@ -31,7 +32,10 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     std::vector<int> expected;
     for (const Row &r : rows) {
         const QString path = dir.filePath(QStringLiteral("p%1.mov").arg(r.clip));
-        ASSERT_TRUE(FramePattern::writeClip(path, r.clip, 20, true));
+        // The second as Motion JPEG: not DV, so it is decoded and encoded again.
+        ASSERT_TRUE(r.clip == 2 ? FramePattern::writeClipAs(
+                        path, r.clip, 20, true, {"-c:v", "mjpeg", "-q:v", "2"})
+                                : FramePattern::writeClip(path, r.clip, 20, true));
         CustomCellListbox &grid = *w->CSchedList;
         grid.AddRow();
         const int n = grid.ListCount() - 1;
@@ -81,11 +85,7 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     ASSERT_NE(last, sent.end()) << ::testing::PrintToString(sent);
     const std::vector<int> played(first, last + 1);
     if (out.framesLate() == 0) {
-        // The output takes up play at its next frame deadline, which can fall after the first
-        // frame's period: that frame may be missing (a fault of the output's start, reported to
-        // its owner). Every frame after it goes out once, in order.
-        const std::vector<int> fromSecond(expected.begin() + 1, expected.end());
-        EXPECT_TRUE(played == expected || played == fromSecond) << ::testing::PrintToString(sent);
+        EXPECT_EQ(played, expected) << ::testing::PrintToString(sent);
     } else {
         // A machine too busy to keep time skips frames, never repeats or reorders them.
         EXPECT_TRUE(std::is_sorted(played.begin(), played.end())) << out.framesLate();

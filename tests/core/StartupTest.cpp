@@ -218,19 +218,21 @@ TEST_F(StartupTest, FromTheFirstStartWithAutomationALiveEventPlaysAsFillerAndCou
 TEST_F(StartupTest, AFailingStepEndsStartUpAndShowsTheWindow)
 {
     writeStationPrefs({"Use Relay", "true", "Relay IP", "127.0.0.1", "Automation On", "true"});
-    // A file where the "logs" folder belongs: the step that makes the log folders fails.
-    QFile taken(Folders::application() + "/logs");
-    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    taken.close();
+    // A bars clip that is no movie: the output set-up fails.
+    QDir().mkpath(Folders::application() + "/Resources");
+    QFile bars(Folders::application() + "/Resources/blackpal.mov");
+    ASSERT_TRUE(bars.open(QIODevice::WriteOnly));
+    bars.write("not a movie");
+    bars.close();
     Window1 &w = startUp();
     Globals &g = Globals::get();
 
-    EXPECT_EQ(dialogs.messages, QStringList({"Error: Starting Up"}));
+    EXPECT_EQ(dialogs.messages, QStringList({"Error: Failed to load bars", "Error: Starting Up"}));
     // The steps before it ran, in order ...
     EXPECT_EQ(console.mid(0, kPrefsLines.size()), kPrefsLines);
     EXPECT_EQ(g.blanklogerror.size(), 10);
-    EXPECT_TRUE(w.oktogo);
     // ... the ones after it did not.
+    EXPECT_FALSE(w.oktogo);
     EXPECT_FALSE(QFileInfo::exists(g.myapppath + "/errors"));
     EXPECT_EQ(w.relaysock->state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(w.autosocket->state(), QAbstractSocket::UnconnectedState);
@@ -239,6 +241,72 @@ TEST_F(StartupTest, AFailingStepEndsStartUpAndShowsTheWindow)
     EXPECT_TRUE(w.CSchedList->Heading(15).isEmpty());
     EXPECT_FALSE(g.instartup);
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(StartupTest, AnUnwritableDataFolderIsNamedOnceAndStartUpGoesOn)
+{
+    // A data folder under a regular file can never be made (a chmod would not stop root).
+    QFile blocker(home() + "/blocker");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", (home() + "/blocker/share").toUtf8());
+    writeStationPrefs({"Use Relay", "true", "Relay IP", "127.0.0.1"});
+    Window1 &w = startUp();
+    Globals &g = Globals::get();
+
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"Error: the data folder " + home()
+                           + "/blocker/share/TAVRO DV cannot be written: Logs/AsRun, "
+                             "Logs/Commercials, Logs/Debug, Logs/Errors, logs, errors could not "
+                             "be made or written there. As-run records and logs are not kept "
+                             "until it can be written."}));
+    // The rest of start-up ran: the output is up on its bars, the relay connects.
+    EXPECT_TRUE(w.oktogo);
+    EXPECT_FALSE(g.instartup);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_GT(g.starttrackcount, 0);
+    EXPECT_NE(w.relaysock->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(StartupTest, SavesKilledHalfWayLeaveNothingBehindAfterTheNextStart)
+{
+    const QString schedules = home() + "/clips/Schedules/Monday";
+    QDir().mkpath(schedules);
+
+    struct File
+    {
+        QString path;
+        bool leftover;
+        int ageSeconds; // negative: written after the start, as by a save under way
+    };
+
+    const File files[] = {
+        {prefsFilePath() + ".aBcDeF", true, 60},
+        {schedules + "/1000.XyZabc", true, 3600},
+        {home() + "/clips/Schedules/0930.qWErty", true, 60},
+        {schedules + "/1000.QwErTy", false, -60},
+        {schedules + "/1000.backup", false, 3600},
+        {schedules + "/1000.Backup", false, 3600},
+        {schedules + "/1000.BACKUP", false, 3600},
+        {schedules + "/1000.aBcDe1", false, 3600},
+        {Folders::preferences() + "/other.ini.aBcDeF", false, 3600},
+    };
+    for (const File &f : files) {
+        QFile file(f.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.path.toStdString();
+        file.write("half a save");
+        file.flush();
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-f.ageSeconds),
+                         QFileDevice::FileModificationTime);
+    }
+    startUp();
+    for (const File &f : files) {
+        SCOPED_TRACE(f.path.toStdString());
+        EXPECT_EQ(QFileInfo::exists(f.path), !f.leftover);
+        EXPECT_EQ(console.contains("TAVRO DV: removed " + f.path
+                                   + ", left by a save that did not finish"),
+                  f.leftover);
+    }
 }
 
 TEST_F(StartupTest, TheApplicationOpensWithItsConsoleLines)

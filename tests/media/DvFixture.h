@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // Makes small media files for tests with the ffmpeg tool: a DV clip of the given standard and
 // length whose picture is FFmpeg's test pattern (a frame counter in the picture) and a 1 kHz tone.
 namespace DvFixture {
@@ -24,13 +26,15 @@ inline bool run(const QStringList &arguments)
 }
 
 // frames of PAL (25 fps, 720x576) or NTSC (30000/1001, 720x480) DV with a 1 kHz tone, in a raw
-// .dv file or, for a name ending in ".mov", a QuickTime movie. The picture is FFmpeg's test
-// pattern, or pattern (a lavfi source with size, rate and duration left to fill in) when given.
+// .dv file or, for a name ending in ".mov", a QuickTime movie (whose sound may have another
+// sampleRate). The picture is FFmpeg's test pattern, or pattern (a lavfi source with size, rate
+// and duration left to fill in) when given.
 inline QString make(const QString &folder,
                     const QString &name,
                     bool pal,
                     int frames,
-                    const QString &pattern = QStringLiteral("testsrc"))
+                    const QString &pattern = QStringLiteral("testsrc"),
+                    int sampleRate = 48000)
 {
     const QString path = QDir(folder).filePath(name);
     const QString size = pal ? QStringLiteral("720x576") : QStringLiteral("720x480");
@@ -54,13 +58,37 @@ inline QString make(const QString &folder,
         args << QStringLiteral("-c:v") << QStringLiteral("dvvideo") << QStringLiteral("-pix_fmt")
              << (pal ? QStringLiteral("yuv420p") : QStringLiteral("yuv411p"))
              << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le") << QStringLiteral("-ar")
-             << QStringLiteral("48000") << QStringLiteral("-shortest");
+             << QString::number(sampleRate) << QStringLiteral("-shortest");
     } else {
         args << QStringLiteral("-target")
              << (pal ? QStringLiteral("pal-dv") : QStringLiteral("ntsc-dv"));
     }
     args << path;
     return run(args) ? path : QString();
+}
+
+// The sound of a movie decoded by the ffmpeg tool: interleaved 16-bit stereo at 48 kHz.
+inline std::vector<qint16> decodeSound(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"),
+                  QStringLiteral("-loglevel"),
+                  QStringLiteral("error"),
+                  QStringLiteral("-i"),
+                  path,
+                  QStringLiteral("-vn"),
+                  QStringLiteral("-f"),
+                  QStringLiteral("s16le"),
+                  QStringLiteral("-ac"),
+                  QStringLiteral("2"),
+                  QStringLiteral("-ar"),
+                  QStringLiteral("48000"),
+                  QStringLiteral("-")});
+    ffmpeg.waitForFinished(600000);
+    const QByteArray bytes = ffmpeg.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const qint16 *>(bytes.constData());
+    return {samples, samples + bytes.size() / 2};
 }
 
 // A QuickTime movie of one second of a 440 Hz tone and no pictures, as a sound-only file.

@@ -54,31 +54,53 @@ inline bool writeClip(const QString &path, int clip, int frames, bool pal)
     return writer.finish(&error);
 }
 
+// Writes a pattern clip through the ffmpeg tool: the DV movie is its first input, then come
+// arguments (more inputs, codecs, maps), then the output path.
+inline bool
+writeClipThrough(const QString &path, int clip, int frames, bool pal, const QStringList &arguments)
+{
+    const QString dv = path + QStringLiteral(".dv.mov");
+    const bool ok =
+        writeClip(dv, clip, frames, pal)
+        && DvFixture::run(QStringList{QStringLiteral("-i"), dv} + arguments + QStringList{path});
+    QFile::remove(dv);
+    return ok;
+}
+
 // The same movie with a 1 kHz tone for its sound (from the ffmpeg tool) in place of silence.
 inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pal)
 {
-    const QString silent = path + QStringLiteral(".silent.mov");
-    const bool ok = writeClip(silent, clip, frames, pal)
-                    && DvFixture::run({QStringLiteral("-i"),
-                                       silent,
-                                       QStringLiteral("-f"),
-                                       QStringLiteral("lavfi"),
-                                       QStringLiteral("-i"),
-                                       QStringLiteral("sine=frequency=1000:sample_rate=48000"),
-                                       QStringLiteral("-map"),
-                                       QStringLiteral("0:v"),
-                                       QStringLiteral("-map"),
-                                       QStringLiteral("1:a"),
-                                       QStringLiteral("-c:v"),
-                                       QStringLiteral("copy"),
-                                       QStringLiteral("-c:a"),
-                                       QStringLiteral("pcm_s16le"),
-                                       QStringLiteral("-ac"),
-                                       QStringLiteral("2"),
-                                       QStringLiteral("-shortest"),
-                                       path});
-    QFile::remove(silent);
-    return ok;
+    return writeClipThrough(path,
+                            clip,
+                            frames,
+                            pal,
+                            {QStringLiteral("-f"),
+                             QStringLiteral("lavfi"),
+                             QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=1000:sample_rate=48000"),
+                             QStringLiteral("-map"),
+                             QStringLiteral("0:v"),
+                             QStringLiteral("-map"),
+                             QStringLiteral("1:a"),
+                             QStringLiteral("-c:v"),
+                             QStringLiteral("copy"),
+                             QStringLiteral("-c:a"),
+                             QStringLiteral("pcm_s16le"),
+                             QStringLiteral("-ac"),
+                             QStringLiteral("2"),
+                             QStringLiteral("-shortest")});
+}
+
+// The movie in another video codec, given by its arguments (for example {"-c:v", "mjpeg",
+// "-q:v", "2"}); its sound copied.
+inline bool
+writeClipAs(const QString &path, int clip, int frames, bool pal, const QStringList &codec)
+{
+    return writeClipThrough(path,
+                            clip,
+                            frames,
+                            pal,
+                            codec + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy")});
 }
 
 // The code a picture shows, read across its middle row at any width; -1 for no picture.
@@ -98,6 +120,19 @@ inline int codeOf(const QImage &image)
     return value;
 }
 
+// The code a picture shows, read from the middle line of its grey (luma) plane, 720 wide.
+inline int codeOf(const uchar *grey, int height)
+{
+    const uchar *line = grey + 720 * (height / 2);
+    int value = 0;
+    for (int bit = 0; bit < kBands; ++bit) {
+        if (line[bit * kBandWidth + kBandWidth / 2] > 128) {
+            value |= 1 << bit;
+        }
+    }
+    return value;
+}
+
 // The codes of every frame of a DV stream or movie, decoded by the ffmpeg tool.
 inline std::vector<int> read(const QString &path, int height)
 {
@@ -105,15 +140,8 @@ inline std::vector<int> read(const QString &path, int height)
     std::vector<int> codes;
     const int size = 720 * height;
     for (qsizetype offset = 0; offset + size <= bytes.size(); offset += size) {
-        const auto *line =
-            reinterpret_cast<const uchar *>(bytes.constData() + offset) + 720 * (height / 2);
-        int value = 0;
-        for (int bit = 0; bit < kBands; ++bit) {
-            if (line[bit * kBandWidth + kBandWidth / 2] > 128) {
-                value |= 1 << bit;
-            }
-        }
-        codes.push_back(value);
+        codes.push_back(
+            codeOf(reinterpret_cast<const uchar *>(bytes.constData() + offset), height));
     }
     return codes;
 }

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -158,11 +159,22 @@ TEST_F(OutputSetupTest, SupportClipsWithAutomationOn)
 
 TEST_F(OutputSetupTest, BarsThatCannotBeMadeLeaveAnEmptyProgram)
 {
-    // "Resources" is a file, so the bars clip can be neither found nor built.
-    QFile blocker(Folders::application() + QStringLiteral("/Resources"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    // "Resources" is a file, in the data folder and in the temporary folder, so the bars clip can
+    // be neither found nor built.
+    QTemporaryDir temporary;
+    for (const QString &path : {Folders::application() + QStringLiteral("/Resources"),
+                                temporary.filePath(QStringLiteral("TAVRO DV Resources"))}) {
+        QFile blocker(path);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QByteArray systemTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
     window().initdvout();
+    if (systemTemporary.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", systemTemporary);
+    }
     ASSERT_GE(dialogs.messages.size(), 2);
     EXPECT_EQ(dialogs.messages.at(0), QStringLiteral("Cannot find Test Bars"));
     EXPECT_EQ(dialogs.messages.at(1),

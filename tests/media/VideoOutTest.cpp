@@ -55,14 +55,20 @@ protected:
         movie->PlayMBS();
     }
 
-    // Runs the event loop until out has sent frames frames (or a generous while has passed).
-    static void waitForFrames(const VideoOut &out, qint64 frames)
+    // Runs the event loop until done() holds (or a generous while has passed).
+    template <typename Done> static void waitUntil(Done done)
     {
         QElapsedTimer waited;
         waited.start();
-        while (out.framesSent() < frames && waited.elapsed() < 20000) {
+        while (!done() && waited.elapsed() < 20000) {
             QTest::qWait(5);
         }
+    }
+
+    // Runs the event loop until out has sent frames frames.
+    static void waitForFrames(const VideoOut &out, qint64 frames)
+    {
+        waitUntil([&] { return out.framesSent() >= frames; });
     }
 
     // A PAL program of copies of a clip of frames frames (a DV fixture in dir).
@@ -152,7 +158,8 @@ TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
 
 TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
 {
-    // Offline rendering: each frame that plays goes out exactly once, whatever the machine's load.
+    // Offline rendering: each frame that plays goes out exactly once, whatever the machine's load,
+    // whether it is a DV frame as it is or a picture decoded and encoded.
     struct Segment
     {
         int clip;
@@ -165,15 +172,21 @@ TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
         const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
         QTemporaryDir dir;
         std::vector<std::shared_ptr<Movie>> clips;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 4; ++c) {
             const QString path = dir.filePath(QStringLiteral("clip%1.mov").arg(c));
-            ASSERT_TRUE(FramePattern::writeClip(path, c + 1, 8, pal));
+            // The fourth is MPEG-2 with B-frames: decoded in order, its pictures reordered.
+            ASSERT_TRUE(
+                c < 3 ? FramePattern::writeClip(path, c + 1, 8, pal)
+                      : FramePattern::writeClipAs(
+                          path, c + 1, 8, pal, {"-c:v", "mpeg2video", "-g", "4", "-bf", "2"}));
             clips.push_back(Movie::open(path));
             ASSERT_TRUE(clips.back());
         }
         const Segment segments[] = {{0, 0.0, 8.0},
                                     {1, rate.secondsFromFrames(3), rate.secondsFromFrames(1)},
+                                    {3, rate.secondsFromFrames(5), rate.secondsFromFrames(3)},
                                     {2, rate.secondsFromFrames(2), rate.secondsFromFrames(3)},
+                                    {3, rate.secondsFromFrames(1), rate.secondsFromFrames(2)},
                                     {1, 0.0, rate.secondsFromFrames(2)}};
         auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
         std::vector<int> expected;
@@ -192,6 +205,87 @@ TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
         EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
                   expected);
     }
+}
+
+TEST_F(VideoOutTest, ADvClipOfTheStandardGoesOutAsItsOwnFramesWithItsSoundAtTheLevel)
+{
+    struct Case
+    {
+        const char *name;
+        int sampleRate;
+        int level;
+    };
+
+    const Case cases[] = {{"48 kHz at unity: copied", 48000, 256},
+                          {"48 kHz at half level: scaled", 48000, 128},
+                          {"32 kHz: resampled", 32000, 256}};
+    const int frames = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = DvFixture::make(
+            dir.path(), QStringLiteral("clip.mov"), true, frames, "testsrc", c.sampleRate);
+        auto clip = Movie::open(path);
+        ASSERT_TRUE(clip);
+        auto movie =
+            EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        movie->setVolumeMBS(c.level);
+        const QString out = dir.filePath(QStringLiteral("out.dv"));
+        renderOffline(movie, out);
+
+        // The pictures are the clip's own, not decoded and encoded again (which changes them).
+        const QByteArray pictures = DvFixture::decodeGrey(out);
+        EXPECT_EQ(pictures.size(), 720 * 576 * frames);
+        EXPECT_TRUE(pictures == DvFixture::decodeGrey(path).left(pictures.size()));
+
+        const std::vector<qint16> sound = DvFixture::decodeSound(out);
+        const std::vector<qint16> own = DvFixture::decodeSound(path);
+        const size_t samples = size_t(frames) * 1920 * 2;
+        ASSERT_GE(sound.size(), samples);
+        ASSERT_GE(own.size(), samples);
+        if (c.sampleRate == 48000) {
+            size_t wrong = 0;
+            for (size_t i = 0; i < samples; ++i) {
+                wrong += sound[i] != int(own[i]) * c.level / 256;
+            }
+            EXPECT_EQ(wrong, 0u);
+        } else {
+            const auto power = [samples](const std::vector<qint16> &s) {
+                double sum = 0;
+                for (size_t i = 0; i < samples; ++i) {
+                    sum += double(s[i]) * s[i];
+                }
+                return sum;
+            };
+            EXPECT_NEAR(power(sound) / power(own), 1.0, 0.1);
+        }
+    }
+}
+
+TEST_F(VideoOutTest, AStoppedProgramHoldsItsFrameInSilence)
+{
+    useSystemClock();
+    QTemporaryDir dir;
+    auto movie = palProgram(dir, 25, 4);
+    ASSERT_TRUE(movie);
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    play(out, sink, movie);
+    waitUntil([&] { return movie->TimeValue() >= 25; });
+    movie->StopMBS();
+    const qint64 sentAtStop = out.framesSent();
+    waitForFrames(out, sentAtStop + 25);
+    out.Cease();
+
+    // The tone went out while playing; the frames held after the stop are silent.
+    const std::vector<qint16> sound = DvFixture::decodeSound(sink);
+    const size_t frame = 1920 * 2;
+    ASSERT_GE(sound.size(), 40 * frame);
+    EXPECT_TRUE(
+        std::any_of(sound.begin(), sound.begin() + 20 * frame, [](qint16 s) { return s != 0; }));
+    EXPECT_TRUE(
+        std::all_of(sound.end() - 20 * frame, sound.end(), [](qint16 s) { return s == 0; }));
 }
 
 TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
@@ -218,36 +312,37 @@ TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
     EXPECT_GT(*brightest - *darkest, 100);
 }
 
-TEST_F(VideoOutTest, MirrorsFramesIntoThePlayer)
+TEST_F(VideoOutTest, MirrorsFramesIntoThePlayerAtTheSizeShownOnlyWhileShown)
 {
     useSystemClock();
     QTemporaryDir dir;
-    auto movie = palProgram(dir, 5);
+    auto movie = palProgram(dir, 25, 8);
     ASSERT_TRUE(movie);
     VideoOutComponent component;
     VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
     MoviePlayer player;
+    player.resize(360, 288);
     ASSERT_TRUE(out.Open());
     out.setMovie(movie);
     ASSERT_TRUE(out.Commence());
     out.SetEchoPort(&player);
     movie->PlayMBS();
-    QElapsedTimer waited;
-    waited.start();
-    while (player.framesShown() == 0 && waited.elapsed() < 10000) {
-        QTest::qWait(5);
-    }
-    out.SetEchoPort(nullptr);
-    EXPECT_GT(player.framesShown(), 0);
-    EXPECT_EQ(player.currentFrame().width(), 360);
-    EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
-    // The tone's level reaches the meter.
+
+    // Hidden, the player gets no pictures, yet the meter reads the sound that goes out.
+    waitUntil([&] { return movie->audioLevels().left > 0.0; });
     EXPECT_GT(movie->audioLevels().left, 0.0);
+    EXPECT_EQ(player.framesShown(), 0);
+
+    player.show();
+    waitUntil([&] { return player.framesShown() > 0; });
+    EXPECT_GT(player.framesShown(), 0);
+    EXPECT_EQ(player.currentFrame().size(), QSize(360, 288));
+    out.SetEchoPort(nullptr);
+    EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
     // MLT's Qt 5 module never loads into this Qt 6 program.
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray loaded = maps.readAll();
-    EXPECT_TRUE(loaded.contains("libmltavformat"));
     EXPECT_FALSE(loaded.contains("libmltqt"));
     EXPECT_FALSE(loaded.contains("libQt5"));
 }

@@ -55,6 +55,7 @@ TEST_F(SchedWinTest, ListsTheDayFoldersAndTheVisibleFilesOfADay)
     writeFile(schedRoot(), "Schedules/Monday/1000", schedule("S", {itemLine("a")}));
     writeFile(schedRoot(), "Schedules/Monday/0930", "S\r");
     writeFile(schedRoot(), "Schedules/Monday/.hidden", "S\r");
+    writeFile(schedRoot(), "Schedules/Monday/1000.qWeRtY", "S\r"); // half a save: not a schedule
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Monday/sub"));
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Friday"));
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/.Archive"));

@@ -2,6 +2,7 @@
 // command interpreter of a station with a playlist; the buffer must stay bounded and free of LF.
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "platform/DialogService.h"
 #include "platform/ManualClock.h"
 #include "platform/SystemConsole.h"
@@ -94,15 +95,32 @@ void receive(const QByteArray &bytes)
     check(g.myrelaybuffer.size() <= RelayBus::kMaxLineBytes);
 }
 
+// At exit, before the module objects' statics go: the windows and the station, in the order they
+// need. The application object is never destroyed: tearing down Qt's graphics state is not what
+// is fuzzed, and in exit handlers it crashed and turned every clean run into a failure.
+void tearDown()
+{
+    Window1::destroy();
+    Menubar2::destroy();
+    Globals::reset();
+    delete g_station;
+    g_station = nullptr;
+    Clock::setCurrent(nullptr);
+    DialogService::setCurrent(nullptr);
+    SystemConsole::setSink(nullptr);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(*argc, *argv);
-    static Station station;
-    g_station = &station;
+    new QApplication(*argc, *argv);
+    g_station = new Station;
+    // Made before the handler is registered, so it runs while they still stand.
+    Globals::get();
     Window1::get();
+    std::atexit(tearDown);
     return 0;
 }
 

@@ -1,0 +1,480 @@
+#include "platform/media/ClipReader.h"
+
+#include "platform/media/MediaRuntime.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace media {
+namespace {
+
+constexpr int kSampleRate = 48000;
+// Pictures larger than a standard-definition frame decode on a few threads of their own (made by
+// the decoding thread, so at its priority); a DV frame decodes in a few milliseconds on one.
+constexpr int kDecodingThreadsForLargePictures = 4;
+
+int64_t timestampOf(const AVPacket *packet)
+{
+    return packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+}
+
+int64_t timestampOf(const AVFrame *frame)
+{
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp
+                                                          : frame->pts;
+}
+
+// Opens path with only the best stream of type kept: its index in stream, or nullptr.
+AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
+{
+    AVFormatContext *context = nullptr;
+    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+        return nullptr;
+    }
+    if (avformat_find_stream_info(context, nullptr) < 0) {
+        avformat_close_input(&context);
+        return nullptr;
+    }
+    *stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
+    if (*stream < 0) {
+        avformat_close_input(&context);
+        return nullptr;
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        context->streams[i]->discard = int(i) == *stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    return context;
+}
+
+AVCodecContext *openDecoder(const AVStream *stream, int lowres, bool intraOnly)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) {
+        return nullptr;
+    }
+    AVCodecContext *context = avcodec_alloc_context3(codec);
+    if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0) {
+        avcodec_free_context(&context);
+        return nullptr;
+    }
+    context->pkt_timebase = stream->time_base;
+    context->lowres = lowres;
+    const bool large = stream->codecpar->width * stream->codecpar->height > 720 * 576;
+    context->thread_count = large ? kDecodingThreadsForLargePictures : 1;
+    // A packet decoded on its own must come out at once: no frame threads for those.
+    context->thread_type = intraOnly ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        avcodec_free_context(&context);
+        return nullptr;
+    }
+    return context;
+}
+
+bool sameRate(AVRational rate, const FrameRate &program)
+{
+    return rate.num > 0 && rate.den > 0 && qint64(rate.num) * program.den == program.num * rate.den;
+}
+
+} // namespace
+
+std::unique_ptr<ClipReader>
+ClipReader::open(const QString &path, const OutputFormat &program, QString *error)
+{
+    ensureRuntime();
+    std::unique_ptr<ClipReader> reader(new ClipReader);
+    reader->m_path = path;
+    reader->m_program = program;
+    reader->m_identity = FileIdentity::of(path);
+    if (!reader->openPictures(error)) {
+        return nullptr;
+    }
+    reader->openSound();
+    return reader;
+}
+
+ClipReader::~ClipReader()
+{
+    for (AVCodecContext *&decoder : m_decoders) {
+        avcodec_free_context(&decoder);
+    }
+    avcodec_free_context(&m_soundDecoder);
+    swr_free(&m_resampler);
+    for (AVPacket **packet : {&m_readPacket, &m_shownPacket, &m_nextPacket, &m_soundPacket}) {
+        av_packet_free(packet);
+    }
+    for (AVFrame **frame : {&m_shownFrame, &m_nextFrame, &m_decoded, &m_soundFrame}) {
+        av_frame_free(frame);
+    }
+    avformat_close_input(&m_pictures);
+    avformat_close_input(&m_sound);
+}
+
+FileIdentity FileIdentity::of(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return {quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool ClipReader::isUnchanged() const
+{
+    return m_identity.inode != 0 && FileIdentity::of(m_path) == m_identity;
+}
+
+bool ClipReader::openPictures(QString *error)
+{
+    m_pictures = openInput(m_path, AVMEDIA_TYPE_VIDEO, &m_pictureStream);
+    if (!m_pictures) {
+        if (error) {
+            *error = QStringLiteral("no picture to read");
+        }
+        return false;
+    }
+    const AVStream *stream = m_pictures->streams[m_pictureStream];
+    const AVCodecParameters *par = stream->codecpar;
+    const AVCodecDescriptor *descriptor = avcodec_descriptor_get(par->codec_id);
+    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+    m_intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    m_maxReduction = codec && m_intraOnly ? std::min(2, int(codec->max_lowres)) : 0;
+    m_pictureOrigin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    const AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    const AVRational frame = rate.num > 0 ? av_inv_q(rate) : AVRational{1, 25};
+    m_tolerance = av_rescale_q(1, frame, stream->time_base) / 2;
+    // Reading on decodes every frame between: a packet of its own is cheaper to seek to.
+    m_seekDistance = av_rescale_q(m_intraOnly ? 4 : 50, frame, stream->time_base);
+    const bool pal = m_program.rate == FrameRate::pal();
+    m_dvOfProgram = par->codec_id == AV_CODEC_ID_DVVIDEO && par->width == m_program.width
+                    && par->height == m_program.height
+                    && par->format == (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P)
+                    && sameRate(rate, m_program.rate);
+    m_readPacket = av_packet_alloc();
+    m_shownPacket = av_packet_alloc();
+    m_nextPacket = av_packet_alloc();
+    m_shownFrame = av_frame_alloc();
+    m_nextFrame = av_frame_alloc();
+    m_decoded = av_frame_alloc();
+    return true;
+}
+
+void ClipReader::openSound()
+{
+    m_sound = openInput(m_path, AVMEDIA_TYPE_AUDIO, &m_soundStream);
+    if (!m_sound) {
+        return; // a clip without sound plays silence
+    }
+    const AVStream *stream = m_sound->streams[m_soundStream];
+    m_soundDecoder = openDecoder(stream, 0, true);
+    if (!m_soundDecoder) {
+        avformat_close_input(&m_sound);
+        return;
+    }
+    m_soundOrigin = av_rescale_q(
+        m_pictureOrigin, m_pictures->streams[m_pictureStream]->time_base, stream->time_base);
+    m_soundPacket = av_packet_alloc();
+    m_soundFrame = av_frame_alloc();
+}
+
+int64_t ClipReader::targetOf(qint64 index) const
+{
+    const AVRational period{int(m_program.rate.den), int(m_program.rate.num)};
+    return m_pictureOrigin
+           + av_rescale_q(index, period, m_pictures->streams[m_pictureStream]->time_base);
+}
+
+void ClipReader::seekPictures(int64_t target)
+{
+    if (av_seek_frame(m_pictures, m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        av_seek_frame(m_pictures, m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
+    }
+    av_packet_unref(m_shownPacket);
+    av_packet_unref(m_nextPacket);
+    av_frame_unref(m_shownFrame);
+    av_frame_unref(m_nextFrame);
+    m_haveShown = false;
+    m_haveNext = false;
+    m_picturesEnded = false;
+    m_decoderDrained = false;
+    m_decodedReduction = -1;
+    if (!m_intraOnly && m_decoders[0]) {
+        avcodec_flush_buffers(m_decoders[0]);
+    }
+}
+
+bool ClipReader::readPicturePacket(AVPacket *packet)
+{
+    while (av_read_frame(m_pictures, packet) >= 0) {
+        if (packet->stream_index == m_pictureStream) {
+            return true;
+        }
+        av_packet_unref(packet);
+    }
+    return false;
+}
+
+// Reads the next packet (or decodes the next frame) to come after the shown one; false at the end.
+bool ClipReader::fetchNext()
+{
+    if (!m_haveNext) {
+        m_haveNext = m_intraOnly ? !m_picturesEnded && readPicturePacket(m_nextPacket)
+                                 : decodeNextFrame(m_nextFrame);
+        m_picturesEnded = m_picturesEnded || !m_haveNext;
+    }
+    return m_haveNext;
+}
+
+int64_t ClipReader::nextTimestamp() const
+{
+    return m_intraOnly ? timestampOf(m_nextPacket) : timestampOf(m_nextFrame);
+}
+
+// Seeks so that what comes next is at or before target. A seek can land after it (a frame that
+// needs the one before the key frame it lands on is not shown): it then seeks further back.
+void ClipReader::seekBefore(int64_t target)
+{
+    const AVRational timeBase = m_pictures->streams[m_pictureStream]->time_base;
+    int64_t at = target;
+    int64_t back = av_rescale_q(1, {1, 1}, timeBase);
+    for (int tries = 0;; ++tries) {
+        seekPictures(at);
+        if (!fetchNext() || nextTimestamp() <= target + m_tolerance || at <= m_pictureOrigin
+            || tries == 8) {
+            return;
+        }
+        at = std::max(m_pictureOrigin, at - back);
+        back *= 2;
+    }
+}
+
+// What is shown at target (a packet of a codec whose frames stand alone, else a decoded frame)
+// becomes the shown one: the last at or before it (within half a frame), reading on or seeking as
+// needed. Past the end, the last one stays shown.
+bool ClipReader::advance(int64_t target)
+{
+    if (!m_haveShown || target < m_shownPts - m_tolerance || target > m_shownPts + m_seekDistance) {
+        seekBefore(target);
+    }
+    while (fetchNext()) {
+        const int64_t next = nextTimestamp();
+        if (m_haveShown && next > target + m_tolerance) {
+            break;
+        }
+        if (m_intraOnly) {
+            av_packet_unref(m_shownPacket);
+            av_packet_move_ref(m_shownPacket, m_nextPacket);
+        } else {
+            av_frame_unref(m_shownFrame);
+            av_frame_move_ref(m_shownFrame, m_nextFrame);
+        }
+        m_haveNext = false;
+        m_haveShown = true;
+        m_shownPts = next;
+    }
+    return m_haveShown;
+}
+
+bool ClipReader::decodeNextFrame(AVFrame *frame)
+{
+    AVCodecContext *codec = m_decoders[0];
+    for (;;) {
+        const int rc = avcodec_receive_frame(codec, frame);
+        if (rc == 0) {
+            return true;
+        }
+        if (rc != AVERROR(EAGAIN) || m_decoderDrained) {
+            return false;
+        }
+        if (!m_picturesEnded && readPicturePacket(m_readPacket)) {
+            (void)avcodec_send_packet(codec, m_readPacket); // a damaged packet is passed over
+            av_packet_unref(m_readPacket);
+            continue;
+        }
+        m_picturesEnded = true;
+        m_decoderDrained = true;
+        avcodec_send_packet(codec, nullptr); // the frames the decoder still holds come out
+    }
+}
+
+AVCodecContext *ClipReader::decoder(int reduction)
+{
+    reduction = std::clamp(reduction, 0, m_maxReduction);
+    if (!m_decoders[reduction]) {
+        m_decoders[reduction] =
+            openDecoder(m_pictures->streams[m_pictureStream], reduction, m_intraOnly);
+    }
+    return m_decoders[reduction];
+}
+
+const AVFrame *ClipReader::decodeShownPacket(int reduction)
+{
+    reduction = std::clamp(reduction, 0, m_maxReduction);
+    if (m_decodedReduction == reduction && m_decodedPts == m_shownPts) {
+        return m_decoded;
+    }
+    AVCodecContext *codec = decoder(reduction);
+    if (!codec) {
+        return nullptr;
+    }
+    av_frame_unref(m_decoded);
+    m_decodedReduction = -1;
+    if (avcodec_send_packet(codec, m_shownPacket) < 0
+        || avcodec_receive_frame(codec, m_decoded) < 0) {
+        return nullptr;
+    }
+    m_decodedReduction = reduction;
+    m_decodedPts = m_shownPts;
+    return m_decoded;
+}
+
+const AVPacket *ClipReader::dvFrame(qint64 index)
+{
+    if (!m_dvOfProgram || !advance(targetOf(index))) {
+        return nullptr;
+    }
+    return m_shownPacket;
+}
+
+const AVFrame *ClipReader::picture(qint64 index, int reduction)
+{
+    if (m_intraOnly) {
+        return advance(targetOf(index)) ? decodeShownPacket(reduction) : nullptr;
+    }
+    if (!decoder(0)) {
+        return nullptr;
+    }
+    return advance(targetOf(index)) ? m_shownFrame : nullptr;
+}
+
+void ClipReader::sound(qint64 first, int samples, qint16 *out)
+{
+    std::fill(out, out + size_t(samples) * 2, qint16(0));
+    if (!m_sound || samples <= 0) {
+        return;
+    }
+    const auto end = [this] { return m_soundStart + qint64(m_samples.size() / 2); };
+    if (!m_soundPlaced || first < m_soundStart || first > end() + kSampleRate) {
+        seekSound(first);
+    }
+    while ((!m_soundPlaced || end() < first + samples) && !m_soundEnded) {
+        decodeSound();
+    }
+    if (!m_soundPlaced) {
+        return;
+    }
+    const qint64 from = std::max(first, m_soundStart);
+    const qint64 to = std::min(first + samples, end());
+    if (to > from) {
+        std::memcpy(out + (from - first) * 2,
+                    m_samples.data() + (from - m_soundStart) * 2,
+                    size_t(to - from) * 2 * sizeof(qint16));
+    }
+    // What has been taken is dropped; the next frame's sound follows on.
+    const qint64 drop = std::clamp<qint64>(first + samples - m_soundStart, 0, end() - m_soundStart);
+    m_samples.erase(m_samples.begin(), m_samples.begin() + drop * 2);
+    m_soundStart += drop;
+}
+
+void ClipReader::seekSound(qint64 first)
+{
+    const AVStream *stream = m_sound->streams[m_soundStream];
+    const int64_t target = m_soundOrigin + av_rescale_q(first, {1, kSampleRate}, stream->time_base);
+    if (av_seek_frame(m_sound, m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        av_seek_frame(m_sound, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    }
+    avcodec_flush_buffers(m_soundDecoder);
+    swr_free(&m_resampler);
+    m_samples.clear();
+    m_soundPlaced = false;
+    m_soundEnded = false;
+    m_soundDrained = false;
+}
+
+void ClipReader::decodeSound()
+{
+    const int rc = avcodec_receive_frame(m_soundDecoder, m_soundFrame);
+    if (rc == 0) {
+        appendSound(m_soundFrame);
+        av_frame_unref(m_soundFrame);
+        return;
+    }
+    if (rc != AVERROR(EAGAIN) || m_soundDrained) {
+        m_soundEnded = true;
+        return;
+    }
+    while (av_read_frame(m_sound, m_soundPacket) >= 0) {
+        if (m_soundPacket->stream_index == m_soundStream) {
+            (void)avcodec_send_packet(m_soundDecoder, m_soundPacket);
+            av_packet_unref(m_soundPacket);
+            return;
+        }
+        av_packet_unref(m_soundPacket);
+    }
+    m_soundDrained = true;
+    avcodec_send_packet(m_soundDecoder, nullptr);
+}
+
+void ClipReader::appendSound(const AVFrame *frame)
+{
+    if (!m_soundPlaced) {
+        const int64_t pts = timestampOf(frame);
+        const AVStream *stream = m_sound->streams[m_soundStream];
+        m_soundStart = pts == AV_NOPTS_VALUE
+                           ? 0
+                           : av_rescale_q(pts - m_soundOrigin, stream->time_base, {1, kSampleRate});
+        m_soundPlaced = true;
+    }
+    const size_t at = m_samples.size();
+    if (frame->format == AV_SAMPLE_FMT_S16 && frame->sample_rate == kSampleRate
+        && frame->ch_layout.nb_channels == 2) {
+        // The clip's sound is what goes out: copied as it is.
+        const auto *data = reinterpret_cast<const qint16 *>(frame->data[0]);
+        m_samples.insert(m_samples.end(), data, data + size_t(frame->nb_samples) * 2);
+        return;
+    }
+    if (!m_resampler) {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&m_resampler,
+                                &stereo,
+                                AV_SAMPLE_FMT_S16,
+                                kSampleRate,
+                                const_cast<AVChannelLayout *>(&frame->ch_layout),
+                                AVSampleFormat(frame->format),
+                                frame->sample_rate,
+                                0,
+                                nullptr)
+                < 0
+            || swr_init(m_resampler) < 0) {
+            swr_free(&m_resampler);
+            return;
+        }
+    }
+    const int room = swr_get_out_samples(m_resampler, frame->nb_samples);
+    if (room <= 0) {
+        return;
+    }
+    m_samples.resize(at + size_t(room) * 2);
+    auto *target = reinterpret_cast<uint8_t *>(m_samples.data() + at);
+    const int made = swr_convert(m_resampler,
+                                 &target,
+                                 room,
+                                 const_cast<const uint8_t **>(frame->extended_data),
+                                 frame->nb_samples);
+    m_samples.resize(at + size_t(std::max(0, made)) * 2);
+}
+
+} // namespace media

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "platform/media/OutputDevice.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwrContext;
+
+namespace media {
+
+// What tells one file from another under the same name.
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    static FileIdentity of(const QString &path);
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// Reads one clip file for an output, frame after frame of the program's rate: the picture shown at
+// each frame (the clip's own DV frame where the clip is DV of the output's standard, or decoded,
+// smaller where the codec can) and the sound beside it as 48 kHz 16-bit stereo. Reading on in order
+// costs one frame's work; a jump seeks. Pictures and sound are read through inputs of their own, so
+// neither waits on the other's interleaving. Decoders are made by the thread that first decodes,
+// so they run at its priority. One thread at a time.
+class ClipReader
+{
+public:
+    // Opens path for a program of format; nullptr, and the reason, when it has no picture to read.
+    static std::unique_ptr<ClipReader>
+    open(const QString &path, const OutputFormat &program, QString *error);
+    ~ClipReader();
+    ClipReader(const ClipReader &) = delete;
+    ClipReader &operator=(const ClipReader &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Whether the file is still the one that was opened (the same file, size and modification
+    // time): a file replaced under the same name is opened anew.
+    bool isUnchanged() const;
+
+    // Whether the clip is DV of the program's standard: its frames can go out as they are.
+    bool isDvOfProgram() const { return m_dvOfProgram; }
+
+    // The clip's DV frame shown at program frame index (frames of the program's rate from the
+    // clip's first frame); nullptr when the clip is not DV of the program or nothing can be read.
+    const AVPacket *dvFrame(qint64 index);
+
+    // The picture shown at program frame index, decoded. reduction 1 asks for half the width and
+    // height, 2 for a quarter: codecs that can decode smaller (DV) do so, others give full size.
+    // nullptr when nothing can be decoded.
+    const AVFrame *picture(qint64 index, int reduction = 0);
+
+    // samples stereo samples of the clip's sound from sample first (48 kHz; sample 0 lies beside
+    // the clip's first frame) into out, interleaved; silence where the clip has none.
+    void sound(qint64 first, int samples, qint16 *out);
+
+private:
+    ClipReader() = default;
+
+    bool openPictures(QString *error);
+    void openSound();
+    int64_t targetOf(qint64 index) const;
+    void seekPictures(int64_t target);
+    bool readPicturePacket(AVPacket *packet);
+    void seekBefore(int64_t target);
+    bool fetchNext();
+    int64_t nextTimestamp() const;
+    bool advance(int64_t target);
+    bool decodeNextFrame(AVFrame *frame);
+    AVCodecContext *decoder(int reduction);
+    const AVFrame *decodeShownPacket(int reduction);
+    void seekSound(qint64 first);
+    void decodeSound();
+    void appendSound(const AVFrame *frame);
+
+    QString m_path;
+    FileIdentity m_identity;
+    OutputFormat m_program;
+    bool m_dvOfProgram = false;
+
+    // Pictures. Codecs whose every frame stands alone (DV) are read packet by packet, each decoded
+    // on request; others are decoded in order.
+    AVFormatContext *m_pictures = nullptr;
+    int m_pictureStream = -1;
+    bool m_intraOnly = false;
+    int m_maxReduction = 0;
+    int64_t m_pictureOrigin = 0; // the clip's first frame, in the stream's time base
+    int64_t m_tolerance = 0;     // half a frame of the clip, in the stream's time base
+    int64_t m_seekDistance = 0;  // how far ahead reading on is cheaper than a seek
+    AVPacket *m_readPacket = nullptr;
+    AVPacket *m_shownPacket = nullptr;
+    AVPacket *m_nextPacket = nullptr;
+    AVFrame *m_shownFrame = nullptr;
+    AVFrame *m_nextFrame = nullptr;
+    bool m_haveShown = false;
+    bool m_haveNext = false;
+    int64_t m_shownPts = 0;
+    bool m_picturesEnded = false;
+    bool m_decoderDrained = false;
+    AVCodecContext *m_decoders[3] = {}; // full size, half, quarter
+    AVFrame *m_decoded = nullptr;       // the shown packet decoded
+    int64_t m_decodedPts = 0;
+    int m_decodedReduction = -1;
+
+    // Sound, as 48 kHz 16-bit stereo from sample m_soundStart on.
+    AVFormatContext *m_sound = nullptr;
+    int m_soundStream = -1;
+    int64_t m_soundOrigin = 0; // the clip's first frame, in the sound stream's time base
+    AVCodecContext *m_soundDecoder = nullptr;
+    SwrContext *m_resampler = nullptr;
+    AVPacket *m_soundPacket = nullptr;
+    AVFrame *m_soundFrame = nullptr;
+    std::vector<qint16> m_samples;
+    qint64 m_soundStart = 0;
+    bool m_soundPlaced =
+        false; // m_soundStart is known (after the first frame decoded since a seek)
+    bool m_soundEnded = false;
+    bool m_soundDrained = false;
+};
+
+} // namespace media

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QObject;
+
+namespace media {
+
+// Where an output mirrors the program into a player on the main thread. The output asks the size
+// the picture is shown at (empty while the player is not shown: nothing is decoded for it then)
+// and offers frames at that size. A frame offered while the last one still waits replaces it: the
+// mirror drops frames when behind, it never queues them. Any thread; the port outlives its player
+// and does nothing once the player is gone.
+class MonitorPort : public std::enable_shared_from_this<MonitorPort>
+{
+public:
+    // show runs on the main thread with the newest frame, while receiver exists.
+    MonitorPort(QObject *receiver, std::function<void(const QImage &)> show);
+
+    QSize shownSize() const;
+    // Main thread: the player's picture size while it is shown, an empty size while it is not.
+    void setShownSize(QSize size);
+
+    void offer(QImage frame);
+
+private:
+    void deliver();
+
+    mutable std::mutex m_mutex;
+    QSize m_shown;
+    QImage m_waiting;
+    bool m_posted = false;
+    QPointer<QObject> m_receiver; // read on the main thread only
+    std::function<void(const QImage &)> m_show;
+};
+
+} // namespace media

@@ -1,0 +1,101 @@
+#include "platform/media/ProgramRenderer.h"
+
+#include "platform/media/EditableMovie.h"
+#include "platform/media/Movie.h"
+#include "tests/media/FramePattern.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+// The renderer on its own, driven frame by frame on the manual clock as an output thread drives
+// it, its pictures read back by the codes the pattern clips show.
+class ProgramRendererTest : public TavroTest
+{
+protected:
+    static constexpr int kClipFrames = 25;
+
+    std::shared_ptr<EditableMovie> program()
+    {
+        return EditableMovie::create(home() + QStringLiteral("/program.mov"), FrameRate::pal());
+    }
+
+    // Renders position of movie's program and returns the code its picture shows.
+    static int codeAt(media::ProgramRenderer &renderer, EditableMovie &movie, qint64 position)
+    {
+        media::RenderRequest pictures;
+        pictures.picture = true;
+        media::MediaFrame frame;
+        renderer.render(position, movie.timeline()->snapshot().contentGeneration, pictures, frame);
+        if (frame.yuv420p.size() < 720 * 576) {
+            return -1;
+        }
+        return FramePattern::codeOf(reinterpret_cast<const uchar *>(frame.yuv420p.constData()),
+                                    576);
+    }
+
+    static std::shared_ptr<Movie> openClip(const QString &path)
+    {
+        auto clip = Movie::open(path);
+        EXPECT_TRUE(clip) << path.toStdString();
+        return clip;
+    }
+};
+
+TEST_F(ProgramRendererTest, ClipsThatComeRoundAgainKeepABoundedNumberOfReadersOpen)
+{
+    // 20 files played twice over, each appended anew two seconds ahead as the engine appends, the
+    // played segments released as the engine's passes release them.
+    const int files = 20;
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+    for (int c = 0; c < files; ++c) {
+        paths.push_back(dir.filePath(QStringLiteral("clip%1.mov").arg(c)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), c + 1, kClipFrames, true));
+    }
+    auto movie = program();
+    media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
+    int appended = 0;
+    int wrong = 0;
+    int mostReaders = 0;
+    for (qint64 position = 0; position < 2 * files * kClipFrames; ++position) {
+        while (appended < 2 * files && movie->TimeDuration() - position < 50) {
+            auto clip = openClip(paths[size_t(appended++ % files)]);
+            ASSERT_TRUE(clip && movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        }
+        movie->PlayMBS();
+        ASSERT_EQ(movie->TimeValue(), position);
+        const int clipIndex = int(position / kClipFrames) % files;
+        wrong += codeAt(renderer, *movie, position)
+                 != FramePattern::code(clipIndex + 1, int(position % kClipFrames));
+        mostReaders = std::max(mostReaders, renderer.openReaders());
+        clock.advance(40);
+        movie->MoviePollMBS();
+    }
+    EXPECT_EQ(wrong, 0);
+    // In use: the segments within the two seconds behind and the two ahead; beyond them, the kept.
+    EXPECT_LE(mostReaders, media::ProgramRenderer::kKeptReaders + 6);
+    EXPECT_LT(mostReaders, files);
+}
+
+TEST_F(ProgramRendererTest, AFileReplacedUnderItsNameIsReadAnew)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("news.mov"));
+    ASSERT_TRUE(FramePattern::writeClip(path, 1, 5, true));
+    auto movie = program();
+    media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
+    auto first = openClip(path);
+    ASSERT_TRUE(first && movie->AppendMovieSegment(*first, 0, first->DurationMBS()));
+    EXPECT_EQ(codeAt(renderer, *movie, 0), FramePattern::code(1, 0));
+
+    // Tonight's news replaces this morning's under the same name (same size, same length).
+    ASSERT_TRUE(FramePattern::writeClip(path, 2, 5, true));
+    auto second = openClip(path);
+    ASSERT_TRUE(second && movie->AppendMovieSegment(*second, 0, second->DurationMBS()));
+    EXPECT_EQ(codeAt(renderer, *movie, 5), FramePattern::code(2, 0));
+    EXPECT_EQ(codeAt(renderer, *movie, 9), FramePattern::code(2, 4));
+}
+
+} // namespace
