@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class CustomCellListbox;
@@ -15,6 +16,7 @@ class Movie;
 class QAction;
 class QPainter;
 struct NewItem;
+class ScheduleReaderQueue;
 
 // The operator's console: the monitor, transport, clocks, schedule panel, playlist grid, timers and
 // sockets. One shared instance (Window1::get()). Its members are defined in the folder of the
@@ -244,8 +246,14 @@ public:
     void setschedprefs();
     void manopensched();
     void saveschedas();
-    // OpenSched's work: whether file was there and read, so the playlist now holds it.
-    bool openSchedule(const QString &file);
+    // OpenSched's work; then runs once the playlist holds the file (read) or the file was missing
+    // or refused (not read). Schedules are taken in the order asked: one that reads within one
+    // slice is taken before this returns, a longer one is read over later passes of the event
+    // loop while the list on air plays on, and is taken (then run) then.
+    void openSchedule(const QString &file, std::function<void(bool read)> then = {});
+    // Whether a schedule is being read and not yet taken.
+    bool scheduleReading() const;
+    std::shared_ptr<ScheduleReaderQueue> scheduleReads;
 
     // ---- schedule/Window1_rowops.cpp: row operations ----
     void doinsertrow();

@@ -6,6 +6,7 @@
 #include "platform/SystemConsole.h"
 #include "platform/WindowPlacement.h"
 #include "platform/media/MoviePlayer.h"
+#include "schedule/RowTimes.h"
 
 #include <QLocale>
 #include <QTreeWidget>
@@ -81,8 +82,12 @@ QString Globals::framestodistime(double frames) const
     const qint64 rest = f - (f / perSecond) * perSecond;
     // 24 frames of PAL are 0.96 s: shown as .9, never as a tenths digit of 10.
     const int tenths = std::clamp(static_cast<int>(std::lround(rest * 10.0 / mytimescale)), 0, 9);
-    return QStringLiteral("%1:%2.%3")
-        .arg(minutes, 2, 10, QLatin1Char('0'))
-        .arg(seconds, 2, 10, QLatin1Char('0'))
-        .arg(tenths);
+    if (f < 0 || seconds > 99) {
+        return QStringLiteral("%1:%2.%3")
+            .arg(minutes, 2, 10, QLatin1Char('0'))
+            .arg(seconds, 2, 10, QLatin1Char('0'))
+            .arg(tenths);
+    }
+    // The engine shows its clocks every pass: written straight, with no pattern to fill.
+    return RowTimes::clockChars(minutes, seconds, tenths).view();
 }

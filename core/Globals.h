@@ -123,6 +123,8 @@ public:
     void docommand(const QString &line);
     bool relayparsing = false;    // parserelay is running: a nested call leaves the lines to it
     bool relaydiscarding = false; // the line being received outgrew the buffer: dropped to its LF
+    // A "LOAD" is reading its schedule: the lines after it wait in the buffer until it is in.
+    bool relayheld = false;
     bool relaybacklogreported = false; // the server stopped reading and that was reported
     // Sees every line handed to relay(), whether it goes out or not (tests, the day benchmark).
     std::function<void(const QString &line)> relaywatch;

@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+// Past this many rows a dropped list leaves enough freed memory to be worth handing back.
+constexpr qsizetype kLongList = 2000;
+} // namespace
+
 ListBoxModel::ListBoxModel(int columnCount)
     : m_columnCount(std::max(1, columnCount))
 {}
@@ -11,21 +20,15 @@ void ListBoxModel::setColumnCount(int count)
     m_columnCount = std::max(1, count);
     for (Row &row : m_rows) {
         row.cells.resize(m_columnCount);
-        row.tags.resize(m_columnCount);
+        if (row.tags.size() > m_columnCount) {
+            row.tags.resize(m_columnCount);
+        }
     }
 }
 
 bool ListBoxModel::valid(int row, int column) const
 {
     return row >= 0 && row < ListCount() && column >= 0 && column < m_columnCount;
-}
-
-ListBoxModel::Row ListBoxModel::emptyRow() const
-{
-    Row row;
-    row.cells.resize(m_columnCount);
-    row.tags.resize(m_columnCount);
-    return row;
 }
 
 QString ListBoxModel::Cell(int row, int column) const
@@ -42,14 +45,23 @@ void ListBoxModel::setCell(int row, int column, const QString &text)
 
 std::shared_ptr<CellTag> ListBoxModel::CellTagAt(int row, int column) const
 {
-    return valid(row, column) ? m_rows[row].tags[column] : nullptr;
+    return valid(row, column) && column < m_rows[row].tags.size() ? m_rows[row].tags[column]
+                                                                  : nullptr;
 }
 
 void ListBoxModel::setCellTag(int row, int column, std::shared_ptr<CellTag> tag)
 {
-    if (valid(row, column)) {
-        m_rows[row].tags[column] = std::move(tag);
+    if (!valid(row, column)) {
+        return;
     }
+    QVector<std::shared_ptr<CellTag>> &tags = m_rows[row].tags;
+    if (column >= tags.size()) {
+        if (!tag) {
+            return;
+        }
+        tags.resize(column + 1);
+    }
+    tags[column] = std::move(tag);
 }
 
 void ListBoxModel::AddRow(const QString &column0)
@@ -60,7 +72,8 @@ void ListBoxModel::AddRow(const QString &column0)
 void ListBoxModel::InsertRow(int index, const QString &column0)
 {
     index = std::clamp(index, 0, ListCount());
-    Row row = emptyRow();
+    Row row;
+    row.cells.resize(m_columnCount);
     row.cells[0] = column0;
     m_rows.insert(index, std::move(row));
     if (m_listIndex >= index) {
@@ -83,8 +96,38 @@ void ListBoxModel::RemoveRow(int index)
 
 void ListBoxModel::DeleteAllRows()
 {
-    m_rows.clear();
+    const qsizetype dropped = setRows({}).size();
+    if (worthGivingBack(dropped, 0)) {
+        giveBackMemory();
+    }
+}
+
+QVector<ListBoxModel::Row> ListBoxModel::setRows(QVector<Row> rows)
+{
+    for (Row &row : rows) {
+        row.cells.resize(m_columnCount);
+        if (row.tags.size() > m_columnCount) {
+            row.tags.resize(m_columnCount);
+        }
+    }
+    m_rows.swap(rows);
     m_listIndex = -1;
+    return rows;
+}
+
+void ListBoxModel::giveBackMemory()
+{
+    // glibc keeps freed small blocks for reuse and returns them only when asked.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+bool ListBoxModel::worthGivingBack(qsizetype dropped, qsizetype kept)
+{
+    // A list of like length reuses the memory; a half hour's schedule after a day's should not
+    // keep the day's.
+    return dropped > kLongList && dropped > 4 * kept;
 }
 
 void ListBoxModel::MoveRow(int from, int to)

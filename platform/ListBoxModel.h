@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -18,6 +19,14 @@ public:
 class ListBoxModel
 {
 public:
+    // One row: its cell texts (the column count of them once in the model) and the tags of its
+    // cells, as many as reach the last cell that has one.
+    struct Row
+    {
+        QStringList cells;
+        QVector<std::shared_ptr<CellTag>> tags;
+    };
+
     explicit ListBoxModel(int columnCount = 1);
 
     int ColumnCount() const { return m_columnCount; }
@@ -38,7 +47,11 @@ public:
     // Inserts an empty row at index (clamped to 0 .. ListCount); the rows from there move down.
     void InsertRow(int index, const QString &column0 = {});
     void RemoveRow(int index);
+    // Removes every row; the memory of a long list goes back to the system.
     void DeleteAllRows();
+    // Replaces every row at once (each cut or padded to the column count), no row selected.
+    // Answers the rows replaced, for the caller to free when it suits (a long list takes a while).
+    [[nodiscard]] QVector<Row> setRows(QVector<Row> rows);
     // Moves a row with its texts and tags from one index to another.
     void MoveRow(int from, int to);
 
@@ -47,15 +60,14 @@ public:
 
     void setListIndex(int index);
 
-private:
-    struct Row
-    {
-        QVector<QString> cells;
-        QVector<std::shared_ptr<CellTag>> tags;
-    };
+    // Hands memory that freed rows left back to the system; worth it once a long list has gone
+    // and a much shorter one taken its place.
+    static void giveBackMemory();
+    // Whether dropping a list of dropped rows for one of kept rows leaves enough to give back.
+    static bool worthGivingBack(qsizetype dropped, qsizetype kept);
 
+private:
     bool valid(int row, int column) const;
-    Row emptyRow() const;
 
     int m_columnCount;
     QVector<Row> m_rows;

@@ -21,7 +21,8 @@ int leadingNumber(const QString &text)
 
 AutomationBits AutomationBits::fromString(const QString &autostring)
 {
-    const QString a = paddedautostring(autostring);
+    // A full string is read as it is; a short one is padded first.
+    const QString a = autostring.size() >= kLength ? autostring : paddedautostring(autostring);
     AutomationBits bits;
     const int source = leadingNumber(a.mid(kSourcePosition - 1, 2));
     bits.source = source >= 0 && source <= kLastSource ? source : -1;

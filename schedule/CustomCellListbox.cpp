@@ -106,13 +106,22 @@ void CustomCellListbox::RemoveRow(int index)
 
 void CustomCellListbox::DeleteAllRows()
 {
+    const qsizetype dropped = setRows({}).size();
+    if (ListBoxModel::worthGivingBack(dropped, 0)) {
+        ListBoxModel::giveBackMemory();
+    }
+}
+
+QVector<ListBoxModel::Row> CustomCellListbox::setRows(QVector<ListBoxModel::Row> rows)
+{
     const int before = m_model.ListIndex();
-    m_model.DeleteAllRows();
+    QVector<ListBoxModel::Row> old = m_model.setRows(std::move(rows));
     updateScrollBar();
     viewport()->update();
     if (before != -1) {
         Q_EMIT Change();
     }
+    return old;
 }
 
 void CustomCellListbox::setListIndex(int index)

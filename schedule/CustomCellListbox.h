@@ -48,6 +48,9 @@ public:
     void InsertRow(int index, const QString &column0 = {});
     void RemoveRow(int index);
     void DeleteAllRows();
+    // Replaces every row at once, no row selected; the grid is redrawn once. Answers the rows
+    // replaced, for the caller to free when it suits.
+    [[nodiscard]] QVector<ListBoxModel::Row> setRows(QVector<ListBoxModel::Row> rows);
 
     int ListIndex() const { return m_model.ListIndex(); }
 

@@ -48,16 +48,29 @@ int sourceIndex(const QString &label)
     }
     return -1;
 }
+
+// "0-Server", "1-Camera 1" ...: the options of the switcher labels. A playlist builds thousands of
+// source cells at once, so they share one list while the labels stay the same.
+QStringList optionsOf(const QStringList &labels)
+{
+    static QStringList lastLabels;
+    static QStringList lastOptions;
+    if (labels != lastLabels || lastOptions.size() != labels.size()) {
+        lastOptions.clear();
+        for (int i = 0; i < labels.size(); ++i) {
+            lastOptions.append(QString::number(i) + QLatin1Char('-') + labels[i]);
+        }
+        lastLabels = labels;
+    }
+    return lastOptions;
+}
 } // namespace
 
 PopupCell::PopupCell(int index)
+    : options(optionsOf(Automation::get().switchlabels))
 {
-    const QStringList &labels = Automation::get().switchlabels;
-    for (int i = 0; i < labels.size(); ++i) {
-        options.append(QString::number(i) + QLatin1Char('-') + labels[i]);
-    }
-    if (index >= 0 && index < labels.size()) {
-        SelectedItem = options[index];
+    if (index >= 0 && index < options.size()) {
+        SelectedItem = options.at(index);
     }
 }
 

@@ -14,16 +14,79 @@
 
 #include <QFileInfo>
 
+#include <array>
+#include <optional>
+
+namespace {
+constexpr int kFirstCellColumn = 15;
+
+// A row's four cells in one block of memory: a long playlist makes thousands at once. Each cell
+// handed out keeps the block alive.
+struct RowCellBlock
+{
+    explicit RowCellBlock(const AutomationBits &bits)
+        : source(bits.source)
+        , keyer(bits.keyer, AutomationBits::kKeyerPosition)
+        , logos(bits.logos, AutomationBits::kLogoPosition)
+        , gpis(bits.gpis, AutomationBits::kGpiPosition)
+    {}
+
+    // The cells of another row of the same automation string: its states are shared until one
+    // changes; the source cell is made anew, as the switcher labels may have changed since.
+    RowCellBlock(const RowCellBlock &like, int sourceIndex)
+        : source(sourceIndex)
+        , keyer(like.keyer)
+        , logos(like.logos)
+        , gpis(like.gpis)
+    {}
+
+    PopupCell source;
+    blockcolorcell keyer;
+    ButtonsOptCell logos;
+    blockcolorcell gpis;
+};
+
+// The four cells of columns 15 to 18, in order. Rows of a schedule mostly repeat one automation
+// string, so the last string's cells serve as a pattern that is copied (never handed out itself).
+std::array<std::shared_ptr<CustomCell>, 4> automationcells(const QString &autostring)
+{
+    static QString patternString;
+    static int patternSource = 0;
+    static std::optional<RowCellBlock> pattern;
+    if (!pattern || autostring != patternString) {
+        const AutomationBits bits = AutomationBits::fromString(autostring);
+        pattern.emplace(bits);
+        patternString = autostring;
+        patternSource = bits.source;
+    }
+    const auto block = std::make_shared<RowCellBlock>(*pattern, patternSource);
+    return {std::shared_ptr<CustomCell>(block, &block->source),
+            std::shared_ptr<CustomCell>(block, &block->keyer),
+            std::shared_ptr<CustomCell>(block, &block->logos),
+            std::shared_ptr<CustomCell>(block, &block->gpis)};
+}
+} // namespace
+
 void makeautomationcells(CustomCellListbox &grid, int row, const QString &autostring)
 {
-    const AutomationBits bits = AutomationBits::fromString(autostring);
-    grid.setCustomCell(row, 15, std::make_shared<PopupCell>(bits.source));
-    grid.setCustomCell(
-        row, 16, std::make_shared<blockcolorcell>(bits.keyer, AutomationBits::kKeyerPosition));
-    grid.setCustomCell(
-        row, 17, std::make_shared<ButtonsOptCell>(bits.logos, AutomationBits::kLogoPosition));
-    grid.setCustomCell(
-        row, 18, std::make_shared<blockcolorcell>(bits.gpis, AutomationBits::kGpiPosition));
+    int column = kFirstCellColumn;
+    for (std::shared_ptr<CustomCell> &cell : automationcells(autostring)) {
+        grid.setCustomCell(row, column++, std::move(cell));
+    }
+}
+
+void makeautomationcells(ListBoxModel::Row &row, CustomCellListbox &grid)
+{
+    if (row.cells.size() <= PlaylistColumn::AutoString) {
+        return;
+    }
+    row.tags.resize(kFirstCellColumn + 4);
+    int column = kFirstCellColumn;
+    for (std::shared_ptr<CustomCell> &cell :
+         automationcells(row.cells.at(PlaylistColumn::AutoString))) {
+        cell->setOwner(&grid);
+        row.tags[column++] = std::move(cell);
+    }
 }
 
 QString paddedautostring(const QString &autostring)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ListBoxModel.h"
+
 #include <QString>
 
 #include <optional>
@@ -10,6 +12,9 @@ class CustomCellListbox;
 // string: the source cell from positions 9-10, the keyer cell from 13-14, the logo cell from
 // 15-24 and the GPI cell from 27-34. A short string reads as if padded with "0".
 void makeautomationcells(CustomCellListbox &grid, int row, const QString &autostring);
+// The same for a row not yet in grid, from its column 13, when its line reached that column (a
+// schedule line of 14 fields or more); a shorter row gets none.
+void makeautomationcells(ListBoxModel::Row &row, CustomCellListbox &grid);
 
 // An automation string padded on the right with "0" and cut to its 38 characters.
 QString paddedautostring(const QString &autostring);

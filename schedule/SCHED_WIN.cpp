@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 QPointer<SCHED_WIN> g_chooser;
 
@@ -204,11 +206,19 @@ void SCHED_WIN::chooseit()
     }
     Globals::get().relay(loadNotice(day, file));
     Globals &g = Globals::get();
-    g.curschedday = day;
-    g.curschedtime = file;
-    Window1 &w = Window1::get();
-    w.OpenSched(path, false);
-    w.currow = -1;
+    const QString previousDay = std::exchange(g.curschedday, day);
+    const QString previousTime = std::exchange(g.curschedtime, file);
+    // Once the new list is in, the next item comes from its top. A file that is refused leaves
+    // the list on air as it was, with its own day and time.
+    Window1::get().openSchedule(path, [previousDay, previousTime](bool read) {
+        Globals &g = Globals::get();
+        if (read) {
+            Window1::get().currow = -1;
+        } else {
+            g.curschedday = previousDay;
+            g.curschedtime = previousTime;
+        }
+    });
     Close();
 }
 

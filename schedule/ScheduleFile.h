@@ -3,11 +3,10 @@
 #include "schedule/PlaylistColumns.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-#include <optional>
 
 class ListBoxModel;
 
@@ -25,21 +24,45 @@ struct ScheduleText
 // ended by CR; line 0 holds the schedule's settings and is carried whole; each further line is one
 // playlist item of 20 TAB-separated fields, field i being grid column i-1. No widget is involved,
 // so the playlist, the tests and the benchmark all use this one reader and writer.
+//
+// Line ends: a CR ends a line; an LF right after a CR belongs to that line end (a CR LF file), any
+// other LF is text. A file without any CR is read as LF-ended. A last line without its line end is
+// read too; what follows the last line end is a line only when it holds something.
 class ScheduleFile
 {
 public:
     static constexpr int kColumns = PlaylistColumn::Count;
     // A day of 5,000 items is well under 1 MiB; anything past this is not a schedule (a movie
     // chosen by mistake) and is refused before it is read into memory.
-    static constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+    // The longest playlist the player takes, sub-schedules expanded. A half-hour file holds tens
+    // of rows and a day a few thousand; a list past this is refused, not read.
+    static constexpr int kMaxRows = 20000;
 
-    // Splits file bytes into the settings line and item lines. A CR ends a line; an LF right after
-    // a CR belongs to that line end (a CR LF file), any other LF is text. A file without any CR is
-    // read as LF-ended. A last line without its line end is read too. Fields past the 20th stay,
+    // Splits file bytes into the settings line and item lines. Fields past the 20th stay,
     // TAB-joined, in the last column, so that writing the line back gives the same bytes.
     static ScheduleText parse(const QByteArray &bytes);
-    // Reads and parses a file; nothing and the reason when it cannot be read or is too large.
-    [[nodiscard]] static std::optional<ScheduleText> read(const QString &path, QString *error);
+
+    // ---- Reading a line at a time (the reader takes a long file in slices) ----
+    // The byte that ends the lines of bytes: CR, or LF in a file without any CR.
+    static char lineEnd(QByteArrayView bytes);
+    // The line that begins at *pos, without its line end; *pos moves past its end. False at the end
+    // of bytes.
+    static bool nextLine(QByteArrayView bytes, char end, qsizetype *pos, QByteArrayView *line);
+    // The fields of an item line; *utf8 is cleared when its bytes are not all UTF-8. A field equal
+    // to the same field of before (the line read last) shares its text: lines of a schedule
+    // repeat most of their fields, and a long list then holds each such text once.
+    static QStringList fields(QByteArrayView line, bool *utf8, const QStringList *before = nullptr);
+    // Text of a line read whole (the settings line); *utf8 as above.
+    static QString text(QByteArrayView line, bool *utf8);
+    // Why a line keeps the file from reading as a schedule, for the operator; empty when it is a
+    // schedule's line. A schedule is text (no NUL or other control character but TAB) and each
+    // item line that holds anything holds TAB-separated fields. number counts lines from 0, the
+    // settings line.
+    static QString lineFault(QByteArrayView line, int number);
+    // Why a file whose lines all read well is no schedule still: a file that holds anything ends
+    // its settings line.
+    static QString fileFault(QByteArrayView bytes, char end);
 
     // Where compose put a blank for a TAB, CR or LF: row -1 is the settings line.
     struct BlankedCell

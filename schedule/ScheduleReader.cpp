@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
+
+#include <cstring>
 
 namespace {
 const QString kEntryLocation = QStringLiteral("Schedule");
@@ -12,6 +15,26 @@ QString notUtf8(const QString &path)
 {
     return QStringLiteral("Error: OpenSched ") + path
            + QStringLiteral(" is not UTF-8 text: some characters could not be read");
+}
+
+// How often c occurs in bytes: a line end every hundred bytes or so, found with memchr.
+qsizetype countOf(const QByteArray &bytes, char c)
+{
+    qsizetype count = 0;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while ((p = static_cast<const char *>(memchr(p, c, end - p))) != nullptr) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+QString tooManyRows()
+{
+    return QStringLiteral("holds more than ")
+           + QLocale(QLocale::English).toString(ScheduleFile::kMaxRows)
+           + QStringLiteral(" rows, more than a playlist takes");
 }
 } // namespace
 
@@ -36,55 +59,231 @@ bool ScheduleReader::isPlainName(const QString &name)
 bool ScheduleReader::isSubScheduleEntry(const QStringList &fields)
 {
     return fields.size() > kLocationColumn
+           && fields[kLocationColumn].size() == kEntryLocation.size()
            && fields[kLocationColumn].compare(kEntryLocation, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<ScheduleReader::Loaded> ScheduleReader::load(const QString &path,
-                                                           QString *error) const
+ScheduleReader::ScheduleReader(ScheduleReader &&) noexcept = default;
+ScheduleReader &ScheduleReader::operator=(ScheduleReader &&) noexcept = default;
+ScheduleReader::~ScheduleReader() = default;
+
+std::optional<ScheduleReader::Loaded> ScheduleReader::load(const QString &path, QString *error)
 {
-    std::optional<ScheduleText> text = ScheduleFile::read(path, error);
-    if (!text) {
-        return std::nullopt;
+    start(path);
+    while (!step()) {
     }
-    Loaded loaded;
-    if (!text->utf8) {
-        loaded.reports.append(notUtf8(path));
-    }
-    loaded.settings = std::move(text->settings);
-    loaded.rows.reserve(text->lines.size());
-    for (QStringList &line : text->lines) {
-        if (isSubScheduleEntry(line)) {
-            expand(line, loaded);
-        } else {
-            loaded.rows.append(std::move(line));
-        }
-    }
-    return loaded;
+    return take(error);
 }
 
-void ScheduleReader::expand(const QStringList &entry, Loaded &loaded) const
+void ScheduleReader::start(const QString &path)
+{
+    m_main = Source();
+    m_main.path = path;
+    m_sub.reset();
+    m_loaded = Loaded();
+    m_done = false;
+    m_error.clear();
+    QString fault;
+    if (!open(m_main, &fault)) {
+        refuse(fault);
+    }
+}
+
+bool ScheduleReader::step()
+{
+    qint64 budget = kSliceBytes;
+    while (!m_done && budget > 0) {
+        Source &source = m_sub ? *m_sub : m_main;
+        QString fault;
+        const bool going = source.complete ? parseSome(source, &budget, &fault)
+                                           : readSome(source, &budget, &fault);
+        if (m_done || going) {
+            continue;
+        }
+        if (!fault.isEmpty()) {
+            m_sub ? dropSub(fault) : refuse(fault);
+        } else if (m_sub) {
+            if (!m_sub->utf8) {
+                m_loaded.reports.append(notUtf8(m_sub->path));
+            }
+            m_sub.reset();
+        } else {
+            if (!m_main.utf8) {
+                m_loaded.reports.prepend(notUtf8(m_main.path));
+            }
+            m_main = Source();
+            m_done = true;
+        }
+    }
+    return m_done;
+}
+
+std::optional<ScheduleReader::Loaded> ScheduleReader::take(QString *error)
+{
+    if (!m_error.isEmpty()) {
+        if (error) {
+            *error = m_error;
+        }
+        return std::nullopt;
+    }
+    return std::move(m_loaded);
+}
+
+bool ScheduleReader::open(Source &source, QString *fault) const
+{
+    // Only a plain file: opening a named pipe or a device could wait for ever.
+    if (!QFileInfo(source.path).isFile()) {
+        *fault = QStringLiteral("not found");
+        return false;
+    }
+    source.file = std::make_unique<QFile>(source.path);
+    if (!source.file->open(QIODevice::ReadOnly)) {
+        *fault = QStringLiteral("cannot be read: ") + source.file->errorString();
+        return false;
+    }
+    const qint64 size = source.file->size();
+    if (size > ScheduleFile::kMaxBytes) {
+        *fault = QStringLiteral("is larger than %1 MiB: not a schedule")
+                     .arg(ScheduleFile::kMaxBytes / (1024 * 1024));
+        return false;
+    }
+    source.size = size;
+    source.bytes.reserve(size + 1);
+    return true;
+}
+
+// Reads the next piece of source's bytes; false when it ended in a fault. Once every byte is in,
+// a file that holds more lines than the playlist may take refuses the whole list before any line
+// is parsed.
+bool ScheduleReader::readSome(Source &source, qint64 *budget, QString *fault)
+{
+    const qsizetype had = source.bytes.size();
+    // One byte past the size found at the open tells a file that grew since.
+    const qint64 want = std::min(*budget, std::min(source.size, ScheduleFile::kMaxBytes) + 1 - had);
+    source.bytes.resize(had + want);
+    const qint64 got = source.file->read(source.bytes.data() + had, want);
+    source.bytes.resize(had + std::max<qint64>(got, 0));
+    *budget -= std::max<qint64>(got, 1);
+    if (got < 0) {
+        *fault = QStringLiteral("cannot be read: ") + source.file->errorString();
+        return false;
+    }
+    if (source.bytes.size() > ScheduleFile::kMaxBytes) {
+        *fault = QStringLiteral("is larger than %1 MiB: not a schedule")
+                     .arg(ScheduleFile::kMaxBytes / (1024 * 1024));
+        return false;
+    }
+    if (got == want && source.bytes.size() <= source.size) {
+        return true;
+    }
+    source.file.reset();
+    source.complete = true;
+    source.end = ScheduleFile::lineEnd(source.bytes);
+    *fault = ScheduleFile::fileFault(source.bytes, source.end);
+    if (!fault->isEmpty()) {
+        return false;
+    }
+    const qsizetype items = countOf(source.bytes, source.end) - 1;
+    if (items > ScheduleFile::kMaxRows - m_loaded.rows.size()) {
+        refuse(tooManyRows());
+    }
+    return true;
+}
+
+bool ScheduleReader::parseSome(Source &source, qint64 *budget, QString *fault)
+{
+    const bool main = &source == &m_main;
+    QByteArrayView line;
+    while (*budget > 0) {
+        const qsizetype before = source.pos;
+        if (!ScheduleFile::nextLine(source.bytes, source.end, &source.pos, &line)) {
+            return false;
+        }
+        *budget -= std::max<qsizetype>(source.pos - before, 1);
+        const int number = source.line++;
+        *fault = ScheduleFile::lineFault(line, number);
+        if (!fault->isEmpty()) {
+            return false;
+        }
+        if (number == 0) {
+            QString settings = ScheduleFile::text(line, &source.utf8);
+            if (main) {
+                m_loaded.settings = std::move(settings);
+            }
+            continue;
+        }
+        QStringList fields = ScheduleFile::fields(line, &source.utf8, &source.before);
+        source.before = fields;
+        if (main && isSubScheduleEntry(fields)) {
+            beginSub(fields);
+            return true;
+        }
+        if (!addRow(std::move(fields))) {
+            return true;
+        }
+    }
+    return true;
+}
+
+bool ScheduleReader::addRow(QStringList fields)
+{
+    if (m_loaded.rows.size() >= ScheduleFile::kMaxRows) {
+        refuse(tooManyRows());
+        return false;
+    }
+    ListBoxModel::Row row;
+    row.cells = std::move(fields);
+    if (m_dress) {
+        m_dress(row);
+    }
+    m_loaded.rows.append(std::move(row));
+    return true;
+}
+
+void ScheduleReader::dressRows(std::function<void(ListBoxModel::Row &row)> dress)
+{
+    m_dress = std::move(dress);
+}
+
+void ScheduleReader::beginSub(const QStringList &entry)
 {
     QString report;
     const std::optional<QString> path = subSchedulePath(entry.value(kNameColumn), &report);
-    std::optional<ScheduleText> sub;
-    if (path) {
-        QString error;
-        sub = ScheduleFile::read(*path, &error);
-        if (!sub) {
-            report = QStringLiteral("Error: SubSchedule ") + entry.value(kNameColumn)
-                     + QStringLiteral(" cannot be read: ") + *path + QStringLiteral(" (") + error
-                     + QLatin1Char(')');
-        }
-    }
-    if (!sub) {
-        loaded.reports.append(report);
-        loaded.rows.append(entry);
+    if (!path) {
+        m_loaded.reports.append(report);
+        addRow(entry);
         return;
     }
-    if (!sub->utf8) {
-        loaded.reports.append(notUtf8(*path));
+    Source sub;
+    sub.path = *path;
+    sub.entry = entry;
+    sub.firstRow = m_loaded.rows.size();
+    QString fault;
+    if (!open(sub, &fault)) {
+        m_sub = std::move(sub);
+        dropSub(fault);
+        return;
     }
-    loaded.rows.append(sub->lines);
+    m_sub = std::move(sub);
+}
+
+void ScheduleReader::dropSub(const QString &why)
+{
+    m_loaded.reports.append(QStringLiteral("Error: SubSchedule ") + m_sub->entry.value(kNameColumn)
+                            + QLatin1Char(' ') + m_sub->path + QLatin1Char(' ') + why);
+    m_loaded.rows.resize(m_sub->firstRow);
+    const QStringList entry = m_sub->entry;
+    m_sub.reset();
+    addRow(entry);
+}
+
+void ScheduleReader::refuse(const QString &why)
+{
+    m_error = why;
+    m_done = true;
+    m_sub.reset();
+    m_main = Source();
+    m_loaded = Loaded();
 }
 
 std::optional<QString> ScheduleReader::subSchedulePath(const QString &entry, QString *report) const

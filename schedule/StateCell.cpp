@@ -13,10 +13,11 @@ void StateCell::setvalues(const QString &bits)
 {
     rating = bits;
     max = static_cast<int>(bits.size());
-    mybits.resize(max);
+    QVector<int> states(max);
     for (int i = 0; i < max; ++i) {
-        mybits[i] = bits[i] == QLatin1Char('1') ? 1 : 0;
+        states[i] = bits[i] == QLatin1Char('1') ? 1 : 0;
     }
+    mybits = std::move(states);
 }
 
 int StateCell::compareValue() const

@@ -46,7 +46,7 @@ bool isPlaying()
 void applyNoSchedulePolicy(Window1 &w, const QDateTime &now, const QDir &schedules)
 {
     Globals &g = Globals::get();
-    const auto goOn = [&w] {
+    const auto goOn = [&w](bool) {
         if (w.CSchedList->ListCount() > 0) {
             w.doplay(-1, !isPlaying(), false);
         }
@@ -59,8 +59,7 @@ void applyNoSchedulePolicy(Window1 &w, const QDateTime &now, const QDir &schedul
         }
         break;
     case NoSchedule::ReloadCurrentSched:
-        w.OpenSched(w.cschedfolderitem, true);
-        goOn();
+        w.openSchedule(w.cschedfolderitem, goOn);
         break;
     case NoSchedule::LoadHourBefore: {
         const int hour = now.time().hour();
@@ -73,33 +72,42 @@ void applyNoSchedulePolicy(Window1 &w, const QDateTime &now, const QDir &schedul
         }
         const QString file = schedules.filePath(day + QLatin1Char('/') + name);
         if (QFileInfo(file).isFile()) {
-            w.OpenSched(file, true);
+            w.openSchedule(file, goOn);
+        } else {
+            goOn(false);
         }
-        goOn();
         break;
     }
     }
 }
 
-// Loads the half hour's schedule as the one of day and name; false when the file is missing or
-// cannot be read, and then the list on air stays the schedule of its own day and time.
-bool loadHalfHour(Window1 &w, const QString &file, const QString &day, const QString &name)
+// Loads the half hour's schedule as the one of day and name, then runs then with whether it was
+// read; when the file is missing or cannot be read, the list on air stays the schedule of its own
+// day and time.
+void loadHalfHour(Window1 &w,
+                  const QString &file,
+                  const QString &day,
+                  const QString &name,
+                  std::function<void(bool loaded)> then)
 {
     Globals &g = Globals::get();
     if (!QFileInfo(file).isFile()) {
-        return false;
+        then(false);
+        return;
     }
     g.debugconsole(QStringLiteral("Schedule file exists"));
     const QString previousDay = std::exchange(g.curschedday, day);
     const QString previousTime = std::exchange(g.curschedtime, name);
     g.debugconsole(QStringLiteral("Attempting load file"));
-    const bool loaded = w.openSchedule(file);
-    g.debugconsole(QStringLiteral("Post load file"));
-    if (!loaded) {
-        g.curschedday = previousDay;
-        g.curschedtime = previousTime;
-    }
-    return loaded;
+    w.openSchedule(file, [previousDay, previousTime, then = std::move(then)](bool loaded) {
+        Globals &g = Globals::get();
+        g.debugconsole(QStringLiteral("Post load file"));
+        if (!loaded) {
+            g.curschedday = previousDay;
+            g.curschedtime = previousTime;
+        }
+        then(loaded);
+    });
 }
 
 // Starts the playlist just loaded from its first row, whatever playout was doing.
@@ -141,12 +149,22 @@ void Window1::autoload()
         g.debugconsole(QStringLiteral("Schedule path (day) is valid"));
         const QString file = schedules.filePath(day + QLatin1Char('/') + name);
         g.debugconsole(QStringLiteral("Schedule path (all) is valid"));
-        if (loadHalfHour(*this, file, day, name)) {
-            startFromTheTop(*this);
-        } else {
-            g.debugconsole(QStringLiteral("No schedule... what do do?"));
-            applyNoSchedulePolicy(*this, now, schedules);
-        }
+        // A long schedule is read over later passes while the engine plays on; the rest of the run
+        // follows once it is in.
+        loadHalfHour(*this, file, day, name, [this, now, schedules](bool loaded) {
+            Globals &g = Globals::get();
+            g.autoloading = true;
+            if (loaded) {
+                startFromTheTop(*this);
+            } else {
+                g.debugconsole(QStringLiteral("No schedule... what do do?"));
+                applyNoSchedulePolicy(*this, now, schedules);
+            }
+            g.autoloading = false;
+            Showclipcount();
+        });
+        g.autoloading = false;
+        return;
     }
     g.autoloading = false;
     Showclipcount();

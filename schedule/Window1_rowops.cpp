@@ -65,21 +65,21 @@ void Window1::doreload()
     if (cschedfolderitem.isEmpty()) {
         return;
     }
-    const QString id = curid;
-    OpenSched(cschedfolderitem, true);
-    if (id.trimmed().isEmpty()) {
-        return;
-    }
-    for (int r = 0; r < CSchedList->ListCount(); ++r) {
-        if (sameId(CSchedList->Cell(r, ItemId), id)) {
-            currow = r;
-            CSchedList->setListIndex(r);
-            CSchedList->setCell(r, Mark, QString(kOnAirMark));
+    openSchedule(cschedfolderitem, [this, id = curid](bool) {
+        if (id.trimmed().isEmpty()) {
             return;
         }
-    }
-    // The item on air is gone: the next advance must still find the end of a shorter list.
-    currow = std::min(currow, CSchedList->ListCount() - 1);
+        for (int r = 0; r < CSchedList->ListCount(); ++r) {
+            if (sameId(CSchedList->Cell(r, ItemId), id)) {
+                currow = r;
+                CSchedList->setListIndex(r);
+                CSchedList->setCell(r, Mark, QString(kOnAirMark));
+                return;
+            }
+        }
+        // The item on air is gone: the next advance must still find the end of a shorter list.
+        currow = std::min(currow, CSchedList->ListCount() - 1);
+    });
 }
 
 void Window1::dosetlive(int row, const QString &type, int seconds, int source)

@@ -81,17 +81,23 @@ void Window1::additup(int fromRow)
     CustomCellListbox &grid = *CSchedList;
     const int start = std::max(fromRow, 0);
     double total = start == 0 ? 0 : RowTimes::decimalValue(grid.Cell(start - 1, RunningEnd));
-    QString lastText;
-    // Written through the rows and redrawn once: a long list is recomputed from an early row.
+    RowTimes::ShortText lastText;
+    // Written through the rows and redrawn once: a long list is recomputed from an early row. A
+    // text already right (a schedule read back as it was saved) is left as it is.
     ListBoxModel &rows = grid.model();
+    const auto write = [&rows](int row, int column, const RowTimes::ShortText &text) {
+        if (rows.Cell(row, column) != text.view()) {
+            rows.setCell(row, column, text.view());
+        }
+    };
     for (int i = start; i < rows.ListCount(); ++i) {
         total += RowTimes::decimalValue(rows.Cell(i, Duration));
-        lastText = RowTimes::secondstodistime(total);
-        rows.setCell(i, RunningEnd, RowTimes::decimalText(total));
-        rows.setCell(i, RunningEndText, lastText);
+        lastText = RowTimes::distimeChars(total);
+        write(i, RunningEnd, RowTimes::decimalChars(total));
+        write(i, RunningEndText, lastText);
     }
     grid.viewport()->update();
-    TotalSchedTime->setText(lastText.left(std::max<qsizetype>(lastText.size() - 2, 0)));
+    TotalSchedTime->setText(lastText.view().left(std::max<qsizetype>(lastText.size - 2, 0)));
     Globals::get().mytotaltrt = total;
 }
 

@@ -8,6 +8,7 @@
 #include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReader.h"
+#include "schedule/ScheduleReaderQueue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,78 +43,95 @@ void reportblanked(const QString &path, const QVector<ScheduleFile::BlankedCell>
         + QStringLiteral(" was saved as a blank, so each row stays one line"));
 }
 
-// Replaces the playlist's rows by rows; a row whose line reaches the automation string gets its
-// four automation cells.
-void fillPlaylist(Window1 &w, const QVector<QStringList> &rows)
+// Replaces the playlist's rows by rows (their automation cells made as they were read) in one step;
+// the rows given up are freed over the next passes.
+void fillPlaylist(Window1 &w, QVector<ListBoxModel::Row> rows)
 {
-    CustomCellListbox &grid = *w.CSchedList;
-    grid.DeleteAllRows();
-    for (const QStringList &fields : rows) {
-        const int row = grid.ListCount();
-        grid.AddRow(fields.first());
-        for (int c = 1; c < fields.size(); ++c) {
-            grid.setCell(row, c, fields[c]);
-        }
-        if (fields.size() > PlaylistColumn::AutoString) {
-            makeautomationcells(grid, row, fields[PlaylistColumn::AutoString]);
-        }
+    const qsizetype kept = rows.size();
+    QVector<ListBoxModel::Row> old = w.CSchedList->setRows(std::move(rows));
+    const bool giveBack = ListBoxModel::worthGivingBack(old.size(), kept);
+    w.scheduleReads->dispose(std::move(old), giveBack);
+    w.CSchedList->setListIndex(0);
+    w.CSchedList->setFocus();
+}
+
+// Where the playlist becomes a schedule read, or stays as it is, reported, when the file was
+// missing or refused. Answers whether it was read.
+bool takeSchedule(Window1 &w,
+                  const QString &path,
+                  std::optional<ScheduleReader::Loaded> loaded,
+                  const QString &error)
+{
+    Globals &g = Globals::get();
+    const QFileInfo info(path);
+    if (path.isEmpty()) {
+        loaded.reset(); // no file at all: nothing changes, nothing is reported
+    } else if (!info.isFile()) {
+        loaded.reset();
+        g.dodiserror(QStringLiteral("Error: OpenSched ") + path
+                     + QStringLiteral(" not found; the playlist is unchanged"));
+    } else if (!loaded) {
+        g.dodiserror(QStringLiteral("Error: OpenSched ") + path + QLatin1Char(' ') + error
+                     + QStringLiteral("; the playlist is unchanged"));
     }
-    grid.setListIndex(0);
-    grid.setFocus();
+    if (loaded) {
+        for (const QString &report : std::as_const(loaded->reports)) {
+            g.dodiserror(report);
+        }
+        w.cschedfolderitem = path;
+        // The playlist now comes from this file: "Save Schedule" writes back to it.
+        g.curfile = path;
+        w.curschedule_lbl->setText(info.dir().dirName() + QLatin1Char(' ') + info.fileName());
+        g.myschedprefs = loaded->settings;
+        if (ScheduleFile::loopIsOn(loaded->settings)) {
+            w.Loop_bt->setChecked(true);
+        }
+        fillPlaylist(w, std::move(loaded->rows));
+    }
+    w.additup(0);
+    w.Showclipcount();
+    w.CSchedList->setVisible(true);
+    g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
+    startClipCheck();
+    return loaded.has_value();
 }
 } // namespace
 
-// A load never empties the playlist on its own: a file that is missing or cannot be read is
-// reported and the rows stay as they are, since the list may be on air (a relay "LOAD" or a reload
-// of a file that has gone). The file is read and its sub-schedules expanded before any row changes,
-// so the grid goes from the old schedule to the new one in one step.
 void Window1::OpenSched(const QString &file, bool)
 {
     openSchedule(file);
 }
 
-bool Window1::openSchedule(const QString &file)
+// Every schedule the playlist takes comes this way: relay "LOAD", the chooser, the auto-load,
+// "Open Schedule...", reload. A load never empties the playlist on its own: a file that is missing
+// or does not read as a schedule is reported and the rows stay as they are, since the list may be
+// on air. The file is read and its sub-schedules expanded before any row changes, so the grid goes
+// from the old schedule to the new one in one step.
+void Window1::openSchedule(const QString &file, std::function<void(bool read)> then)
 {
     Globals &g = Globals::get();
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule start."));
-    bool read = false;
-    if (!file.isEmpty()) {
-        const QString path = absolutePath(file);
-        if (!QFileInfo(path).isFile()) {
-            g.dodiserror(QStringLiteral("Error: OpenSched ") + path
-                         + QStringLiteral(" not found; the playlist is unchanged"));
-        } else {
-            const ScheduleReader reader(
-                g.mybasepath, Clock::current().now().date(), g.curschedtime, g.channelid);
-            QString error;
-            std::optional<ScheduleReader::Loaded> loaded = reader.load(path, &error);
-            if (!loaded) {
-                g.dodiserror(QStringLiteral("Error: OpenSched ") + path
-                             + QStringLiteral(" openfile: ") + error);
-                return false;
-            }
-            for (const QString &report : std::as_const(loaded->reports)) {
-                g.dodiserror(report);
-            }
-            const QFileInfo info(path);
-            cschedfolderitem = path;
-            // The playlist now comes from this file: "Save Schedule" writes back to it.
-            g.curfile = path;
-            curschedule_lbl->setText(info.dir().dirName() + QLatin1Char(' ') + info.fileName());
-            g.myschedprefs = loaded->settings;
-            if (ScheduleFile::loopIsOn(loaded->settings)) {
-                Loop_bt->setChecked(true);
-            }
-            fillPlaylist(*this, loaded->rows);
-            read = true;
-        }
+    if (!scheduleReads) {
+        scheduleReads = std::make_shared<ScheduleReaderQueue>();
     }
-    additup(0);
-    Showclipcount();
-    CSchedList->setVisible(true);
-    g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
-    startClipCheck();
-    return read;
+    const QString path = file.isEmpty() ? QString() : absolutePath(file);
+    ScheduleReader reader(g.mybasepath, Clock::current().now().date(), g.curschedtime, g.channelid);
+    reader.dressRows(
+        [grid = CSchedList](ListBoxModel::Row &row) { makeautomationcells(row, *grid); });
+    scheduleReads->read(path,
+                        std::move(reader),
+                        [this, path, then = std::move(then)](
+                            std::optional<ScheduleReader::Loaded> loaded, const QString &error) {
+                            const bool read = takeSchedule(*this, path, std::move(loaded), error);
+                            if (then) {
+                                then(read);
+                            }
+                        });
+}
+
+bool Window1::scheduleReading() const
+{
+    return scheduleReads && scheduleReads->busy();
 }
 
 void Window1::SaveSched()

@@ -6,20 +6,27 @@
 
 namespace {
 constexpr int kBlockWidth = 13;
+
+// Every cell starts from this one table (shared until a cell sets a colour of its own).
+const QVector<QColor> &defaultColors()
+{
+    static const QVector<QColor> colors{QColor(0xFF0000u),
+                                        QColor(0x00FF00u),
+                                        QColor(0x0000FFu),
+                                        QColor(0xFF9C00u),
+                                        QColor(0xFF00FEu),
+                                        QColor(0xFFFC00u),
+                                        QColor(0x5D6E8Au),
+                                        QColor(0xAB7261u),
+                                        QColor(0xCCCCCCu),
+                                        QColor(0x5AB7FFu)};
+    return colors;
+}
 } // namespace
 
 blockcolorcell::blockcolorcell(const QString &bits, int first)
     : StateCell(bits, first)
-    , mycolors{QColor(0xFF0000u),
-               QColor(0x00FF00u),
-               QColor(0x0000FFu),
-               QColor(0xFF9C00u),
-               QColor(0xFF00FEu),
-               QColor(0xFFFC00u),
-               QColor(0x5D6E8Au),
-               QColor(0xAB7261u),
-               QColor(0xCCCCCCu),
-               QColor(0x5AB7FFu)}
+    , mycolors(defaultColors())
 {}
 
 void blockcolorcell::setcolor(int index, const QColor &c)

@@ -102,7 +102,14 @@ void load(const QStringList &field)
                                     + printable(why));
         return;
     }
-    Window1::get().OpenSched(*file, false);
+    // The lines after a LOAD act on the new list: while a long schedule is read they wait, and
+    // parsing goes on once it is in (or refused).
+    Globals::get().relayheld = true;
+    Window1::get().openSchedule(*file, [](bool) {
+        Globals &g = Globals::get();
+        g.relayheld = false;
+        g.parserelay();
+    });
 }
 
 void playfromstart(const QStringList &)
@@ -238,7 +245,7 @@ void Globals::parserelay()
     // Lines are cut from pos on and the consumed bytes removed once at the end, so a read of many
     // short lines costs one pass over the buffer. Commands only ever append to the buffer.
     qsizetype pos = 0;
-    for (;;) {
+    while (!relayheld) {
         const qsizetype lf = myrelaybuffer.indexOf('\n', pos);
         if (lf < 0) {
             break;
@@ -256,13 +263,17 @@ void Globals::parserelay()
         }
     }
     myrelaybuffer.remove(0, pos);
-    if (myrelaybuffer.size() > RelayBus::kMaxLineBytes) {
-        // A peer that never ends its line: drop what came and the rest of it up to its LF.
-        if (!relaydiscarding) {
+    // Held for a LOAD, whole lines wait in the buffer up to a bound; otherwise it holds only the
+    // line still coming.
+    if (myrelaybuffer.size() > (relayheld ? RelayBus::kMaxHeldBytes : RelayBus::kMaxLineBytes)) {
+        if (relayheld) {
+            debugconsole(QStringLiteral("TAVRO DV: Relay lines dropped while a schedule was read"));
+        } else if (!relaydiscarding) {
+            // A peer that never ends its line: drop what came and the rest of it up to its LF.
             reportDroppedLine();
         }
+        relaydiscarding = !myrelaybuffer.endsWith('\n');
         myrelaybuffer.clear();
-        relaydiscarding = true;
     }
     relayparsing = false;
 }

@@ -12,6 +12,8 @@ namespace RelayBus {
 
 // The longest line a station takes, LF not counted; a longer one is dropped whole.
 inline constexpr qsizetype kMaxLineBytes = 64 * 1024;
+// Whole lines kept while a "LOAD" reads its schedule; a flood past this is dropped.
+inline constexpr qsizetype kMaxHeldBytes = 1024 * 1024;
 // Unsent bytes a station lets pile up for a server that has stopped reading; past it, notices are
 // dropped as they are when there is no connection.
 inline constexpr qsizetype kMaxBacklogBytes = 1024 * 1024;

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -123,6 +127,92 @@ struct InputCloser
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
 };
 
+// The clips described last. The engine opens each item's clip as it loads it, often the same few
+// clips all day; reading a long QuickTime file's index every time cost most of playout's CPU. A
+// file counts as the same while its size and both its times are: a clip replaced under its name
+// is described afresh. Any thread may probe.
+class ProbedClips
+{
+public:
+    // Which file a path names, and as it stands: a copy or a save under the name gives a new
+    // file or a new change time (to the nanosecond).
+    struct Stamp
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+
+        bool operator==(const Stamp &other) const
+        {
+            return device == other.device && inode == other.inode && size == other.size
+                   && same(modified, other.modified) && same(changed, other.changed);
+        }
+    };
+
+    static std::optional<Stamp> stampOf(const QString &path)
+    {
+        struct stat status
+        {
+        };
+
+        if (stat(QFile::encodeName(path).constData(), &status) != 0) {
+            return std::nullopt;
+        }
+        return Stamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    }
+
+    std::shared_ptr<Clip> find(const QString &path, const Stamp &stamp)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_clips.begin(); it != m_clips.end(); ++it) {
+            if (it->path == path) {
+                if (!(it->stamp == stamp)) {
+                    m_clips.erase(it);
+                    return nullptr;
+                }
+                m_clips.splice(m_clips.begin(), m_clips, it);
+                return it->clip;
+            }
+        }
+        return nullptr;
+    }
+
+    void add(const QString &path, const Stamp &stamp, std::shared_ptr<Clip> clip)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_clips.push_front({path, stamp, std::move(clip)});
+        if (m_clips.size() > kClips) {
+            m_clips.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kClips = 16;
+
+    static bool same(const timespec &a, const timespec &b)
+    {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+
+    struct Entry
+    {
+        QString path;
+        Stamp stamp;
+        std::shared_ptr<Clip> clip;
+    };
+
+    std::mutex m_mutex;
+    std::list<Entry> m_clips; // the last used first
+};
+
+ProbedClips &probedClips()
+{
+    static ProbedClips clips;
+    return clips;
+}
+
 } // namespace
 
 std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
@@ -137,6 +227,10 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     const QFileInfo info(path);
     if (!info.isFile()) {
         return fail(QStringLiteral("no such file"));
+    }
+    const std::optional<ProbedClips::Stamp> stamp = ProbedClips::stampOf(path);
+    if (std::shared_ptr<Clip> known = stamp ? probedClips().find(path, *stamp) : nullptr) {
+        return known;
     }
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
@@ -245,7 +339,12 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
         return fail(QStringLiteral("no frames"));
     }
     d.lengthSeconds = d.rate.secondsFromFrames(d.lengthFrames);
-    return std::shared_ptr<Clip>(new Clip(std::move(d)));
+    // Only a clip with a picture is kept: it serves every use.
+    std::shared_ptr<Clip> clip(new Clip(std::move(d)));
+    if (stamp) {
+        probedClips().add(path, *stamp, clip);
+    }
+    return clip;
 }
 
 } // namespace media

@@ -3,7 +3,9 @@
 #include "tests/media/DvFixture.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -74,6 +76,32 @@ TEST_F(ProgramMovieTest, ClipsDescribeThemselves)
         EXPECT_EQ(movie->Track(2)->SoundSampleDescription.NumberOfChannels, 2);
         EXPECT_TRUE(movie->hasSound());
     }
+}
+
+// The engine opens the same clips all day and their descriptions are kept, but a clip replaced
+// under its name is described afresh, even one of the same size and modification time.
+TEST_F(ProgramMovieTest, AClipReplacedUnderItsNameIsDescribedAfresh)
+{
+    // 60 frames of NTSC DV take the bytes of 50 of PAL.
+    const QString ntsc = DvFixture::make(home(), QStringLiteral("ntsc60.dv"), false, 60);
+    ASSERT_EQ(QFileInfo(ntsc).size(), QFileInfo(s_pal).size());
+    const QString path = home() + QStringLiteral("/clip.dv");
+    ASSERT_TRUE(QFile::copy(s_pal, path));
+    EXPECT_EQ(clip(path)->DurationFramesMBS(), 50);
+    EXPECT_EQ(clip(path)->MovieHeight(), 576);
+
+    const QDateTime modified = QFileInfo(path).lastModified();
+    ASSERT_TRUE(QFile::remove(path) && QFile::copy(ntsc, path));
+    QFile replaced(path);
+    ASSERT_TRUE(replaced.open(QIODevice::ReadWrite)
+                && replaced.setFileTime(modified, QFileDevice::FileModificationTime));
+    replaced.close();
+    EXPECT_EQ(clip(path)->DurationFramesMBS(), 60);
+    EXPECT_EQ(clip(path)->MovieHeight(), 480);
+
+    // Cut short where it lies: it no longer opens.
+    ASSERT_TRUE(QFile::resize(path, 2000));
+    EXPECT_FALSE(Movie::open(path));
 }
 
 TEST_F(ProgramMovieTest, AFileThatIsNoMovieDoesNotOpen)

@@ -83,6 +83,29 @@ TEST_F(AutoloadTest, TheHalfHoursScheduleLoadsAndStartsWhateverPlayoutWasDoing)
     EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("1030"));
 }
 
+TEST_F(AutoloadTest, ALongHalfHourScheduleStartsOnceItIsIn)
+{
+    QStringList items;
+    for (int r = 0; r < 3000; ++r) {
+        items << QStringLiteral("ten %1").arg(r);
+    }
+    writeSchedule("Monday", "1000", items);
+    onAir(QStringLiteral("PLAYING"));
+
+    runAt(monday(10, 0));
+    // Read over the next passes: the list on air plays on meanwhile, the engine not held.
+    EXPECT_EQ(column(2), QStringList({"old1", "old2"}));
+    EXPECT_FALSE(console.contains(QStringLiteral("Attempting restart during play")));
+
+    clock.runDue();
+    EXPECT_EQ(w().CSchedList->ListCount(), 3000);
+    EXPECT_EQ(w().CSchedList->ListIndex(), 0);
+    EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("1000"));
+    EXPECT_TRUE(console.contains(QStringLiteral("Attempting restart during play")));
+    EXPECT_FALSE(Globals::get().autoloading);
+    EXPECT_TRUE(errors().isEmpty());
+}
+
 TEST_F(AutoloadTest, TheHalfHourNameComesFromTheClock)
 {
     struct Case

@@ -1,10 +1,14 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "info/diserror_win.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/RowCells.h"
 #include "tests/schedule/ScheduleFixture.h"
 
 #include <QFileInfo>
+
+#include <functional>
+#include <random>
 
 namespace {
 const QByteArray kSettings = "1\t0\t5\tkeep me";
@@ -203,6 +207,9 @@ TEST_F(SubScheduleTest, EntriesThatNameNothingStayAsRowsAndAreReported)
     writeSub("News", "Late", {itemLine("n1")});
     writeFile(clipRoot(), "SubSchedules/Elsewhere/x", "S\r" + itemLine("outside") + '\r');
     QDir().mkpath(clipRoot() + QStringLiteral("/SubSchedules/Empty"));
+    writeFile(clipRoot(),
+              "SubSchedules/Bad/2026-01-05.1000.3.Bad",
+              "S\r" + itemLine("b1") + QByteArray("\r\0\0\0\x14moov", 9));
     const QString subs = clipRoot() + QStringLiteral("/SubSchedules/");
 
     struct Case
@@ -219,6 +226,9 @@ TEST_F(SubScheduleTest, EntriesThatNameNothingStayAsRowsAndAreReported)
          "Error: Empty or Invalid SubSchedule Entry News ../../Elsewhere/x"},
         {"Sports Late", "Error: No SubSchedule folder for Sports Late"},
         {"Empty Late", "Error: No SubSchedule Empty Late " + subs + "Empty/2026-01-05.1000.3.Late"},
+        {"Bad Bad",
+         "Error: SubSchedule Bad Bad " + subs
+             + "Bad/2026-01-05.1000.3.Bad is not a schedule (binary data on line 3)"},
     };
     QList<QByteArray> lines{itemLine("first")};
     for (const Case &c : cases) {
@@ -256,4 +266,158 @@ TEST_F(SubScheduleTest, TheDayAndHalfHourNameTheSubScheduleFile)
     Globals::get().curschedtime = QStringLiteral("1030");
     w().OpenSched(path, false);
     EXPECT_EQ(column(2), QStringList({"later"}));
+}
+
+// What reaches the player as a schedule by mistake: a movie, a text of another kind, a file cut
+// short by a crash. Each is refused before a row changes, whichever way it is opened.
+TEST_F(OpenSchedTest, AFileThatDoesNotReadAsAScheduleLeavesThePlaylistAsItIs)
+{
+    std::mt19937 random(20260105);
+    QByteArray noise(4096, '\0');
+    for (char &byte : noise) {
+        byte = static_cast<char>(random());
+    }
+    QByteArray utf16;
+    for (const QChar c : QStringLiteral("S\r\tname\r")) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString why;
+    };
+
+    const Case cases[] = {
+        {"random bytes", noise, "is not a schedule (binary data on line "},
+        {"a QuickTime movie's head",
+         QByteArray("\0\0\0\x14"
+                    "ftypqt  \0\0\x02\0qt  \0\0\0\x08wide",
+                    28),
+         "is not a schedule (binary data on line 1)"},
+        {"UTF-16 text", utf16, "is not a schedule (binary data on line 1)"},
+        {"rows cut short by a crash",
+         steadySchedule() + QByteArray(512, '\0'),
+         "is not a schedule (binary data on line 5)"},
+        {"notes", "Monday\rCall the studio at ten\r", "is not a schedule (line 2 holds no TAB"},
+        {"one long line", QByteArray(5000, 'x'), "is not a schedule (no line ends)"},
+    };
+    const QString loaded = writeFile(clipRoot(), "Schedules/Monday/0930", steadySchedule());
+    const QString path = clipRoot() + QStringLiteral("/Schedules/Monday/1000");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w().OpenSched(loaded, false);
+        w().CSchedList->setListIndex(2);
+        diserror_win::destroy();
+        writeFile(clipRoot(), "Schedules/Monday/1000", c.bytes);
+
+        Globals::get().docommand(QStringLiteral("AIR\t3\tB\tLOAD\tMonday\t1000"));
+        clock.runDue();
+
+        EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+        EXPECT_EQ(w().CSchedList->ListIndex(), 2);
+        EXPECT_EQ(w().cschedfolderitem, QFileInfo(loaded).absoluteFilePath());
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_TRUE(
+            errors().first().startsWith(QStringLiteral("Error: OpenSched ") + path + ' ' + c.why))
+            << errors().first().toStdString();
+        EXPECT_TRUE(errors().first().endsWith(QStringLiteral("; the playlist is unchanged")));
+    }
+}
+
+TEST_F(OpenSchedTest, AListOfMoreThanTwentyThousandRowsIsRefused)
+{
+    // Short rows keep the files light; a row needs only its TAB-separated fields.
+    const auto rows = [](int count, const QByteArray &last = {}) {
+        QByteArray bytes = "S\r";
+        for (int r = 0; r < count; ++r) {
+            bytes += "\tCommercials\tspot\r";
+        }
+        return bytes + last;
+    };
+    writeFile(clipRoot(), "SubSchedules/News/2026-01-05.1000.3.Late", rows(2));
+    Globals::get().curschedtime = QStringLiteral("1000");
+    clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+    const QString steady = writeFile(clipRoot(), "Schedules/Monday/0930", steadySchedule());
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int rows; // 0: refused
+    };
+
+    const Case cases[] = {
+        {"20,000 rows", rows(20000), 20000},
+        {"20,001 rows", rows(20001), 0},
+        {"100,000 rows", rows(100000), 0},
+        {"a sub-schedule takes it past", rows(19999, itemLine("News Late", "Schedule")), 0},
+        {"a sub-schedule takes it to the limit",
+         rows(19998, itemLine("News Late", "Schedule")),
+         20000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w().OpenSched(steady, false);
+        diserror_win::destroy();
+        const QString path = writeFile(clipRoot(), "Schedules/Monday/1000", c.bytes);
+        w().OpenSched(path, false);
+        clock.runDue();
+        if (c.rows > 0) {
+            EXPECT_EQ(w().CSchedList->ListCount(), c.rows);
+            EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+            EXPECT_EQ(errors(),
+                      QStringList({"Error: OpenSched " + path
+                                   + " holds more than 20,000 rows, more than a playlist takes;"
+                                     " the playlist is unchanged"}));
+        }
+    }
+}
+
+// A long schedule is read over several passes of the event loop while the list on air stays; it
+// is taken in one step once read, and loads asked meanwhile follow in the order asked.
+TEST_F(OpenSchedTest, ALongScheduleIsTakenWhenReadAndLoadsKeepTheirOrder)
+{
+    QList<QByteArray> lines;
+    for (int r = 0; r < 5000; ++r) {
+        lines << itemLine(QStringLiteral("long %1").arg(r));
+    }
+    const QString longer = writeFile(clipRoot(), "Schedules/Monday/1000", schedule("L", lines));
+    const QString shorter = writeFile(clipRoot(), "Schedules/Monday/1030", steadySchedule());
+    w().OpenSched(shorter, false);
+    console.clear();
+
+    // What the playlist holds between the passes of the event loop.
+    QList<int> seen;
+    std::function<void()> look = [&] {
+        seen << w().CSchedList->ListCount();
+        if (w().scheduleReading()) {
+            clock.callAfter(0, look);
+        }
+    };
+    QStringList taken;
+    w().openSchedule(longer, [&](bool read) { taken << QStringLiteral("long %1").arg(read); });
+    EXPECT_TRUE(w().scheduleReading());
+    EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+    EXPECT_FALSE(console.contains(QStringLiteral("TAVRO DV: Openschedule end.")));
+    clock.callAfter(0, look);
+    clock.runDue();
+    EXPECT_EQ(taken, QStringList({"long 1"}));
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.last(), 5000);
+    EXPECT_EQ(seen.count(3), seen.size() - 1) << "the list changed in more than one step";
+
+    // A short load asked while a long one is read waits for it.
+    w().openSchedule(shorter, [&](bool read) { taken << QStringLiteral("short %1").arg(read); });
+    w().openSchedule(longer, [&](bool read) { taken << QStringLiteral("long %1").arg(read); });
+    w().openSchedule(shorter, [&](bool read) { taken << QStringLiteral("short %1").arg(read); });
+    EXPECT_EQ(taken, QStringList({"long 1", "short 1"}));
+    clock.runDue();
+    EXPECT_EQ(taken, QStringList({"long 1", "short 1", "long 1", "short 1"}));
+    EXPECT_EQ(column(2), QStringList({"item 0", "item 1", "item 2"}));
+    EXPECT_EQ(console.count(QStringLiteral("TAVRO DV: Openschedule end.")), 4);
 }

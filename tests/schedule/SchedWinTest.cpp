@@ -155,6 +155,30 @@ TEST_F(SchedWinTest, LoadWithoutAChoiceOrWithAVanishedFileStaysOpen)
     EXPECT_TRUE(Globals::get().curschedday.isEmpty());
 }
 
+TEST_F(SchedWinTest, AFileThatIsNotAScheduleLeavesTheListOnAir)
+{
+    writeFile(schedRoot(),
+              "Schedules/Monday/1000",
+              QByteArray("\0\0\0\x14"
+                         "ftypqt  ",
+                         12));
+    setRows({"on air", "next"});
+    w().currow = 1;
+    Globals::get().curschedday = QStringLiteral("Sunday");
+    Globals::get().curschedtime = QStringLiteral("2330");
+
+    pick(chooser().DayList, "Monday");
+    pick(chooser().timelist, "1000");
+    chooser().PushButton1->click();
+
+    EXPECT_EQ(column(2), QStringList({"on air", "next"}));
+    EXPECT_EQ(w().currow, 1); // the next item still follows the one on air
+    EXPECT_EQ(Globals::get().curschedday, QStringLiteral("Sunday"));
+    EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("2330"));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains(QStringLiteral("is not a schedule")));
+}
+
 TEST_F(SchedWinTest, CancelOrEscapeClosesWithoutLoading)
 {
     setRows({"on air"});

@@ -3,6 +3,9 @@
 #include "tests/core/PlayoutFixture.h"
 #include "tests/support/RelayHub.h"
 
+#include <QDir>
+#include <QFile>
+
 class RelayPlayoutTest : public PlayoutFixture
 {
 protected:
@@ -97,4 +100,38 @@ TEST_F(RelayPlayoutTest, APauseLineLeavesAStoppedStationStopped)
     EXPECT_EQ(Globals::get().videostate, "STOPPED");
     fromB("PLAYFROMSELECTION\tc1.dv", 3100);
     EXPECT_EQ(station(), "PLAYING c2.dv sel=0 catch=0");
+}
+
+// Another station loads a schedule and plays it from the start in one go. However long the
+// schedule, the start plays the new list: the lines after a LOAD wait until its list is in.
+TEST_F(RelayPlayoutTest, ALoadAndAPlayFromStartTogetherPlayTheNewList)
+{
+    Globals::get().mybasepath = home();
+    for (const int filler : {2, 3000}) {
+        SCOPED_TRACE(filler);
+        QStringList row(20);
+        row[1] = clipPath("c3.dv");
+        row[2] = QStringLiteral("c3.dv");
+        row[3] = QStringLiteral("2");
+        row[10] = row[11] = QStringLiteral("0");
+        QByteArray bytes = "S\r" + row.join(QLatin1Char('\t')).toUtf8() + '\r';
+        row[1] = clipPath("c1.dv");
+        row[2] = QStringLiteral("c1.dv");
+        for (int r = 0; r < filler; ++r) {
+            bytes += row.join(QLatin1Char('\t')).toUtf8() + '\r';
+        }
+        QDir().mkpath(home() + QStringLiteral("/Schedules/Monday"));
+        QFile file(home() + QStringLiteral("/Schedules/Monday/1000"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        fromB("PLAYFROMSELECTION\tc2.dv", 100);
+
+        // Both lines come in one read of the socket.
+        Globals::get().myrelaybuffer += "AIR\t1\tB\tLOAD\tMonday\t1000\nAIR\t1\tB\tPLAYFROMSTART\n";
+        Globals::get().parserelay();
+        run(100);
+        EXPECT_EQ(station(), "PLAYING c3.dv sel=0 catch=0");
+        EXPECT_EQ(w->CSchedList->ListCount(), filler + 1);
+        fromB("STOP");
+    }
 }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Thread.h"
+#include "schedule/ScheduleReader.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// Reads schedules one after another, in the order asked. Each is read in slices, one a pass of the
+// event loop, so a long one never holds the loop; one whose reading fits in a single slice (a half
+// hour's file) is read within the call that asks for it. A schedule is handed over whole once read,
+// so its taker changes the playlist in one step, and a read is handed over only after every read
+// asked before it.
+class ScheduleReaderQueue : public Thread
+{
+public:
+    // What a read gives: the schedule, or nothing and why it was refused.
+    using Done =
+        std::function<void(std::optional<ScheduleReader::Loaded> loaded, const QString &error)>;
+
+    // Reads path with reader, then calls done (at once when the read is short and none waits).
+    void read(const QString &path, ScheduleReader reader, Done done);
+
+    // Whether a read is waiting or under way; false while the last one is being handed over.
+    bool busy() const { return !m_reads.empty(); }
+
+    // Frees rows a list has given up, a slice at a time, then gives the memory back to the system
+    // when giveBack says so (a long list has made way for a much shorter one).
+    void dispose(QVector<ListBoxModel::Row> rows, bool giveBack);
+
+    // Rows freed in one pass: a few milliseconds.
+    static constexpr qsizetype kDisposeRows = 1000;
+
+protected:
+    void pass() override;
+    // A read that failed on the way (out of memory) is handed over as refused, so that what waits
+    // for it (the relay's lines) goes on, and the reads after it take their turn.
+    void passFailed(const QString &what) override;
+
+private:
+    struct Read
+    {
+        ScheduleReader reader;
+        Done done;
+    };
+
+    // Reads a slice of the read in front and hands over each read that ends; true while a read is
+    // left for a later pass.
+    bool work();
+
+    // Frees one slice of the rows given up; true while some are left.
+    bool disposeSome();
+
+    std::deque<Read> m_reads;
+    bool m_working = false;
+    bool m_stepping = false; // the read in front is being read, not handed over
+    QVector<ListBoxModel::Row> m_disposed;
+    bool m_giveBack = false;
+};
