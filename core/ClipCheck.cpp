@@ -1,21 +1,21 @@
 #include "core/ClipCheck.h"
 
 namespace {
-std::function<void()> &starter()
+std::function<void(ClipCheckPace)> &starter()
 {
-    static std::function<void()> s;
+    static std::function<void(ClipCheckPace)> s;
     return s;
 }
 } // namespace
 
-void startClipCheck()
+void startClipCheck(ClipCheckPace pace)
 {
     if (starter()) {
-        starter()();
+        starter()(pace);
     }
 }
 
-void setClipCheckStarter(std::function<void()> s)
+void setClipCheckStarter(std::function<void(ClipCheckPace)> s)
 {
     starter() = std::move(s);
 }

@@ -54,6 +54,7 @@ void Globals::dodiserror(const QString &message)
 void Globals::doquit()
 {
     quitting = true;
+    flushconsolerepeats();
     if (Window1::exists()) {
         Window1::get().bookcutoff();
     }
@@ -66,7 +67,37 @@ void Globals::doquit()
 void Globals::debugconsole(const QString &text)
 {
     mydate = Clock::current().now();
+    const qint64 now = Clock::current().msecs();
+    if (text == m_consoleLast) {
+        if (++m_consoleSame > kConsoleRepeatsShown) {
+            if (m_consoleOmitted++ == 0) {
+                m_consoleCountMs = now;
+            }
+            constexpr qint64 kCountShownEveryMs = 60000;
+            if (now - m_consoleCountMs >= kCountShownEveryMs) {
+                flushconsolerepeats();
+            }
+            return;
+        }
+    } else {
+        flushconsolerepeats();
+        m_consoleLast = text;
+        m_consoleSame = 1;
+    }
     SystemConsole::writeLine(QLocale().toString(mydate.time(), QLocale::LongFormat), text);
+}
+
+void Globals::flushconsolerepeats()
+{
+    if (m_consoleOmitted == 0) {
+        return;
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    SystemConsole::writeLine(
+        QLocale().toString(mydate.time(), QLocale::LongFormat),
+        QStringLiteral("... repeated %1 times").arg(english.toString(m_consoleOmitted)));
+    m_consoleOmitted = 0;
+    m_consoleCountMs = Clock::current().msecs();
 }
 
 QString Globals::framestodistime(double frames) const

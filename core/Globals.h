@@ -186,7 +186,10 @@ public:
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.
     void dodiserror(const QString &message);
-    // Writes one line to the system console: the long time, a blank, the text.
+    // Writes one line to the system console: the long time, a blank, the text. The same text
+    // again and again is written kConsoleRepeatsShown times, then counted: "... repeated n times"
+    // follows when another line comes, or once a minute while it goes on.
+    static constexpr int kConsoleRepeatsShown = 10;
     void debugconsole(const QString &text);
     // The display time MM:SS.t of a frame count of the program movie.
     QString framestodistime(double frames) const;
@@ -194,4 +197,13 @@ public:
     // Stops playout before the application quits: the stop state, and the main window's player.
     // From then on the program is quitting: windows that close go without a question.
     void doquit();
+
+private:
+    // Writes the count of console lines left out, if any.
+    void flushconsolerepeats();
+
+    QString m_consoleLast;
+    int m_consoleSame = 0;       // times m_consoleLast came in a row
+    int m_consoleOmitted = 0;    // of them, not written
+    qint64 m_consoleCountMs = 0; // when the count of lines left out began
 };

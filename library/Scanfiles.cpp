@@ -4,15 +4,17 @@
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
 
-void Scanfiles::start()
+void Scanfiles::start(ClipCheckPace pace)
 {
     std::shared_ptr<Scanfiles> run(new Scanfiles);
     run->m_self = run;
+    run->m_pace = pace;
     run->Run();
 }
 
-// One row a pass; the row count is read again at every pass, so rows the operator adds or removes
-// meanwhile are followed (a row may be checked twice or skipped, and the next run sees it).
+// One row a pass (a slice of rows when prompt); the row count is read again at every row, so rows
+// the operator adds or removes meanwhile are followed (a row may be checked twice or skipped, and
+// the next run sees it).
 void Scanfiles::pass()
 {
     Globals &g = Globals::get();
@@ -20,18 +22,25 @@ void Scanfiles::pass()
         g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles start."));
         m_row = 0;
     }
-    if (!Window1::exists() || m_row > Window1::get().CSchedList->ListCount() - 1) {
-        finish(QStringLiteral("TAVRO DV: Scanfiles end."));
-        return;
+    const int rows = m_pace == ClipCheckPace::Prompt ? kPromptRowsAPass : 1;
+    for (int i = 0; i < rows; ++i) {
+        if (!Window1::exists() || m_row > Window1::get().CSchedList->ListCount() - 1) {
+            finish(QStringLiteral("TAVRO DV: Scanfiles end."));
+            return;
+        }
+        QString error;
+        if (!g.scanafile(m_row, &error)) {
+            g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles: ") + error);
+            finish(QStringLiteral("TAVRO DV: Error: Exception during Scanfiles routine."));
+            return;
+        }
+        ++m_row;
     }
-    QString error;
-    if (!g.scanafile(m_row, &error)) {
-        g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles: ") + error);
-        finish(QStringLiteral("TAVRO DV: Error: Exception during Scanfiles routine."));
-        return;
+    if (m_pace == ClipCheckPace::Prompt) {
+        giveWay();
+    } else {
+        Sleep(kRowIntervalMs);
     }
-    ++m_row;
-    Sleep(kRowIntervalMs);
 }
 
 // Writes the closing line and lets the run go; this object is gone when it returns.

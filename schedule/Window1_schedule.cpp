@@ -92,7 +92,8 @@ bool takeSchedule(Window1 &w,
     w.Showclipcount();
     w.CSchedList->setVisible(true);
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
-    startClipCheck();
+    // Every row at once: a missing clip shows before it can reach air.
+    startClipCheck(ClipCheckPace::Prompt);
     return loaded.has_value();
 }
 } // namespace

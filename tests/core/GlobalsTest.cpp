@@ -40,3 +40,27 @@ TEST_F(GlobalsTest, ConsoleLineIsTheTextAfterTheLongTime)
     EXPECT_EQ(console, QStringList({"TAVRODV:Start Application"}));
     EXPECT_EQ(Globals::get().mydate, clock.now());
 }
+
+TEST_F(GlobalsTest, RepeatedConsoleLinesAreCountedNotRepeated)
+{
+    Globals &g = Globals::get();
+    for (int i = 0; i < 1010; ++i) {
+        g.debugconsole("TAVRO DV: the same");
+    }
+    g.debugconsole("TAVRO DV: another");
+    QStringList expected(Globals::kConsoleRepeatsShown, "TAVRO DV: the same");
+    expected << "... repeated 1,000 times"
+             << "TAVRO DV: another";
+    EXPECT_EQ(console, expected);
+
+    // A line that goes on and on shows its count once a minute.
+    console.clear();
+    for (int i = 0; i < 140; ++i) {
+        g.debugconsole("TAVRO DV: again");
+        clock.advance(1000);
+    }
+    EXPECT_EQ(console.mid(Globals::kConsoleRepeatsShown),
+              QStringList({"... repeated 61 times", "... repeated 61 times"}));
+    g.doquit();
+    EXPECT_EQ(console.last(), "... repeated 8 times");
+}

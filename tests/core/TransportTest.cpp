@@ -96,7 +96,7 @@ TEST_F(TransportTest, SyncBoxInvertsSyncOutsideStartUp)
 TEST_F(TransportTest, ClockStartsAClipCheckerOncePerMinute)
 {
     int checks = 0;
-    setClipCheckStarter([&] { ++checks; });
+    setClipCheckStarter([&](ClipCheckPace) { ++checks; });
     clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 28, 59)));
     w->checktime_Action(); // the first tick always counts
     EXPECT_EQ(checks, 1);

@@ -191,4 +191,25 @@ TEST_F(ClipCheckTest, ClockAndScheduleLoadStartRuns)
     EXPECT_EQ(console.count("TAVRO DV: Scanfiles start."), 1);
     EXPECT_EQ(statuses(), QStringList({"1"}));
 }
+
+TEST_F(ClipCheckTest, AScheduleLoadColoursAMissingClipWithinASecond)
+{
+    // 150 rows whose stored codes say "found"; the last clip is gone.
+    QByteArray rows = "settings\r";
+    for (int i = 0; i < 149; ++i) {
+        rows += "\tNews\topen.dv\t10\t10\t\t\t1\r";
+    }
+    rows += "\tNews\tgone.dv\t10\t10\t\t\t1\r";
+    const QString schedule = home() + QStringLiteral("/Monday1030");
+    QFile file(schedule);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(rows);
+    file.close();
+    Window1::get().OpenSched(schedule, false);
+    ASSERT_EQ(grid().ListCount(), 150);
+    clock.advance(1000);
+    EXPECT_EQ(statuses().last(), "0");
+    EXPECT_EQ(statuses().count("1"), 149);
+    EXPECT_EQ(console.count("TAVRO DV: Scanfiles end."), 1);
+}
 } // namespace
