@@ -9,6 +9,7 @@
 #include <memory>
 
 class CustomCellListbox;
+struct ProgramItem;
 class Colorbar;
 class audiometer;
 class MoviePlayer;
@@ -168,22 +169,36 @@ public:
     void dopause(bool pause);
     void docue();
     void dostartplay(bool cueing);
-    void updateshowend(int seconds);
+    // Shows the time of day seconds from now (when the list will end) in Showends_lbl.
+    void updateshowend(double seconds);
     // The same starts with a continuation, run once the first item's load has ended and playout
-    // is set going (also when there was no item); a start made after it drops it.
-    void dostartplaythen(bool cueing, std::function<void()> then);
-    void doplaythen(int row, bool startEngine, bool cueing, std::function<void()> then);
+    // is set going, with how the load ended (NotLoaded also when there was no item); a start made
+    // after it drops it.
+    enum class LoadResult { Loaded, NotLoaded, Cancelled };
+    using Then = std::function<void(LoadResult)>;
+    void dostartplaythen(bool cueing, Then then);
+    void doplaythen(int row, bool startEngine, bool cueing, Then then);
     // Starts the engine, or has the running one take over the new start: at most one engine runs.
     void startengine();
     bool engineRunning() const;
+    // Before the program movie is cut, or its rest skipped: what has gone on air is taken over,
+    // and what was appended behind never goes on air.
+    void skipprogram();
+    // Seconds of the list still to play: what is left of the item on air and the rows after it
+    // (before the first item of a start goes on air: the row chosen and the rows after it).
+    double secondsleft() const;
+    // The item id of the row on air; empty before a start's first item goes on air.
+    QString onairid;
     // Counts starts and stops of playout, so a wait can tell that the operator acted.
     quint64 playgeneration = 0;
 
     // ---- core/Window1_loading.cpp: choosing and loading the next item ----
     void getnextfile();
-    // How a load ended: Loaded (a clip segment or a timed live fill was appended), NotLoaded, or
+    // The row of the item id itemId (letter case ignored); row when there is no id, notFound when
+    // no row holds it.
+    int findrow(const QString &itemId, int row, int notFound = -1) const;
+    // How a load ends: Loaded (a clip segment or a timed live fill was appended), NotLoaded, or
     // Cancelled (a newer load or a cut of the program movie took its place).
-    enum class LoadResult { Loaded, NotLoaded, Cancelled };
     using LoadDone = std::function<void(LoadResult)>;
     // Appends the next item; done hears the outcome once, at once or from a later pass of the
     // append thread. A new load cancels the one in flight.
@@ -198,14 +213,17 @@ public:
     bool loadinflight() const;
     void cancelload();
     void asrunbookkeeping(double lengthSeconds);
-    // Books the item on air now, with its time on air so far, and forgets what was pending, so
-    // that the next start books nothing twice and nothing that never aired: the item cut off by a
-    // stop or a quit ("ERR"), the last item of a list ("OK").
-    void bookitemonair(const QString &status);
-    // bookitemonair("ERR") while playout is not stopped.
+    // Books the item on air, with its time on air up to end (invalid: now), unless it is booked
+    // already: the item cut off by a stop or a quit ("ERR"), the last item of a list ("OK").
+    void bookitemonair(const QString &status, const QDateTime &end = QDateTime());
+    // bookitemonair("ERR"): a stop or a quit cuts the item on air off.
     void bookcutoff();
-    // The live form of loadfile: a timed event's filler, or a hold; true when filler was appended.
-    bool loadlive(const QString &file, int liveSeconds);
+    // Loads in a row that appended nothing (a row that failed, a hold): as many as the list has
+    // rows, and nothing in it can be played.
+    int failedloads = 0;
+    // The live form of loadfile: a timed event's filler (item, as it goes on air), or a hold; true
+    // when filler was appended.
+    bool loadlive(const QString &file, int liveSeconds, ProgramItem item);
 
     // ---- core/Window1_transport.cpp: transport buttons, mode boxes and the clock timer ----
     void checktime_Action();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ProgramItems.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
@@ -58,6 +60,8 @@ public:
     QString nextthingtype; // "Clip" or "Live"
     QString nextmoviename;
     double nextmoviebase = 0; // frames
+    // The items appended that have not gone on air yet.
+    ProgramItems programitems;
 
     // ---- As-run bookkeeping and logging ----
     QDateTime log_cdt;
@@ -136,10 +140,16 @@ public:
     // An invalid start means now.
     void
     genasrun(const QDateTime &start, double seconds, const QString &name, const QString &status);
+    // The length of an as-run record from start to end: its own length in seconds, to the nearest
+    // whole second (a 7-frame item is 0 s, a 2.97 s one 3 s); 0 without a start.
+    static double asrunseconds(const QDateTime &start, const QDateTime &end);
     // HH:MM:SS, 24-hour.
     static QString twentyfourtimestring(const QDateTime &d);
     // DD/MM/YYYY.
     static QString eurodatestring(const QDateTime &d);
+    // As-run bookkeeping. log_lname and log_ldt are the item on air whose record is still to be
+    // written (empty once it is written: at its end, or when a stop or a switch cuts it off);
+    // log_cdt is the start of the newest segment. The engine books each item at its end.
     // As-run name and length (seconds) of the newest appended item.
     QString log_cname;
     double log_cdur = 0;

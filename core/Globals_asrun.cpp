@@ -2,6 +2,7 @@
 #include "core/SonyASRun.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -55,6 +56,14 @@ QByteArray oneByteEach(const QString &text)
 }
 
 } // namespace
+
+double Globals::asrunseconds(const QDateTime &start, const QDateTime &end)
+{
+    if (!start.isValid() || !end.isValid()) {
+        return 0;
+    }
+    return std::max<qint64>(0, (start.msecsTo(end) + 500) / 1000);
+}
 
 QString Globals::twentyfourtimestring(const QDateTime &d)
 {

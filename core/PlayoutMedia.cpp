@@ -1,8 +1,10 @@
 #include "core/PlayoutMedia.h"
 
 #include "core/Globals.h"
+#include "platform/Clock.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
+#include "platform/media/ProgramTimeline.h"
 
 namespace PlayoutMedia {
 
@@ -36,6 +38,12 @@ void play()
     if (EditableMovie *movie = program()) {
         movie->PlayMBS();
     }
+}
+
+bool isPlaying()
+{
+    EditableMovie *movie = program();
+    return movie && movie->isPlaying();
 }
 
 void stop()
@@ -79,6 +87,64 @@ int trackCount()
 {
     EditableMovie *movie = program();
     return movie ? movie->TrackCount() : 0;
+}
+
+namespace {
+
+// The time of day at a moment of the program's clock (Clock::msecs).
+QDateTime timeOfDay(qint64 msecs)
+{
+    const Clock &clock = Clock::current();
+    return clock.now().addMSecs(msecs - clock.msecs());
+}
+
+} // namespace
+
+QDateTime airedAt(qint64 frame)
+{
+    if (EditableMovie *movie = program()) {
+        if (const auto ms = movie->msecsAtFrame(frame)) {
+            return timeOfDay(*ms);
+        }
+        if (const auto last = movie->msecsAtFrame(frame - 1)) {
+            const FrameRate rate = movie->frameRate();
+            return timeOfDay(*last + rate.msecsOfFrame(frame) - rate.msecsOfFrame(frame - 1));
+        }
+    }
+    return Clock::current().now();
+}
+
+std::optional<QDateTime> firstAired(qint64 from, qint64 to)
+{
+    EditableMovie *movie = program();
+    if (!movie) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> ms = movie->firstPlayedMsecs(from, to);
+    return ms ? std::optional<QDateTime>(timeOfDay(*ms)) : std::nullopt;
+}
+
+qint64 framesInMsecs(qint64 ms)
+{
+    EditableMovie *movie = program();
+    return movie ? movie->frameRate().framesInMsecs(ms) : 0;
+}
+
+bool isDry()
+{
+    EditableMovie *movie = program();
+    return movie && movie->isDry();
+}
+
+std::vector<DrySpell> takeDrySpells()
+{
+    std::vector<DrySpell> spells;
+    if (EditableMovie *movie = program()) {
+        for (const media::DrySpell &spell : movie->takeDrySpells()) {
+            spells.push_back({timeOfDay(spell.startMs), framesInMsecs(spell.lengthMs)});
+        }
+    }
+    return spells;
 }
 
 std::shared_ptr<Movie> openClip(const QString &path, QString *error)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class Movie;
 
@@ -16,6 +19,7 @@ qint64 position();
 qint64 length();
 void play();
 void stop();
+bool isPlaying();
 // Sets the play position in seconds, or in frames; it stays within the movie.
 void setPositionSeconds(double seconds);
 void setPositionFrames(qint64 frame);
@@ -24,6 +28,28 @@ bool trimToFirstFrame();
 // Removes the program movie's tracks beyond its base track count.
 void deleteExtraTracks();
 int trackCount();
+
+// When frame went out, as a time of day: the frame after the last counts as going out when the
+// last one ended; the present moment for a frame not known to have gone out.
+QDateTime airedAt(qint64 frame);
+// When the first of the frames from..to (excluded) to go out went out, as a time of day; nothing
+// while none has (an item a cue holds on its first frames).
+std::optional<QDateTime> firstAired(qint64 from, qint64 to);
+// Frames in a span of milliseconds at the program's rate.
+qint64 framesInMsecs(qint64 ms);
+
+// A time the program movie ran out while it was to play: from when it held its last frame, and
+// for how many frames, until material was appended.
+struct DrySpell
+{
+    QDateTime from;
+    qint64 frames = 0;
+};
+
+// Asked to play, the program movie has run out and holds its last frame.
+bool isDry();
+// The times it ran dry since the last call, oldest first.
+std::vector<DrySpell> takeDrySpells();
 
 // Opens a clip; nullptr (with the reason) when it cannot be opened.
 std::shared_ptr<Movie> openClip(const QString &path, QString *error);

@@ -14,9 +14,59 @@
 #include "schedule/RowTimes.h"
 #include "sync/Automation.h"
 
+#include <QLocale>
+
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 using namespace PlaylistColumn;
+
+namespace {
+// Every engine made, running or not (main thread only). Never destroyed: the engine held by the
+// module state may be destroyed after the function statics at exit.
+std::set<const VidIdleC *> &engines()
+{
+    static auto *all = new std::set<const VidIdleC *>;
+    return *all;
+}
+} // namespace
+
+VidIdleC::VidIdleC()
+{
+    engines().insert(this);
+}
+
+VidIdleC::~VidIdleC()
+{
+    engines().erase(this);
+}
+
+int VidIdleC::runningEngines()
+{
+    return int(std::count_if(
+        engines().begin(), engines().end(), [](const VidIdleC *e) { return e->isRunning(); }));
+}
+
+void VidIdleC::catchup()
+{
+    if (isRunning()) {
+        takeoverreached(PlayoutMedia::position());
+    }
+}
+
+void VidIdleC::beforecut()
+{
+    catchup();
+    m_unplayedName.clear();
+}
+
+void VidIdleC::retrynext()
+{
+    m_retryPending = true;
+    m_retryGeneration = Window1::get().playgeneration;
+    wake();
+}
 
 bool VidIdleC::loadinflight() const
 {
@@ -32,10 +82,11 @@ void VidIdleC::endRun()
 
 void VidIdleC::takeover()
 {
-    m_restart = false;
+    m_lastTick = -1; // the next pass does its per-tick work, the append test among it
     m_retryPending = false;
     m_endWait = false;
     m_clocksShown = false;
+    wake(); // the new start is looked after at once
 }
 
 void VidIdleC::passFailed(const QString &)
@@ -55,8 +106,13 @@ void VidIdleC::pass()
     if (m_endWait && endwaitpass()) {
         return;
     }
-    if (sameText(g.videostate, "STOPPED") && sameText(g.curmode, "clip")) {
-        endRun();
+    if (sameText(g.videostate, "STOPPED")) {
+        if (sameText(g.curmode, "clip")) {
+            endRun();
+            return;
+        }
+        // Stopped during a live event: the engine waits, doing nothing, for the next start.
+        Sleep(kPassMs);
         return;
     }
     if (g.autoloading) {
@@ -65,28 +121,14 @@ void VidIdleC::pass()
     }
     Window1 &w = Window1::get();
     Automation &a = Automation::get();
+    reportdry();
     qint64 position = PlayoutMedia::position();
-    // Once for the item on air (none before a start's first item change), at the first pass 3
-    // frames or less before its end. A pass that comes late, after the end but before the next
-    // item is taken over, still pauses, and puts the position back where a timely pause holds it:
-    // a held live event is held, and the next item is not cut short.
-    const qint64 base = static_cast<qint64>(g.currentmoviebase);
-    const qint64 end = static_cast<qint64>(g.currentmovieend);
-    if (!g.pauseendflag && g.pauseatend && end > base && position >= end - kPauseLeadFrames) {
-        g.pauseendflag = true;
-        w.dopause(true);
-        if (position >= end) {
-            PlayoutMedia::setPositionFrames(std::max(end - kPauseLeadFrames, base));
-            position = PlayoutMedia::position();
-        }
-    }
+    pauseatend(position);
     if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
         a.autoblocker = true;
         a.docurautoevent();
     }
-    if (itemchangedue(position)) {
-        itemchange(position);
-    }
+    takeoverreached(position);
     // A row that failed to load: the next one is tried at once, not at the next tick.
     if (m_retryPending) {
         if (w.playgeneration != m_retryGeneration) {
@@ -102,8 +144,7 @@ void VidIdleC::pass()
         if (g.showaudio) {
             w.audiometerdis->update();
         }
-        if (!m_retryPending
-            && PlayoutMedia::length() - (g.idletempsec + g.currentmoviebase) < m_appendLead
+        if (!m_retryPending && PlayoutMedia::length() - PlayoutMedia::position() < m_appendLead
             && !g.autoloading && !loadinflight()) {
             appendnext();
         }
@@ -115,44 +156,114 @@ void VidIdleC::pass()
     }
 }
 
-bool VidIdleC::itemchangedue(qint64 position) const
+// Once for the item on air (none before a start's first item change), at the first pass 3 frames
+// or less before its end. A pass that comes late, after the end but before the next item is taken
+// over, still pauses, and puts the position back where a timely pause holds it: a held live event
+// is held, and the next item is not cut short.
+void VidIdleC::pauseatend(qint64 &position)
 {
-    // The play position has reached the end of the item on air, and an item has been appended
-    // behind it: nextmoviebase is where the newest append began, so nothing new lies beyond a
-    // list that has run out, or a cut whose first item is not in yet, and no change repeats.
-    const Globals &g = Globals::get();
-    const qint64 length = PlayoutMedia::length();
-    return position >= g.currentmovieend && length > g.currentmovieend && length > g.nextmoviebase;
+    Globals &g = Globals::get();
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    if (g.pauseendflag || !g.pauseatend || end <= base || position < end - kPauseLeadFrames) {
+        return;
+    }
+    g.pauseendflag = true;
+    Window1::get().dopause(true);
+    if (position >= end) {
+        PlayoutMedia::setPositionFrames(std::max(end - kPauseLeadFrames, base));
+        position = PlayoutMedia::position();
+    }
 }
 
-void VidIdleC::itemchange(qint64 position)
+void VidIdleC::takeoverreached(qint64 position)
+{
+    bookwhenplayed();
+    while (const std::optional<ProgramItem> item =
+               Globals::get().programitems.takeReached(position)) {
+        itemchange(*item);
+    }
+}
+
+void VidIdleC::bookwhenplayed()
+{
+    if (m_unplayedName.isEmpty()) {
+        return;
+    }
+    if (const auto began = PlayoutMedia::firstAired(m_unplayedFrom, m_unplayedTo)) {
+        Globals &g = Globals::get();
+        g.log_ldt = *began;
+        g.log_lname = m_unplayedName;
+        m_unplayedName.clear();
+    }
+}
+
+// The item goes on air: it is announced and shown, and the item before it, which ended when this
+// one began, is booked with its own start and length (from when their frames went out).
+void VidIdleC::itemchange(const ProgramItem &item)
 {
     Globals &g = Globals::get();
     Window1 &w = Window1::get();
-    g.curmode = g.nextthingtype;
+    // The item before it ended when this one's first frame came on air. This one is booked from
+    // when a frame of it has gone out (a cue may hold it before that).
+    const QDateTime began = PlayoutMedia::airedAt(item.start);
+    w.bookitemonair(QStringLiteral("OK"), began);
+    const std::optional<QDateTime> played = PlayoutMedia::firstAired(item.start, item.end);
+    g.curmode = item.kind;
     g.pauseendflag = false;
-    g.currentmoviebase = g.nextmoviebase;
-    g.currentmovieend = static_cast<double>(PlayoutMedia::length());
-    Globals::get().relayNotice(QStringLiteral("CLIPNAME"), {g.nextmoviename});
+    g.currentmoviebase = static_cast<double>(item.start);
+    g.currentmovieend = static_cast<double>(item.end);
+    if (item.holdAfter) {
+        g.pauseatend = true; // a held live event follows: this item pauses at its end
+    }
+    g.relayNotice(QStringLiteral("CLIPNAME"), {item.name});
     w.mtime_lbl->setText(g.framestodistime(g.currentmovieend - g.currentmoviebase));
-    w.current_lbl->setText(g.nextmoviename);
-    g.log_cdt = Clock::current().now();
-    if (!g.log_lname.isEmpty()) {
-        // Whole seconds of the clock from start to end, so that a record's start and length add
-        // up to the next record's start: the engine notices a change up to a pass late, and a
-        // 3 s item measured as 2.98 s must not be logged as 2 s.
-        const double onAir =
-            g.log_ldt.isValid() ? g.log_cdt.toSecsSinceEpoch() - g.log_ldt.toSecsSinceEpoch() : 0;
-        g.genasrun(g.log_ldt, onAir, g.log_lname, QStringLiteral("OK"));
+    w.current_lbl->setText(item.name);
+    g.log_cdt = began;
+    m_unplayedName.clear();
+    if (played) {
+        g.log_ldt = *played;
+        g.log_lname = item.name;
+    } else {
+        m_unplayedName = item.name;
+        m_unplayedFrom = item.start;
+        m_unplayedTo = item.end;
     }
-    w.CSchedList->setCell(w.currow, Mark, QString(kOnAirMark));
-    // The row on air stands five rows from the top of the grid.
-    if (w.Autoscroll_bt->isChecked()) {
-        w.CSchedList->setScrollPosition(std::max(w.currow - kAutoScrollRowsAbove, 0));
+    CustomCellListbox &grid = *w.CSchedList;
+    const int before = w.findrow(w.onairid, -1);
+    if (before >= 0 && grid.Cell(before, Mark) == QString(kOnAirMark)) {
+        grid.setCell(before, Mark, QString(kAiredMark));
     }
-    if (m_restart) {
-        g.startbase = -static_cast<double>(position);
-        m_restart = false;
+    const int row = w.findrow(item.itemId, item.row);
+    w.onairid = item.itemId;
+    if (row >= 0) {
+        grid.setCell(row, Mark, QString(kOnAirMark));
+        // The row on air stands five rows from the top of the grid.
+        if (w.Autoscroll_bt->isChecked()) {
+            grid.setScrollPosition(std::max(row - kAutoScrollRowsAbove, 0));
+        }
+    }
+    if (item.wrap) {
+        // A new pass through the list: the back-time counts it down from its whole length.
+        g.startbase = -static_cast<double>(item.start);
+    }
+    w.updateshowend(w.secondsleft());
+}
+
+// The output held its last frame while nothing was ready to play: said once, with how long.
+void VidIdleC::reportdry()
+{
+    Globals &g = Globals::get();
+    for (const PlayoutMedia::DrySpell &spell : PlayoutMedia::takeDrySpells()) {
+        if (spell.frames < 1) {
+            continue; // material came before the next frame was due: nothing was held
+        }
+        const QString text =
+            QStringLiteral("Program ran dry at %1 for %2: the output held one frame")
+                .arg(QLocale().toString(spell.from.time(), QLocale::LongFormat),
+                     g.framestodistime(static_cast<double>(spell.frames)));
+        g.debugconsole(QStringLiteral("TAVRO DV: ") + text);
+        g.dodiserror(QStringLiteral("Error: ") + text);
     }
 }
 
@@ -189,11 +300,20 @@ void VidIdleC::loadlive()
                    if (!engine || result == Window1::LoadResult::Cancelled) {
                        return;
                    }
+                   if (result == Window1::LoadResult::NotLoaded) {
+                       // A hold (or an event without its filler) appends nothing: the row after
+                       // it is tried at once, as after a clip that did not load.
+                       engine->retrynext();
+                   }
                    engine->updateclocks();
                    if (Automation::get().automationon) {
+                       // A timed event's events count from its first frame; a hold's from the
+                       // end of the item on air.
+                       const Globals &g = Globals::get();
                        Automation::get().setautomation(
                            Window1::get().CSchedList->Cell(row, AutoString),
-                           Globals::get().currentmovieend);
+                           result == Window1::LoadResult::Loaded ? g.nextmoviebase
+                                                                 : g.currentmovieend);
                    }
                });
 }
@@ -216,8 +336,7 @@ void VidIdleC::loadclip()
                 return;
             }
             if (result == Window1::LoadResult::NotLoaded) {
-                engine->m_retryPending = true;
-                engine->m_retryGeneration = Window1::get().playgeneration;
+                engine->retrynext();
                 return;
             }
             Globals &g = Globals::get();
@@ -225,8 +344,9 @@ void VidIdleC::loadclip()
             g.debugconsole(QStringLiteral("TAVRO DV: Time to load ") + Window1::get().nextfile
                            + QLatin1Char(' ') + QString::number(g.t2 - g.t1));
             if (Automation::get().automationon) {
+                // The item's events count from its own first frame.
                 Automation::get().setautomation(Window1::get().CSchedList->Cell(row, AutoString),
-                                                g.currentmovieend);
+                                                g.nextmoviebase);
             }
         });
 }
@@ -236,8 +356,9 @@ void VidIdleC::retry()
     m_retryPending = false;
     Window1 &w = Window1::get();
     w.getnextfile();
-    // At the end of the list the next tick's append test finds it again and deals with it.
+    // The end of the list is dealt with at once: nothing is in while the rows fail.
     if (w.nextfile.isEmpty()) {
+        endoflist();
         return;
     }
     if (sameText(Globals::get().nextthingtype, "Live")) {
@@ -251,12 +372,22 @@ void VidIdleC::endoflist()
 {
     Globals &g = Globals::get();
     Window1 &w = Window1::get();
-    if (w.Loop_bt->isChecked()) {
+    // A whole pass through the list (or an empty list) appended nothing: looping would only
+    // cycle through it again and again. Said once; the list ends as an unlooped one does.
+    const bool nothingPlayable = w.failedloads >= w.CSchedList->ListCount();
+    if (nothingPlayable) {
+        g.debugconsole(QStringLiteral(
+            "TAVRO DV: Nothing in the playlist can be played: playout stops at its end"));
+        g.dodiserror(QStringLiteral("Error: Nothing in the playlist can be played"));
+    }
+    if (w.Loop_bt->isChecked() && !nothingPlayable) {
+        g.programitems.wrapNext();
         std::weak_ptr<VidIdleC> self = weak_from_this();
-        w.doplaythen(-1, false, false, [self] {
+        w.doplaythen(-1, false, false, [self](Window1::LoadResult result) {
             PlayoutMedia::deleteExtraTracks();
-            if (auto engine = self.lock()) {
-                engine->m_restart = true;
+            // The first row did not load: the rows after it are tried at once.
+            if (auto engine = self.lock(); engine && result == Window1::LoadResult::NotLoaded) {
+                engine->retrynext();
             }
         });
         return;
@@ -278,16 +409,15 @@ bool VidIdleC::endwaitpass()
         }
         return false;
     }
-    // A last item shorter than the append lead starts during the wait: it still gets its item
-    // change, so it is announced and the item before it gets its as-run record.
-    const qint64 position = PlayoutMedia::position();
-    if (itemchangedue(position)) {
-        itemchange(position);
-    }
+    // The last items, however short, still get their item changes.
+    reportdry();
+    takeoverreached(PlayoutMedia::position());
+    bookwhenplayed();
     updateclocks();
-    if (PlayoutMedia::position() >= PlayoutMedia::length()) {
-        // The list has played out: its last item is booked now, no item change follows it.
-        w.bookitemonair(QStringLiteral("OK"));
+    const qint64 length = PlayoutMedia::length();
+    if (PlayoutMedia::position() >= length) {
+        // The list has played out: its last item is booked when its last frame ended.
+        w.bookitemonair(QStringLiteral("OK"), PlayoutMedia::airedAt(length));
         w.playprogress->value = 0;
         w.dostop();
         endRun();

@@ -2,6 +2,8 @@
 
 #include "platform/Thread.h"
 
+struct ProgramItem;
+
 #include <QString>
 
 #include <memory>
@@ -12,7 +14,7 @@
 // and keeps the clocks. Positions are frames read from the program movie, which the output's clock
 // paces; the engine never counts its own passes as time. At most one engine runs
 // (Window1::startengine); it ends itself when playout stops with a clip on air, or when the list
-// has run out.
+// has run out. Each item appended goes on air in its turn (Globals::programitems), however short.
 class VidIdleC : public Thread, public std::enable_shared_from_this<VidIdleC>
 {
 public:
@@ -23,8 +25,20 @@ public:
     // Rows shown above the row on air when AutoScroll is on.
     static constexpr int kAutoScrollRowsAbove = 5;
 
+    VidIdleC();
+    ~VidIdleC() override;
+
+    // How many engines are running: never more than one.
+    static int runningEngines();
+
     // Updates the elapsed, remaining and back-time clocks and the progress bar.
     void updateclocks();
+    // Takes over at once what has gone on air since the last pass, before a stop changes the
+    // program movie: an item whose first frames went out is announced and booked.
+    void catchup();
+    // The same before a cut of the program movie (or a start that skips what is left in it): the
+    // item a cue held unplayed goes with it.
+    void beforecut();
     // A start of playout from the controller while this engine runs: it carries the new start as
     // a new engine would, with nothing left over from the run before.
     void takeover();
@@ -42,8 +56,14 @@ protected:
 
 private:
     void endRun();
-    bool itemchangedue(qint64 position) const;
-    void itemchange(qint64 position);
+    void pauseatend(qint64 &position);
+    // Takes over every appended item the play position has reached, in order.
+    void takeoverreached(qint64 position);
+    void itemchange(const ProgramItem &item);
+    // The item on air that a cue holds before its first frame goes out is booked from when it
+    // plays.
+    void bookwhenplayed();
+    void reportdry();
     void appendnext();
     void loadclip();
     void loadlive();
@@ -53,14 +73,19 @@ private:
     // on as an ordinary one.
     bool endwaitpass();
     bool loadinflight() const;
+    // A load that appended nothing: the next row is tried at the next pass, at once.
+    void retrynext();
 
     bool m_started = false;
     qint64 m_appendLead = 0;
     qint64 m_lastTick = -1;
-    bool m_restart = false;
     bool m_retryPending = false;
     quint64 m_retryGeneration = 0;
     bool m_endWait = false;
     quint64 m_waitGeneration = 0;
     bool m_clocksShown = false;
+    // The item on air not played yet (a cue holds it): its name and frames.
+    QString m_unplayedName;
+    qint64 m_unplayedFrom = 0;
+    qint64 m_unplayedTo = 0;
 };

@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/PlayoutMedia.h"
 #include "core/SameText.h"
+#include "core/VidIdleC.h"
 #include "core/myappend.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -27,14 +28,7 @@ void Window1::getnextfile()
     Globals &g = Globals::get();
     CustomCellListbox &grid = *CSchedList;
     // Find the current row again by its item id: rows may have moved above it.
-    if (!curid.trimmed().isEmpty()) {
-        for (int r = 0; r < grid.ListCount(); ++r) {
-            if (grid.Cell(r, ItemId).compare(curid, Qt::CaseInsensitive) == 0) {
-                currow = r;
-                break;
-            }
-        }
-    }
+    currow = findrow(curid, currow, currow);
     const int last = grid.ListCount() - 1;
     if (currow >= last) {
         if (currow >= 0 && currow <= last) {
@@ -55,7 +49,7 @@ void Window1::getnextfile()
         nextfile = QStringLiteral("Live");
         curid = grid.Cell(currow, ItemId);
         curiddis->setText(curid);
-        updateshowend(static_cast<int>(g.secsintoclip));
+        updateshowend(secondsleft());
         return;
     }
     g.nextthingtype = QStringLiteral("Clip");
@@ -69,11 +63,25 @@ void Window1::getnextfile()
         path = QDir(g.mybasepath)
                    .absoluteFilePath(location + QLatin1Char('/') + grid.Cell(currow, Name));
     }
-    updateshowend(static_cast<int>(g.secsintoclip));
+    updateshowend(secondsleft());
     nextfile = path;
     nextfilename = grid.Cell(currow, Name);
     curid = grid.Cell(currow, ItemId);
     curiddis->setText(curid);
+}
+
+int Window1::findrow(const QString &itemId, int row, int notFound) const
+{
+    const CustomCellListbox &grid = *CSchedList;
+    if (itemId.trimmed().isEmpty()) {
+        return row >= 0 && row < grid.ListCount() ? row : notFound;
+    }
+    for (int r = 0; r < grid.ListCount(); ++r) {
+        if (grid.Cell(r, ItemId).compare(itemId, Qt::CaseInsensitive) == 0) {
+            return r;
+        }
+    }
+    return notFound;
 }
 
 bool Window1::loadinflight() const
@@ -94,40 +102,30 @@ void Window1::cancelload()
 
 void Window1::asrunbookkeeping(double lengthSeconds)
 {
+    // The newest appended item; it becomes the item whose record is written when it goes on air
+    // (the engine's item change), so an item appended that never airs is never booked.
     Globals &g = Globals::get();
-    // A hold (length 0) never becomes the item whose record is written next.
-    if (g.log_cdur != 0) {
-        g.log_ldt = g.log_cdt;
-        g.log_lname = g.log_cname;
-    }
     g.log_cdt = Clock::current().now();
     g.log_cdur = lengthSeconds;
     g.log_cname = g.nextmoviename;
 }
 
-void Window1::bookitemonair(const QString &status)
+void Window1::bookitemonair(const QString &status, const QDateTime &end)
 {
     Globals &g = Globals::get();
-    // Within the last seconds of an item the next one is appended already: the item on air is
-    // then the one whose record was pending, and the appended one never aired.
-    const bool nextIn = PlayoutMedia::length() > g.currentmovieend;
-    const QString name = nextIn ? g.log_lname : g.log_cname;
-    const QDateTime start = nextIn ? g.log_ldt : g.log_cdt;
-    const bool held = !nextIn && g.log_cdur == 0;
-    if (!name.isEmpty() && !held && start.isValid()) {
-        const QDateTime now = Clock::current().now();
-        g.genasrun(start, double(now.toSecsSinceEpoch() - start.toSecsSinceEpoch()), name, status);
+    if (!g.log_lname.isEmpty()) {
+        const QDateTime until = end.isValid() ? end : Clock::current().now();
+        g.genasrun(g.log_ldt, Globals::asrunseconds(g.log_ldt, until), g.log_lname, status);
     }
     g.log_lname.clear();
-    g.log_cname.clear();
-    g.log_cdur = 0;
 }
 
 void Window1::bookcutoff()
 {
-    if (!sameText(Globals::get().videostate, "STOPPED")) {
-        bookitemonair(QStringLiteral("ERR"));
+    if (engineRunning()) {
+        Globals::get().mydvidle->catchup();
     }
+    bookitemonair(QStringLiteral("ERR"));
 }
 
 void Window1::loadfile(const QString &file,
@@ -140,19 +138,36 @@ void Window1::loadfile(const QString &file,
 {
     Globals &g = Globals::get();
     cancelload();
+    // Every load that appends nothing counts towards a list in which nothing can be played.
+    done = [this, done = std::move(done)](LoadResult result) {
+        if (result == LoadResult::Loaded) {
+            failedloads = 0;
+        } else if (result == LoadResult::NotLoaded) {
+            ++failedloads;
+        }
+        done(result);
+    };
+    ProgramItem item{0, 0, QString(), QString(), curid, currow};
     if (isLive) {
-        done(loadlive(file, liveSeconds) ? LoadResult::Loaded : LoadResult::NotLoaded);
+        item.kind = QStringLiteral("Live");
+        done(loadlive(file, liveSeconds, std::move(item)) ? LoadResult::Loaded
+                                                          : LoadResult::NotLoaded);
         return;
     }
     // The clip is the file named name in the folder of file.
     const QString folder = QFileInfo(file).absolutePath();
     const QString clip = Folders::findNoCase(folder, name);
     if (name.isEmpty() || !QFileInfo(clip).isFile()) {
-        done(LoadResult::NotLoaded); // a missing clip is passed over without a report
+        // Missing, or a folder where the clip should be: the row is passed over, and said so.
+        g.debugconsole(QStringLiteral("TAVRO DV: Cannot play ") + file
+                       + QStringLiteral(": no such clip file"));
+        g.dodiserror(QStringLiteral("Error: LoadFile ") + file);
+        done(LoadResult::NotLoaded);
         return;
     }
     myappend::Request request{clip, file, inPoint, outPoint};
-    auto finish = [this, clip, done](myappend::Outcome outcome) {
+    item.kind = QStringLiteral("Clip");
+    auto finish = [this, clip, done, item](myappend::Outcome outcome) mutable {
         if (outcome == myappend::Outcome::Cancelled) {
             done(LoadResult::Cancelled);
             return;
@@ -165,13 +180,17 @@ void Window1::loadfile(const QString &file,
         numtracks->setText(QString::number(PlayoutMedia::trackCount()));
         g.nextmoviename = QFileInfo(clip).fileName();
         asrunbookkeeping(g.apoutpoint - g.apinpoint);
+        item.name = g.nextmoviename;
+        item.start = static_cast<qint64>(g.nextmoviebase);
+        item.end = PlayoutMedia::length();
+        g.programitems.add(std::move(item));
         done(LoadResult::Loaded);
     };
     g.anappend = std::make_shared<myappend>(std::move(request), std::move(finish));
     g.anappend->Run();
 }
 
-bool Window1::loadlive(const QString &file, int liveSeconds)
+bool Window1::loadlive(const QString &file, int liveSeconds, ProgramItem item)
 {
     Globals &g = Globals::get();
     const Automation &a = Automation::get();
@@ -179,7 +198,11 @@ bool Window1::loadlive(const QString &file, int liveSeconds)
     if (liveSeconds < 1) {
         // A held event appends nothing: playout pauses at the end of the item before it.
         g.nextmoviename = QStringLiteral("Live Source Hold ") + source;
-        g.pauseatend = true;
+        // Playout pauses at the end of the item before the hold: the one on air, or one still to
+        // come when short items lie ahead.
+        if (!g.programitems.holdAfterLast()) {
+            g.pauseatend = true;
+        }
         // A negative length from a bad row is a hold of 0 s too, so it never gets a record.
         asrunbookkeeping(0);
         return false;
@@ -212,5 +235,9 @@ bool Window1::loadlive(const QString &file, int liveSeconds)
     }
     g.nextmoviename = QStringLiteral("Live Source ") + source;
     asrunbookkeeping(fillSeconds);
+    item.name = g.nextmoviename;
+    item.start = static_cast<qint64>(g.nextmoviebase);
+    item.end = PlayoutMedia::length();
+    g.programitems.add(std::move(item));
     return true;
 }

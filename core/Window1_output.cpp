@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "library/SupportClips.h"
+#include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
 #include "platform/media/EditableMovie.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <stdexcept>
 
@@ -81,11 +83,12 @@ void Window1::initdvout()
 {
     Globals &g = Globals::get();
 
-    // The old program movie goes with this set-up: nothing may be playing from it.
+    // The old program movie goes with this set-up: playout stops as STOP stops it, and what was
+    // appended to it never goes on air.
     if (g.activemovie) {
-        g.activemovie->StopMBS();
-        g.videostate = QStringLiteral("STOPPED");
+        dostop();
     }
+    g.programitems.clear();
 
     VideoOutComponent component;
     int device = -1;

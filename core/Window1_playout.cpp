@@ -13,6 +13,8 @@
 
 #include <QLocale>
 
+#include <cmath>
+
 using namespace PlaylistColumn;
 
 namespace {
@@ -39,13 +41,13 @@ void Window1::dostartplay(bool cueing)
     dostartplaythen(cueing, nullptr);
 }
 
-void Window1::dostartplaythen(bool cueing, std::function<void()> then)
+void Window1::dostartplaythen(bool cueing, Then then)
 {
     Globals &g = Globals::get();
     if (CSchedList->ListIndex() < 0) {
         CSchedList->setListIndex(0);
     }
-    // A load in flight belongs to the program movie about to be cut.
+    skipprogram();
     cancelload();
     PlayoutMedia::stop();
     if (PlayoutMedia::length() > 1) {
@@ -56,7 +58,6 @@ void Window1::dostartplaythen(bool cueing, std::function<void()> then)
         }
     }
     PlayoutMedia::setPositionSeconds(kStartPositionSeconds);
-    // Nothing is appended behind the cut yet: no item change until the first item is in.
     g.nextmoviebase = static_cast<double>(PlayoutMedia::length());
     currow = CSchedList->ListIndex() - 1;
     curid.clear();
@@ -78,7 +79,7 @@ void Window1::doplay(int row, bool startEngine, bool cueing)
     doplaythen(row, startEngine, cueing, nullptr);
 }
 
-void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<void()> then)
+void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
 {
     Globals &g = Globals::get();
     ++playgeneration;
@@ -86,10 +87,19 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
         Automation::get().clearevents();
     }
     currow = row;
+    if (startEngine) {
+        failedloads = 0; // a start counts the rows that fail anew
+    }
+    // A start from the stopped station plays its first item at once, not what was left in the
+    // program movie when it stopped.
+    if (startEngine && sameText(g.videostate, "STOPPED") && !PlayoutMedia::isPlaying()) {
+        skipprogram();
+        PlayoutMedia::setPositionFrames(PlayoutMedia::length());
+    }
     getnextfile();
     if (nextfile.isEmpty()) {
         if (then) {
-            then();
+            then(LoadResult::NotLoaded);
         }
         return;
     }
@@ -131,7 +141,7 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
             shown->show();
         }
         if (then) {
-            then();
+            then(result);
         }
     };
     const int row0 = currow;
@@ -148,6 +158,17 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, std::function<v
                  0,
                  started);
     }
+}
+
+void Window1::skipprogram()
+{
+    // What went on air since the engine's last pass is taken over first; what was appended
+    // behind the position, or is still being loaded, never goes on air.
+    if (engineRunning()) {
+        Globals::get().mydvidle->beforecut();
+    }
+    Globals::get().programitems.clear();
+    onairid.clear();
 }
 
 bool Window1::engineRunning() const
@@ -173,7 +194,7 @@ void Window1::docue()
         Globals::get().dodiserror(QStringLiteral("Please choose an item before pressing play."));
         return;
     }
-    dostartplaythen(true, [this] {
+    dostartplaythen(true, [this](LoadResult) {
         dopause(true);
         PlayoutMedia::setPositionSeconds(kCuePositionSeconds);
         Globals::get().pauseatend = false;
@@ -184,9 +205,10 @@ void Window1::docue()
 void Window1::dopause(bool pause)
 {
     Globals &g = Globals::get();
-    // A stopped station has nothing to pause or resume: either would leave it "PAUSED" or
+    // A station with no engine has nothing to pause or resume (stopped, or a start's first load
+    // still on its way, which then sets playout going): either would leave it "PAUSED" or
     // "PLAYING" with no engine to carry playout on.
-    if (!engineRunning() && !loadinflight()) {
+    if (!engineRunning()) {
         return;
     }
     if (pause) {
@@ -198,12 +220,14 @@ void Window1::dopause(bool pause)
     PlayoutMedia::play();
     g.videostate = QStringLiteral("PLAYING");
     showPauseButton(PAUSE_BT, false);
-    updateshowend(static_cast<int>(g.secsintoclip));
+    updateshowend(secondsleft());
 }
 
 void Window1::dostop()
 {
     bookcutoff();
+    // A load on its way would start playout again when it ends.
+    cancelload();
     ++playgeneration;
     PlayoutMedia::stop();
     Globals::get().videostate = QStringLiteral("STOPPED");
@@ -218,8 +242,26 @@ void Window1::dostop()
     }
 }
 
-void Window1::updateshowend(int seconds)
+double Window1::secondsleft() const
 {
-    const QDateTime end = Clock::current().now().addSecs(seconds);
+    const Globals &g = Globals::get();
+    const CustomCellListbox &grid = *CSchedList;
+    const auto runningEnd = [&grid](int row) {
+        return row >= 0 ? RowTimes::decimalValue(grid.Cell(row, RunningEnd)) : 0.0;
+    };
+    double left = 0;
+    if (const int onAir = findrow(onairid, -1); !onairid.isEmpty() && onAir >= 0) {
+        const double framesLeft = g.currentmovieend - static_cast<double>(PlayoutMedia::position());
+        left = std::max(framesLeft, 0.0) / std::max(g.mytimescale, 1.0) + g.mytotaltrt
+               - runningEnd(onAir);
+    } else {
+        left = g.mytotaltrt - runningEnd(currow - 1);
+    }
+    return std::max(left, 0.0);
+}
+
+void Window1::updateshowend(double seconds)
+{
+    const QDateTime end = Clock::current().now().addMSecs(std::llround(seconds * 1000));
     Showends_lbl->setText(QLocale().toString(end.time(), QLocale::LongFormat));
 }

@@ -33,6 +33,15 @@ void Thread::Kill()
     }
 }
 
+void Thread::wake()
+{
+    if (!m_running || m_inPass || !m_pending) {
+        return;
+    }
+    Clock::current().cancel(m_pending);
+    schedule(0);
+}
+
 void Thread::Sleep(qint64 ms)
 {
     m_again = true;

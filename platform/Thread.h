@@ -23,6 +23,8 @@ public:
     void Run();
     // Ends the thread: no further pass runs.
     void Kill();
+    // A running thread that sleeps runs its next pass at the next turn of the event loop.
+    void wake();
 
     bool isRunning() const { return m_running; }
 

@@ -130,6 +130,26 @@ void EditableMovie::setRate(double rate)
     m_timeline->setPlaying(rate > 0);
 }
 
+bool EditableMovie::isDry() const
+{
+    return m_timeline->dry();
+}
+
+std::vector<media::DrySpell> EditableMovie::takeDrySpells()
+{
+    return m_timeline->takeDrySpells();
+}
+
+std::optional<qint64> EditableMovie::msecsAtFrame(qint64 frame) const
+{
+    return m_timeline->msecsAtFrame(frame);
+}
+
+std::optional<qint64> EditableMovie::firstPlayedMsecs(qint64 from, qint64 to) const
+{
+    return m_timeline->firstPlayedMsecs(from, to);
+}
+
 void EditableMovie::setVolumeMBS(int volume)
 {
     Movie::setVolumeMBS(volume);

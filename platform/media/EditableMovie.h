@@ -3,10 +3,13 @@
 #include "platform/media/Movie.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace media {
 class ProgramTimeline;
-}
+struct DrySpell;
+} // namespace media
 
 // The program movie: one growing sequence of clip segments that plays continuously, paced by the
 // program's clock (see Movie.h for how position and time work). It holds the program's segments
@@ -69,6 +72,17 @@ public:
     void StopMBS() { setRate(0.0); }
 
     bool isPlaying() const { return Rate() > 0; }
+
+    // Asked to play, the movie has run out and holds its last frame; it plays on at the first
+    // frame appended.
+    bool isDry() const;
+    // The times it ran dry and played on since the last call: when (msecs of the program's clock)
+    // and for how long.
+    std::vector<media::DrySpell> takeDrySpells();
+    // When frame went out (msecs of the program's clock), if it went out since the last cut.
+    std::optional<qint64> msecsAtFrame(qint64 frame) const;
+    // When the first of the frames from..to (excluded) to go out went out, if one did.
+    std::optional<qint64> firstPlayedMsecs(qint64 from, qint64 to) const;
 
     void setVolumeMBS(int volume) override;
     AudioLevels audioLevels() const override;

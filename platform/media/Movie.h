@@ -18,7 +18,8 @@
 //   whose deadlines passed (N x num / (1000 x den) when starting on a frame boundary). Nothing runs
 //   per frame to do so: the position is worked out when it is read.
 // - When the position reaches the length, every frame has gone out: the position then equals the
-//   length, the movie stops (Rate 0) and holds its last frame. Appending more does not restart it.
+//   length, the movie stops (Rate 0) and holds its last frame. A program movie still asked to play
+//   has run dry: it plays on from the first frame appended, at the moment it is appended.
 // - Stop (or Rate 0) holds the frame on air: the position stays where it is until play resumes.
 // - An output with a clock (VideoOut, HasClock true) sends, at each frame deadline, the frame at
 //   the position: the frame on air is frame TimeValue (the last frame once the position equals the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace media {
 namespace {
@@ -12,6 +13,8 @@ namespace {
 // Played segments are kept this long behind the position before they are released, so an output
 // thread a little behind the main thread still finds what it renders.
 constexpr qint64 kReleaseMarginMs = 2000;
+// Stretches of play remembered for telling when a frame went out: a day of items and pauses.
+constexpr size_t kRunsKept = 4096;
 
 } // namespace
 
@@ -61,19 +64,52 @@ qint64 ProgramTimeline::positionLocked(qint64 now) const
 void ProgramTimeline::settleLocked(qint64 now)
 {
     if (m_playing && positionLocked(now) >= m_length) {
-        // Every frame has gone out: hold the last one, position at the length.
+        // Every frame has gone out: hold the last one, position at the length. Still asked to
+        // play, the movie has run dry since its last frame's time was up.
         m_playing = false;
         m_held = m_length;
+        closeRunLocked(m_length);
+        if (m_wantPlay) {
+            m_dryFromMs = m_anchorMs + m_rate.msecsOfFrame(m_length - m_anchorFrame);
+        }
         ++m_playGeneration;
     }
 }
 
 void ProgramTimeline::anchorLocked(qint64 frame, qint64 now)
 {
+    if (m_playing) {
+        closeRunLocked(positionLocked(now));
+    }
     m_anchorFrame = frame;
     m_anchorMs = now;
     m_anchorSteadyNs = steadyNowNs();
+    m_runs.push_back(Run{frame, now, -1});
+    if (m_runs.size() > kRunsKept) {
+        m_runs.pop_front();
+    }
     ++m_playGeneration;
+}
+
+void ProgramTimeline::closeRunLocked(qint64 atFrame)
+{
+    if (!m_runs.empty() && m_runs.back().endFrame < 0) {
+        m_runs.back().endFrame = std::max(atFrame, m_runs.back().frame);
+    }
+}
+
+// A movie asked to play that stands at its end plays on as soon as there is a frame to play.
+void ProgramTimeline::playOnLocked(qint64 now)
+{
+    if (!m_wantPlay || m_playing || m_held >= m_length) {
+        return;
+    }
+    if (m_dryFromMs >= 0) {
+        m_drySpells.push_back(DrySpell{m_dryFromMs, std::max<qint64>(0, now - m_dryFromMs)});
+        m_dryFromMs = -1;
+    }
+    anchorLocked(m_held, now);
+    m_playing = true;
 }
 
 bool ProgramTimeline::append(std::shared_ptr<Clip> clip, qint64 inFrame, qint64 frames)
@@ -82,10 +118,12 @@ bool ProgramTimeline::append(std::shared_ptr<Clip> clip, qint64 inFrame, qint64 
         return false;
     }
     std::lock_guard lock(m_mutex);
-    settleLocked(nowMs());
+    const qint64 now = nowMs();
+    settleLocked(now);
     m_segments.push_back(Segment{std::move(clip), m_length, inFrame, frames});
     m_length += frames;
     ++m_contentGeneration;
+    playOnLocked(now);
     return true;
 }
 
@@ -128,6 +166,8 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     m_segments = std::move(kept);
     m_length -= frames;
     ++m_contentGeneration;
+    // The frames played before the cut are numbered anew: what is remembered of them is gone.
+    m_runs.clear();
 
     qint64 moved = position;
     if (position >= end) {
@@ -141,6 +181,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     } else {
         m_held = std::min(moved, m_length);
         ++m_playGeneration;
+        playOnLocked(now);
     }
     return true;
 }
@@ -165,6 +206,7 @@ void ProgramTimeline::setPosition(qint64 frame)
     } else {
         m_held = frame;
         ++m_playGeneration;
+        playOnLocked(now);
     }
 }
 
@@ -180,20 +222,73 @@ void ProgramTimeline::setPlaying(bool play)
     std::lock_guard lock(m_mutex);
     const qint64 now = nowMs();
     settleLocked(now);
-    if (play == m_playing) {
+    if (!play) {
+        // A stop ends the wish to play: a movie that had run dry is simply stopped.
+        m_wantPlay = false;
+        m_dryFromMs = -1;
+        if (m_playing) {
+            m_held = positionLocked(now);
+            closeRunLocked(m_held);
+            m_playing = false;
+            ++m_playGeneration;
+        }
         return;
     }
-    if (play) {
-        if (m_held >= m_length) {
-            return; // at the end there is nothing to play; the movie stays stopped
-        }
-        m_playing = true;
-        anchorLocked(m_held, now);
-    } else {
-        m_held = positionLocked(now);
-        m_playing = false;
-        ++m_playGeneration;
+    if (m_playing) {
+        return;
     }
+    m_wantPlay = true;
+    if (m_held >= m_length) {
+        // Nothing to play yet: dry from now until something is appended.
+        if (m_dryFromMs < 0) {
+            m_dryFromMs = now;
+        }
+        return;
+    }
+    playOnLocked(now);
+}
+
+bool ProgramTimeline::dry()
+{
+    std::lock_guard lock(m_mutex);
+    settleLocked(nowMs());
+    return m_wantPlay && !m_playing;
+}
+
+std::vector<DrySpell> ProgramTimeline::takeDrySpells()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_drySpells, {});
+}
+
+std::optional<qint64> ProgramTimeline::msecsAtFrame(qint64 frame)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run) {
+        const qint64 end = run->endFrame < 0 ? positionLocked(now) : run->endFrame;
+        if (frame >= run->frame && frame < end) {
+            return run->ms + m_rate.msecsOfFrame(frame - run->frame);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> ProgramTimeline::firstPlayedMsecs(qint64 from, qint64 to)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    // Runs are kept in the order they played: the first that holds one of the frames.
+    for (const Run &run : m_runs) {
+        const qint64 end = run.endFrame < 0 ? positionLocked(now) : run.endFrame;
+        const qint64 first = std::max(from, run.frame);
+        if (first < std::min(to, end)) {
+            return run.ms + m_rate.msecsOfFrame(first - run.frame);
+        }
+    }
+    return std::nullopt;
 }
 
 void ProgramTimeline::poll()

@@ -24,6 +24,14 @@ struct Segment
     qint64 length = 0;
 };
 
+// A time the program ran out while it was to play: from startMs (the program's clock) it held
+// its last frame for lengthMs, until material was appended.
+struct DrySpell
+{
+    qint64 startMs = 0;
+    qint64 lengthMs = 0;
+};
+
 // The play state as an output thread needs it: while playing, frame anchorFrame + k goes out at
 // anchorSteadyNs + k frame periods (steady clock), up to the last frame, which is then held.
 struct PlaySnapshot
@@ -40,6 +48,9 @@ struct PlaySnapshot
 // The program movie's content and play state, shared between the main thread (which edits and plays
 // it) and an output thread (which renders what is on air). Every member is safe from any thread;
 // the position is worked out from the program's clock on the main thread.
+// A movie asked to play that reaches its end holds the last frame and waits: it has run dry, and
+// it plays on at the first frame appended, from the moment it is appended. Only a stop ends the
+// wish to play.
 class ProgramTimeline
 {
 public:
@@ -58,6 +69,16 @@ public:
     void setPosition(qint64 frame);
     bool playing();
     void setPlaying(bool play);
+    // Asked to play, but every frame has gone out: the last one is held.
+    bool dry();
+    // The times the movie ran dry and played on again since the last call, oldest first.
+    std::vector<DrySpell> takeDrySpells();
+    // When frame went out, on the program's clock: a frame has gone out once the play position
+    // has passed it. Nothing for a frame not played since the last cut (or too long ago).
+    std::optional<qint64> msecsAtFrame(qint64 frame);
+    // When the first of the frames from..to (to excluded) to go out went out: nothing when none
+    // has gone out since the last cut.
+    std::optional<qint64> firstPlayedMsecs(qint64 from, qint64 to);
     // Settles the position (stopping at the end) and releases segments that have played.
     void poll();
     int heldSegmentCount() const;
@@ -75,17 +96,32 @@ public:
     AudioLevels levels() const;
 
 private:
+    // A stretch of continuous play: frame went out at ms, and the frames after it at the rate,
+    // up to endFrame (excluded), or up to the position (excluded) while it is open (endFrame < 0).
+    struct Run
+    {
+        qint64 frame = 0;
+        qint64 ms = 0;
+        qint64 endFrame = -1;
+    };
+
     qint64 nowMs() const;
     qint64 positionLocked(qint64 nowMs) const;
     void settleLocked(qint64 nowMs);
     void anchorLocked(qint64 frame, qint64 nowMs);
     void releasePlayedLocked(qint64 position);
+    void closeRunLocked(qint64 atFrame);
+    void playOnLocked(qint64 nowMs);
 
     mutable std::mutex m_mutex;
     FrameRate m_rate;
     std::deque<Segment> m_segments;
     qint64 m_length = 0;
     bool m_playing = false;
+    bool m_wantPlay = false;
+    qint64 m_dryFromMs = -1; // ran dry at this time while asked to play; -1 when not dry
+    std::vector<DrySpell> m_drySpells;
+    std::deque<Run> m_runs;
     qint64 m_anchorFrame = 0;
     qint64 m_anchorMs = 0;
     qint64 m_anchorSteadyNs = 0;

@@ -5,6 +5,9 @@
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QTest>
 
 using namespace PlaylistColumn;
@@ -172,4 +175,199 @@ TEST_F(EngineTest, ThePauseButtonShowsThePictureOfWhatItOffers)
     press(w->STOP_BT);
     press(w->PLay_bt);
     EXPECT_TRUE(shows(Pictures::pauseicon()));
+}
+
+TEST_F(EngineTest, TheProgramPlaysOnAtTheNextGoodRowAfterRunningDry)
+{
+    struct Case
+    {
+        const char *name;
+        bool loop;
+        QStringList rows; // "-" a missing clip
+        qint64 stallAtMs; // the engine's passes stop there for stallMs (0: none)
+        qint64 stallMs;
+        qint64 runMs;
+        QStringList changes;
+        QStringList told; // running dry reported in the error display
+    };
+
+    const Case cases[] = {
+        {"a first row that fails", false, {"-", "c1.dv"}, 0, 0, 1000, {"c1.dv@1"}, {}},
+        {"a loop wrapping to a failing row",
+         true,
+         {"-", "c1.dv"},
+         0,
+         0,
+         3000 + 500,
+         {"c1.dv@1", "c1.dv@76"},
+         {}},
+        // c1 and c2 are in when the passes stop; they play out, and the output holds c2's last
+        // frame for a second until c3 is appended.
+        {"a stall longer than what is appended",
+         false,
+         {"c1.dv", "c2.dv", "c3.dv"},
+         2000,
+         6000,
+         8000 + 100,
+         {"c1.dv@1", "c2.dv@176", "c3.dv@176"},
+         {"Error: Program ran dry at " + QLocale().toString(QTime(9, 59, 7), QLocale::LongFormat)
+          + " for 00:01.0: the output held one frame"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
+        for (const QString &row : c.rows) {
+            if (row == "-") {
+                addMissing();
+            } else {
+                addClip(row);
+            }
+        }
+        w->Loop_bt->setChecked(c.loop);
+        w->dostartplay(false);
+        if (c.stallMs > 0) {
+            run(c.stallAtMs);
+            clock.stall(c.stallMs);
+            run(c.runMs - c.stallAtMs - c.stallMs);
+        } else {
+            run(c.runMs);
+        }
+        EXPECT_EQ(changes(), c.changes);
+        EXPECT_FALSE(Globals::get().activemovie->isDry());
+        // Frame for frame from the new material on.
+        const qint64 at = position();
+        run(400);
+        EXPECT_EQ(position(), at + 10);
+        EXPECT_EQ(reportedErrors().filter("ran dry"), c.told);
+        EXPECT_EQ(console.filter("ran dry").size(), c.told.size());
+    }
+}
+
+TEST_F(EngineTest, AListWithNothingPlayableEndsOnceAndPlaysAgainWhenStarted)
+{
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looped" : "not looped");
+        restart();
+        addMissing();
+        addMissing();
+        addMissing();
+        w->Loop_bt->setChecked(loop);
+        w->dostartplay(false);
+        run(60000);
+        EXPECT_EQ(Globals::get().videostate, "STOPPED");
+        EXPECT_FALSE(engineRunning()) << "no engine cycles through the list";
+        EXPECT_EQ(reportedErrors().count("Error: Nothing in the playlist can be played"), 1);
+        EXPECT_EQ(reportedErrors().count("Error: LoadFile " + clipPath("gone.dv")), 3);
+        EXPECT_TRUE(changes().isEmpty());
+
+        addClip("c3.dv");
+        w->CSchedList->setListIndex(0);
+        press(w->PLay_bt);
+        run(1500);
+        EXPECT_EQ(changes(), QStringList{"c3.dv@1"});
+    }
+}
+
+TEST_F(EngineTest, EveryItemHoweverShortHasItsChangeNoticeAndRecord)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 stallAtMs; // the engine's passes stop across the short items
+        QStringList changes;
+    };
+
+    const Case cases[] = {
+        {"passes on time",
+         0,
+         {"c1.dv@1", "c2.dv@76", "c2.dv@77", "c2.dv@79", "c2.dv@86", "c3.dv@126"}},
+        {"a pass late across them",
+         2960,
+         {"c1.dv@1", "c2.dv@90", "c2.dv@90", "c2.dv@90", "c2.dv@90", "c3.dv@126"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(9, 59, 0)));
+        Globals &g = Globals::get();
+        addClip("c1.dv");
+        addClip("c2.dv", 0, 0.04); // 1 frame
+        addClip("c2.dv", 0, 0.08); // 2 frames
+        addClip("c2.dv", 0, 0.28); // 7 frames
+        addClip("c2.dv", 0, 1.6);  // 40 frames
+        addClip("c3.dv");
+        w->dostartplay(false);
+        if (c.stallAtMs > 0) {
+            run(c.stallAtMs);
+            clock.stall(600);
+        }
+        run(8000);
+        EXPECT_EQ(changes(), c.changes);
+        // Each record has its own start and its own length, to the nearest second.
+        EXPECT_EQ(QString::fromLatin1(g.asrunbuffer),
+                  "2026-01-05\t09:59:00\tOK\tc1.dv\t00:03\r"
+                  "2026-01-05\t09:59:03\tOK\tc2.dv\t00:00\r"
+                  "2026-01-05\t09:59:03\tOK\tc2.dv\t00:00\r"
+                  "2026-01-05\t09:59:03\tOK\tc2.dv\t00:00\r"
+                  "2026-01-05\t09:59:03\tOK\tc2.dv\t00:02\r"
+                  "2026-01-05\t09:59:05\tOK\tc3.dv\t00:02\r");
+    }
+}
+
+TEST_F(EngineTest, EachRowThatCannotBePlayedIsReportedOnceAndTheRowsAfterItPlay)
+{
+    const QString folder = home() + "/folder.dv";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString bad = home() + "/bad.dv";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a movie");
+    }
+    addClip("c1.dv");
+    addMissing();
+    for (const QString &path : {folder, bad}) {
+        CustomCellListbox &grid = *w->CSchedList;
+        grid.AddRow();
+        const int r = grid.ListCount() - 1;
+        grid.setCell(r, Location, path);
+        grid.setCell(r, Name, QFileInfo(path).fileName());
+        grid.setCell(r, Duration, "5");
+        grid.setCell(r, ItemId, QStringLiteral("X%1").arg(r));
+    }
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(3000 + 2000 + 100);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
+    EXPECT_EQ(reportedErrors(),
+              (QStringList{"Error: LoadFile " + clipPath("gone.dv"),
+                           "Error: LoadFile " + folder,
+                           "Error: LoadFile Timeout Can't Open " + bad}));
+    EXPECT_EQ(console.filter("Cannot play").size(), 2);
+}
+
+TEST_F(EngineTest, ShowEndsIsWhenTheListWillEndFromTheFirstFrameAndEveryLoop)
+{
+    const auto at = [this](qint64 seconds) {
+        return QLocale().toString(QTime(9, 59, 0).addSecs(seconds), QLocale::LongFormat);
+    };
+    w->Loop_bt->setChecked(true);
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->CSchedList->setListIndex(0);
+    press(w->PLay_bt);
+    run(0);
+    EXPECT_EQ(w->Showends_lbl->text(), at(5));
+    run(3500); // c3 on air
+    EXPECT_EQ(w->Showends_lbl->text(), at(5));
+    run(1600); // the second pass has begun
+    EXPECT_EQ(w->Showends_lbl->text(), at(10));
+    run(5000);
+    EXPECT_EQ(w->Showends_lbl->text(), at(15));
+    // After a pause the rest of the list counts from the moment playout goes on.
+    press(w->PAUSE_BT);
+    run(2000);
+    press(w->PAUSE_BT);
+    EXPECT_EQ(w->Showends_lbl->text(), at(17));
 }

@@ -111,21 +111,20 @@ TEST_F(NextItemTest, LoadsThatNeedNoMovie)
     std::vector<Window1::LoadResult> results;
     auto record = [&](Window1::LoadResult r) { results.push_back(r); };
 
-    // A hold appends nothing, asks for a pause at the end, and never becomes the pending record.
-    g.log_cname = "A";
-    g.log_cdur = 10;
+    // A hold appends nothing, asks for a pause at the end, and never becomes an item that goes
+    // on air (nor the record pending for the one on air).
+    g.log_lname = "A";
     w->loadfile("LIVE", "Live", 0, 0, true, 0, record);
     EXPECT_EQ(g.nextmoviename, "Live Source Hold 1");
     EXPECT_TRUE(g.pauseatend);
     EXPECT_EQ(g.log_lname, "A");
     EXPECT_EQ(g.log_cdur, 0);
-    g.log_lname.clear();
     w->loadfile("LIVE", "Live", 0, 0, true, -4, record);
-    EXPECT_EQ(g.log_lname, "");
+    EXPECT_TRUE(g.programitems.empty());
 
     // A timed event without the live filler fails without appending.
     w->loadfile("LIVE", "Live", 0, 0, true, 30, record);
-    // A missing clip fails at once, without a report.
+    // A missing clip fails at once, and says so.
     w->loadfile("/clips/Promos/none.dv", "none.dv", 0, 0, false, 0, record);
     EXPECT_FALSE(w->loadinflight());
     EXPECT_EQ(results,
@@ -133,5 +132,8 @@ TEST_F(NextItemTest, LoadsThatNeedNoMovie)
                                                 Window1::LoadResult::NotLoaded,
                                                 Window1::LoadResult::NotLoaded,
                                                 Window1::LoadResult::NotLoaded}));
-    EXPECT_EQ(console.filter("none.dv").size(), 0);
+    EXPECT_EQ(console.filter("none.dv").size(), 1);
+    EXPECT_EQ(reportedErrors(),
+              (QStringList{"Error: LoadFile LIVE", "Error: LoadFile /clips/Promos/none.dv"}));
+    EXPECT_EQ(w->failedloads, 4);
 }

@@ -88,8 +88,8 @@ TEST_F(PlayoutTest, AStopBooksTheItemCutOffOnceAndNothingThatNeverAired)
     const Case cases[] = {
         // 1 s into c2: c1 whole, c2 cut off after 1 s.
         {"during the item", 4000, "09:59:00\tOK\tc1.dv\t00:03|09:59:03\tERR\tc2.dv\t00:01"},
-        // 2.5 s into c1, with c2 already appended behind it: c2 never aired.
-        {"with the next appended", 2500, "09:59:00\tERR\tc1.dv\t00:02"},
+        // 2.4 s into c1, with c2 already appended behind it: c2 never aired.
+        {"with the next appended", 2400, "09:59:00\tERR\tc1.dv\t00:02"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

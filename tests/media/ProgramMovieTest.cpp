@@ -1,5 +1,6 @@
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
+#include "platform/media/ProgramTimeline.h"
 #include "tests/media/DvFixture.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -215,28 +216,61 @@ TEST_F(ProgramMovieTest, AfterTheLastFrameThePositionEqualsTheLength)
     clock.advance(5000);
     EXPECT_EQ(movie->TimeValue(), 10);
     EXPECT_DOUBLE_EQ(movie->Rate(), 0.0);
+    EXPECT_TRUE(movie->isDry());
 
-    // More content does not restart a movie that ran out; playing it again does.
+    // Material appended to a movie that ran dry plays at once, from the old end; the time the
+    // last frame was held is told once.
     ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.4));
-    clock.advance(1000);
+    EXPECT_FALSE(movie->isDry());
     EXPECT_EQ(movie->TimeValue(), 10);
-    movie->PlayMBS();
     clock.advance(200);
     EXPECT_EQ(movie->TimeValue(), 15);
+    const auto spells = movie->takeDrySpells();
+    ASSERT_EQ(spells.size(), 1u);
+    EXPECT_EQ(spells[0].startMs, 400);
+    EXPECT_EQ(spells[0].lengthMs, 5000);
+    EXPECT_TRUE(movie->takeDrySpells().empty());
+    // Each frame tells when it went out, across the spell.
+    EXPECT_EQ(movie->msecsAtFrame(0), 0);
+    EXPECT_EQ(movie->msecsAtFrame(9), 360);
+    EXPECT_EQ(movie->msecsAtFrame(10), 5400);
+    EXPECT_EQ(movie->msecsAtFrame(16), std::nullopt) << "not played yet";
 }
 
-TEST_F(ProgramMovieTest, AMovieThatRanOutUnreadStopsAtItsEnd)
+TEST_F(ProgramMovieTest, OnlyAStopEndsTheWishToPlay)
 {
-    // Nobody reads the position while the movie runs out; an append afterwards still finds it
-    // stopped at the old end, not somewhere past it.
-    auto movie = program();
-    auto source = clip(s_pal);
-    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.4));
-    movie->PlayMBS();
-    clock.advance(3000);
-    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 1.0));
-    EXPECT_EQ(movie->TimeValue(), 10);
-    EXPECT_DOUBLE_EQ(movie->Rate(), 0.0);
+    struct Case
+    {
+        const char *name;
+        bool stopWhileDry;
+        qint64 positionAfterAppend; // 500 ms after the append
+    };
+
+    const Case cases[] = {{"dry: plays on", false, 22}, {"stopped: stays", true, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto movie = program();
+        auto source = clip(s_pal);
+        ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 0.4));
+        movie->PlayMBS();
+        clock.advance(3000); // nobody reads the position while the movie runs out
+        if (c.stopWhileDry) {
+            movie->StopMBS();
+        }
+        ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 1.0));
+        clock.advance(500);
+        EXPECT_EQ(movie->TimeValue(), c.positionAfterAppend);
+        EXPECT_EQ(movie->takeDrySpells().size(), c.stopWhileDry ? 0u : 1u);
+    }
+    // A movie played with nothing in it waits the same way.
+    auto empty = program();
+    empty->PlayMBS();
+    EXPECT_TRUE(empty->isDry());
+    clock.advance(1000);
+    ASSERT_TRUE(empty->AppendMovieSegment(*clip(s_pal), 0, 0.4));
+    clock.advance(40);
+    EXPECT_EQ(empty->TimeValue(), 1);
+    EXPECT_EQ(empty->takeDrySpells().at(0).lengthMs, 1000);
 }
 
 TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnFromIt)

@@ -34,7 +34,7 @@ protected:
     void setRows(const QStringList &names);
     // Column c of every row.
     QStringList column(int c) const;
-    // The errors reported to the operator, in order.
+    // The errors reported to the operator, in order, but for playout's skips of rows.
     QStringList errors() const;
     // What a row's four automation cells show: "source|keyer|logos|GPIs", empty without cells.
     QString automationCells(int row);

@@ -265,7 +265,8 @@ TEST_F(AutomationManualTest, SwitchingBackToTheServerAppliesThePolicyThenSendsTh
         EXPECT_EQ(console.mid(1).filter("TAVRO DV  "), c.consoleLines);
         EXPECT_EQ(a.curprogram, 1);
     }
-    EXPECT_EQ(reportedErrors(),
+    // The rows name clips that do not exist: playout skips them and says so.
+    EXPECT_EQ(reportedErrors().filter("indvidual"),
               QStringList({"Please load a schedule or indvidual items into the playlist"}));
 }
 

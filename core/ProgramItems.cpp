@@ -1,0 +1,39 @@
+#include "core/ProgramItems.h"
+
+void ProgramItems::add(ProgramItem item)
+{
+    item.wrap = item.wrap || m_wrapNext;
+    m_wrapNext = false;
+    if (watch) {
+        watch(&item);
+    }
+    m_items.push_back(std::move(item));
+}
+
+bool ProgramItems::holdAfterLast()
+{
+    if (m_items.empty()) {
+        return false;
+    }
+    m_items.back().holdAfter = true;
+    return true;
+}
+
+std::optional<ProgramItem> ProgramItems::takeReached(qint64 position)
+{
+    if (m_items.empty() || m_items.front().start > position) {
+        return std::nullopt;
+    }
+    ProgramItem item = std::move(m_items.front());
+    m_items.pop_front();
+    return item;
+}
+
+void ProgramItems::clear()
+{
+    if (watch) {
+        watch(nullptr);
+    }
+    m_items.clear();
+    m_wrapNext = false;
+}

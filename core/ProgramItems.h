@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+// One item appended to the program movie: where it lies there and what the engine announces and
+// books when it goes on air.
+struct ProgramItem
+{
+    qint64 start = 0;       // its first frame in the program movie
+    qint64 end = 0;         // the frame after its last
+    QString name;           // the display name: a clip file's, or "Live Source " and a number
+    QString kind;           // "Clip" or "Live"
+    QString itemId;         // the item id of its row
+    int row = -1;           // its row when it was appended
+    bool wrap = false;      // the first item of a new pass through a looped list
+    bool holdAfter = false; // a held live event follows it: playout pauses at its end
+};
+
+// The items appended to the program movie that have not gone on air yet, in program order. The
+// loader adds each item it appends; the engine takes them over one by one as the play position
+// reaches them, so every item, however short, has its own item change. A cut of the program movie
+// empties it.
+class ProgramItems
+{
+public:
+    // Adds the item appended last; it starts a new pass when wrapNext asked for one.
+    void add(ProgramItem item);
+
+    // The next item added is the first of a new pass through the list.
+    void wrapNext() { m_wrapNext = true; }
+
+    // A held live event follows the item appended last: true when that item is still to come
+    // (it pauses at its own end), false when it is the one on air.
+    bool holdAfterLast();
+    // The first item when the play position has reached it, taken out.
+    std::optional<ProgramItem> takeReached(qint64 position);
+    void clear();
+
+    bool empty() const { return m_items.empty(); }
+
+    // Tests that follow what goes on air: told of every item added, and (with nullptr) of every
+    // clear, which comes before the program movie is cut or replaced.
+    std::function<void(const ProgramItem *added)> watch;
+
+private:
+    std::deque<ProgramItem> m_items;
+    bool m_wrapNext = false;
+};
