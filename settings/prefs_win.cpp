@@ -461,9 +461,8 @@ bool prefs_win::putsettings()
 
     g.gridfontsize = EasyPrefs::numberFromText(fontpop->currentText());
     prefs.SetPrefNumber(QStringLiteral("Font Size"), g.gridfontsize);
-    QFont gridFont = main.CSchedList->font();
-    gridFont.setPointSize(g.gridfontsize);
-    main.CSchedList->setFont(gridFont);
+    // The size as start-up gives it (the grid counts it in pixels); its rows grow with it.
+    main.CSchedList->setTextSize(g.gridfontsize);
     main.sizecolumns(); // before the automation setting changes: it lays out for the old one
     g.asrunformat = asrunpop->currentText();
     prefs.SetPrefString(QStringLiteral("AsRun Format"), g.asrunformat);

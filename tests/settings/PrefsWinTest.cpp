@@ -12,6 +12,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
@@ -188,7 +189,7 @@ TEST_F(PrefsWinTest, OkStoresEveryKeyInItsOrderAndAppliesTheMainWindow)
     EXPECT_EQ(a.switchlabels[1], QStringLiteral("Cam 1"));
     Window1 &w = Window1::get();
     EXPECT_EQ(w.recon.mode(), Timer::ModeMultiple); // the relay address changed
-    EXPECT_EQ(w.CSchedList->font().pointSize(), 18);
+    EXPECT_EQ(w.CSchedList->TextSize(), 18);
     EXPECT_EQ(w.CSchedList->ColumnWidthActual(5), 5 * 18); // the columns were laid out again
     EXPECT_EQ(w.Rectangle1->FillColor(), QColor(10, 20, 30));
     EXPECT_EQ(w.autosocket->state(), QAbstractSocket::UnconnectedState);
@@ -202,6 +203,28 @@ TEST_F(PrefsWinTest, OkStoresEveryKeyInItsOrderAndAppliesTheMainWindow)
     EXPECT_EQ(again.chswpositioned->currentText(), QStringLiteral("5"));
     again.PushButton1->click();
     EXPECT_EQ(readPrefsFile(), fileOf(expected));
+}
+
+TEST_F(PrefsWinTest, OkKeepsTheGridsTextSizeAndItsRowsGrowWithALargerOne)
+{
+    CustomCellListbox *grid = Window1::get().CSchedList;
+    grid->setTextSize(12); // as start-up leaves it for "Font Size" 12
+    const QString startFont = grid->font().toString();
+    const int startRow = grid->rowHeight;
+    for (int i = 0; i < 2; ++i) {
+        open();
+        QTest::mouseClick(prefs_win::get().PushButton1, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid->font().toString(), startFont);
+        EXPECT_EQ(grid->rowHeight, startRow);
+    }
+
+    prefs_win &p = open();
+    p.fontpop->setCurrentText(QStringLiteral("18"));
+    QTest::mouseClick(p.PushButton1, Qt::LeftButton);
+    EXPECT_EQ(QFontInfo(grid->font()).pixelSize(), 18);
+    EXPECT_GE(grid->rowHeight, QFontMetrics(grid->font()).height()) << "rows hold their text";
+    EXPECT_GT(grid->rowHeight, startRow);
 }
 
 TEST_F(PrefsWinTest, CancelLeavesAllButTheLevelAndAConfirmedColour)
