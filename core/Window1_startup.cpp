@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 #include "sync/autowin.h"
@@ -40,6 +41,7 @@ bool startAsRunWriter()
 void showAutomationPanel(int left)
 {
     autowin::get().move(left, Window1::get().y());
+    keepOnScreen(&autowin::get());
 }
 
 // ---- Start-up's own steps ----

@@ -8,6 +8,7 @@
 #include "tests/sync/AutomationFixture.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -227,7 +228,13 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     ASSERT_TRUE(autowin::exists());
     autowin &panel = autowin::get();
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.x(), w->x() + w->width() + 10);
+    // Beside the main window where the screen has room; wholly on the screen always.
+    const QRect screen = panel.screen()->availableGeometry();
+    const int beside = w->x() + w->width() + 10;
+    if (beside + panel.width() <= screen.right() + 1) {
+        EXPECT_EQ(panel.x(), beside);
+    }
+    EXPECT_TRUE(screen.contains(panel.frameGeometry()));
     EXPECT_EQ(panel.Switch_bt[2]->text(), "Camera 3");
     EXPECT_EQ(panel.Switch_bt[3]->text(), "Input #4");
     EXPECT_EQ(panel.AutoOnOff->filltext, "Automation On");
