@@ -456,6 +456,11 @@ void Window1::BindEvents()
         QObject::connect(button, &QAbstractButton::pressed, button, [button, handler] {
             const QPoint at = button->mapFromGlobal(QCursor::pos());
             handler(at.x(), at.y());
+            // A press that hid its own button (STOP stops playout, which hides STOP) never gets
+            // the release: the button would stay down, and be drawn pressed when next shown.
+            if (!button->isVisible()) {
+                button->setDown(false);
+            }
         });
     };
     onPress(PLay_bt, [this](int x, int y) { return PLay_bt_MouseDown(x, y); });
