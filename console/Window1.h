@@ -152,6 +152,9 @@ public:
 
     // ---- core/Window1_output.cpp: output device and program movie ----
     void initdvout();
+    // Tells frames the output skipped to keep time since the last tick: one console line and one
+    // error-display entry each time (a starved machine shows in the logs).
+    void reportskippedframes();
     void setvideostandard(const QString &standard);
     void sizemovieplayer();
     void SetMovieSoundOutputComponent(Movie *m, int component);

@@ -229,6 +229,22 @@ void Window1::initdvout()
     }
 }
 
+void Window1::reportskippedframes()
+{
+    Globals &g = Globals::get();
+    const qint64 count = g.m_oVOUT ? g.m_oVOUT->framesLate() : 0;
+    const std::optional<SkippedFrames::Incident> told =
+        g.skippedframes.tick(count, Clock::current().now());
+    if (!told) {
+        return;
+    }
+    const QString text = QStringLiteral("Output skipped %1 frames at %2 to keep time")
+                             .arg(told->frames)
+                             .arg(QLocale().toString(told->from.time(), QLocale::LongFormat));
+    g.debugconsole(QStringLiteral("TAVRO DV: ") + text);
+    g.dodiserror(QStringLiteral("Error: ") + text);
+}
+
 void Window1::setvideostandard(const QString &standard)
 {
     Globals &g = Globals::get();

@@ -23,6 +23,7 @@ void Window1::checktime_Action()
 {
     Globals &g = Globals::get();
     g.globalcurtime = Clock::current().now();
+    reportskippedframes();
     // The minute as 24-hour "HH:mm": a text that changes at every minute, the same at every tick.
     const QString minute = g.globalcurtime.time().toString(QStringLiteral("HH:mm"));
     if (minute.compare(g.lasttime, Qt::CaseInsensitive) == 0) {

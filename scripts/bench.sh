@@ -4,6 +4,35 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
+# ---- Randomized operator sessions: SESSION_SEEDS seeds (10,000 unless set), SESSION_JOBS at once ----
+# The session test of the suite over many more seeds, split among processes. A failing seed fails
+# the script; its log shows the seed and the shortest list of steps that still fails.
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j3 --target tavrodv_core_tests
+session_seeds="${SESSION_SEEDS:-10000}"
+session_jobs="${SESSION_JOBS:-3}"
+per_job=$(((session_seeds + session_jobs - 1) / session_jobs))
+session_pids=()
+for ((job = 0; job < session_jobs; job++)); do
+    first=$((1000 + job * per_job))
+    last=$((1000 + (job + 1) * per_job - 1))
+    last=$((last < 1000 + session_seeds - 1 ? last : 1000 + session_seeds - 1))
+    echo "bench.sh: operator sessions, seeds $first to $last"
+    TAVRODV_SESSION_SEEDS="$first-$last" QT_QPA_PLATFORM=offscreen \
+        build/tests/core/tavrodv_core_tests --gtest_filter='SessionTest.*' \
+        >"build/session-$job.log" 2>&1 &
+    session_pids+=("$!")
+done
+session_failed=0
+for ((job = 0; job < session_jobs; job++)); do
+    if ! wait "${session_pids[$job]}"; then
+        echo "bench.sh: operator sessions failed, see build/session-$job.log:" >&2
+        grep -A3 "seed " "build/session-$job.log" >&2 || tail -n 20 "build/session-$job.log" >&2
+        session_failed=1
+    fi
+done
+[ "$session_failed" = 0 ] || exit 1
+
 # ---- Fuzzers: ten minutes each of random bytes (FUZZ_SECONDS sets another length) ----
 # A build of its own with clang, libFuzzer's coverage and the address and undefined-behaviour
 # sanitizers over the whole program. A fuzzer that finds a crash fails the script, after the input

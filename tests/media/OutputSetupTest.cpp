@@ -16,6 +16,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 class OutputSetupTest : public TavroTest
@@ -337,6 +343,58 @@ TEST_F(OutputSetupTest, TheDvOutVariableSendsTheProgramAsADvStreamOfTheStandard)
     EXPECT_TRUE(probed.contains(
         QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=480\nr_frame_rate=30000/1001")))
         << probed.toStdString();
+}
+
+// A recorder that stops reading the DV stream for three seconds starves the output: the frames it
+// skips to keep time are told in the logs once, with how many, at the clock tick after the output
+// has caught up again.
+TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
+{
+    // The output and the clock tick both run on the wall clock.
+    window().checktime.setMode(Timer::ModeOff);
+    Clock::setCurrent(nullptr);
+    window().checktime.setMode(Timer::ModeMultiple);
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("dv.pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done{false};
+    std::thread recorder([&] {
+        QElapsedTimer since;
+        since.start();
+        std::vector<char> buffer(1 << 20);
+        while (!done) {
+            if (since.elapsed() < 1000 || since.elapsed() > 4000) {
+                while (::read(fd, buffer.data(), buffer.size()) > 0) {
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    qputenv("TAVRODV_DV_OUT", QFile::encodeName(pipe));
+    window().initdvout();
+    QTest::qWait(6500);
+    const std::shared_ptr<VideoOut> out = Globals::get().m_oVOUT;
+    out->Cease();
+    QTest::qWait(2100); // two ticks: the last incident has ended and is told
+    window().checktime.setMode(Timer::ModeOff);
+    done = true;
+    recorder.join();
+    ::close(fd);
+
+    const QStringList told = reportedErrors().filter(QStringLiteral("Error: Output skipped "));
+    ASSERT_GE(told.size(), 1) << out->framesLate();
+    EXPECT_EQ(console.filter(QStringLiteral("TAVRO DV: Output skipped ")).size(), told.size());
+    qint64 frames = 0;
+    qint64 most = 0;
+    for (const QString &line : told) {
+        const qint64 n = line.section(QLatin1Char(' '), 3, 3).toLongLong();
+        frames += n;
+        most = std::max(most, n);
+    }
+    EXPECT_EQ(frames, out->framesLate());
+    EXPECT_GE(most, 10) << "the stop of the recorder is one time, told once";
 }
 
 } // namespace

@@ -1,0 +1,26 @@
+#include "core/SkippedFrames.h"
+
+std::optional<SkippedFrames::Incident> SkippedFrames::tick(qint64 count, const QDateTime &now)
+{
+    if (count < m_seen) {
+        m_seen = 0;
+    }
+    const qint64 grown = count - m_seen;
+    m_seen = count;
+    const QDateTime before = m_lastTick.isValid() ? m_lastTick : now;
+    m_lastTick = now;
+    if (grown > 0) {
+        if (m_frames == 0) {
+            m_from = before;
+        }
+        m_frames += grown;
+        if (m_from.msecsTo(now) < kLongestMs) {
+            return std::nullopt;
+        }
+    } else if (m_frames == 0) {
+        return std::nullopt;
+    }
+    const Incident told{m_frames, m_from};
+    m_frames = 0;
+    return told;
+}

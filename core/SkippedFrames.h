@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <optional>
+
+// Frames the output skipped to keep time, told as incidents so that a starved machine shows in the
+// logs. The clock tick hands over the output's running count: an incident begins at the first tick
+// that finds the count grown and is told at the first tick that finds it unchanged; one that goes
+// on is told every kLongestMs, so it shows while it lasts.
+class SkippedFrames
+{
+public:
+    struct Incident
+    {
+        qint64 frames = 0;
+        QDateTime from; // the last tick before the first frame was skipped
+    };
+
+    static constexpr qint64 kLongestMs = 10000;
+
+    // count: the output's count of frames skipped so far; a count lower than the last one is a
+    // new output counting from 0.
+    std::optional<Incident> tick(qint64 count, const QDateTime &now);
+
+private:
+    qint64 m_seen = 0;
+    qint64 m_frames = 0; // of the incident not told yet
+    QDateTime m_from;
+    QDateTime m_lastTick;
+};
