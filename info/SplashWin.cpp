@@ -1,6 +1,7 @@
 #include "info/SplashWin.h"
 
 #include "BuildDate.h"
+#include "console/CaptionFont.h"
 #include "core/App.h"
 #include "core/Menubar2.h"
 #include "core/Pictures.h"
@@ -79,6 +80,7 @@ SplashWin::SplashWin()
     StaticText1->setAttribute(Qt::WA_TransparentForMouseEvents);
     StaticText2->setAttribute(Qt::WA_TransparentForMouseEvents);
     Event_Open();
+    fitCaptions(this);
 }
 
 void SplashWin::Event_Open()

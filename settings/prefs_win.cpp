@@ -1,5 +1,6 @@
 #include "settings/prefs_win.h"
 
+#include "console/CaptionFont.h"
 #include "console/Window1.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
@@ -156,6 +157,7 @@ prefs_win::prefs_win()
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     SWlabels_list1_Open();
+    fitCaptions(this);
 }
 
 void prefs_win::CreatePages()

@@ -1,5 +1,6 @@
 #include "sync/autowin.h"
 
+#include "console/CaptionFont.h"
 #include "console/ColorBT.h"
 #include "console/NearestFont.h"
 #include "console/Window1.h"
@@ -141,6 +142,7 @@ autowin::autowin()
         Switch_bt_Open(i);
     }
     AutoOnOff_Open();
+    fitCaptions(this);
 }
 
 autowin::~autowin()
