@@ -6,6 +6,7 @@
 #include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
 #include "settings/NetworkAddress.h"
+#include "settings/Window2.h"
 #include "settings/prefs_win.h"
 #include "sync/Automation.h"
 #include "tests/core/PrefsFile.h"
@@ -21,6 +22,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -572,10 +575,33 @@ TEST_F(PrefsWinTest, TheLevelStoredIsTheLevelOfEveryLaterOutputSetUp)
     EXPECT_EQ(EasyPrefs::get().GetPrefString(QStringLiteral("AudioLevel"), {}),
               QStringLiteral("148"));
 
-    for (const char *standard : {"NTSC", "PAL"}) {
-        SCOPED_TRACE(standard);
-        w.setvideostandard(QString::fromLatin1(standard));
+    const struct
+    {
+        const char *setUp;
+        std::function<void()> run;
+    } setUps[] = {
+        {"NTSC", [&w] { w.setvideostandard(QStringLiteral("NTSC")); }},
+        {"PAL", [&w] { w.setvideostandard(QStringLiteral("PAL")); }},
+        {"Configure Output, OK",
+         [&w] {
+             w._MenuSetOutput_Action();
+             Window2 *dialog = nullptr;
+             for (QWidget *window : QApplication::topLevelWidgets()) {
+                 if (auto *found = qobject_cast<Window2 *>(window); found && found->isVisible()) {
+                     dialog = found;
+                 }
+             }
+             ASSERT_NE(dialog, nullptr);
+             QTest::mouseClick(dialog->PushButton1, Qt::LeftButton);
+         }},
+    };
+
+    for (const auto &s : setUps) {
+        SCOPED_TRACE(s.setUp);
+        const EditableMovie *before = g.activemovie.get();
+        s.run();
         ASSERT_TRUE(g.activemovie);
+        EXPECT_NE(g.activemovie.get(), before) << "a new program movie";
         EXPECT_EQ(g.activemovie->VolumeMBS(), 148);
     }
     g.m_oVOUT->Cease();
