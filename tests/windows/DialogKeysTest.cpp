@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -117,9 +118,10 @@ TEST_F(DialogKeysTest, ReturnIsOkAndEscapeIsCancel)
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.title));
             c.edit(window);
+            const QPointer<QWidget> open = window; // a window may go with its closing
             press(window, key);
             EXPECT_EQ(c.kept(), key == Qt::Key_Return);
-            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(!open || !open->isVisible());
         }
     }
     EasySetupWin::destroy();

@@ -60,8 +60,10 @@ TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
         if (stacked) {
             // The window manager restacks in its own time.
             const QPoint centre = window->geometry().center();
-            QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == window; }, 2000);
+            const bool inFront =
+                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == window; }, 2000);
             QWidget *top = QApplication::topLevelAt(centre);
+            EXPECT_TRUE(inFront);
             EXPECT_EQ(top, window) << "in front at " << centre.x() << "," << centre.y() << ": "
                                    << (top ? top->windowTitle().toStdString() : "no window");
         }
