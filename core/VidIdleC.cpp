@@ -409,6 +409,14 @@ bool VidIdleC::endwaitpass()
         }
         return false;
     }
+    // Loop ticked again before the last frames went out, with a row that can be played: the list
+    // goes round after all, in the state it is in (playing, or paused on its last item).
+    if (w.Loop_bt->isChecked() && w.failedloads < w.CSchedList->ListCount()) {
+        m_endWait = false;
+        const bool playing = PlayoutMedia::isPlaying() || PlayoutMedia::isDry();
+        Globals::get().videostate = playing ? QStringLiteral("PLAYING") : QStringLiteral("PAUSED");
+        return false;
+    }
     // The last items, however short, still get their item changes.
     reportdry();
     takeoverreached(PlayoutMedia::position());

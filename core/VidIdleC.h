@@ -43,6 +43,9 @@ public:
     // a new engine would, with nothing left over from the run before.
     void takeover();
 
+    // The end of the list has been reached: the engine waits for its last frames to go out.
+    bool listended() const { return m_endWait; }
+
     // Properties kept for the clocks.
     QString z;
     QString z3;

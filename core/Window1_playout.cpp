@@ -116,9 +116,13 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
             Automation::get().setautomation(CSchedList->Cell(currow, AutoString),
                                             g.currentmovieend);
         }
-        g.videostate = QStringLiteral("PLAYING");
-        if (!cueing) {
-            PlayoutMedia::play();
+        // The engine's loop restart leaves a station paused on the list's last item paused.
+        const bool keepPaused = !startEngine && sameText(g.videostate, "PAUSED");
+        if (!keepPaused) {
+            g.videostate = QStringLiteral("PLAYING");
+            if (!cueing) {
+                PlayoutMedia::play();
+            }
         }
         clearchecks(0);
         // Every start but the engine's own loop restart is carried by an engine: the running
@@ -127,7 +131,7 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
             startengine();
         }
         CSchedList->setCell(currow, Mark, QString(kOnAirMark));
-        showPauseButton(PAUSE_BT, false);
+        showPauseButton(PAUSE_BT, keepPaused);
         for (QWidget *shown : std::initializer_list<QWidget *>{PAUSE_BT,
                                                                Pauseend_bt,
                                                                STOP_BT,
@@ -207,8 +211,13 @@ void Window1::dopause(bool pause)
     Globals &g = Globals::get();
     // A station with no engine has nothing to pause or resume (stopped, or a start's first load
     // still on its way, which then sets playout going): either would leave it "PAUSED" or
-    // "PLAYING" with no engine to carry playout on.
-    if (!engineRunning()) {
+    // "PLAYING" with no engine to carry playout on. Nor has a stopped one whose engine has not
+    // ended yet; only the last item of a list that has reached its end is still paused and resumed.
+    if (!engineRunning() || (sameText(g.videostate, "STOPPED") && !g.mydvidle->listended())) {
+        return;
+    }
+    // A list whose last frame has gone out has nothing left to resume.
+    if (!pause && g.mydvidle->listended() && PlayoutMedia::position() >= PlayoutMedia::length()) {
         return;
     }
     if (pause) {

@@ -3,13 +3,14 @@
 // manual clock. After every step (and every frame of a clock advance) the station must hold:
 //   - at most one engine runs;
 //   - while the state is not "STOPPED", an engine runs or a load is in flight;
-//   - while playing, the program movie never runs dry when a row that can be played lies ahead;
+//   - while playing, the program movie never runs dry when a row that can be played lies ahead
+//     (before the end of the list is reached: rows added after it wait for the next start);
 // and at the end, once stopped:
 //   - every item that aired (a frame of it went out) has exactly one as-run record, in the order
 //     they aired, and nothing that never aired has one.
 // A failing walk is shrunk to the shortest list of its steps that still fails, printed with its
-// seed. TAVRODV_SESSION_SEEDS="first-last" runs those seeds instead of the fixed ones (the
-// benchmark script runs thousands).
+// seed. TAVRODV_SESSION_SEEDS="first-last" (or seeds and ranges apart by commas) runs those seeds
+// instead of the fixed ones (the benchmark script runs thousands).
 #include "core/Menubar2.h"
 #include "core/SameText.h"
 #include "core/VidIdleC.h"
@@ -577,8 +578,10 @@ std::optional<QString> SessionTest::invariants()
     if (!sameText(g.videostate, "STOPPED") && !engine && !w->loadinflight()) {
         return QStringLiteral("\"%1\" with no engine and no load in flight").arg(g.videostate);
     }
+    // Once the end of the list is reached (the engine waits for its last frames), rows added or
+    // loaded after it wait for the next start.
     if (sameText(g.videostate, "PLAYING") && g.activemovie && g.activemovie->isDry()
-        && !w->loadinflight() && playableAhead()) {
+        && !w->loadinflight() && !(g.mydvidle && g.mydvidle->listended()) && playableAhead()) {
         return QStringLiteral("the program ran dry at frame %1 with a row to play ahead")
             .arg(g.activemovie->TimeValue());
     }
@@ -657,10 +660,13 @@ TEST_F(SessionTest, RandomOperatorSessionsKeepTheStationOnAir)
 {
     std::vector<quint32> seeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     if (const QByteArray range = qgetenv("TAVRODV_SESSION_SEEDS"); !range.isEmpty()) {
-        const QList<QByteArray> ends = range.split('-');
         seeds.clear();
-        for (quint32 s = ends.value(0).toUInt(); s <= ends.value(ends.size() - 1).toUInt(); ++s) {
-            seeds.push_back(s);
+        for (const QByteArray &part : range.split(',')) {
+            const QList<QByteArray> ends = part.split('-');
+            for (quint32 s = ends.value(0).toUInt(); s <= ends.value(ends.size() - 1).toUInt();
+                 ++s) {
+                seeds.push_back(s);
+            }
         }
     }
     for (const quint32 seed : seeds) {
