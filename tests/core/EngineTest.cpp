@@ -371,3 +371,51 @@ TEST_F(EngineTest, ShowEndsIsWhenTheListWillEndFromTheFirstFrameAndEveryLoop)
     press(w->PAUSE_BT);
     EXPECT_EQ(w->Showends_lbl->text(), at(17));
 }
+
+// The pause and the loop around the end of the list, where the engine has reached the end and
+// waits for the last frames: each leaves the station in a state that the next step plays through.
+TEST_F(EngineTest, PauseAndLoopAtTheEndOfTheList)
+{
+    // A resume right after STOP, before the engine's next pass (a switch back with "Unpause"):
+    // nothing plays, and the engine ends.
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->CSchedList->setListIndex(0);
+    press(w->PLay_bt);
+    run(1000);
+    press(w->STOP_BT);
+    w->dopause(false);
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
+    run(100);
+    EXPECT_FALSE(engineRunning());
+
+    // Paused on the last item of a looped list: the loop restart appends the list again behind
+    // it, and the station stays paused until the operator resumes.
+    restart();
+    showWindow();
+    addClip("c1.dv"); // frames 1 to 75
+    w->Loop_bt->setChecked(true);
+    w->CSchedList->setListIndex(0);
+    press(w->PLay_bt);
+    run(1500);
+    press(w->PAUSE_BT);
+    run(3000);
+    EXPECT_EQ(Globals::get().videostate, "PAUSED");
+    EXPECT_EQ(position(), 38);
+    press(w->PAUSE_BT);
+    run(2000);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c1.dv@76"}));
+
+    // Loop ticked while the last item of an unlooped list plays: the list goes round after all.
+    restart();
+    showWindow();
+    addClip("c1.dv");
+    w->CSchedList->setListIndex(0);
+    press(w->PLay_bt);
+    run(1500);
+    ASSERT_TRUE(engineRunning() && Globals::get().mydvidle->listended());
+    press(w->Loop_bt);
+    run(2000);
+    EXPECT_EQ(Globals::get().videostate, "PLAYING");
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c1.dv@76"}));
+}

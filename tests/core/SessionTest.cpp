@@ -582,8 +582,14 @@ std::optional<QString> SessionTest::invariants()
     // loaded after it wait for the next start.
     if (sameText(g.videostate, "PLAYING") && g.activemovie && g.activemovie->isDry()
         && !w->loadinflight() && !(g.mydvidle && g.mydvidle->listended()) && playableAhead()) {
-        return QStringLiteral("the program ran dry at frame %1 with a row to play ahead")
-            .arg(g.activemovie->TimeValue());
+        return QStringLiteral("the program ran dry at frame %1 with a row to play ahead (row %2 "
+                              "\"%3\" of %4, mode %5, %6 items queued)")
+            .arg(g.activemovie->TimeValue())
+            .arg(w->currow)
+            .arg(w->curid)
+            .arg(w->CSchedList->ListCount())
+            .arg(g.curmode)
+            .arg(g.programitems.empty() ? 0 : 1);
     }
     return std::nullopt;
 }
