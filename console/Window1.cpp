@@ -1,5 +1,8 @@
 #include "console/Window1.h"
 
+#include "console/BoxOnlyCheckBox.h"
+#include "console/CaptionBelowButton.h"
+#include "console/CaptionFont.h"
 #include "console/Colorbar.h"
 #include "console/NearestFont.h"
 #include "console/audiometer.h"
@@ -75,6 +78,7 @@ void setIcon(BevelButton *button, const QPixmap &picture)
     }
 }
 
+template <typename T = BevelButton>
 BevelButton *bevel(QWidget *surface,
                    QWidget *parent,
                    const QString &caption,
@@ -82,8 +86,7 @@ BevelButton *bevel(QWidget *surface,
                    const QFont &font,
                    const QString &helpTag)
 {
-    auto *button =
-        place<BevelButton>(surface, parent, where.x(), where.y(), where.width(), where.height());
+    auto *button = place<T>(surface, parent, where.x(), where.y(), where.width(), where.height());
     button->setText(caption);
     button->setFont(font);
     button->setToolTip(helpTag);
@@ -98,6 +101,14 @@ checkBox(QWidget *surface, QWidget *parent, const QString &caption, QRect where,
         place<CheckBox>(surface, parent, where.x(), where.y(), where.width(), where.height());
     box->setText(caption);
     box->setFont(font);
+    return box;
+}
+
+// A check box too narrow for its caption: it shows its box, and a label beside it names it.
+CheckBox *boxOnly(QWidget *surface, QWidget *parent, const QString &caption, QRect where)
+{
+    auto *box = new BoxOnlyCheckBox(caption, parent);
+    box->setGeometry(QRect(parent->mapFrom(surface, where.topLeft()), where.size()));
     return box;
 }
 
@@ -162,6 +173,7 @@ Window1::Window1()
     // The menu bar sits above the designed surface.
     resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
     CreateControls();
+    fitCaptions(this);
     BindEvents();
     surface->installEventFilter(this);
     checktime.Action = [this] { checktime_Action(); };
@@ -261,6 +273,14 @@ void Window1::CreateControls()
                          .size = 14,
                          .align = Qt::AlignHCenter,
                          .multiLine = true});
+    // Each caption's place reaches into its value's: its text stops where the value's place starts,
+    // so a long value (a show end with its zone) never runs into it.
+    const std::pair<StaticText *, StaticText *> captioned[] = {
+        {StaticText2, TotalSchedTime}, {StaticText3, backtime_lbl}, {StaticText4, Showends_lbl}};
+    for (const auto &[caption, value] : captioned) {
+        const int overlap = caption->geometry().right() + 1 - value->geometry().left();
+        caption->setContentsMargins(0, 0, std::max(0, overlap), 0);
+    }
     BevelButton1 = bevel(w,
                          Placard2,
                          QStringLiteral("Reload"),
@@ -301,10 +321,9 @@ void Window1::CreateControls()
     Autotight_bt->hide();
     Autotight_bt->setEnabled(false);
     StaticText1 = label(w, Placard1, QString(), {375, 112, 28, 23}, {.color = Qt::white});
-    Loop_bt = checkBox(w, Placard1, QStringLiteral("Loop"), {489, 120, 20, 20}, system12);
-    Autoscroll_bt =
-        checkBox(w, Placard1, QStringLiteral("AutoScroll"), {553, 120, 19, 19}, system12);
-    Automode_bt = checkBox(w, Placard1, QStringLiteral("Auto Sched"), {395, 120, 20, 19}, system12);
+    Loop_bt = boxOnly(w, Placard1, QStringLiteral("Loop"), {489, 120, 20, 20});
+    Autoscroll_bt = boxOnly(w, Placard1, QStringLiteral("AutoScroll"), {553, 120, 19, 19});
+    Automode_bt = boxOnly(w, Placard1, QStringLiteral("Auto Sched"), {395, 120, 20, 19});
     noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 220, 21);
     noschedpop->addItems({QStringLiteral("Keep Playing Current"),
                           QStringLiteral("Reload Current Sched"),
@@ -359,12 +378,12 @@ void Window1::CreateControls()
                      {.size = 9, .color = QColor(56, 48, 41)});
     curiddis->hide();
 
-    PLay_bt = bevel(w,
-                    back,
-                    QStringLiteral("PLAY"),
-                    {11, 301, 60, 60},
-                    arial12,
-                    QStringLiteral("Play currently selected clip."));
+    PLay_bt = bevel<CaptionBelowButton>(w,
+                                        back,
+                                        QStringLiteral("PLAY"),
+                                        {11, 301, 60, 60},
+                                        arial12,
+                                        QStringLiteral("Play currently selected clip."));
     setIcon(PLay_bt, Pictures::playicon());
     PAUSE_BT = bevel(w,
                      back,
@@ -374,34 +393,35 @@ void Window1::CreateControls()
                      QStringLiteral("Pause playback / Unpause playback."));
     setIcon(PAUSE_BT, Pictures::pauseicon());
     PAUSE_BT->hide();
-    STOP_BT = bevel(w,
-                    back,
-                    QStringLiteral("STOP"),
-                    {302, 301, 60, 60},
-                    arial12,
-                    QStringLiteral("Stop Playback and go idle."));
+    STOP_BT = bevel<CaptionBelowButton>(w,
+                                        back,
+                                        QStringLiteral("STOP"),
+                                        {302, 301, 60, 60},
+                                        arial12,
+                                        QStringLiteral("Stop Playback and go idle."));
     setIcon(STOP_BT, Pictures::stopicon());
     STOP_BT->hide();
-    Jump_bt = bevel(w,
-                    back,
-                    QStringLiteral("JUMP"),
-                    {137, 301, 60, 60},
-                    arial12,
-                    QStringLiteral("Jump to selected cue and start playing."));
+    Jump_bt = bevel<CaptionBelowButton>(w,
+                                        back,
+                                        QStringLiteral("JUMP"),
+                                        {137, 301, 60, 60},
+                                        arial12,
+                                        QStringLiteral("Jump to selected cue and start playing."));
     setIcon(Jump_bt, Pictures::jumpicon());
-    Jpause_bt = bevel(w,
-                      back,
-                      QStringLiteral("CUE"),
-                      {74, 301, 60, 60},
-                      arial12,
-                      QStringLiteral("Cue up selected clip to first frame "));
+    Jpause_bt = bevel<CaptionBelowButton>(w,
+                                          back,
+                                          QStringLiteral("CUE"),
+                                          {74, 301, 60, 60},
+                                          arial12,
+                                          QStringLiteral("Cue up selected clip to first frame "));
     setIcon(Jpause_bt, Pictures::cueicon());
-    Pauseend_bt = bevel(w,
-                        back,
-                        QStringLiteral("PAUSE@END"),
-                        {204, 331, 92, 30},
-                        arial12,
-                        QStringLiteral("Toggle playback pause at the end of the current clip."));
+    Pauseend_bt = bevel<CaptionBelowButton>(
+        w,
+        back,
+        QStringLiteral("PAUSE@END"),
+        {204, 331, 92, 30},
+        arial12,
+        QStringLiteral("Toggle playback pause at the end of the current clip."));
     Pauseend_bt->setCheckable(true);
     Pauseend_bt->hide();
 
@@ -436,6 +456,11 @@ void Window1::BindEvents()
         QObject::connect(button, &QAbstractButton::pressed, button, [button, handler] {
             const QPoint at = button->mapFromGlobal(QCursor::pos());
             handler(at.x(), at.y());
+            // A press that hid its own button (STOP stops playout, which hides STOP) never gets
+            // the release: the button would stay down, and be drawn pressed when next shown.
+            if (!button->isVisible()) {
+                button->setDown(false);
+            }
         });
     };
     onPress(PLay_bt, [this](int x, int y) { return PLay_bt_MouseDown(x, y); });

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 #include "sync/autowin.h"
@@ -36,10 +37,16 @@ bool startAsRunWriter()
     return true;
 }
 
-// The automation panel (sync/autowin): shown, docked with its left edge at left.
-void showAutomationPanel(int left)
+// The automation panel (sync/autowin): shown beside the main window, its left edge 10 pixels right
+// of the main window's and its top level with it. Both are then moved, where needed, to stand whole
+// on the screen, title bars included: on a screen too narrow for the two side by side the panel
+// covers the main window's right part.
+void showAutomationPanel(Window1 &w)
 {
-    autowin::get().move(left, Window1::get().y());
+    keepOnScreen(&w);
+    autowin &panel = autowin::get();
+    panel.move(w.x() + w.width() + 10, w.y());
+    keepOnScreen(&panel);
 }
 
 // ---- Start-up's own steps ----
@@ -132,7 +139,7 @@ void setUpGridAndAutomation(Window1 &w)
         w.CSchedList->setColumnWidthActual(c.column, c.width);
     }
     w.resize(950, w.height());
-    showAutomationPanel(w.x() + w.width() + 10);
+    showAutomationPanel(w);
     const Automation &a = Automation::get();
     w.autosocket->connectToHost(a.autoaddress, static_cast<quint16>(a.autoport));
 }

@@ -1,5 +1,6 @@
 #include "editor/EdIOWin.h"
 
+#include "console/CaptionFont.h"
 #include "console/NearestFont.h"
 #include "console/SuperMovSlider.h"
 #include "console/Window1.h"
@@ -76,6 +77,7 @@ EdIOWin::EdIOWin(QWidget *parent)
     setFixedSize(434, 597);
     setModal(false);
     CreateControls();
+    fitCaptions(this);
     preview.setDisplay(MoviePlayer1);
     BindEvents();
     EdIOOK_bt_Open();

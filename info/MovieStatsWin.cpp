@@ -1,5 +1,6 @@
 #include "info/MovieStatsWin.h"
 
+#include "console/CaptionFont.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/media/EditableMovie.h"
@@ -113,6 +114,7 @@ MovieStatsWin::MovieStatsWin()
     BevelButton1 = new BevelButton(QStringLiteral("Refresh"), this);
     BevelButton1->setGeometry(11, 8, 101, 22);
     BevelButton1->setFocusPolicy(Qt::NoFocus);
+    fitCaptions(this);
 
     connect(TList, &QTreeWidget::itemSelectionChanged, this, [this] { TList_Change(); });
     connect(MList, &QTreeWidget::itemSelectionChanged, this, [this] { MList_Change(); });

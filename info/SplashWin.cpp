@@ -1,12 +1,13 @@
 #include "info/SplashWin.h"
 
+#include "BuildDate.h"
+#include "console/CaptionFont.h"
 #include "core/App.h"
 #include "core/Menubar2.h"
 #include "core/Pictures.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFileInfo>
+#include <QDate>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -79,14 +80,15 @@ SplashWin::SplashWin()
     StaticText1->setAttribute(Qt::WA_TransparentForMouseEvents);
     StaticText2->setAttribute(Qt::WA_TransparentForMouseEvents);
     Event_Open();
+    fitCaptions(this);
 }
 
 void SplashWin::Event_Open()
 {
-    // The program's build date: its file was written when it was built. The data folder's date
-    // would follow every file the program writes there.
-    const QFileInfo program(QCoreApplication::applicationFilePath());
-    StaticText1->setText(QLocale().toString(program.lastModified().date(), QLocale::ShortFormat));
+    // The day the program was built, as the build wrote it in: not the date of a file, which
+    // changes when the file is copied or written.
+    const QDate built = QDate::fromString(QStringLiteral(TAVRODV_BUILD_DATE), Qt::ISODate);
+    StaticText1->setText(QLocale().toString(built, QLocale::ShortFormat));
     StaticText2->setText(QStringLiteral("v%1.%2.%3")
                              .arg(App::MajorVersion)
                              .arg(App::MinorVersion)

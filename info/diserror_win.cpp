@@ -4,11 +4,33 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 diserror_win *g_window = nullptr;
+
+// Rows as high as their text wrapped in the width of its column.
+class WrappedRows : public QStyledItemDelegate
+{
+public:
+    explicit WrappedRows(QTreeWidget *list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inColumn = option;
+        // The style wraps only within a valid rectangle; the height it finds.
+        inColumn.rect = QRect(0, 0, m_list->columnWidth(index.column()), 1);
+        return QStyledItemDelegate::sizeHint(inColumn, index);
+    }
+
+private:
+    QTreeWidget *m_list;
+};
 } // namespace
 
 diserror_win &diserror_win::get()
@@ -43,10 +65,19 @@ diserror_win::diserror_win()
     ListBox1->setRootIsDecorated(false);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A report longer than its column wraps onto more lines, its row growing to hold them.
+    ListBox1->setWordWrap(true);
+    ListBox1->setUniformRowHeights(false);
+    ListBox1->setTextElideMode(Qt::ElideNone);
+    ListBox1->setItemDelegate(new WrappedRows(ListBox1));
     ListBox1->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     ListBox1->header()->resizeSection(0, 150);
     ListBox1->header()->setStretchLastSection(true);
     ListBox1->header()->setSectionsMovable(false);
+    // A column that grows or shrinks with the window wraps its rows anew.
+    connect(ListBox1->header(), &QHeaderView::sectionResized, ListBox1, [this] {
+        ListBox1->doItemsLayout();
+    });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ListBox1);

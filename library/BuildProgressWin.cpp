@@ -1,5 +1,7 @@
 #include "library/BuildProgressWin.h"
 
+#include "console/CaptionFont.h"
+
 #include <QLabel>
 
 namespace {
@@ -34,6 +36,7 @@ BuildProgressWin::BuildProgressWin()
     ProgressBar1->setGeometry(11, 64, 413, 20);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
+    fitCaptions(this);
     ++made();
 }
 

@@ -1,6 +1,7 @@
 #include "library/clipselect.h"
 
 #include "console/CGridSort.h"
+#include "console/CaptionFont.h"
 #include "console/NearestFont.h"
 #include "console/SuperMovSlider.h"
 #include "console/Window1.h"
@@ -8,6 +9,7 @@
 #include "core/Pictures.h"
 #include "library/ClipFolders.h"
 #include "platform/DialogService.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/Movie.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
@@ -81,6 +83,7 @@ clipselect::clipselect(QWidget *parent)
     setMinimumSize(223, 64);
     setMaximumSize(600, 32000);
     CreateControls();
+    fitCaptions(this);
     BindEvents();
     filelist->Event_Open();
     LiveSrc_pop_Open();
@@ -203,6 +206,7 @@ void clipselect::ShowWithin(QWidget *parent)
     const int left =
         frame.left() - width() >= screenLeft ? frame.left() - width() : frame.right() + 1;
     move(left, y());
+    keepOnScreen(this); // on a narrow screen it covers part of the main window
     show();
 }
 

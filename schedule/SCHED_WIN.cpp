@@ -1,5 +1,6 @@
 #include "schedule/SCHED_WIN.h"
 
+#include "console/CaptionFont.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
@@ -79,6 +80,7 @@ SCHED_WIN::SCHED_WIN(QWidget *parent)
     setFixedSize(209, 428);
     setModal(false);
     CreateControls();
+    fitCaptions(this);
 }
 
 void SCHED_WIN::CreateControls()

@@ -1,5 +1,6 @@
 #include "settings/EasySetupWin.h"
 
+#include "console/CaptionFont.h"
 #include "core/Globals.h"
 #include "core/Pictures.h"
 #include "sync/Automation.h"
@@ -86,6 +87,7 @@ EasySetupWin::EasySetupWin()
     PushButton2->setGeometry(214, 305, 80, 20);
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
+    fitCaptions(this);
 }
 
 void EasySetupWin::PushButton1_Action()

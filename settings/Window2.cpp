@@ -1,5 +1,6 @@
 #include "settings/Window2.h"
 
+#include "console/CaptionFont.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
@@ -88,6 +89,8 @@ Window2::Window2(QWidget *parent)
     Separator1->setGeometry(11, 98, 386, 9);
     PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
     PushButton2->setGeometry(11, 253, 69, 20);
+
+    fitCaptions(this);
 
     // The operator's choices; choices made by code call the handlers themselves (choose).
     connect(PopupMenu1, &QComboBox::activated, this, [this] { PopupMenu1_Change(); });

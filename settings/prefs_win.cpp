@@ -1,5 +1,6 @@
 #include "settings/prefs_win.h"
 
+#include "console/CaptionFont.h"
 #include "console/Window1.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
@@ -156,6 +157,7 @@ prefs_win::prefs_win()
     connect(PushButton1, &QPushButton::clicked, this, [this] { PushButton1_Action(); });
     connect(PushButton2, &QPushButton::clicked, this, [this] { PushButton2_Action(); });
     SWlabels_list1_Open();
+    fitCaptions(this);
 }
 
 void prefs_win::CreatePages()
@@ -461,9 +463,8 @@ bool prefs_win::putsettings()
 
     g.gridfontsize = EasyPrefs::numberFromText(fontpop->currentText());
     prefs.SetPrefNumber(QStringLiteral("Font Size"), g.gridfontsize);
-    QFont gridFont = main.CSchedList->font();
-    gridFont.setPointSize(g.gridfontsize);
-    main.CSchedList->setFont(gridFont);
+    // The size as start-up gives it (the grid counts it in pixels); its rows grow with it.
+    main.CSchedList->setTextSize(g.gridfontsize);
     main.sizecolumns(); // before the automation setting changes: it lays out for the old one
     g.asrunformat = asrunpop->currentText();
     prefs.SetPrefString(QStringLiteral("AsRun Format"), g.asrunformat);

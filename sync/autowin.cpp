@@ -1,5 +1,6 @@
 #include "sync/autowin.h"
 
+#include "console/CaptionFont.h"
 #include "console/ColorBT.h"
 #include "console/NearestFont.h"
 #include "console/Window1.h"
@@ -23,6 +24,10 @@ const QColor kLampUp(0, 255, 0);
 const QColor kLampDown(255, 0, 0);
 const QColor kOnColor(0, 205, 0);
 const QColor kOffColor(237, 0, 46);
+// The selected inputs in the colours of a tally, red on program and green on preview, dark enough
+// for a white caption to read at a glance and for the button to stand out from the others.
+const QColor kProgramTally(200, 0, 0);
+const QColor kPreviewTally(0, 120, 0);
 
 QFont smallFont()
 {
@@ -69,6 +74,15 @@ ColorBT *colorButton(QWidget *parent,
     button->ontext = ontext;
     button->offtext = offtext;
     return button;
+}
+
+// The look of a selected (down) input button; an input not selected keeps the platform's look.
+void showSelectionIn(BevelButton *button, const QColor &tally)
+{
+    button->setStyleSheet(
+        QStringLiteral("QPushButton:checked { background-color: %1; color: white; "
+                       "border: 2px solid black; border-radius: 3px; }")
+            .arg(tally.name()));
 }
 
 // One button of a group down, the others up; none when index is outside the group.
@@ -128,6 +142,7 @@ autowin::autowin()
         Switch_bt_Open(i);
     }
     AutoOnOff_Open();
+    fitCaptions(this);
 }
 
 autowin::~autowin()
@@ -231,10 +246,12 @@ void autowin::CreateControls()
         auto *program = place<BevelButton>(this, left, top, 125, 50, normal);
         program->setText(QStringLiteral("Input ") + QString::number(i + 1));
         program->setCheckable(true);
+        showSelectionIn(program, kProgramTally);
         Switch_bt.append(program);
         auto *preview = place<BevelButton>(this, left, top + 50, 125, 25, normal);
         preview->setText(QStringLiteral("Preview #") + QString::number(i + 1));
         preview->setCheckable(true);
+        showSelectionIn(preview, kPreviewTally);
         Preview_bt.append(preview);
     }
 

@@ -317,6 +317,39 @@ TEST_F(Window1Test, TheWindowManagersCloseQuitsAsFileQuitAfterAQuestionWhileOnAi
     }
 }
 
+TEST_F(Window1Test, ATransportButtonIsDrawnReleasedAfterAClick)
+{
+    Window1 &window = shown();
+
+    struct Case
+    {
+        const char *name;
+        QPushButton *button;
+    };
+
+    const Case cases[] = {
+        {"PLAY", window.PLay_bt},
+        {"CUE", window.Jpause_bt},
+        {"JUMP", window.Jump_bt},
+        {"PAUSE", window.PAUSE_BT},
+        {"STOP", window.STOP_BT}, // stopping hides it while it is held
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.button->show(); // as playout shows the buttons of a running station
+        // Through the window, as the platform delivers it: the release goes where the press went.
+        const QPoint centre = c.button->mapTo(&window, c.button->rect().center());
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centre);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(c.button->isDown());
+
+        c.button->show(); // the next time playout shows it
+        const QImage shown = c.button->grab().toImage();
+        c.button->setDown(false);
+        EXPECT_EQ(shown, c.button->grab().toImage()) << "drawn as a released button";
+    }
+}
+
 TEST_F(Window1Test, DraggingRowsKeepsTheCurrentRowOnItsItem)
 {
     Window1 &window = shown();

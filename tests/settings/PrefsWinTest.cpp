@@ -6,12 +6,14 @@
 #include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
 #include "settings/NetworkAddress.h"
+#include "settings/Window2.h"
 #include "settings/prefs_win.h"
 #include "sync/Automation.h"
 #include "tests/core/PrefsFile.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
@@ -20,6 +22,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -188,7 +192,7 @@ TEST_F(PrefsWinTest, OkStoresEveryKeyInItsOrderAndAppliesTheMainWindow)
     EXPECT_EQ(a.switchlabels[1], QStringLiteral("Cam 1"));
     Window1 &w = Window1::get();
     EXPECT_EQ(w.recon.mode(), Timer::ModeMultiple); // the relay address changed
-    EXPECT_EQ(w.CSchedList->font().pointSize(), 18);
+    EXPECT_EQ(w.CSchedList->TextSize(), 18);
     EXPECT_EQ(w.CSchedList->ColumnWidthActual(5), 5 * 18); // the columns were laid out again
     EXPECT_EQ(w.Rectangle1->FillColor(), QColor(10, 20, 30));
     EXPECT_EQ(w.autosocket->state(), QAbstractSocket::UnconnectedState);
@@ -202,6 +206,28 @@ TEST_F(PrefsWinTest, OkStoresEveryKeyInItsOrderAndAppliesTheMainWindow)
     EXPECT_EQ(again.chswpositioned->currentText(), QStringLiteral("5"));
     again.PushButton1->click();
     EXPECT_EQ(readPrefsFile(), fileOf(expected));
+}
+
+TEST_F(PrefsWinTest, OkKeepsTheGridsTextSizeAndItsRowsGrowWithALargerOne)
+{
+    CustomCellListbox *grid = Window1::get().CSchedList;
+    grid->setTextSize(12); // as start-up leaves it for "Font Size" 12
+    const QString startFont = grid->font().toString();
+    const int startRow = grid->rowHeight;
+    for (int i = 0; i < 2; ++i) {
+        open();
+        QTest::mouseClick(prefs_win::get().PushButton1, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid->font().toString(), startFont);
+        EXPECT_EQ(grid->rowHeight, startRow);
+    }
+
+    prefs_win &p = open();
+    p.fontpop->setCurrentText(QStringLiteral("18"));
+    QTest::mouseClick(p.PushButton1, Qt::LeftButton);
+    EXPECT_EQ(QFontInfo(grid->font()).pixelSize(), 18);
+    EXPECT_GE(grid->rowHeight, QFontMetrics(grid->font()).height()) << "rows hold their text";
+    EXPECT_GT(grid->rowHeight, startRow);
 }
 
 TEST_F(PrefsWinTest, CancelLeavesAllButTheLevelAndAConfirmedColour)
@@ -549,10 +575,33 @@ TEST_F(PrefsWinTest, TheLevelStoredIsTheLevelOfEveryLaterOutputSetUp)
     EXPECT_EQ(EasyPrefs::get().GetPrefString(QStringLiteral("AudioLevel"), {}),
               QStringLiteral("148"));
 
-    for (const char *standard : {"NTSC", "PAL"}) {
-        SCOPED_TRACE(standard);
-        w.setvideostandard(QString::fromLatin1(standard));
+    const struct
+    {
+        const char *setUp;
+        std::function<void()> run;
+    } setUps[] = {
+        {"NTSC", [&w] { w.setvideostandard(QStringLiteral("NTSC")); }},
+        {"PAL", [&w] { w.setvideostandard(QStringLiteral("PAL")); }},
+        {"Configure Output, OK",
+         [&w] {
+             w._MenuSetOutput_Action();
+             Window2 *dialog = nullptr;
+             for (QWidget *window : QApplication::topLevelWidgets()) {
+                 if (auto *found = qobject_cast<Window2 *>(window); found && found->isVisible()) {
+                     dialog = found;
+                 }
+             }
+             ASSERT_NE(dialog, nullptr);
+             QTest::mouseClick(dialog->PushButton1, Qt::LeftButton);
+         }},
+    };
+
+    for (const auto &s : setUps) {
+        SCOPED_TRACE(s.setUp);
+        const EditableMovie *before = g.activemovie.get();
+        s.run();
         ASSERT_TRUE(g.activemovie);
+        EXPECT_NE(g.activemovie.get(), before) << "a new program movie";
         EXPECT_EQ(g.activemovie->VolumeMBS(), 148);
     }
     g.m_oVOUT->Cease();

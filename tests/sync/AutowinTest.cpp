@@ -8,8 +8,12 @@
 #include "tests/sync/AutomationFixture.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
 
 class AutowinTest : public AutomationTest
 {
@@ -206,6 +210,75 @@ TEST_F(AutowinTest, ClosingDropsThePanelAndTheModuleKeepsItsState)
     EXPECT_EQ(again.nexttimedis->text(), "00:00:00.00");
 }
 
+namespace {
+// The contrast of two colours as the WCAG measure it: 1 (none) to 21 (black on white).
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A button as drawn: its fill (inside its border, off the caption) and the caption pixel that
+// stands out most from it.
+struct Look
+{
+    QColor fill;
+    double captionContrast = 1;
+};
+
+Look lookOf(QWidget *button)
+{
+    const QImage image = button->grab().toImage();
+    Look look;
+    look.fill = image.pixelColor(6, image.height() / 2);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 8; x < image.width() - 8; ++x) {
+            look.captionContrast =
+                std::max(look.captionContrast, contrast(look.fill, image.pixelColor(x, y)));
+        }
+    }
+    return look;
+}
+} // namespace
+
+TEST_F(AutowinTest, TheSelectedInputsStandOutInTallyColours)
+{
+    connectLink();
+    autowin &panel = autowin::get();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+
+    struct Case
+    {
+        const char *group;
+        QVector<BevelButton *> buttons;
+    };
+
+    const Case cases[] = {{"program", panel.Switch_bt}, {"preview", panel.Preview_bt}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.group);
+        press(c.buttons[2]);
+        ASSERT_TRUE(c.buttons[2]->isChecked());
+        const Look selected = lookOf(c.buttons[2]);
+        const Look other = lookOf(c.buttons[5]);
+        EXPECT_GE(contrast(selected.fill, other.fill), 3.0)
+            << "fills " << selected.fill.name().toStdString() << " and "
+            << other.fill.name().toStdString();
+        EXPECT_GE(selected.captionContrast, 4.5);
+    }
+    // Program and preview in different colours, the usual red and green of a tally.
+    const QColor program = lookOf(panel.Switch_bt[2]).fill;
+    const QColor preview = lookOf(panel.Preview_bt[2]).fill;
+    EXPECT_GT(program.red(), 2 * program.green());
+    EXPECT_GT(preview.green(), 2 * preview.red());
+}
+
 TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects)
 {
     QDir().mkpath(home() + "/clips");
@@ -227,7 +300,12 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     ASSERT_TRUE(autowin::exists());
     autowin &panel = autowin::get();
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.x(), w->x() + w->width() + 10);
+    // Beside the main window, moved whole onto a screen too narrow for the two side by side.
+    const QRect screen = panel.screen()->availableGeometry();
+    EXPECT_EQ(
+        panel.x(),
+        std::min(w->x() + w->width() + 10, screen.right() + 1 - panel.frameGeometry().width()));
+    EXPECT_EQ(panel.y(), w->y());
     EXPECT_EQ(panel.Switch_bt[2]->text(), "Camera 3");
     EXPECT_EQ(panel.Switch_bt[3]->text(), "Input #4");
     EXPECT_EQ(panel.AutoOnOff->filltext, "Automation On");

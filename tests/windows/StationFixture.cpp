@@ -26,7 +26,7 @@ QString StationFixture::clipRoot() const
     return home() + QStringLiteral("/clips");
 }
 
-Window1 &StationFixture::startUp(const QStringList &more)
+Window1 &StationFixture::startUp(const QStringList &more, const QString &standard)
 {
     QDir().mkpath(clipRoot());
     writePrefsFile(QStringList{QStringLiteral("Clip Base Path"),
@@ -34,11 +34,11 @@ Window1 &StationFixture::startUp(const QStringList &more)
                                QStringLiteral("Schedule Base Path"),
                                clipRoot(),
                                QStringLiteral("Clip Video Standard"),
-                               QStringLiteral("PAL"),
+                               standard,
                                QStringLiteral("Output Device"),
                                QStringLiteral("Firewire"),
                                QStringLiteral("Output Format"),
-                               QStringLiteral("Apple Firewire PAL"),
+                               QStringLiteral("Apple Firewire ") + standard,
                                QStringLiteral("Relay IP"),
                                QStringLiteral("127.0.0.1")}
                    + more);

@@ -11,16 +11,17 @@
 class QWidget;
 
 // A station started as the program starts: a preferences file with both roots in the test's home,
-// PAL over Firewire, then the application object and the start-up sequence on the manual clock up
-// to the shown main window.
-// Windows are opened as the operator opens them (menu items, buttons) and found by their class.
+// PAL (or NTSC) over Firewire, then the application object and the start-up sequence on the manual
+// clock up to the shown main window. Windows are opened as the operator opens them (menu items,
+// buttons) and found by their class.
 class StationFixture : public TavroTest
 {
 protected:
     void TearDown() override;
 
-    // Starts the program; more holds further preference keys and values.
-    Window1 &startUp(const QStringList &more = {});
+    // Starts the program; more holds further preference keys and values; standard is "PAL" or
+    // "NTSC".
+    Window1 &startUp(const QStringList &more = {}, const QString &standard = QStringLiteral("PAL"));
 
     // Lets deferred deletions and queued calls run.
     static void settle();

@@ -1,0 +1,220 @@
+#include "console/CaptionFont.h"
+
+#include "console/BoxOnlyCheckBox.h"
+#include "console/CaptionBelowButton.h"
+#include "console/CaptionWrapStyle.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QVariant>
+
+namespace {
+// Dynamic properties a fitted control carries: the font the program asked for, the font given
+// and the caption and place it was fitted to.
+constexpr const char *kAskedFont = "tavrodv.askedFont";
+constexpr const char *kGivenFont = "tavrodv.givenFont";
+constexpr const char *kFittedTo = "tavrodv.fittedTo";
+
+// Never smaller than this many pixels, nor than this part of the asked size.
+constexpr int kFloorPixels = 8;
+constexpr double kFloorPart = 2.0 / 3.0;
+
+CaptionPlace buttonPlace(const QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    const int wrap =
+        dynamic_cast<const CaptionWrapStyle *>(button->style()) ? int(Qt::TextWordWrap) : 0;
+    if (qobject_cast<const QCheckBox *>(button)) {
+        return {text,
+                button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button),
+                Qt::AlignLeft | Qt::AlignVCenter | wrap};
+    }
+    if (qobject_cast<const QRadioButton *>(button)) {
+        return {text,
+                button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button),
+                Qt::AlignLeft | Qt::AlignVCenter | wrap};
+    }
+    QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    if (!button->icon().isNull()) {
+        room.setLeft(room.left() + button->iconSize().width() + 4);
+    }
+    return {text, room, Qt::AlignCenter};
+}
+
+int pixelSizeOf(const QFont &font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+// A check box or radio button whose caption runs past its place but whose place holds two lines
+// wraps its caption.
+void wrapWhereThereIsRoom(QWidget *control)
+{
+    const bool boxed = qobject_cast<QCheckBox *>(control) || qobject_cast<QRadioButton *>(control);
+    if (!boxed || dynamic_cast<BoxOnlyCheckBox *>(control)
+        || dynamic_cast<CaptionWrapStyle *>(control->style())) {
+        return;
+    }
+    const CaptionPlace place = captionPlace(control);
+    if (!captionFits(control->font(), place)
+        && place.room.height() >= 2 * QFontMetrics(control->font()).lineSpacing()) {
+        control->setStyle(CaptionWrapStyle::instance());
+    }
+}
+
+void fit(QWidget *control)
+{
+    wrapWhereThereIsRoom(control);
+    const CaptionPlace place = captionPlace(control);
+    const QString fittedTo = QStringLiteral("%1\x1f%2,%3,%4,%5")
+                                 .arg(place.text)
+                                 .arg(place.room.x())
+                                 .arg(place.room.y())
+                                 .arg(place.room.width())
+                                 .arg(place.room.height());
+    const QVariant given = control->property(kGivenFont);
+    // A font the program set since the last fit is the one it asks for now.
+    const bool fontMoved = given.isValid() && given.value<QFont>() != control->font();
+    if (!fontMoved && control->property(kFittedTo).toString() == fittedTo) {
+        return;
+    }
+    const QVariant asked = control->property(kAskedFont);
+    const QFont askedFont = asked.isValid() && !fontMoved ? asked.value<QFont>() : control->font();
+    const QFont font = fittingFont(askedFont, place);
+    if (font != control->font()) {
+        control->setFont(font);
+    }
+    control->setProperty(kAskedFont, askedFont);
+    control->setProperty(kGivenFont, control->font());
+    // Fitted to the place as the new font lays it out.
+    const CaptionPlace now = captionPlace(control);
+    control->setProperty(kFittedTo,
+                         QStringLiteral("%1\x1f%2,%3,%4,%5")
+                             .arg(now.text)
+                             .arg(now.room.x())
+                             .arg(now.room.y())
+                             .arg(now.room.width())
+                             .arg(now.room.height()));
+}
+
+// Fits a control again before it paints a changed caption or after it changed size.
+class CaptionFitter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::Resize) {
+            fit(static_cast<QWidget *>(watched));
+        }
+        return false;
+    }
+};
+} // namespace
+
+CaptionPlace captionPlace(const QWidget *control)
+{
+    if (auto *label = qobject_cast<const QLabel *>(control)) {
+        if (label->textFormat() == Qt::RichText) {
+            return {};
+        }
+        const int margin = label->margin();
+        const int wrap = label->wordWrap() ? int(Qt::TextWordWrap) : 0;
+        return {label->text(),
+                label->contentsRect().adjusted(margin, margin, -margin, -margin),
+                int(label->alignment()) | wrap};
+    }
+    if (dynamic_cast<const BoxOnlyCheckBox *>(control)) {
+        return {};
+    }
+    if (auto *below = dynamic_cast<const CaptionBelowButton *>(control)) {
+        QString text = below->text();
+        text.remove(QLatin1Char('&'));
+        return {text, below->captionRect(), Qt::AlignHCenter | Qt::AlignTop};
+    }
+    if (auto *button = qobject_cast<const QAbstractButton *>(control)) {
+        return buttonPlace(button);
+    }
+    if (auto *group = qobject_cast<const QGroupBox *>(control)) {
+        return {group->title(), group->rect().adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignTop};
+    }
+    return {};
+}
+
+bool captionFits(const QFont &font, const CaptionPlace &place)
+{
+    if (place.text.isEmpty()) {
+        return true;
+    }
+    const QFontMetrics metrics(font);
+    int width = 0;
+    int lines = 0;
+    if (place.flags & Qt::TextWordWrap) {
+        const QRect laid = metrics.boundingRect(place.room, place.flags, place.text);
+        width = laid.width();
+        lines = std::max(1, (laid.height() + metrics.leading()) / metrics.lineSpacing());
+    } else {
+        const QStringList all = place.text.split(QLatin1Char('\n'));
+        for (const QString &line : all) {
+            width = std::max(width, metrics.horizontalAdvance(line));
+        }
+        lines = int(all.size());
+    }
+    QString ink = place.text;
+    ink.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const int height =
+        (lines - 1) * metrics.lineSpacing() + metrics.tightBoundingRect(ink).height();
+    return width <= place.room.width() && height <= place.room.height();
+}
+
+QFont fittingFont(const QFont &font, const CaptionPlace &place)
+{
+    if (captionFits(font, place)) {
+        return font;
+    }
+    QFont narrow = font;
+    for (const int stretch : {int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+        narrow.setStretch(stretch);
+        if (captionFits(narrow, place)) {
+            return narrow;
+        }
+    }
+    const int size = pixelSizeOf(font);
+    const int floor = std::max(kFloorPixels, int(size * kFloorPart));
+    for (int pixels = size - 1; pixels >= floor; --pixels) {
+        narrow.setPixelSize(pixels);
+        if (captionFits(narrow, place)) {
+            return narrow;
+        }
+    }
+    return narrow;
+}
+
+void fitCaptions(QWidget *window)
+{
+    auto *fitter = new CaptionFitter(window);
+    const QList<QWidget *> controls = window->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        if (control->window() != window || captionPlace(control).room.isNull()) {
+            continue;
+        }
+        fit(control);
+        control->installEventFilter(fitter);
+    }
+}
