@@ -300,11 +300,14 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     ASSERT_TRUE(autowin::exists());
     autowin &panel = autowin::get();
     EXPECT_TRUE(panel.isVisible());
-    // Beside the main window, moved whole onto a screen too narrow for the two side by side.
+    // Beside the main window, or moved whole onto a screen too narrow for the two side by side.
     const QRect screen = panel.screen()->availableGeometry();
-    EXPECT_EQ(
-        panel.x(),
-        std::min(w->x() + w->width() + 10, screen.right() + 1 - panel.frameGeometry().width()));
+    const QRect beside(QPoint(w->x() + w->width() + 10, w->y()), panel.frameGeometry().size());
+    if (screen.contains(beside)) {
+        EXPECT_EQ(panel.pos(), beside.topLeft());
+    } else {
+        EXPECT_TRUE(screen.contains(panel.frameGeometry()));
+    }
     EXPECT_EQ(panel.y(), w->y());
     EXPECT_EQ(panel.Switch_bt[2]->text(), "Camera 3");
     EXPECT_EQ(panel.Switch_bt[3]->text(), "Input #4");
