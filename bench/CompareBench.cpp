@@ -10,7 +10,8 @@
 // boundary. With --memory-minutes N, this program then plays for N minutes with its monitor shown
 // and its resident memory is printed each minute.
 //
-//   tavrodv_bench_compare [--seconds 120] [--rounds 3] [--memory-minutes 0]
+//   tavrodv_bench_compare [--seconds 120] [--rounds 3] [--memory-minutes 0] [--ours-only]
+//                         [--keep FOLDER (this program's streams kept there)]
 #include "tests/media/FramePattern.h"
 
 #include <QCoreApplication>
@@ -44,24 +45,43 @@ constexpr qint64 kFrameNs = 40000000;
 constexpr int kWarmUpSeconds = 5;
 constexpr quint16 kRelayPort = 2115; // the program's relay port
 
+// What a frame's bands say: clip x 128 + frame. The 16 bands hold 48 clips of under 128 frames
+// (FramePattern's clip x 2048 would overflow them past clip 31).
+constexpr int kFramesACode = 128;
+
+int codeOf(int clip, int frame)
+{
+    return clip * kFramesACode + frame;
+}
+
 struct Options
 {
     int seconds = 120;
     int rounds = 3;
     int memoryMinutes = 0;
+    bool oursOnly = false; // this program alone, without the others
+    QString keep;          // a folder to keep this program's streams in
 };
 
 Options options(const QStringList &arguments)
 {
     Options o;
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
-        const int value = arguments[i + 1].toInt();
-        if (arguments[i] == QLatin1String("--seconds")) {
-            o.seconds = value;
-        } else if (arguments[i] == QLatin1String("--rounds")) {
-            o.rounds = value;
-        } else if (arguments[i] == QLatin1String("--memory-minutes")) {
-            o.memoryMinutes = value;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &name = arguments[i];
+        const QString value = arguments.value(i + 1);
+        if (name == QLatin1String("--ours-only")) {
+            o.oursOnly = true;
+            continue;
+        }
+        ++i;
+        if (name == QLatin1String("--seconds")) {
+            o.seconds = value.toInt();
+        } else if (name == QLatin1String("--rounds")) {
+            o.rounds = value.toInt();
+        } else if (name == QLatin1String("--memory-minutes")) {
+            o.memoryMinutes = value.toInt();
+        } else if (name == QLatin1String("--keep")) {
+            o.keep = value;
         }
     }
     return o;
@@ -219,7 +239,7 @@ bool makeClip(const QString &path, int clip, int frames)
                                          "geq=lum='16+219*mod(floor((%2+N)/pow(2,X)),2)',"
                                          "scale=720:64:flags=neighbor,format=yuv420p")
                               .arg(seconds)
-                              .arg(FramePattern::code(clip, 0));
+                              .arg(codeOf(clip, 0));
     QStringList args{QStringLiteral("-f"),
                      QStringLiteral("lavfi"),
                      QStringLiteral("-i"),
@@ -261,7 +281,7 @@ struct Setup
             }
             paths << path;
             for (int f = 0; f < frames; ++f) {
-                list.push_back(FramePattern::code(c + 1, f));
+                list.push_back(codeOf(c + 1, f));
             }
             const QString seconds = QString::number(frames / 25.0);
             QStringList fields(20);
@@ -375,6 +395,7 @@ struct StreamCheck
     qint64 skipped = 0;        // frames that never went out after the start
     qint64 repeated = 0;
     qint64 foreign = 0;
+    qint64 jumps = 0;  // frames from elsewhere in the list: the list was started again
     QStringList skips; // the first few: how many, and when in the stream
 
     QString text() const
@@ -383,14 +404,15 @@ struct StreamCheck
             return QStringLiteral("the list's first clip never went out");
         }
         return QStringLiteral("%1 frames in order across %2 boundaries; %3 skipped at the start, "
-                              "%4 after%5; %6 repeated, %7 foreign")
+                              "%4 after%5; %6 repeated, %7 foreign, %8 jumps")
             .arg(right)
             .arg(boundaries)
             .arg(skippedAtStart)
             .arg(skipped)
             .arg(skips.isEmpty() ? QString() : QStringLiteral(" (") + skips.join(u", ") + u')')
             .arg(repeated)
-            .arg(foreign);
+            .arg(foreign)
+            .arg(jumps);
     }
 };
 
@@ -412,7 +434,7 @@ StreamCheck checkStream(const QString &path, const std::vector<int> &list)
     const std::vector<int> decoded = FramePattern::read(path, 576);
     // From the first frame of the list's first clip that went out: frames before it are skipped.
     auto at = std::find_if(decoded.begin(), decoded.end(), [&](int code) {
-        return code >= list.front() && code < list.front() + 2048;
+        return code >= list.front() && code < list.front() + kFramesACode;
     });
     if (at == decoded.end()) {
         return check;
@@ -435,19 +457,30 @@ StreamCheck checkStream(const QString &path, const std::vector<int> &list)
             while (k < 50 && code != list[(expected + k) % list.size()]) {
                 ++k;
             }
+            const QString when = QString::number((at - decoded.begin()) / 25.0);
             if (k < 50) {
                 if (check.skips.size() < 10) {
-                    check.skips
-                        << QStringLiteral("%1 at %2 s").arg(k).arg((at - decoded.begin()) / 25.0);
+                    check.skips << QStringLiteral("%1 at %2 s").arg(k).arg(when);
                 }
                 check.skipped += qint64(k);
                 expected += k + 1;
+                ++check.right;
+            } else if (const auto where = std::find(list.begin(), list.end(), code);
+                       where != list.end()) {
+                ++check.jumps;
+                if (check.skips.size() < 10) {
+                    check.skips << QStringLiteral("a jump to clip %1 frame %2 at %3 s")
+                                       .arg(code / kFramesACode)
+                                       .arg(code % kFramesACode)
+                                       .arg(when);
+                }
+                expected = size_t(where - list.begin()) + 1;
                 ++check.right;
             } else {
                 ++check.foreign;
             }
         }
-        check.boundaries += previous >= 0 && code / 2048 != previous / 2048;
+        check.boundaries += previous >= 0 && code / kFramesACode != previous / kFramesACode;
         previous = code;
     }
     return check;
@@ -521,7 +554,13 @@ public:
         result.framesDrained = drain.frames();
         if (who.ours) {
             result.check = checkStream(keep, m_setup.list);
-            QFile::remove(keep);
+            if (m_options.keep.isEmpty()
+                || !QFile::rename(
+                    keep,
+                    QDir(m_options.keep)
+                        .filePath(QStringLiteral("%1-%2.dv").arg(who.name).arg(round)))) {
+                QFile::remove(keep);
+            }
         }
         return result;
     }
@@ -656,6 +695,9 @@ int main(int argc, char **argv)
     int oursRuns = 0;
     for (int round = 1; round <= o.rounds; ++round) {
         for (const Contender &who : contenders) {
+            if (o.oursOnly && !who.ours) {
+                continue;
+            }
             const Run r = bench.run(who, round);
             if (!r.failed) {
                 cpu[QString::fromLatin1(who.name)].push_back(r.cpuPercent);
@@ -669,6 +711,7 @@ int main(int argc, char **argv)
                 ours.skipped += r.check->skipped;
                 ours.repeated += r.check->repeated;
                 ours.foreign += r.check->foreign;
+                ours.jumps += r.check->jumps;
             }
             std::printf("round %d  %-24s %5.1f %% of a core  %6.1f MB  %lld frames drained  load "
                         "%.1f%s%s\n",
