@@ -26,6 +26,15 @@ QMargins frameOf(const QWidget *window)
     return QGuiApplication::platformName() == QLatin1String("offscreen") ? QMargins() : kUsualFrame;
 }
 
+// A window shown but not framed yet: the window system takes its position for the contents' corner,
+// not the frame's, until the window manager has put the frame around it.
+bool awaitsItsFrame(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return window->isVisible() && handle && handle->frameMargins().isNull()
+           && QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 QScreen *screenOf(const QRect &frame)
 {
     QScreen *best = nullptr;
@@ -67,14 +76,18 @@ QRect fitInto(const QRect &frame, const QRect &area)
 void keepOnScreen(QWidget *window)
 {
     const QMargins margins = frameOf(window);
-    // pos() is the frame's corner, size() the contents'.
-    const QRect frame(window->pos(), window->size().grownBy(margins));
+    // pos() is the frame's corner, size() the contents'; before the frame is there, pos() is where
+    // the contents go.
+    const QPoint toContents(margins.left(), margins.top());
+    const bool unframed = awaitsItsFrame(window);
+    const QPoint corner = unframed ? window->pos() - toContents : window->pos();
+    const QRect frame(corner, window->size().grownBy(margins));
     const QScreen *screen = screenOf(frame);
     if (!screen) {
         return;
     }
     const QRect fitted = fitInto(frame, screen->availableGeometry());
     if (fitted.topLeft() != frame.topLeft()) {
-        window->move(fitted.topLeft());
+        window->move(unframed ? fitted.topLeft() + toContents : fitted.topLeft());
     }
 }

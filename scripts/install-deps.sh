@@ -11,7 +11,8 @@ packages=(
     libgtest-dev libgmock-dev
 )
 if [ "${1:-}" != "--program" ]; then
-    packages+=(clang-format melt libbenchmark-dev xauth xvfb clang libclang-rt-14-dev)
+    packages+=(clang-format melt libbenchmark-dev xauth xvfb x11-utils openbox clang
+        libclang-rt-14-dev)
 fi
 # One look-up for them all: a second start should not wait for the package database.
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |

@@ -1,5 +1,5 @@
 // Renders the main window offscreen with a few playlist rows, with automation off and on, into
-// PNG files: tavrodv_console_screenshot <folder>.
+// PNG files, and once more as it looks on air: tavrodv_console_screenshot <folder>.
 #include "console/Colorbar.h"
 #include "console/Window1.h"
 #include "console/audiometer.h"
@@ -91,7 +91,26 @@ void fill(Window1 &window)
     window.audiometerdis->update();
 }
 
-bool shoot(const QString &folder, const QString &name, bool automation)
+// The controls playout shows and fills while an item is on air.
+void onAir(Window1 &window)
+{
+    for (QWidget *shown : std::initializer_list<QWidget *>{window.PAUSE_BT,
+                                                           window.STOP_BT,
+                                                           window.Pauseend_bt,
+                                                           window.ctime_lbl,
+                                                           window.dtime_lbl,
+                                                           window.mtime_lbl}) {
+        shown->show();
+    }
+    window.ctime_lbl->setText(QStringLiteral("00:03.4"));
+    window.dtime_lbl->setText(QStringLiteral("08:35.2"));
+    window.mtime_lbl->setText(QStringLiteral("12:04.2"));
+    window.backtime_lbl->setText(QStringLiteral("00:19:02"));
+    window.Showends_lbl->setText(QStringLiteral("21:10:19 UTC"));
+    window.Loop_bt->setChecked(true);
+}
+
+bool shoot(const QString &folder, const QString &name, bool automation, bool playing = false)
 {
     Globals::reset();
     Automation::reset();
@@ -118,6 +137,9 @@ bool shoot(const QString &folder, const QString &name, bool automation)
     }
     window.sizecolumns();
     fill(window);
+    if (playing) {
+        onAir(window);
+    }
     window.show();
     QApplication::processEvents();
     const QString path = QDir(folder).filePath(name);
@@ -136,7 +158,8 @@ int main(int argc, char **argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
     const bool ok = shoot(folder, QStringLiteral("main-window.png"), false)
-                    && shoot(folder, QStringLiteral("main-window-automation.png"), true);
+                    && shoot(folder, QStringLiteral("main-window-automation.png"), true)
+                    && shoot(folder, QStringLiteral("playing.png"), false, true);
     Window1::destroy();
     return ok ? 0 : 1;
 }

@@ -3,11 +3,18 @@
 #include "editor/EdIOWin.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/SCHED_WIN.h"
+#include "settings/EasySetupWin.h"
 #include "settings/Window2.h"
 #include "settings/prefs_win.h"
 #include "tests/windows/StationFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 
 #include <functional>
@@ -69,9 +76,40 @@ TEST_F(DialogKeysTest, ReturnIsOkAndEscapeIsCancel)
              QTest::keyClicks(editor->livedur_ed, QStringLiteral("000020"));
          },
          [] { return Window1::get().CSchedList->Cell(0, PlaylistColumn::Duration) == "20"; }},
+        {"Schedules", // its pair is Load and Cancel
+         [] {
+             Menubar2::get().choose(QStringLiteral("MenuChSched"));
+             return shownWindow<SCHED_WIN>();
+         },
+         [](QWidget *window) {
+             auto *chooser = static_cast<SCHED_WIN *>(window);
+             chooser->DayList->setCurrentItem(chooser->DayList->findItems("Monday", {}).value(0));
+             chooser->timelist->setFocus();
+             QTest::keyClick(chooser->timelist, Qt::Key_Down); // the first, "1000"
+         },
+         [] { return Window1::get().cschedfolderitem.endsWith(QStringLiteral("/Monday/1000")); }},
+        {"Easy Setup",
+         [] {
+             EasySetupWin &setup = EasySetupWin::get();
+             setup.show();
+             return &setup;
+         },
+         [](QWidget *window) {
+             auto *setup = static_cast<EasySetupWin *>(window);
+             Globals::get().videostandard.clear();
+             setup->EasyFormatRB[1]->setFocus();
+             setup->EasyFormatRB[1]->setChecked(true);
+         },
+         [] { return Globals::get().videostandard == QStringLiteral("NTSC"); }},
     };
 
     startUp();
+    const QString monday = clipRoot() + QStringLiteral("/Schedules/Monday");
+    QDir().mkpath(monday);
+    QFile schedule(monday + QStringLiteral("/1000"));
+    ASSERT_TRUE(schedule.open(QIODevice::WriteOnly));
+    schedule.write("S\r");
+    schedule.close();
     addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
     for (const Case &c : cases) {
         for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
@@ -80,10 +118,12 @@ TEST_F(DialogKeysTest, ReturnIsOkAndEscapeIsCancel)
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(window->windowTitle(), QString::fromLatin1(c.title));
             c.edit(window);
+            const QPointer<QWidget> open = window; // a window may go with its closing
             press(window, key);
             EXPECT_EQ(c.kept(), key == Qt::Key_Return);
-            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(!open || !open->isVisible());
         }
     }
+    EasySetupWin::destroy();
 }
 } // namespace

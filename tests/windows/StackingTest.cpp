@@ -58,8 +58,14 @@ TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
         EXPECT_EQ(c.find(), window) << "one window, shown again";
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         if (stacked) {
-            settle();
-            EXPECT_EQ(QApplication::topLevelAt(window->geometry().center()), window);
+            // The window manager restacks in its own time.
+            const QPoint centre = window->geometry().center();
+            const bool inFront =
+                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == window; }, 2000);
+            QWidget *top = QApplication::topLevelAt(centre);
+            EXPECT_TRUE(inFront);
+            EXPECT_EQ(top, window) << "in front at " << centre.x() << "," << centre.y() << ": "
+                                   << (top ? top->windowTitle().toStdString() : "no window");
         }
     }
 }
