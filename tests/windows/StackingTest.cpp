@@ -58,13 +58,13 @@ TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
         EXPECT_EQ(c.find(), window) << "one window, shown again";
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
         if (stacked) {
-            // The window manager restacks in its own time.
-            const QPoint centre = window->geometry().center();
+            // The window manager places and restacks in its own time: the centre is taken anew.
+            auto centre = [window] { return window->geometry().center(); };
             const bool inFront =
-                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == window; }, 2000);
-            QWidget *top = QApplication::topLevelAt(centre);
+                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre()) == window; }, 2000);
+            QWidget *top = QApplication::topLevelAt(centre());
             EXPECT_TRUE(inFront);
-            EXPECT_EQ(top, window) << "in front at " << centre.x() << "," << centre.y() << ": "
+            EXPECT_EQ(top, window) << "in front at " << centre().x() << "," << centre().y() << ": "
                                    << (top ? top->windowTitle().toStdString() : "no window");
         }
     }
