@@ -14,6 +14,8 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace media {
 namespace {
@@ -32,6 +34,7 @@ struct PreviewDecoder::Mlt
     std::unique_ptr<::Mlt::Filter> volume;
     int appliedVolume = -1;
     SwsContext *scaler = nullptr;
+    int file = -1; // the clip as opened, held for as long as the producer may read it
 
     ~Mlt()
     {
@@ -39,6 +42,9 @@ struct PreviewDecoder::Mlt
         producer.reset();
         resample.reset();
         sws_freeContext(scaler);
+        if (file >= 0) {
+            ::close(file);
+        }
     }
 };
 
@@ -148,11 +154,18 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
         profile.set_progressive(0);
         profile.set_colorspace(601);
         profile.set_explicit(1);
-        const QByteArray resource = "avformat:" + QFile::encodeName(m_clip->path());
-        m_mlt->producer = std::make_unique<::Mlt::Producer>(profile, resource.constData());
-        if (!m_mlt->producer->is_valid()) {
-            m_mlt->producer.reset(); // gone since it was described: black and silence
-        } else {
+        // MLT's avformat producer opens its file twice and crashes when the second open fails,
+        // as it does when the clip is removed or replaced in between. It is handed the file
+        // we hold open instead, which stays the clip we described whatever becomes of its name.
+        m_mlt->file = ::open(QFile::encodeName(m_clip->path()).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_mlt->file >= 0) {
+            const QByteArray resource = "avformat:/proc/self/fd/" + QByteArray::number(m_mlt->file);
+            m_mlt->producer = std::make_unique<::Mlt::Producer>(profile, resource.constData());
+        }
+        if (m_mlt->producer && !m_mlt->producer->is_valid()) {
+            m_mlt->producer.reset();
+        }
+        if (m_mlt->producer) { // else gone since it was described: black and silence
             m_mlt->producer->set("threads", 1);
             // Sound of another rate or channel count is made 48 kHz stereo.
             m_mlt->resample = std::make_unique<::Mlt::Filter>(profile, "swresample");

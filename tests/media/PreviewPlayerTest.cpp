@@ -7,6 +7,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -289,6 +290,28 @@ TEST_F(PreviewPlayerTest, AClipGoneSinceItWasDescribedIsReportedOnce)
     EXPECT_EQ(display.currentFrame(), QImage());
     EXPECT_EQ(player.levels().left, 0);
     EXPECT_EQ(console.count("Preview: cannot decode " + path), 1);
+}
+
+// A clip removed or replaced while its preview opens it (an operator tidying the clip folders)
+// leaves the preview to show what it opened, or black: never a crash of the program on air.
+TEST_F(PreviewPlayerTest, AClipRemovedWhileItsPreviewOpensItStopsNothing)
+{
+    const QString source = QDir(s_media->path()).filePath("one.mov");
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(i);
+        const QString path = home() + QStringLiteral("/going %1.mov").arg(i);
+        ASSERT_TRUE(QFile::copy(source, path));
+        auto movie = Movie::open(path);
+        ASSERT_TRUE(movie);
+        PreviewPlayer going;
+        going.setDisplay(&second);
+        going.setMovie(movie);
+        going.Play();
+        // Removed a little later each time, so some removals fall inside the opening.
+        QThread::usleep(100 * (i % 30));
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(going.settle());
+    }
 }
 
 } // namespace
