@@ -136,7 +136,7 @@ int run()
         for (; lastPosition < position; ++lastPosition) {
             renderer.render(lastPosition, content, dvSink, frame);
             g.activemovie->timeline()->setLevels(frame.levels);
-            passthrough += !frame.dv.isEmpty();
+            passthrough += bool(frame.dv);
             ++rendered;
             if (!writer.write(frame, &error)) {
                 qFatal("the DV stream failed: %s", qPrintable(error));

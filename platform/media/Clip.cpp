@@ -237,7 +237,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
         return fail(QStringLiteral("not a movie"));
     }
     std::unique_ptr<AVFormatContext, InputCloser> context(raw);
-    if (avformat_find_stream_info(context.get(), nullptr) < 0) {
+    if (findStreamInfo(context.get()) < 0) {
         return fail(QStringLiteral("unreadable movie"));
     }
 

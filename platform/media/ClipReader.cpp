@@ -41,7 +41,7 @@ AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
     if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
         return nullptr;
     }
-    if (avformat_find_stream_info(context, nullptr) < 0) {
+    if (findStreamInfo(context) < 0) {
         avformat_close_input(&context);
         return nullptr;
     }

@@ -5,10 +5,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace media {
+namespace {
+
+constexpr int kPipeBytes = 1 << 20;
+
+} // namespace
 
 DvStreamOutput::DvStreamOutput(QString sinkPath)
     : m_sinkPath(std::move(sinkPath))
@@ -61,7 +67,9 @@ bool DvStreamOutput::connectSink()
         return false; // no reader yet
     }
     // The pipe stays non-blocking: the writer waits on a full pipe itself, so a stop can end the
-    // wait on a reader that no longer reads.
+    // wait on a reader that no longer reads. A pipe of a megabyte (seven frames) lets a reader
+    // pause a little without holding the writer up.
+    (void)fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
     QString why;
     if (!m_writer.open(fd, DvWriter::Container::DvStream, m_format.rate, &why)) {
         ::close(fd);
@@ -80,7 +88,10 @@ bool DvStreamOutput::send(const MediaFrame &frame)
         std::unique_lock lock(m_queueMutex);
         if (!m_writerThread.joinable()) {
             m_stopWriter = false;
-            m_writerThread = std::thread([this] { writeLoop(); });
+            m_writerThread = std::thread([this] {
+                pthread_setname_np(pthread_self(), "tavrodv writer");
+                writeLoop();
+            });
         }
         m_queueSpace.wait(lock, [this] { return m_queue.size() < kQueueFrames || m_interrupted; });
         if (m_queue.size() >= kQueueFrames) {

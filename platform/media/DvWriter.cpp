@@ -104,7 +104,9 @@ bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
                               &DvWriter::writeBytes,
                               container == Container::QuickTime ? &DvWriter::seek : nullptr);
     if (container == Container::DvStream) {
+        // A stream's frames go to the sink as the muxer makes them, not copied through a buffer.
         m_io->seekable = 0;
+        m_io->direct = 1;
     }
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -259,10 +261,9 @@ bool DvWriter::writeDv(const MediaFrame &frame, QString *error)
     if (!writeSound(frame, error)) {
         return false;
     }
-    if (av_new_packet(m_packet, int(frame.dv.size())) < 0) {
+    if (av_packet_ref(m_packet, frame.dv.get()) < 0) {
         return failWith(error, QStringLiteral("out of memory"));
     }
-    std::memcpy(m_packet->data, frame.dv.constData(), size_t(frame.dv.size()));
     m_packet->pts = m_packet->dts =
         av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
     m_packet->duration = av_rescale_q(1, m_video->time_base, m_videoStream->time_base);
@@ -282,8 +283,8 @@ bool DvWriter::write(const MediaFrame &frame, QString *error)
     if (!m_format) {
         return failWith(error, QStringLiteral("not open"));
     }
-    const qsizetype dvBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
-    if (frame.dv.size() == dvBytes) {
+    const int dvBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
+    if (frame.dv && frame.dv->size == dvBytes) {
         return writeDv(frame, error); // the clip's own frame: only its sound is packed anew
     }
     const int w = m_video->width;

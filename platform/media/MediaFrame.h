@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
 #include <vector>
+
+struct AVPacket;
 
 namespace media {
 
@@ -19,7 +22,9 @@ struct MediaFrame
     int width = 0;
     int height = 0;
     QByteArray yuv420p;
-    QByteArray dv;             // a whole DV (DIF) frame of the output's standard, or empty
+    // A whole DV (DIF) frame of the output's standard as the clip holds it, shared, not copied;
+    // null when the frame carries none.
+    std::shared_ptr<const AVPacket> dv;
     QImage monitor;            // null when no monitor is shown
     std::vector<qint16> audio; // 2 x samples
     int samples = 0;

@@ -6,10 +6,12 @@
 #include <mlt++/Mlt.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -100,6 +102,14 @@ Mlt::Profile &profileFor(FrameRate rate)
 {
     Runtime &r = runtime();
     return rate == FrameRate::pal() ? *r.pal : *r.ntsc;
+}
+
+int findStreamInfo(AVFormatContext *context)
+{
+    if (std::strcmp(context->iformat->name, "dv") == 0) {
+        context->probesize = 3 * 144000; // three frames of PAL DV, more of NTSC
+    }
+    return avformat_find_stream_info(context, nullptr);
 }
 
 } // namespace media

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+struct AVFormatContext;
+
 namespace Mlt {
 class Profile;
 }
@@ -17,5 +19,10 @@ void ensureRuntime();
 // An MLT profile for a standard: PAL 720x576 25/1 or NTSC 720x480 30000/1001 (4:3, interlaced).
 // The profile lives as long as the process.
 Mlt::Profile &profileFor(FrameRate rate);
+
+// What the streams of an opened input are (avformat_find_stream_info), reading no more of the file
+// than that takes: a raw DV file names its sound only in its frames, so FFmpeg would read five
+// megabytes of it looking for more; its first frames say everything. FFmpeg's result.
+int findStreamInfo(AVFormatContext *context);
 
 } // namespace media

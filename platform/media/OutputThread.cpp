@@ -26,11 +26,13 @@ qint64 framesIn(const FrameRate &rate, qint64 ns)
     return (seconds * rate.num + (ns % nsPerSecond) * rate.num / nsPerSecond) / rate.den;
 }
 
-// Deadlines come first: a real-time priority where the system allows it (each thread sleeps most
-// of a frame, so it cannot starve the rest of the program). Threads made from here (the DV writer,
-// a large picture's decoding threads) take the same.
-void useOutputPriority()
+// Names the thread and gives it the output's priority. Deadlines come first: a real-time priority
+// where the system allows it (each thread sleeps most of a frame, so it cannot starve the rest of
+// the program). Threads made from here (the DV writer, a large picture's decoding threads) take
+// the same.
+void useOutputPriority(const char *name)
 {
+    pthread_setname_np(pthread_self(), name);
     sched_param priority{};
     priority.sched_priority = sched_get_priority_min(SCHED_RR);
     (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
@@ -75,7 +77,8 @@ void OutputThread::stop()
         std::lock_guard lock(m_leadMutex);
         m_stop = true;
     }
-    m_leadChanged.notify_all();
+    m_frameReady.notify_all();
+    m_roomMade.notify_all();
     m_device->interrupt();
     for (std::thread *thread : {&m_clockThread, &m_renderThread}) {
         if (thread->joinable()) {
@@ -153,7 +156,7 @@ void OutputThread::runOffline()
 // Runs on the render thread.
 void OutputThread::renderLoop()
 {
-    useOutputPriority();
+    useOutputPriority("tavrodv render");
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     const FrameRate rate = m_format.rate;
     const size_t depth = size_t(std::max<qint64>(2, rate.framesInMsecs(kLeadMs)));
@@ -182,11 +185,8 @@ void OutputThread::renderLoop()
             } else {
                 next = framesIn(rate, now - baseNs);
             }
-            {
-                std::lock_guard lock(m_leadMutex);
-                m_lead.clear();
-            }
-            m_leadChanged.notify_all();
+            std::lock_guard lock(m_leadMutex);
+            m_lead.clear();
         } else if (play.contentGeneration != contentGeneration && play.length > length) {
             // Material appended: frames held past the old end are made again from it.
             std::lock_guard lock(m_leadMutex);
@@ -210,7 +210,7 @@ void OutputThread::renderLoop()
                 const qint64 position = std::min(positionOf(next), play.length);
                 if (!m_renderer->prepare(position, kPrepareAheadSeconds * rate.timeScale())) {
                     lock.lock();
-                    m_leadChanged.wait_for(lock, kPlayPoll);
+                    m_roomMade.wait_for(lock, kPlayPoll);
                 }
                 continue;
             }
@@ -236,11 +236,15 @@ void OutputThread::renderLoop()
         }
         last = frame;
         haveLast = true;
+        bool wasEmpty = false;
         {
             std::lock_guard lock(m_leadMutex);
+            wasEmpty = m_lead.empty();
             m_lead.push_back(Timed{baseNs + rate.nsecsOfFrame(next), next, run, beyondEnd, frame});
         }
-        m_leadChanged.notify_all();
+        if (wasEmpty) {
+            m_frameReady.notify_one(); // the clock waits on nothing else, or on a dropped frame
+        }
         ++next;
     }
     m_renderer.reset();
@@ -249,26 +253,26 @@ void OutputThread::renderLoop()
 // Runs on the clock thread: each frame goes out at its deadline.
 void OutputThread::clockLoop()
 {
-    useOutputPriority();
+    useOutputPriority("tavrodv clock");
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
     quint64 lastRun = 0;
     qint64 lastIndex = 0;
     std::unique_lock lock(m_leadMutex);
     while (!m_stop) {
         if (m_lead.empty()) {
-            m_leadChanged.wait_for(lock, kPlayPoll);
+            m_frameReady.wait_for(lock, kPlayPoll);
             continue;
         }
         const qint64 deadlineNs = m_lead.front().deadlineNs;
         const qint64 now = steadyNowNs();
         if (now < deadlineNs) {
-            m_leadChanged.wait_for(lock, std::chrono::nanoseconds(deadlineNs - now));
+            m_frameReady.wait_for(lock, std::chrono::nanoseconds(deadlineNs - now));
             continue;
         }
         const Timed onAir = std::move(m_lead.front());
         m_lead.pop_front();
         lock.unlock();
-        m_leadChanged.notify_all();
+        m_roomMade.notify_one();
         if (onAir.run == lastRun && onAir.index > lastIndex + 1) {
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
         }

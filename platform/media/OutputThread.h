@@ -92,8 +92,9 @@ private:
     std::atomic<qint64> m_framesLate{0};
 
     std::mutex m_leadMutex;
-    std::condition_variable m_leadChanged;
-    std::deque<Timed> m_lead; // oldest first
+    std::condition_variable m_frameReady; // the clock thread waits on it: a frame came, or a stop
+    std::condition_variable m_roomMade;   // the render thread waits on it: a frame went out
+    std::deque<Timed> m_lead;             // oldest first
 
     mutable std::mutex m_echoMutex;
     std::shared_ptr<MonitorPort> m_echo;

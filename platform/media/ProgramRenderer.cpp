@@ -25,6 +25,15 @@ int dvFrameBytes(const OutputFormat &format)
     return format.rate == FrameRate::pal() ? 144000 : 120000;
 }
 
+// Another reference to packet's data, for as long as the frame is held.
+std::shared_ptr<const AVPacket> sharedPacket(const AVPacket *packet)
+{
+    return std::shared_ptr<const AVPacket>(av_packet_clone(packet), [](const AVPacket *p) {
+        auto *owned = const_cast<AVPacket *>(p);
+        av_packet_free(&owned);
+    });
+}
+
 // How many halvings of a width x height picture still cover size (at most 2: a quarter).
 int reductionFor(int width, int height, QSize size)
 {
@@ -243,7 +252,7 @@ void ProgramRenderer::render(qint64 position,
     frame.width = 0;
     frame.height = 0;
     frame.yuv420p.clear();
-    frame.dv.clear();
+    frame.dv.reset();
     frame.monitor = QImage();
     frame.samples = int(m_format.rate.samplesInFrame(position));
     frame.audio.assign(size_t(frame.samples) * 2, 0);
@@ -260,7 +269,7 @@ void ProgramRenderer::render(qint64 position,
     if (request.dv && reader->isDvOfProgram()) {
         const AVPacket *packet = reader->dvFrame(index);
         if (packet && packet->size == dvFrameBytes(m_format)) {
-            frame.dv = QByteArray(reinterpret_cast<const char *>(packet->data), packet->size);
+            frame.dv = sharedPacket(packet);
             asItIs = true;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/media/Clip.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <utility>
 
@@ -356,14 +357,14 @@ std::vector<Segment> ProgramTimeline::segments() const
 
 void ProgramTimeline::setLevels(AudioLevels levels)
 {
-    std::lock_guard lock(m_mutex);
-    m_levels = levels;
+    const auto bits = [](double level) { return quint64(std::bit_cast<quint32>(float(level))); };
+    m_levels = bits(levels.left) | bits(levels.right) << 32;
 }
 
 AudioLevels ProgramTimeline::levels() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_levels;
+    const quint64 both = m_levels;
+    return {std::bit_cast<float>(quint32(both)), std::bit_cast<float>(quint32(both >> 32))};
 }
 
 } // namespace media

@@ -92,6 +92,8 @@ public:
 
     int volume() const { return m_volume; }
 
+    // Without a lock: the output's clock thread sets them as each frame goes on air and must never
+    // wait on a thread of lower priority.
     void setLevels(AudioLevels levels);
     AudioLevels levels() const;
 
@@ -129,7 +131,7 @@ private:
     quint64 m_playGeneration = 1;
     quint64 m_contentGeneration = 1;
     std::atomic<int> m_volume{256};
-    AudioLevels m_levels;
+    std::atomic<quint64> m_levels{0}; // left and right, a float each
 };
 
 // The steady clock of the output threads, in nanoseconds.
