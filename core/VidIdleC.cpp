@@ -382,14 +382,8 @@ void VidIdleC::endoflist()
     }
     if (w.Loop_bt->isChecked() && !nothingPlayable) {
         g.programitems.wrapNext();
-        std::weak_ptr<VidIdleC> self = weak_from_this();
-        w.doplaythen(-1, false, false, [self](Window1::LoadResult result) {
-            PlayoutMedia::deleteExtraTracks();
-            // The first row did not load: the rows after it are tried at once.
-            if (auto engine = self.lock(); engine && result == Window1::LoadResult::NotLoaded) {
-                engine->retrynext();
-            }
-        });
+        w.doplaythen(
+            -1, false, false, [](Window1::LoadResult) { PlayoutMedia::deleteExtraTracks(); });
         return;
     }
     g.videostate = QStringLiteral("STOPPED");

@@ -43,6 +43,9 @@ public:
     // a new engine would, with nothing left over from the run before.
     void takeover();
 
+    // A load that appended nothing: the next row is tried at the next pass, at once.
+    void retrynext();
+
     // The end of the list has been reached: the engine waits for its last frames to go out.
     bool listended() const { return m_endWait; }
 
@@ -76,8 +79,6 @@ private:
     // on as an ordinary one.
     bool endwaitpass();
     bool loadinflight() const;
-    // A load that appended nothing: the next row is tried at the next pass, at once.
-    void retrynext();
 
     bool m_started = false;
     qint64 m_appendLead = 0;

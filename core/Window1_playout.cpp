@@ -129,6 +129,10 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
         // one takes it over, or a new one starts.
         if (startEngine || !engineRunning()) {
             startengine();
+        } else if (result == LoadResult::NotLoaded) {
+            // The engine carries on (its loop restart, the auto-load's "go on"): the row after
+            // the one that failed is tried at once, not at its next append test.
+            g.mydvidle->retrynext();
         }
         CSchedList->setCell(currow, Mark, QString(kOnAirMark));
         showPauseButton(PAUSE_BT, keepPaused);

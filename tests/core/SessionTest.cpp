@@ -664,7 +664,10 @@ std::optional<QString> SessionTest::play(const std::vector<Step> &steps)
 
 TEST_F(SessionTest, RandomOperatorSessionsKeepTheStationOnAir)
 {
-    std::vector<quint32> seeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    // Twelve walks, and walks that once failed: an unpause or a Loop tick while the engine waited
+    // for the end of the list, a switch back right after STOP, an auto-load whose first row failed
+    // while the engine ran.
+    std::vector<quint32> seeds = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1022, 1327, 2184, 6843};
     if (const QByteArray range = qgetenv("TAVRODV_SESSION_SEEDS"); !range.isEmpty()) {
         seeds.clear();
         for (const QByteArray &part : range.split(',')) {
