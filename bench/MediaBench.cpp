@@ -269,6 +269,7 @@ void BM_RealTimeAndMemory(benchmark::State &state)
             },
             10000);
         const double rss10 = ProcessUsage::residentMegabytes();
+        const double heap10 = ProcessUsage::heapMegabytes();
         waitFor(
             [&] {
                 appendAhead();
@@ -276,6 +277,7 @@ void BM_RealTimeAndMemory(benchmark::State &state)
             },
             30000);
         const double rss100 = ProcessUsage::residentMegabytes();
+        const double heap100 = ProcessUsage::heapMegabytes();
         double worstDrift = 0;
         waitFor(
             [&] {
@@ -290,6 +292,7 @@ void BM_RealTimeAndMemory(benchmark::State &state)
             },
             120000);
         const double rss1000 = ProcessUsage::residentMegabytes();
+        const double heap1000 = ProcessUsage::heapMegabytes();
         const double seconds = double(wall.elapsed()) / 1000.0;
         const double sent = double(out->framesSent() - sentAtStart);
         finishAndCheck(state, *out, run.sink, pal, expected);
@@ -298,8 +301,11 @@ void BM_RealTimeAndMemory(benchmark::State &state)
         state.counters["frames_by_wall_clock"] = seconds * 25.0;
         state.counters["worst_drift_frames"] = worstDrift;
         state.counters["rss_mb_after_10"] = rss10;
+        state.counters["heap_mb_after_10"] = heap10;
         state.counters["rss_mb_after_100"] = rss100;
+        state.counters["heap_mb_after_100"] = heap100;
         state.counters["rss_mb_after_1000"] = rss1000;
+        state.counters["heap_mb_after_1000"] = heap1000;
         state.counters["segments_held_at_end"] = movie->heldSegmentCount();
     }
 }

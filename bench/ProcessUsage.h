@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 // What the benchmarks measure of a process: CPU seconds and resident memory.
@@ -29,6 +30,14 @@ inline double residentMegabytes()
         }
     }
     return 0;
+}
+
+// Heap in use (every malloc arena, small blocks and mapped ones) in MB: what RSS holds of live
+// allocations, as against pages the allocator keeps or other mappings.
+inline double heapMegabytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / 1048576.0;
 }
 
 } // namespace ProcessUsage

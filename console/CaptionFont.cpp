@@ -41,12 +41,12 @@ CaptionPlace buttonPlace(const QAbstractButton *button)
     if (qobject_cast<const QCheckBox *>(button)) {
         return {text,
                 button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button),
-                Qt::AlignLeft | Qt::AlignVCenter | wrap};
+                int(Qt::AlignLeft | Qt::AlignVCenter) | wrap};
     }
     if (qobject_cast<const QRadioButton *>(button)) {
         return {text,
                 button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button),
-                Qt::AlignLeft | Qt::AlignVCenter | wrap};
+                int(Qt::AlignLeft | Qt::AlignVCenter) | wrap};
     }
     QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     if (!button->icon().isNull()) {

@@ -19,6 +19,10 @@ namespace media {
 namespace {
 
 constexpr int kSampleRate = 48000;
+// Sound a reader keeps room for between frames (a fifth of a second, stereo). A jump ahead within a
+// second decodes the sound on the way; the room that took is given back, so that the readers kept
+// open for clips that come round again do not each hold a second of sound.
+constexpr size_t kKeptSoundRoom = kSampleRate / 5 * 2;
 // Pictures larger than a standard-definition frame decode on a few threads of their own (made by
 // the decoding thread, so at its priority); a DV frame decodes in a few milliseconds on one.
 constexpr int kDecodingThreadsForLargePictures = 4;
@@ -387,6 +391,9 @@ void ClipReader::sound(qint64 first, int samples, qint16 *out)
     const qint64 drop = std::clamp<qint64>(first + samples - m_soundStart, 0, end() - m_soundStart);
     m_samples.erase(m_samples.begin(), m_samples.begin() + drop * 2);
     m_soundStart += drop;
+    if (m_samples.capacity() > kKeptSoundRoom && m_samples.size() * 4 < kKeptSoundRoom) {
+        m_samples.shrink_to_fit();
+    }
 }
 
 void ClipReader::seekSound(qint64 first)

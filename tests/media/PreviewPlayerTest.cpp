@@ -134,10 +134,11 @@ TEST_F(PreviewPlayerTest, PlaysAtTheClipsOwnRateOnTheClock)
         qint64 framesInASecond;
     } cases[] = {{"one.mov", 1, 25}, {"ntsc.mov", 3, 29}}; // 1000 ms x 30000/1001
 
+    int stops = 0; // outlives the loop: the handler stays on the player
+    player.StopEvent = [&stops] { ++stops; };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.clip);
-        int stops = 0;
-        player.StopEvent = [&stops] { ++stops; };
+        stops = 0;
         player.setMovie(open(c.clip));
         player.Play();
         EXPECT_EQ(player.Rate(), 1);
