@@ -92,17 +92,23 @@ bool sameRate(AVRational rate, const FrameRate &program)
 } // namespace
 
 std::unique_ptr<ClipReader>
-ClipReader::open(const QString &path, const OutputFormat &program, QString *error)
+ClipReader::open(const QString &path, const OutputFormat &program, QString *error, bool soundWillDo)
 {
     ensureRuntime();
     std::unique_ptr<ClipReader> reader(new ClipReader);
     reader->m_path = path;
     reader->m_program = program;
     reader->m_identity = FileIdentity::of(path);
-    if (!reader->openPictures(error)) {
+    if (!reader->openPictures(error) && !soundWillDo) {
         return nullptr;
     }
     reader->openSound();
+    if (!reader->m_pictures && !reader->m_sound) {
+        if (error) {
+            *error = QStringLiteral("neither picture nor sound to read");
+        }
+        return nullptr;
+    }
     return reader;
 }
 
@@ -188,8 +194,12 @@ void ClipReader::openSound()
         avformat_close_input(&m_sound);
         return;
     }
-    m_soundOrigin = av_rescale_q(
-        m_pictureOrigin, m_pictures->streams[m_pictureStream]->time_base, stream->time_base);
+    if (m_pictures) {
+        m_soundOrigin = av_rescale_q(
+            m_pictureOrigin, m_pictures->streams[m_pictureStream]->time_base, stream->time_base);
+    } else {
+        m_soundOrigin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    }
     m_soundPacket = av_packet_alloc();
     m_soundFrame = av_frame_alloc();
 }
@@ -355,6 +365,9 @@ const AVPacket *ClipReader::dvFrame(qint64 index)
 
 const AVFrame *ClipReader::picture(qint64 index, int reduction)
 {
+    if (!m_pictures) {
+        return nullptr; // sound alone
+    }
     if (m_intraOnly) {
         return advance(targetOf(index)) ? decodeShownPacket(reduction) : nullptr;
     }

@@ -37,9 +37,12 @@ struct FileIdentity
 class ClipReader
 {
 public:
-    // Opens path for a program of format; nullptr, and the reason, when it has no picture to read.
-    static std::unique_ptr<ClipReader>
-    open(const QString &path, const OutputFormat &program, QString *error);
+    // Opens path for a program of format; nullptr, and the reason, when it has no picture to read
+    // (or, with soundWillDo, neither picture nor sound: a preview plays a file of sound alone).
+    static std::unique_ptr<ClipReader> open(const QString &path,
+                                            const OutputFormat &program,
+                                            QString *error,
+                                            bool soundWillDo = false);
     ~ClipReader();
     ClipReader(const ClipReader &) = delete;
     ClipReader &operator=(const ClipReader &) = delete;

@@ -1,6 +1,7 @@
 #include "platform/media/FrameImage.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
 }
@@ -19,18 +20,23 @@ QImage scalerTargetImage(QSize size)
         data, size.width(), size.height(), bytesPerLine, QImage::Format_RGB32, av_free, data);
 }
 
-QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler)
+namespace {
+// The picture in planes (width x height, format) scaled into an RGB image of size.
+QImage scaledImage(const uint8_t *const planes[],
+                   const int strides[],
+                   int width,
+                   int height,
+                   AVPixelFormat format,
+                   QSize size,
+                   SwsContext *&scaler)
 {
-    if (frame.width <= 0 || frame.yuv420p.size() < frame.width * frame.height * 3 / 2) {
-        return {};
-    }
-    QImage image = scalerTargetImage(QSize(width, height));
+    QImage image = scalerTargetImage(size);
     scaler = sws_getCachedContext(scaler,
-                                  frame.width,
-                                  frame.height,
-                                  AV_PIX_FMT_YUV420P,
                                   width,
                                   height,
+                                  format,
+                                  size.width(),
+                                  size.height(),
                                   AV_PIX_FMT_BGRA,
                                   SWS_FAST_BILINEAR,
                                   nullptr,
@@ -39,14 +45,43 @@ QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&s
     if (!scaler || image.isNull()) {
         return {};
     }
+    uint8_t *dst[1] = {image.bits()};
+    const int dstStride[1] = {int(image.bytesPerLine())};
+    sws_scale(scaler, planes, strides, 0, height, dst, dstStride);
+    return image;
+}
+} // namespace
+
+QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler)
+{
+    if (frame.width <= 0 || frame.yuv420p.size() < frame.width * frame.height * 3 / 2) {
+        return {};
+    }
     const auto *y = reinterpret_cast<const uint8_t *>(frame.yuv420p.constData());
     const int lumaSize = frame.width * frame.height;
     const uint8_t *planes[3] = {y, y + lumaSize, y + lumaSize * 5 / 4};
     const int strides[3] = {frame.width, frame.width / 2, frame.width / 2};
-    uint8_t *dst[1] = {image.bits()};
-    const int dstStride[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler, planes, strides, 0, frame.height, dst, dstStride);
-    return image;
+    return scaledImage(planes,
+                       strides,
+                       frame.width,
+                       frame.height,
+                       AV_PIX_FMT_YUV420P,
+                       QSize(width, height),
+                       scaler);
+}
+
+QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler)
+{
+    if (!picture || picture->width <= 0 || picture->height <= 0) {
+        return {};
+    }
+    return scaledImage(picture->data,
+                       picture->linesize,
+                       picture->width,
+                       picture->height,
+                       AVPixelFormat(picture->format),
+                       size,
+                       scaler);
 }
 
 } // namespace media

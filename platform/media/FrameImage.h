@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+struct AVFrame;
 struct SwsContext;
 
 namespace media {
@@ -19,5 +20,8 @@ QImage scalerTargetImage(QSize size);
 // The frame's picture as an RGB image of width x height. scaler is the caller's cached converter
 // (start with nullptr; free it with sws_freeContext). Any thread.
 QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler);
+
+// A decoded picture, of any pixel format, as an RGB image of size. As frameImage.
+QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler);
 
 } // namespace media

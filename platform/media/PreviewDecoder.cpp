@@ -2,20 +2,15 @@
 
 #include "platform/media/AudioSink.h"
 #include "platform/media/Clip.h"
+#include "platform/media/ClipReader.h"
 #include "platform/media/FrameImage.h"
-#include "platform/media/MediaRuntime.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <QFile>
-#include <mlt++/Mlt.h>
-
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace media {
 namespace {
@@ -25,27 +20,13 @@ std::atomic<int> g_live{0};
 constexpr size_t kMaxResults = 8;
 } // namespace
 
-// The decoder thread's MLT objects. The profile outlives the producer made with it.
-struct PreviewDecoder::Mlt
+// The decoder thread's reading of the clip.
+struct PreviewDecoder::Reading
 {
-    ::Mlt::Profile profile;
-    std::unique_ptr<::Mlt::Producer> producer;
-    std::unique_ptr<::Mlt::Filter> resample;
-    std::unique_ptr<::Mlt::Filter> volume;
-    int appliedVolume = -1;
+    std::unique_ptr<ClipReader> reader; // null when the clip could not be opened
     SwsContext *scaler = nullptr;
-    int file = -1; // the clip as opened, held for as long as the producer may read it
 
-    ~Mlt()
-    {
-        volume.reset();
-        producer.reset();
-        resample.reset();
-        sws_freeContext(scaler);
-        if (file >= 0) {
-            ::close(file);
-        }
-    }
+    ~Reading() { sws_freeContext(scaler); }
 };
 
 PreviewDecoder::PreviewDecoder(std::shared_ptr<Clip> clip,
@@ -55,7 +36,6 @@ PreviewDecoder::PreviewDecoder(std::shared_ptr<Clip> clip,
     , m_rate(rate)
     , m_notify(std::move(notify))
 {
-    ensureRuntime();
     ++g_live;
     m_thread = std::thread([this] { run(); });
 }
@@ -68,7 +48,7 @@ PreviewDecoder::~PreviewDecoder()
     }
     m_wake.notify_all();
     m_thread.join();
-    m_mlt.reset();
+    m_reading.reset();
     --g_live;
 }
 
@@ -136,7 +116,7 @@ void PreviewDecoder::run()
     }
 }
 
-// Decoder thread: the producer opens at the first request, so opening never holds up the screen.
+// Decoder thread: the clip opens at the first request, so opening never holds up the screen.
 PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
 {
     Result result;
@@ -145,88 +125,40 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
     result.picture = !request.pictureSize.isEmpty();
     result.sound = request.sound;
     const ClipDescription &d = m_clip->description();
-    if (!m_mlt) {
-        m_mlt = std::make_unique<Mlt>();
-        ::Mlt::Profile &profile = m_mlt->profile;
-        profile.set_width(d.width > 0 ? d.width : 720);
-        profile.set_height(d.height > 0 ? d.height : 576);
-        profile.set_frame_rate(int(m_rate.num), int(m_rate.den));
-        profile.set_progressive(0);
-        profile.set_colorspace(601);
-        profile.set_explicit(1);
-        // MLT's avformat producer opens its file twice and crashes when the second open fails,
-        // as it does when the clip is removed or replaced in between. It is handed the file
-        // we hold open instead, which stays the clip we described whatever becomes of its name.
-        m_mlt->file = ::open(QFile::encodeName(m_clip->path()).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_mlt->file >= 0) {
-            const QByteArray resource = "avformat:/proc/self/fd/" + QByteArray::number(m_mlt->file);
-            m_mlt->producer = std::make_unique<::Mlt::Producer>(profile, resource.constData());
-        }
-        if (m_mlt->producer && !m_mlt->producer->is_valid()) {
-            m_mlt->producer.reset();
-        }
-        if (m_mlt->producer) { // else gone since it was described: black and silence
-            m_mlt->producer->set("threads", 1);
-            // Sound of another rate or channel count is made 48 kHz stereo.
-            m_mlt->resample = std::make_unique<::Mlt::Filter>(profile, "swresample");
-            if (m_mlt->resample->is_valid()) {
-                m_mlt->producer->attach(*m_mlt->resample);
-            } else {
-                m_mlt->resample.reset();
-            }
-        }
-        m_mlt->volume = std::make_unique<::Mlt::Filter>(profile, "volume");
-        if (!m_mlt->volume->is_valid()) {
-            m_mlt->volume.reset();
-        }
+    if (!m_reading) {
+        m_reading = std::make_unique<Reading>();
+        // Frames are counted at the preview's rate; a file of sound alone plays its sound.
+        const OutputFormat format{
+            m_rate, d.width > 0 ? d.width : 720, d.height > 0 ? d.height : 576};
+        m_reading->reader = ClipReader::open(m_clip->path(), format, nullptr, true);
     }
-    ::Mlt::Producer *producer = m_mlt->producer.get();
-    if (!producer) {
+    ClipReader *reader = m_reading->reader.get();
+    if (!reader) { // gone or changed since it was described: black and silence
         result.failed = true;
         return result;
     }
-    producer->seek(int(request.frame));
-    std::unique_ptr<::Mlt::Frame> frame(producer->get_frame());
-    if (!frame || !frame->is_valid()) {
-        result.failed = true;
-        return result;
-    }
-    if (result.picture && d.width > 0) {
-        mlt_image_format format = mlt_image_yuv420p;
-        int w = d.width;
-        int h = d.height;
-        const auto *image = frame->get_image(format, w, h);
-        if (image && format == mlt_image_yuv420p && w > 0 && h > 0) {
-            MediaFrame picture;
-            picture.width = w;
-            picture.height = h;
-            picture.yuv420p =
-                QByteArray::fromRawData(reinterpret_cast<const char *>(image), w * h * 3 / 2);
-            result.image = frameImage(
-                picture, request.pictureSize.width(), request.pictureSize.height(), m_mlt->scaler);
+    if (result.picture && d.width > 0 && d.height > 0) {
+        // Codecs that can (DV) decode at half or a quarter of the size where that still covers
+        // the picture shown.
+        const QSize shown = request.pictureSize;
+        int reduction = 0;
+        while (reduction < 2 && (d.width >> (reduction + 1)) >= shown.width()
+               && (d.height >> (reduction + 1)) >= shown.height()) {
+            ++reduction;
         }
+        result.image =
+            pictureImage(reader->picture(request.frame, reduction), shown, m_reading->scaler);
     }
     if (result.sound) {
-        if (m_mlt->volume) {
-            if (request.volume != m_mlt->appliedVolume) {
-                m_mlt->volume->set("gain", double(request.volume) / 256.0);
-                m_mlt->appliedVolume = request.volume;
-            }
-            m_mlt->volume->process(*frame);
-        }
-        const int wanted = int(m_rate.samplesInFrame(request.frame, AudioSink::kSampleRate));
-        mlt_audio_format format = mlt_audio_s16;
-        int frequency = AudioSink::kSampleRate;
-        int channels = AudioSink::kChannels;
-        int samples = wanted;
-        const auto *audio =
-            static_cast<const qint16 *>(frame->get_audio(format, frequency, channels, samples));
+        const qint64 wanted = m_rate.samplesInFrame(request.frame, AudioSink::kSampleRate);
         result.samples.assign(size_t(wanted) * AudioSink::kChannels, 0);
-        if (audio && format == mlt_audio_s16 && channels == AudioSink::kChannels
-            && frequency == AudioSink::kSampleRate) {
-            std::copy(audio,
-                      audio + size_t(std::min(samples, wanted)) * AudioSink::kChannels,
-                      result.samples.begin());
+        reader->sound(m_rate.samplesBefore(request.frame, AudioSink::kSampleRate),
+                      int(wanted),
+                      result.samples.data());
+        if (request.volume != 256) {
+            for (qint16 &sample : result.samples) {
+                sample = qint16(std::clamp(int(sample) * request.volume / 256, -32768, 32767));
+            }
         }
     }
     return result;

@@ -19,11 +19,11 @@ namespace media {
 class Clip;
 
 // Decodes frames of one clip for a preview, on a thread of its own: the picture scaled for the
-// screen and the sound at the preview's level, 16-bit stereo at 48 kHz. It owns its MLT objects
-// (a profile at the preview's rate, the clip's producer and a volume filter) and shares nothing
-// with the program movie or the output. Requests wait in a short queue: when the decoder falls
-// behind, the oldest are dropped, never the newest. A decoder lives from its making to its end;
-// its producer is closed with it.
+// screen and the sound at the preview's level, 16-bit stereo at 48 kHz. It reads the clip with a
+// clip reader of its own (frames counted at the preview's rate, pictures decoded no larger than
+// shown where the codec can) and shares nothing with the program movie or the output. Requests
+// wait in a short queue: when the decoder falls behind, the oldest are dropped, never the newest.
+// A decoder lives from its making to its end; its reader is closed with it.
 class PreviewDecoder
 {
 public:
@@ -87,8 +87,8 @@ private:
     std::atomic<qint64> m_dropped{0};
 
     // Decoder thread only.
-    struct Mlt;
-    std::unique_ptr<Mlt> m_mlt;
+    struct Reading;
+    std::unique_ptr<Reading> m_reading;
     std::thread m_thread;
 };
 

@@ -209,8 +209,8 @@ TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
     EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
     EXPECT_EQ(player.levels().left, 0);
 
-    // Each level is heard, and metered, from the third frame after it is set (MLT's volume filter
-    // ramps over a frame). The sound is measured against the clip's own at unity.
+    // Each level is heard, and metered, once the frames decoded before it was set have played.
+    // The sound is measured against the clip's own at unity.
     const std::pair<int, double> levels[] = {{256, 1.0}, {128, 0.5}, {512, 2.0}, {0, 0.0}};
     player.Play();
     double unity = 0;
