@@ -363,6 +363,16 @@ const AVPacket *ClipReader::dvFrame(qint64 index)
     return m_shownPacket;
 }
 
+int ClipReader::reductionFor(int width, int height, QSize size)
+{
+    int reduction = 0;
+    while (reduction < 2 && (width >> (reduction + 1)) >= size.width()
+           && (height >> (reduction + 1)) >= size.height()) {
+        ++reduction;
+    }
+    return reduction;
+}
+
 const AVFrame *ClipReader::picture(qint64 index, int reduction)
 {
     if (!m_pictures) {

@@ -2,6 +2,7 @@
 
 #include "platform/media/OutputDevice.h"
 
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -59,6 +60,10 @@ public:
     // The clip's DV frame shown at program frame index (frames of the program's rate from the
     // clip's first frame); nullptr when the clip is not DV of the program or nothing can be read.
     const AVPacket *dvFrame(qint64 index);
+
+    // The reduction of picture() for a width x height clip shown at size: the most halvings (at
+    // most 2, a quarter) whose picture still covers it.
+    static int reductionFor(int width, int height, QSize size);
 
     // The picture shown at program frame index, decoded. reduction 1 asks for half the width and
     // height, 2 for a quarter: codecs that can decode smaller (DV) do so, others give full size.

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,12 @@ namespace media {
 // YUV 4:2:0 (Y, then U, then V, each plane tightly packed), or the clip's own DV frame where the
 // clip is DV of the output's standard (then the picture may be left out), the monitor's picture at
 // the size it is shown, and the sound as interleaved 16-bit stereo at 48 kHz.
+// A sound sample at level (256 leaves it as it is, 512 doubles it), held within 16 bits.
+inline qint16 atLevel(qint16 sample, int level)
+{
+    return qint16(std::clamp(int(sample) * level / 256, -32768, 32767));
+}
+
 struct MediaFrame
 {
     qint64 position = 0; // the program movie's frame this is

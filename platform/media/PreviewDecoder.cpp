@@ -4,6 +4,7 @@
 #include "platform/media/Clip.h"
 #include "platform/media/ClipReader.h"
 #include "platform/media/FrameImage.h"
+#include "platform/media/MediaFrame.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -141,11 +142,7 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
         // Codecs that can (DV) decode at half or a quarter of the size where that still covers
         // the picture shown.
         const QSize shown = request.pictureSize;
-        int reduction = 0;
-        while (reduction < 2 && (d.width >> (reduction + 1)) >= shown.width()
-               && (d.height >> (reduction + 1)) >= shown.height()) {
-            ++reduction;
-        }
+        const int reduction = ClipReader::reductionFor(d.width, d.height, shown);
         result.image =
             pictureImage(reader->picture(request.frame, reduction), shown, m_reading->scaler);
     }
@@ -157,7 +154,7 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
                       result.samples.data());
         if (request.volume != 256) {
             for (qint16 &sample : result.samples) {
-                sample = qint16(std::clamp(int(sample) * request.volume / 256, -32768, 32767));
+                sample = atLevel(sample, request.volume);
             }
         }
     }

@@ -34,17 +34,6 @@ std::shared_ptr<const AVPacket> sharedPacket(const AVPacket *packet)
     });
 }
 
-// How many halvings of a width x height picture still cover size (at most 2: a quarter).
-int reductionFor(int width, int height, QSize size)
-{
-    int reduction = 0;
-    while (reduction < 2 && (width >> (reduction + 1)) >= size.width()
-           && (height >> (reduction + 1)) >= size.height()) {
-        ++reduction;
-    }
-    return reduction;
-}
-
 } // namespace
 
 ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, OutputFormat format)
@@ -184,28 +173,11 @@ void ProgramRenderer::putPicture(const AVFrame *picture, MediaFrame &frame)
 
 void ProgramRenderer::putMonitor(const AVFrame *picture, QSize size, MediaFrame &frame)
 {
-    frame.monitor = scalerTargetImage(size);
-    m_toMonitor = picture ? sws_getCachedContext(m_toMonitor,
-                                                 picture->width,
-                                                 picture->height,
-                                                 AVPixelFormat(picture->format),
-                                                 size.width(),
-                                                 size.height(),
-                                                 AV_PIX_FMT_BGRA,
-                                                 SWS_FAST_BILINEAR,
-                                                 nullptr,
-                                                 nullptr,
-                                                 nullptr)
-                          : m_toMonitor;
-    if (!picture || !m_toMonitor || frame.monitor.isNull()) {
+    frame.monitor = pictureImage(picture, size, m_toMonitor);
+    if (frame.monitor.isNull()) {
         frame.monitor = QImage(size, QImage::Format_RGB32);
         frame.monitor.fill(Qt::black);
-        return;
     }
-    uint8_t *const target[] = {frame.monitor.bits()};
-    const int targetStride[] = {int(frame.monitor.bytesPerLine())};
-    sws_scale(
-        m_toMonitor, picture->data, picture->linesize, 0, picture->height, target, targetStride);
 }
 
 void ProgramRenderer::putBlack(const RenderRequest &request, MediaFrame &frame) const
@@ -233,7 +205,7 @@ void ProgramRenderer::putLevel(MediaFrame &frame) const
     for (size_t i = 0; i < frame.audio.size(); ++i) {
         qint16 &sample = frame.audio[i];
         if (volume != 256) {
-            sample = qint16(std::clamp(int(sample) * volume / 256, -32768, 32767));
+            sample = atLevel(sample, volume);
         }
         peak[i % 2] = std::max(peak[i % 2], std::abs(int(sample)));
     }
@@ -285,7 +257,8 @@ void ProgramRenderer::render(qint64 position,
     if (!request.monitor.isEmpty()) {
         const ClipDescription &d = segment->clip->description();
         putMonitor(full ? full
-                        : reader->picture(index, reductionFor(d.width, d.height, request.monitor)),
+                        : reader->picture(
+                            index, ClipReader::reductionFor(d.width, d.height, request.monitor)),
                    request.monitor,
                    frame);
     }
