@@ -76,16 +76,22 @@ void wrapWhereThereIsRoom(QWidget *control)
     }
 }
 
+// What a fit was made for: the caption and its place.
+QString fittedKey(const CaptionPlace &place)
+{
+    return QStringLiteral("%1\x1f%2,%3,%4,%5")
+        .arg(place.text)
+        .arg(place.room.x())
+        .arg(place.room.y())
+        .arg(place.room.width())
+        .arg(place.room.height());
+}
+
 void fit(QWidget *control)
 {
     wrapWhereThereIsRoom(control);
     const CaptionPlace place = captionPlace(control);
-    const QString fittedTo = QStringLiteral("%1\x1f%2,%3,%4,%5")
-                                 .arg(place.text)
-                                 .arg(place.room.x())
-                                 .arg(place.room.y())
-                                 .arg(place.room.width())
-                                 .arg(place.room.height());
+    const QString fittedTo = fittedKey(place);
     const QVariant given = control->property(kGivenFont);
     // A font the program set since the last fit is the one it asks for now.
     const bool fontMoved = given.isValid() && given.value<QFont>() != control->font();
@@ -101,14 +107,7 @@ void fit(QWidget *control)
     control->setProperty(kAskedFont, askedFont);
     control->setProperty(kGivenFont, control->font());
     // Fitted to the place as the new font lays it out.
-    const CaptionPlace now = captionPlace(control);
-    control->setProperty(kFittedTo,
-                         QStringLiteral("%1\x1f%2,%3,%4,%5")
-                             .arg(now.text)
-                             .arg(now.room.x())
-                             .arg(now.room.y())
-                             .arg(now.room.width())
-                             .arg(now.room.height()));
+    control->setProperty(kFittedTo, fittedKey(captionPlace(control)));
 }
 
 // Fits a control again before it paints a changed caption or after it changed size.
