@@ -83,7 +83,10 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
 {
     Globals &g = Globals::get();
     ++playgeneration;
-    if (Automation::get().automationon) {
+    // A start drops the events queued for the program movie it cuts. The engine's loop restart
+    // (and a list taken over while playing) appends behind the item on air: the events still due
+    // for it stay queued and fire at their frames, before those of the item appended.
+    if (Automation::get().automationon && startEngine) {
         Automation::get().clearevents();
     }
     currow = row;
