@@ -4,16 +4,22 @@
 // the memory it leaves once a small schedule has replaced it.
 // Goals: 5,000 rows read in 20 ms, written in 100 ms; the insert under 5 ms; no pass over 100 ms;
 // the memory back to within 2 MB of where it stood before the long schedule.
+// And the 20,000 rows loaded over the relay and their clips checked, a peer on 127.0.0.1 asking for
+// the station's state over and over: the longest the main thread goes without serving socket input
+// (goal: under 50 ms), and the peer's round trips.
 
 #include "bench/ProcessUsage.h"
 #include "console/Window1.h"
+#include "core/ClipCheck.h"
 #include "core/Globals.h"
+#include "library/Scanfiles.h"
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReaderQueue.h"
+#include "tests/support/LoopGaps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,12 +27,20 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 constexpr int kRows = 5000;
 constexpr int kSubSchedules = 50;
 constexpr int kRowsPerSubSchedule = 10;
+constexpr int kClips = 2000;
 
 QByteArray itemLine(int n)
 {
@@ -93,6 +107,18 @@ public:
             longList += itemLine(r) + '\r';
         }
         writeFile(longest(), longList);
+        // The long list's clips: every third named exactly, every third in another letter case,
+        // every third not there, as the clip check finds them.
+        for (int n = 0; n < kClips; ++n) {
+            writeFile(m_dir.path() + QStringLiteral("/Commercials/Spot %1.dv").arg(n), "clip");
+        }
+        QByteArray checked = "0\tsettings\r";
+        for (int r = 0; r < ScheduleFile::kMaxRows; ++r) {
+            QByteArray line = itemLine(r % kClips);
+            line.replace("spot", r % 3 == 0 ? "Spot" : r % 3 == 1 ? "SPOT" : "gone");
+            checked += line + '\r';
+        }
+        writeFile(checked20k(), checked);
         QByteArray half = "0\tsettings\r";
         for (int r = 0; r < 40; ++r) {
             half += itemLine(r) + '\r';
@@ -105,6 +131,8 @@ public:
     QString longest() const { return m_dir.path() + QStringLiteral("/Schedules/Monday/1030"); }
 
     QString halfHour() const { return m_dir.path() + QStringLiteral("/Schedules/Monday/1100"); }
+
+    QString checked20k() const { return m_dir.path() + QStringLiteral("/Schedules/Monday/1130"); }
 
     QString savePath() const { return m_dir.path() + QStringLiteral("/saved"); }
 
@@ -119,26 +147,17 @@ Station &station()
     return s;
 }
 
-// CPU time of the calling thread in ms: on a machine shared with other work, wall time would count
-// the time other processes had the core.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // Opens path and runs the event loop until the playlist holds it and the rows it replaced are
 // freed; the longest pass (the opening call counted as one), in ms of CPU.
 double openAndWait(Window1 &w, const QString &path)
 {
-    double start = threadCpuMs();
+    double start = LoopGaps::threadCpuMs();
     w.OpenSched(path, false);
-    double longest = threadCpuMs() - start;
+    double longest = LoopGaps::threadCpuMs() - start;
     while (w.scheduleReads->isRunning()) {
-        start = threadCpuMs();
+        start = LoopGaps::threadCpuMs();
         QCoreApplication::processEvents();
-        longest = std::max(longest, threadCpuMs() - start);
+        longest = std::max(longest, LoopGaps::threadCpuMs() - start);
     }
     return longest;
 }
@@ -187,6 +206,158 @@ void BM_LongScheduleThenShort(benchmark::State &state)
 }
 
 BENCHMARK(BM_LongScheduleThenShort)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A relay peer on 127.0.0.1, on a thread of its own: the station connects to it; it sends a LOAD,
+// then asks "REFRESH" again as soon as each answer is in, keeping each round trip in ms.
+class PingingPeer
+{
+public:
+    PingingPeer()
+    {
+        sockaddr_in address{};
+        m_listener = LoopGaps::listenOnLoopback(&address);
+        if (m_listener < 0) {
+            qFatal("the peer cannot listen");
+        }
+        m_port = ntohs(address.sin_port);
+    }
+
+    ~PingingPeer()
+    {
+        stop();
+        ::close(m_listener);
+    }
+
+    quint16 port() const { return m_port; }
+
+    // Takes the station's connection (the event loop must run meanwhile), then sends line and
+    // pings until stop().
+    void start(const QByteArray &line)
+    {
+        m_thread = std::thread([this, line] { run(line); });
+    }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    std::vector<double> roundTrips()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_roundTrips;
+    }
+
+private:
+    void run(const QByteArray &load)
+    {
+        const int station = ::accept(m_listener, nullptr, nullptr);
+        timeval wait{0, 100000};
+        ::setsockopt(station, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
+        ::write(station, load.constData(), load.size());
+        const QByteArray ping = "AIR\t3\tB\tREFRESH\n";
+        QByteArray received;
+        while (!m_stop) {
+            const auto sent = std::chrono::steady_clock::now();
+            if (::write(station, ping.constData(), ping.size()) != ping.size()) {
+                break;
+            }
+            bool answered = false;
+            while (!answered && !m_stop) {
+                char buffer[4096];
+                const ssize_t got = ::read(station, buffer, sizeof(buffer));
+                if (got == 0) {
+                    m_stop = true;
+                } else if (got > 0) {
+                    received.append(buffer, got);
+                }
+                qsizetype end = 0;
+                while ((end = received.indexOf('\n')) >= 0) {
+                    answered = answered || received.left(end).contains("\tSTATUS\t");
+                    received.remove(0, end + 1);
+                }
+            }
+            if (answered) {
+                const std::chrono::duration<double, std::milli> trip =
+                    std::chrono::steady_clock::now() - sent;
+                const std::lock_guard lock(m_mutex);
+                m_roundTrips.push_back(trip.count());
+            }
+        }
+        ::close(station);
+    }
+
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<double> m_roundTrips;
+};
+
+// The 20,000 rows loaded by a relay "LOAD" and their clips checked (2,000 clips in the folder, a
+// third of the rows named in another letter case, a third missing) while the peer pings: the
+// longest stretch without socket input served (CPU time of the main thread, and wall time), the
+// worst round trip while the list is read (the lines after a LOAD wait for its list) and while
+// its clips are checked.
+void BM_LoadWhilePinged(benchmark::State &state)
+{
+    Window1 &w = Window1::get();
+    Globals &g = Globals::get();
+    openAndWait(w, station().halfHour());
+    setClipCheckStarter(&Scanfiles::start);
+    bool checked = false;
+    SystemConsole::setSink([&checked](const QString &, const QString &text) {
+        checked = checked || text == QLatin1String("TAVRO DV: Scanfiles end.");
+    });
+    double gapCpu = 0;
+    double gapWall = 0;
+    double tripReading = 0;
+    double tripChecking = 0;
+    for (auto _ : state) {
+        PingingPeer peer;
+        g.sync = true;
+        g.userelay = false; // no retry after the link is dropped
+        g.relayip = QStringLiteral("127.0.0.1");
+        w.relayport = peer.port();
+        LoopGaps gaps;
+        checked = false;
+        w.relayconnect();
+        peer.start("AIR\t3\tB\tLOAD\tMonday\t1130\n");
+        gaps.start();
+        std::size_t whileReading = 0;
+        while (!checked) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (w.CSchedList->ListCount() != ScheduleFile::kMaxRows) {
+                whileReading = peer.roundTrips().size() + 1;
+            }
+        }
+        gaps.stop();
+        peer.stop();
+        w.relaysock->abort();
+        const std::vector<double> trips = peer.roundTrips();
+        for (std::size_t i = 0; i < trips.size(); ++i) {
+            double &worst = i < whileReading ? tripReading : tripChecking;
+            worst = std::max(worst, trips[i]);
+        }
+        gapCpu = std::max(gapCpu, gaps.longestCpuMs());
+        gapWall = std::max(gapWall, gaps.longestWallMs());
+        state.PauseTiming();
+        openAndWait(w, station().halfHour());
+        state.ResumeTiming();
+    }
+    setClipCheckStarter(nullptr);
+    SystemConsole::setSink([](const QString &, const QString &) {});
+    state.counters["longest_gap_cpu_ms"] = gapCpu;
+    state.counters["longest_gap_wall_ms"] = gapWall;
+    state.counters["worst_trip_reading_ms"] = tripReading;
+    state.counters["worst_trip_checking_ms"] = tripChecking;
+}
+
+BENCHMARK(BM_LoadWhilePinged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_WriteSchedule(benchmark::State &state)
 {

@@ -13,6 +13,7 @@
 #include <memory>
 
 class EditableMovie;
+class FolderIndex;
 class Movie;
 class VideoOut;
 class VidIdleC;
@@ -194,7 +195,8 @@ public:
     // Looks up the clip of playlist row `row` and writes its status code into column 7 ("0" not
     // found, "1" found, "2" live) when the code changed. False (with the reason) when the check
     // could not be made (no clip root for a relative location); column 7 then stays as it was.
-    [[nodiscard]] bool scanafile(int row, QString *error = nullptr);
+    // A check of many rows passes names, so that each folder is listed once for all of them.
+    [[nodiscard]] bool scanafile(int row, QString *error = nullptr, FolderIndex *names = nullptr);
 
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.

@@ -1,6 +1,6 @@
 #include "library/ClipLocation.h"
 
-#include "platform/Folders.h"
+#include "platform/FolderIndex.h"
 
 #include <QFileInfo>
 
@@ -12,13 +12,22 @@ bool ClipLocation::isAbsolute(const QString &location)
 std::optional<QString>
 ClipLocation::resolve(const QString &clipRoot, const QString &location, const QString &name)
 {
+    FolderIndex names;
+    return resolve(clipRoot, location, name, names);
+}
+
+std::optional<QString> ClipLocation::resolve(const QString &clipRoot,
+                                             const QString &location,
+                                             const QString &name,
+                                             FolderIndex &names)
+{
     if (isAbsolute(location)) {
         const QFileInfo info(location);
-        return Folders::findNoCase(info.path(), info.fileName());
+        return names.findNoCase(info.path(), info.fileName());
     }
-    const QString folder = Folders::findNoCase(clipRoot, location);
+    const QString folder = names.findNoCase(clipRoot, location);
     if (location.isEmpty() || !QFileInfo(folder).isDir()) {
         return std::nullopt;
     }
-    return Folders::findNoCase(folder, name);
+    return names.findNoCase(folder, name);
 }

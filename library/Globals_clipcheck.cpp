@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "library/ClipLocation.h"
+#include "platform/FolderIndex.h"
 #include "platform/media/Movie.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
@@ -66,7 +67,7 @@ QString Globals::getinfo(const Movie *movie)
 }
 
 // Never shows a message box: the checker runs beside playout and reports on the console only.
-bool Globals::scanafile(int row, QString *error)
+bool Globals::scanafile(int row, QString *error, FolderIndex *names)
 {
     CustomCellListbox &grid = *Window1::get().CSchedList;
     if (row < 0 || row >= grid.ListCount()) {
@@ -84,7 +85,9 @@ bool Globals::scanafile(int row, QString *error)
             }
             return false;
         }
-        const std::optional<QString> clip = ClipLocation::resolve(mybasepath, location, name);
+        const std::optional<QString> clip =
+            names ? ClipLocation::resolve(mybasepath, location, name, *names)
+                  : ClipLocation::resolve(mybasepath, location, name);
         if (!clip) {
             debugconsole(location);
             debugconsole(QStringLiteral("TAVRODV:  File is nil Long Form 2"));

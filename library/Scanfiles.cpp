@@ -2,6 +2,7 @@
 
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "platform/PassBudget.h"
 #include "schedule/CustomCellListbox.h"
 
 void Scanfiles::start(ClipCheckPace pace)
@@ -12,9 +13,9 @@ void Scanfiles::start(ClipCheckPace pace)
     run->Run();
 }
 
-// One row a pass (a slice of rows when prompt); the row count is read again at every row, so rows
-// the operator adds or removes meanwhile are followed (a row may be checked twice or skipped, and
-// the next run sees it).
+// One row a pass (rows for a few milliseconds when prompt); the row count is read again at every
+// row, so rows the operator adds or removes meanwhile are followed (a row may be checked twice or
+// skipped, and the next run sees it).
 void Scanfiles::pass()
 {
     Globals &g = Globals::get();
@@ -22,20 +23,22 @@ void Scanfiles::pass()
         g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles start."));
         m_row = 0;
     }
-    const int rows = m_pace == ClipCheckPace::Prompt ? kPromptRowsAPass : 1;
-    for (int i = 0; i < rows; ++i) {
+    const PassBudget budget;
+    do {
         if (!Window1::exists() || m_row > Window1::get().CSchedList->ListCount() - 1) {
             finish(QStringLiteral("TAVRO DV: Scanfiles end."));
             return;
         }
         QString error;
-        if (!g.scanafile(m_row, &error)) {
+        // The minute's run, a row every 200 ms, looks at each folder afresh.
+        FolderIndex *names = m_pace == ClipCheckPace::Prompt ? &m_names : nullptr;
+        if (!g.scanafile(m_row, &error, names)) {
             g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles: ") + error);
             finish(QStringLiteral("TAVRO DV: Error: Exception during Scanfiles routine."));
             return;
         }
         ++m_row;
-    }
+    } while (m_pace == ClipCheckPace::Prompt && !budget.spent());
     if (m_pace == ClipCheckPace::Prompt) {
         giveWay();
     } else {

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "core/ClipCheck.h"
+#include "platform/FolderIndex.h"
 #include "platform/Thread.h"
 
 #include <memory>
 
-// The clip checker: checks the playlist rows one at a time, a row every 200 ms (or, prompt, a few
-// dozen rows a pass, giving way between passes), writing each row's status into column 7
-// (Globals::scanafile). Every start makes a new run that owns itself until its last row, so the
-// starter keeps nothing and runs do not know of each other.
+// The clip checker: checks the playlist rows one at a time, a row every 200 ms (or, prompt, rows
+// for a few milliseconds a pass, giving way between passes), writing each row's status into column
+// 7 (Globals::scanafile). Every start makes a new run that owns itself until its last row, so the
+// starter keeps nothing and runs do not know of each other. A prompt run lists each folder it looks
+// in for a name in another letter case once, however many rows name it.
 class Scanfiles final : public Thread
 {
 public:
@@ -16,7 +18,6 @@ public:
     static void start(ClipCheckPace pace = ClipCheckPace::Spread);
 
     static constexpr qint64 kRowIntervalMs = 200;
-    static constexpr int kPromptRowsAPass = 50;
 
 protected:
     void pass() override;
@@ -28,4 +29,5 @@ private:
     std::shared_ptr<Scanfiles> m_self; // held while the run goes on
     int m_row = -1;                    // -1 before the first pass
     ClipCheckPace m_pace = ClipCheckPace::Spread;
+    FolderIndex m_names; // a prompt run's
 };

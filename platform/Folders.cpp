@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/FolderIndex.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -43,17 +45,7 @@ QString Folders::application()
 
 QString Folders::findNoCase(const QString &folder, const QString &name)
 {
-    const QDir dir(folder);
-    if (QFileInfo::exists(dir.filePath(name))) {
-        return dir.filePath(name);
-    }
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            return dir.filePath(entry);
-        }
-    }
-    return dir.filePath(name);
+    return FolderIndex().findNoCase(folder, name);
 }
 
 bool Folders::isSaveLeftover(const QString &fileName)

@@ -1,5 +1,7 @@
 #include "schedule/ScheduleReader.h"
 
+#include "platform/PassBudget.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -91,12 +93,15 @@ void ScheduleReader::start(const QString &path)
 
 bool ScheduleReader::step()
 {
-    qint64 budget = kSliceBytes;
-    while (!m_done && budget > 0) {
+    const PassBudget time;
+    qint64 done = 0; // bytes read or parsed in this slice
+    while (!m_done && done < kSliceBytes && (done < kLeastSliceBytes || !time.spent())) {
+        qint64 budget = kPieceBytes;
         Source &source = m_sub ? *m_sub : m_main;
         QString fault;
         const bool going = source.complete ? parseSome(source, &budget, &fault)
                                            : readSome(source, &budget, &fault);
+        done += kPieceBytes - budget;
         if (m_done || going) {
             continue;
         }

@@ -16,10 +16,12 @@
 // entry's clip name (first and last word) and must be plain names. One level of expansion: an
 // entry inside a sub-schedule stays an item. Nothing here touches a widget.
 //
-// A schedule is read in slices (start, then step until it answers true), each reading and parsing
-// about kSliceBytes, so that a long one never holds the event loop. A file that does not read as a
-// schedule, or a list of more than ScheduleFile::kMaxRows rows, is refused whole; a sub-schedule
-// that cannot be read leaves its entry as a row and is reported.
+// A schedule is read in slices (start, then step until it answers true), so that a long one never
+// holds the event loop however slow the machine: a slice reads and parses a piece at a time, at
+// least kLeastSliceBytes (unless the reading ends) and at most kSliceBytes, stopping in between
+// once the pass's few milliseconds are spent (PassBudget). A file that does not read as a schedule,
+// or a list of more than ScheduleFile::kMaxRows rows, is refused whole; a sub-schedule that cannot
+// be read leaves its entry as a row and is reported.
 class ScheduleReader
 {
 public:
@@ -34,8 +36,13 @@ public:
         QStringList reports;
     };
 
-    // Bytes read and parsed in one slice: about 400 rows made ready for the playlist, a few ms.
+    // Bytes read and parsed in one slice at most: about 400 rows made ready for the playlist.
     static constexpr qint64 kSliceBytes = 64 * 1024;
+    // Bytes a slice reads and parses whatever the time: about 100 rows, well under a millisecond;
+    // a half hour's file is read in one slice.
+    static constexpr qint64 kLeastSliceBytes = 16 * 1024;
+    // Bytes read or parsed between two looks at the time.
+    static constexpr qint64 kPieceBytes = 4 * 1024;
 
     // date: the day whose sub-schedules are read, taken once for the whole load; time: the
     // half-hour schedule name; channel: this station's channel id.

@@ -1,5 +1,7 @@
 #include "schedule/ScheduleReaderQueue.h"
 
+#include "platform/PassBudget.h"
+
 #include <utility>
 
 void ScheduleReaderQueue::read(const QString &path, ScheduleReader reader, Done done)
@@ -50,10 +52,12 @@ void ScheduleReaderQueue::passFailed(const QString &what)
 
 bool ScheduleReaderQueue::disposeSome()
 {
-    const qsizetype keep = std::max<qsizetype>(0, m_disposed.size() - kDisposeRows);
-    m_disposed.resize(keep);
-    if (keep > 0) {
-        return true;
+    const PassBudget time;
+    while (!m_disposed.isEmpty()) {
+        m_disposed.resize(std::max<qsizetype>(0, m_disposed.size() - kDisposeRows));
+        if (!m_disposed.isEmpty() && time.spent()) {
+            return true;
+        }
     }
     m_disposed = {};
     if (m_giveBack) {

@@ -25,12 +25,12 @@ public:
     // Whether a read is waiting or under way; false while the last one is being handed over.
     bool busy() const { return !m_reads.empty(); }
 
-    // Frees rows a list has given up, a slice at a time, then gives the memory back to the system
-    // when giveBack says so (a long list has made way for a much shorter one).
+    // Frees rows a list has given up, a few milliseconds a pass, then gives the memory back to the
+    // system when giveBack says so (a long list has made way for a much shorter one).
     void dispose(QVector<ListBoxModel::Row> rows, bool giveBack);
 
-    // Rows freed in one pass: a few milliseconds.
-    static constexpr qsizetype kDisposeRows = 1000;
+    // Rows freed between two looks at the time: a fraction of a millisecond.
+    static constexpr qsizetype kDisposeRows = 100;
 
 protected:
     void pass() override;

@@ -1,5 +1,6 @@
 #include "platform/Folders.h"
 
+#include "platform/FolderIndex.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -26,6 +27,26 @@ TEST_F(FoldersTest, NamesAreMatchedExactlyFirstThenWithoutLetterCase)
     QFile(folder + "/blackblockntsc.mov").open(QIODevice::WriteOnly);
     EXPECT_EQ(Folders::findNoCase(folder, "blackblockntsc.mov"), folder + "/blackblockntsc.mov");
     EXPECT_EQ(Folders::findNoCase(folder, "missing.mov"), folder + "/missing.mov");
+}
+
+// A check of many names lists a folder once: the first of two names that differ only in case is
+// found, as Folders::findNoCase finds it; a file added since the listing is found by its exact name
+// only.
+TEST_F(FoldersTest, AFolderIndexListsEachFolderOnce)
+{
+    const QString folder = home() + "/Commercials";
+    QDir().mkpath(folder);
+    QFile(folder + "/Spot.DV").open(QIODevice::WriteOnly);
+    QFile(folder + "/spot.dv").open(QIODevice::WriteOnly);
+    FolderIndex names;
+    EXPECT_EQ(names.findNoCase(folder, "SPOT.dv"), Folders::findNoCase(folder, "SPOT.dv"));
+    EXPECT_EQ(names.findNoCase(folder, "spot.dv"), folder + "/spot.dv");
+    EXPECT_EQ(names.findNoCase(folder, "gone.dv"), folder + "/gone.dv");
+
+    QFile(folder + "/Late.dv").open(QIODevice::WriteOnly);
+    EXPECT_EQ(names.findNoCase(folder, "Late.dv"), folder + "/Late.dv");
+    EXPECT_EQ(names.findNoCase(folder, "late.dv"), folder + "/late.dv");
+    EXPECT_EQ(FolderIndex().findNoCase(folder, "late.dv"), folder + "/Late.dv");
 }
 
 TEST_F(FoldersTest, TheLeftoversOfUnfinishedSavesAreToldFromNamesGiven)

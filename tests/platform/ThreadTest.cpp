@@ -1,8 +1,11 @@
 #include "platform/Thread.h"
 
+#include "tests/support/LoopGaps.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <stdexcept>
 #include <vector>
@@ -139,4 +142,34 @@ TEST_F(ThreadTest, ScriptedModalAnswers)
     // With the script used up, a modal window is cancelled rather than left waiting.
     EXPECT_EQ(DialogService::current().showModal(dialog), QDialog::Rejected);
     EXPECT_EQ(dialogs.prompts, QStringList({"Easy Setup", "Easy Setup"}));
+}
+
+// On the real clock, two threads that only give way take turns with socket input: a loopback socket whose input waits is served between any two passes, so a
+// long piece of work done a pass at a time never holds the relay or the clocks.
+TEST_F(ThreadTest, SocketInputIsServedBetweenAnyTwoPassesThatGiveWay)
+{
+    Clock::setCurrent(nullptr);
+    constexpr int kPasses = 200;
+    Counter a(kPasses, 0);
+    Counter b(kPasses, 0);
+    LoopGaps gaps;
+    ASSERT_TRUE(gaps.ready());
+    long turnsAtPass = 0;
+    long passesWithoutInput = 0;
+    a.during = [&] {
+        passesWithoutInput += gaps.turns() == turnsAtPass ? 1 : 0;
+        turnsAtPass = gaps.turns();
+    };
+    gaps.start();
+    a.Run();
+    b.Run();
+    QElapsedTimer limit;
+    limit.start();
+    while ((a.isRunning() || b.isRunning()) && limit.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+    }
+    gaps.stop();
+    EXPECT_EQ(a.passTimes.size(), std::size_t(kPasses));
+    EXPECT_EQ(b.passTimes.size(), std::size_t(kPasses));
+    EXPECT_LE(passesWithoutInput, 1) << "only the first pass may come before any input is served";
 }

@@ -1,0 +1,132 @@
+#include "console/Window1.h"
+#include "core/ClipCheck.h"
+#include "core/Globals.h"
+#include "library/Scanfiles.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/ScheduleFile.h"
+#include "tests/support/LoopGaps.h"
+#include "tests/support/RelayHub.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTcpSocket>
+
+#include <cstdio>
+
+namespace {
+using namespace PlaylistColumn;
+
+// Clips in the source folder; the rows name them in turn, some in another letter case and some not
+// there at all, so the clip check takes each of its ways.
+constexpr int kClips = 500;
+
+// The longest the main thread may go without serving socket input, in ms of its own CPU time.
+constexpr double kLongestGapCpuMs = 50;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A relay "LOAD" of the longest schedule a playlist takes, with the real clock, event loop and
+// clip checker, while a socket on 127.0.0.1 keeps input waiting: the station reads the schedule,
+// takes it and checks its clips without ever holding that input for long.
+class LongLoadTest : public TavroTest
+{
+protected:
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        Clock::setCurrent(nullptr); // the event loop's own timers and sockets
+        root = home() + QStringLiteral("/Clips");
+        for (int n = 0; n < kClips; ++n) {
+            ASSERT_TRUE(writeFile(root + QStringLiteral("/Commercials/Spot %1.dv").arg(n), "clip"));
+        }
+        QByteArray schedule = "0\tsettings\r";
+        for (int r = 0; r < ScheduleFile::kMaxRows; ++r) {
+            QStringList f(Count);
+            f[Location] = QStringLiteral("Commercials");
+            // Every third row the exact name, every third another case, every third a gone clip.
+            const int clip = r % kClips;
+            f[Name] = r % 3 == 0   ? QStringLiteral("Spot %1.dv").arg(clip)
+                      : r % 3 == 1 ? QStringLiteral("SPOT %1.DV").arg(clip)
+                                   : QStringLiteral("Gone %1.dv").arg(clip);
+            f[Duration] = QStringLiteral("30");
+            f[ItemId] = QStringLiteral("I%1").arg(r);
+            f[InPoint] = QStringLiteral("0");
+            f[OutPoint] = QStringLiteral("0");
+            f[AutoString] = QStringLiteral("00000000030000100000000000001100000000");
+            schedule += f.join(QLatin1Char('\t')).toUtf8() + '\r';
+        }
+        ASSERT_TRUE(writeFile(root + QStringLiteral("/Schedules/Monday/long"), schedule));
+        Globals::get().mybasepath = root;
+        setClipCheckStarter(&Scanfiles::start);
+        Window1::get().checktime.setMode(Timer::ModeOff);
+    }
+
+    void TearDown() override
+    {
+        setClipCheckStarter(nullptr);
+        TavroTest::TearDown();
+    }
+
+    QString root;
+};
+
+TEST_F(LongLoadTest, SocketInputIsServedThroughoutTheReadAndTheClipCheck)
+{
+    RelayHub hub;
+    ASSERT_TRUE(joinRelay(hub));
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, hub.port());
+    ASSERT_TRUE(waitFor([&] { return hub.clientCount() == 2; }));
+    Window1 &w = Window1::get();
+    LoopGaps gaps;
+    ASSERT_TRUE(gaps.ready());
+
+    // The event loop is run here turn by turn: a wait that runs it for a while at a time would
+    // never see the end, the probe's input being always there.
+    QByteArray answers;
+    int rowsAtAnswer = -1;
+    qsizetype looked = 0;
+    bool checked = false;
+    QElapsedTimer limit;
+    limit.start();
+    gaps.start();
+    peer.write("AIR\t1\tB\tLOAD\tMonday\tlong\nAIR\t1\tB\tREFRESH\n");
+    while (!checked && limit.elapsed() < 120000) {
+        QCoreApplication::processEvents();
+        answers += peer.readAll();
+        if (rowsAtAnswer < 0 && answers.contains("\tSTATUS\t")) {
+            rowsAtAnswer = w.CSchedList->ListCount();
+        }
+        for (; looked < console.size(); ++looked) {
+            checked = checked || console.at(looked) == QLatin1String("TAVRO DV: Scanfiles end.");
+        }
+    }
+    gaps.stop();
+    ASSERT_TRUE(checked);
+
+    // The lines after a LOAD act on the new list: the answer came once it was in.
+    EXPECT_EQ(rowsAtAnswer, ScheduleFile::kMaxRows);
+    QStringList statuses;
+    for (int r = ScheduleFile::kMaxRows - 6; r < ScheduleFile::kMaxRows; ++r) {
+        statuses << w.CSchedList->Cell(r, Status);
+    }
+    // Row 19,994 names a gone clip (its status stays unset); then one named exactly, one in another
+    // case, and so on.
+    EXPECT_EQ(statuses, (QStringList{"", "1", "1", "", "1", "1"}));
+    EXPECT_LT(gaps.longestCpuMs(), kLongestGapCpuMs)
+        << "longest wall gap " << gaps.longestWallMs() << " ms, " << gaps.turns() << " turns";
+    std::printf("longest gap %.1f ms CPU, %.1f ms wall, %ld turns\n",
+                gaps.longestCpuMs(),
+                gaps.longestWallMs(),
+                gaps.turns());
+}
+} // namespace
