@@ -9,6 +9,9 @@
 // A cooperative thread. Run() starts passes on the main thread's event loop: a pass does a bounded
 // piece of work and returns. A pass that calls Sleep(ms) is followed by another after ms; one that
 // calls giveWay() by another at the next turn of the loop; one that calls neither ends the thread.
+// Between two passes the loop serves socket input, timers and painting (a pass is one zero-time
+// timer, and a turn of the loop fires only the timers due when it began), so how long the loop is
+// held is how long a pass takes: a pass with much to do bounds itself by time (PassBudget).
 // A pass never runs inside another (a modal dialog's nested loop can fire the clock): a pass that
 // falls due meanwhile waits until the running one has returned.
 class Thread
