@@ -180,3 +180,31 @@ TEST_F(RelayPlayoutTest, ALostLinkIsTriedAgainEveryFiveSecondsWhateverTheTraffic
     play(1000);
     EXPECT_TRUE(b->nextLine().startsWith("AIR\t1\tWS\tCLIPNAME\t"));
 }
+
+// A file of no bytes is a copy under way or a file cut short: a LOAD of one leaves the looped list
+// on air as it is, and its items go on changing.
+TEST_F(RelayPlayoutTest, ALoadOfAnEmptyFileLeavesTheListOnAir)
+{
+    Globals::get().mybasepath = home();
+    QDir().mkpath(home() + QStringLiteral("/Schedules/Saturday"));
+    QFile empty(home() + QStringLiteral("/Schedules/Saturday/empty"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    w->Loop_bt->setChecked(true);
+    fromB("PLAYFROMSTART", 1000);
+    EXPECT_EQ(station(), "PLAYING c1.dv sel=0 catch=0");
+
+    fromB("LOAD\tSaturday\tempty", 100);
+    EXPECT_EQ(w->CSchedList->ListCount(), 3);
+    EXPECT_TRUE(w->cschedfolderitem.isEmpty());
+    const QStringList errors = reportedErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first(),
+              "Error: OpenSched " + empty.fileName()
+                  + " is not a schedule (the file is empty); the playlist is unchanged");
+    // The list plays on through its end and round again.
+    const qsizetype before = notices.size();
+    run(9500);
+    EXPECT_EQ(station(), "PLAYING c1.dv sel=0 catch=0");
+    EXPECT_GE(notices.size() - before, 3);
+}
