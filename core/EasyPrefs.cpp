@@ -2,16 +2,18 @@
 
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 std::unique_ptr<EasyPrefs> &instance()
@@ -90,7 +92,8 @@ void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
     }
     const QString path = QDir(folder).filePath(name);
     prefFile = path;
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
         QFile created(path);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             MsgBox(
@@ -102,18 +105,19 @@ void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
         return;
     }
     // A file we cannot read must not be replaced by one that lacks its pairs. One that is not
-    // preferences at all was reported by start-up, which tried to set it aside.
-    if (!readableAsPreferences(path)) {
+    // preferences at all was reported by start-up, which tried to set it aside; only a regular
+    // file is read, so a named pipe or a device put there cannot hold start-up.
+    if (info.isFile() && !readableAsPreferences(path)) {
         prefFile.clear();
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = RegularFile::read(path, kMaxFileBytes, nullptr);
+    if (!bytes) {
         prefFile.clear();
         MsgBox(QStringLiteral("Cannot init prefs file"));
         return;
     }
-    const QStringList lines = splitLines(decode(file.readAll()));
+    const QStringList lines = splitLines(decode(*bytes));
     for (qsizetype i = 0; i < lines.size(); i += 2) {
         prefNames.append(lines.at(i));
         prefItems.append(i + 1 < lines.size() ? lines.at(i + 1) : QString());
@@ -123,18 +127,17 @@ void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
 bool EasyPrefs::readableAsPreferences(const QString &path, QString *why)
 {
     const QFileInfo info(path);
-    if (!info.isFile()) {
-        return true; // nothing to judge: a missing file is made, a folder fails to open
+    if (!info.exists() && !info.isSymLink()) {
+        return true; // nothing to judge: a missing file is made
     }
     QString reason;
-    QFile file(path);
-    if (info.size() > kMaxFileBytes) {
-        reason = QStringLiteral("it is larger than 1 MiB");
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+    const std::optional<QByteArray> bytes = RegularFile::read(path, kMaxFileBytes, &reason);
+    if (!bytes) {
+        // A folder, a named pipe, a device or a link to nothing: never read, set aside.
+        reason =
+            QStringLiteral("it ") + (info.exists() ? reason : QStringLiteral("links to nothing"));
     } else {
-        const QByteArray bytes = file.readAll();
-        const bool binary = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        const bool binary = std::any_of(bytes->begin(), bytes->end(), [](char c) {
             const auto u = static_cast<unsigned char>(c);
             return (u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7F;
         });
@@ -219,15 +222,7 @@ bool EasyPrefs::WritePrefsFile()
         bytes += oneLine(prefNames.at(i)).toUtf8() + '\n';
         bytes += oneLine(prefItems.at(i)).toUtf8() + '\n';
     }
-    QSaveFile file(prefFile);
-    // flush() before commit(): Qt 6.4's commit() misses a failed flush (a full disk) and would
-    // rename a truncated file over the old one.
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-    if (!written) {
-        file.cancelWriting();
-    }
-    if (!file.commit() || !written) {
+    if (!SaveFile::replace(prefFile, bytes, nullptr)) {
         MsgBox(kSaveFailed);
         return false;
     }

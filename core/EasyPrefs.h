@@ -44,8 +44,9 @@ public:
 
     // No real preferences file comes near this size.
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
-    // Whether the file at path can be preferences: at most kMaxFileBytes of text (no control
-    // characters but TAB, CR and LF). When it cannot, why says so. Only a file is judged.
+    // Whether the file at path can be preferences: a regular file (a link to one included) of at
+    // most kMaxFileBytes of text (no control characters but TAB, CR and LF). When it cannot, why
+    // says so. A missing file is not judged.
     static bool readableAsPreferences(const QString &path, QString *why = nullptr);
 
     // The stored forms of the value kinds, shared by the Get and Set operations.

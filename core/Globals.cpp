@@ -55,6 +55,7 @@ void Globals::doquit()
 {
     quitting = true;
     flushconsolerepeats();
+    m_consoleKinds.flush();
     if (Window1::exists()) {
         Window1::get().bookcutoff();
     }
@@ -66,6 +67,12 @@ void Globals::doquit()
 
 void Globals::debugconsole(const QString &text)
 {
+    debugconsole(text, QString());
+}
+
+void Globals::debugconsole(const QString &kind, const QString &detail)
+{
+    const QString text = kind + detail;
     mydate = Clock::current().now();
     const qint64 now = Clock::current().msecs();
     if (text == m_consoleLast) {
@@ -84,6 +91,13 @@ void Globals::debugconsole(const QString &text)
         m_consoleLast = text;
         m_consoleSame = 1;
     }
+    if (m_consoleKinds.admit(kind)) {
+        writeconsole(text);
+    }
+}
+
+void Globals::writeconsole(const QString &text)
+{
     SystemConsole::writeLine(QLocale().toString(mydate.time(), QLocale::LongFormat), text);
 }
 
@@ -93,9 +107,7 @@ void Globals::flushconsolerepeats()
         return;
     }
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    SystemConsole::writeLine(
-        QLocale().toString(mydate.time(), QLocale::LongFormat),
-        QStringLiteral("... repeated %1 times").arg(english.toString(m_consoleOmitted)));
+    writeconsole(QStringLiteral("... repeated %1 times").arg(english.toString(m_consoleOmitted)));
     m_consoleOmitted = 0;
     m_consoleCountMs = Clock::current().msecs();
 }

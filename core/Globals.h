@@ -2,6 +2,7 @@
 
 #include "core/ProgramItems.h"
 #include "core/SkippedFrames.h"
+#include "platform/ConsoleRepeats.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -203,9 +204,13 @@ public:
     void dodiserror(const QString &message);
     // Writes one line to the system console: the long time, a blank, the text. The same text
     // again and again is written kConsoleRepeatsShown times, then counted: "... repeated n times"
-    // follows when another line comes, or once a minute while it goes on.
+    // follows when another line comes, or once a minute while it goes on. Lines of one kind that
+    // come more than ConsoleRepeats::kPerSecond times a second are counted too (ConsoleRepeats).
     static constexpr int kConsoleRepeatsShown = 10;
     void debugconsole(const QString &text);
+    // The same for a line of a fixed part, its kind, and a detail that varies (a peer's line, an
+    // address): a flood of one kind is counted whatever its details.
+    void debugconsole(const QString &kind, const QString &detail);
     // The display time MM:SS.t of a frame count of the program movie.
     QString framestodistime(double frames) const;
 
@@ -217,6 +222,10 @@ private:
     // Writes the count of console lines left out, if any.
     void flushconsolerepeats();
 
+    // Writes one console line as it is.
+    void writeconsole(const QString &text);
+
+    ConsoleRepeats m_consoleKinds{[this](const QString &text) { writeconsole(text); }};
     QString m_consoleLast;
     int m_consoleSame = 0;       // times m_consoleLast came in a row
     int m_consoleOmitted = 0;    // of them, not written

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 QString home()
 {
@@ -48,28 +50,30 @@ QString Folders::findNoCase(const QString &folder, const QString &name)
     return FolderIndex().findNoCase(folder, name);
 }
 
-bool Folders::isSaveLeftover(const QString &fileName)
+namespace {
+const QString kSaveMark = QStringLiteral(".tavrodv-save-");
+constexpr qsizetype kSaveRandom = 6;
+} // namespace
+
+QString Folders::saveLeftoverName(const QString &fileName, const QString &random)
 {
-    constexpr qsizetype kRandomLetters = 6;
-    const qsizetype dot = fileName.size() - kRandomLetters - 1;
-    if (dot < 1 || fileName.at(dot) != QLatin1Char('.')) {
+    return QLatin1Char('.') + fileName + kSaveMark + random;
+}
+
+bool Folders::isSaveLeftover(const QString &fileName, const QString &ofFile)
+{
+    const qsizetype mark = fileName.size() - kSaveRandom - kSaveMark.size();
+    if (mark < 2 || !fileName.startsWith(QLatin1Char('.'))
+        || QStringView(fileName).mid(mark, kSaveMark.size()) != kSaveMark) {
         return false;
     }
-    const QStringView letters = QStringView(fileName).mid(dot + 1);
-    int upper = 0;
-    int lower = 0;
-    for (const QChar c : letters) {
-        if (c >= u'A' && c <= u'Z') {
-            ++upper;
-        } else if (c >= u'a' && c <= u'z') {
-            ++lower;
-        } else {
-            return false;
-        }
+    if (!ofFile.isEmpty() && QStringView(fileName).mid(1, mark - 1) != ofFile) {
+        return false;
     }
-    const bool oneCase = upper == 0 || lower == 0;
-    const bool capitalised = upper == 1 && letters.front().isUpper();
-    return !oneCase && !capitalised;
+    const QStringView random = QStringView(fileName).mid(mark + kSaveMark.size());
+    return std::all_of(random.begin(), random.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+    });
 }
 
 QStringList Folders::removeSaveLeftovers(const QString &folder, const QString &ofFile)
@@ -79,10 +83,7 @@ QStringList Folders::removeSaveLeftovers(const QString &folder, const QString &o
     const QFileInfoList files =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo &file : files) {
-        const bool ofThatFile = ofFile.isEmpty()
-                                || (file.fileName().size() == ofFile.size() + 7
-                                    && file.fileName().startsWith(ofFile + QLatin1Char('.')));
-        if (ofThatFile && isSaveLeftover(file.fileName()) && file.lastModified().toUTC() < start
+        if (isSaveLeftover(file.fileName(), ofFile) && file.lastModified().toUTC() < start
             && QFile::remove(file.absoluteFilePath())) {
             removed << file.absoluteFilePath();
         }

@@ -19,11 +19,14 @@ QString application();
 // Returns the full path of the file found, or folder/name when there is none.
 QString findNoCase(const QString &folder, const QString &name);
 
-// Whether a file name is that of a temporary file left by a save that never finished: a file is
-// saved as "<name>.XXXXXX" beside it (six random letters, as QSaveFile names them) and renamed
-// when complete. Six letters of one case, or a capital and five small ones, read as a name the
-// operator gave ("1000.backup", "notes.Sunday"), so those are never taken for leftovers.
-bool isSaveLeftover(const QString &fileName);
+// The name of the temporary file a save of fileName writes before it renames it into place:
+// ".<fileName>.tavrodv-save-" and six random letters and digits. Hidden, and of a pattern no
+// operator gives a file, so leftovers of killed saves are known for certain.
+QString saveLeftoverName(const QString &fileName, const QString &random);
+// Whether a file name is that of a temporary file left by a save that never finished (see
+// saveLeftoverName); when ofFile is given, one left by a save of that file only. Names of any
+// other pattern are an operator's files: they are never taken for leftovers.
+bool isSaveLeftover(const QString &fileName, const QString &ofFile = QString());
 // Removes from folder (not its subfolders) the leftovers of saves older than the moment of the
 // call (a younger one may be a save under way), only those of ofFile when it is given. Returns the
 // paths removed.

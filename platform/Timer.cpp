@@ -19,6 +19,13 @@ void Timer::setMode(int mode)
     arm();
 }
 
+void Timer::startIfOff(int mode)
+{
+    if (m_mode == ModeOff) {
+        setMode(mode);
+    }
+}
+
 void Timer::setPeriod(qint64 periodMs)
 {
     m_periodMs = periodMs;

@@ -21,6 +21,10 @@ public:
 
     // Setting a mode other than off (re)starts the period; off stops the timer.
     void setMode(int mode);
+    // Sets mode only when the timer is off: a countdown under way runs on, so a retry timer armed
+    // again and again (by traffic, by repeated failures) still fires one period after it was first
+    // armed.
+    void startIfOff(int mode);
 
     qint64 period() const { return m_periodMs; }
 

@@ -1,8 +1,7 @@
 #include "schedule/ScheduleFile.h"
 
 #include "platform/ListBoxModel.h"
-
-#include <QSaveFile>
+#include "platform/SaveFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -180,7 +179,12 @@ QString ScheduleFile::lineFault(QByteArrayView line, int number)
 
 QString ScheduleFile::fileFault(QByteArrayView bytes, char end)
 {
-    if (bytes.isEmpty() || bytes.contains(end)) {
+    // A schedule always holds its settings line and its line end; a file of no bytes is a copy
+    // still under way or a file cut short, never a list to put on air.
+    if (bytes.isEmpty()) {
+        return QStringLiteral("is not a schedule (the file is empty)");
+    }
+    if (bytes.contains(end)) {
         return {};
     }
     const QString binary = lineFault(bytes, 0);
@@ -243,17 +247,7 @@ QString ScheduleFile::visibleText(const QString &text)
 
 bool ScheduleFile::write(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    // The explicit flush matters: a commit whose own flush fails (a full disk) still renames the
-    // short file into place, so a failed flush must end the write before the commit.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()
-        || !file.commit()) {
-        if (error) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return SaveFile::replace(path, bytes, error);
 }
 
 bool ScheduleFile::loopIsOn(const QString &settings)

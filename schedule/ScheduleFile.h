@@ -60,7 +60,7 @@ public:
     // item line that holds anything holds TAB-separated fields. number counts lines from 0, the
     // settings line.
     static QString lineFault(QByteArrayView line, int number);
-    // Why a file whose lines all read well is no schedule still: a file that holds anything ends
+    // Why a file whose lines all read well is no schedule still: it is empty, or it does not end
     // its settings line.
     static QString fileFault(QByteArrayView bytes, char end);
 

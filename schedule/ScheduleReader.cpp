@@ -1,6 +1,7 @@
 #include "schedule/ScheduleReader.h"
 
 #include "platform/PassBudget.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,14 +137,9 @@ std::optional<ScheduleReader::Loaded> ScheduleReader::take(QString *error)
 
 bool ScheduleReader::open(Source &source, QString *fault) const
 {
-    // Only a plain file: opening a named pipe or a device could wait for ever.
-    if (!QFileInfo(source.path).isFile()) {
-        *fault = QStringLiteral("not found");
-        return false;
-    }
-    source.file = std::make_unique<QFile>(source.path);
-    if (!source.file->open(QIODevice::ReadOnly)) {
-        *fault = QStringLiteral("cannot be read: ") + source.file->errorString();
+    // Only a regular file: opening a named pipe or a device could wait for ever.
+    source.file = RegularFile::open(source.path, fault);
+    if (!source.file) {
         return false;
     }
     const qint64 size = source.file->size();

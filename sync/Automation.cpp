@@ -45,9 +45,8 @@ bool inRange(qint64 number, int low, int high, const QString &line)
     if (number >= low && number <= high) {
         return true;
     }
-    Globals::get().debugconsole(QStringLiteral("TAVRO DV: Automation line ignored, value out of "
-                                               "range: ")
-                                + printable(line));
+    Globals::get().debugconsole(
+        QStringLiteral("TAVRO DV: Automation line ignored, value out of range: "), printable(line));
     return false;
 }
 

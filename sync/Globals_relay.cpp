@@ -98,8 +98,8 @@ void load(const QStringList &field)
     const auto file = RelayBus::schedulefile(Globals::get().mybasepath, field[4], field[5], &why);
     if (!file) {
         // Opening a missing file would empty the playlist on air: the line is not obeyed.
-        Globals::get().debugconsole(QStringLiteral("TAVRO DV: Relay LOAD ignored: ")
-                                    + printable(why));
+        Globals::get().debugconsole(QStringLiteral("TAVRO DV: Relay LOAD ignored: "),
+                                    printable(why));
         return;
     }
     // The lines after a LOAD act on the new list: while a long schedule is read they wait, and
@@ -212,8 +212,9 @@ void Globals::relay(const QString &line)
     Window1 &w = Window1::get();
     w.setuprelay();
     if (w.relaysock->state() != QAbstractSocket::ConnectedState) {
-        // Notices are never queued for a later connection.
-        w.recon.setMode(Timer::ModeMultiple);
+        // Notices are never queued for a later connection. An attempt already due is not pushed
+        // back: a station whose items change every second still tries again every 5 s.
+        w.recon.startIfOff(Timer::ModeMultiple);
         return;
     }
     QByteArray bytes = line.toUtf8();

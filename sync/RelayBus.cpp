@@ -1,5 +1,7 @@
 #include "sync/RelayBus.h"
 
+#include "platform/Folders.h"
+
 #include <QFileInfo>
 
 namespace RelayBus {
@@ -44,6 +46,9 @@ schedulefile(const QString &clipRoot, const QString &day, const QString &file, Q
     }
     if (clipRoot.isEmpty() || !QFileInfo(clipRoot).isAbsolute()) {
         return refuse(QStringLiteral("no clip root is set"));
+    }
+    if (Folders::isSaveLeftover(file)) {
+        return refuse(QStringLiteral("the file is a save that did not finish"));
     }
     const QString path = clipRoot + QStringLiteral("/Schedules/") + day + u'/' + file;
     if (!QFileInfo(path).isFile()) {

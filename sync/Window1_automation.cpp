@@ -68,10 +68,10 @@ void Window1::autosocket_Error()
     }
     const QString address =
         autosocket->peerName().isEmpty() ? Automation::get().autoaddress : autosocket->peerName();
-    Globals::get().debugconsole(text + QString::number(code) + u' ' + address);
+    Globals::get().debugconsole(text, QString::number(code) + u' ' + address);
     Automation::get().autosockconnected = false;
     setLamp(QColor(255, 0, 0));
-    reconauto.setMode(Timer::ModeSingle);
+    reconauto.startIfOff(Timer::ModeSingle); // an attempt already due is not pushed back
 }
 
 void Window1::autosocket_DataAvailable()

@@ -57,10 +57,11 @@ void Window1::relaysock_DataAvailable()
 
 void Window1::relaysock_Error()
 {
-    // A refused connection and a lost one take the same road: retry in 5 s.
+    // A refused connection and a lost one take the same road: retry in 5 s, or at the attempt
+    // already due.
     relaysock->abort();
     relaydis->setFillColor(QColor(255, 0, 0));
-    recon.setMode(Timer::ModeMultiple);
+    recon.startIfOff(Timer::ModeMultiple);
     Catchupbt->hide();
     syncbt->hide();
 }

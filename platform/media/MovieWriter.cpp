@@ -1,9 +1,8 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/SaveFile.h"
 #include "platform/media/DvWriter.h"
 #include "platform/media/MediaRuntime.h"
-
-#include <QSaveFile>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -20,16 +19,13 @@ MovieWriter::~MovieWriter() = default;
 bool MovieWriter::open(QString *error)
 {
     media::ensureRuntime();
-    m_file = std::make_unique<QSaveFile>(m_path);
-    if (!m_file->open(QIODevice::WriteOnly)) {
-        if (error) {
-            *error = m_file->errorString();
-        }
+    m_file = std::make_unique<SaveFile>(m_path);
+    if (!m_file->open(error)) {
         return false;
     }
     m_writer = std::make_unique<media::DvWriter>();
     if (!m_writer->open(m_file->handle(), media::DvWriter::Container::QuickTime, m_rate, error)) {
-        m_file->cancelWriting();
+        m_file->cancel();
         return false;
     }
     return true;
@@ -83,17 +79,11 @@ bool MovieWriter::finish(QString *error)
 {
     if (!m_writer || !m_writer->finish(error)) {
         if (m_file) {
-            m_file->cancelWriting();
+            m_file->cancel();
         }
         return false;
     }
-    if (!m_file->commit()) {
-        if (error) {
-            *error = m_file->errorString();
-        }
-        return false;
-    }
-    return true;
+    return m_file->commit(error);
 }
 
 qint64 MovieWriter::framesWritten() const

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QSaveFile;
+class SaveFile;
 
 namespace media {
 class DvWriter;
@@ -40,7 +40,7 @@ public:
 private:
     QString m_path;
     FrameRate m_rate;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<SaveFile> m_file;
     std::unique_ptr<media::DvWriter> m_writer;
     qint64 m_lastPicture = -1;
 };

@@ -3,11 +3,14 @@
 #include "tests/core/PrefsFile.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class EasyPrefsTest : public TavroTest
 {
@@ -143,11 +146,33 @@ TEST_F(EasyPrefsTest, AFileThatCannotBeCreatedIsReportedWithItsCode)
 
 TEST_F(EasyPrefsTest, AFileThatCannotBeReadIsNeverReplaced)
 {
-    QDir().mkpath(prefsFilePath()); // a folder where the file should be
-    prefs().InitPrefFile("TAVRO DVPrefs.ini", false);
-    EXPECT_FALSE(prefs().WritePrefsFile());
-    EXPECT_EQ(dialogs.messages.value(0), "Cannot init prefs file");
-    EXPECT_TRUE(QFileInfo(prefsFilePath()).isDir());
+    QDir().mkpath(Folders::preferences());
+    const QByteArray path = QFile::encodeName(prefsFilePath());
+    // Where the file should be: neither is read (a pipe would wait for a writer, the device
+    // never ends), and neither is replaced.
+    const std::pair<const char *, std::function<bool()>> cases[] = {
+        {"a folder", [&] { return QDir().mkdir(prefsFilePath()); }},
+        {"a named pipe", [&] { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a link to a device", [&] { return QFile::link("/dev/zero", prefsFilePath()); }},
+    };
+    for (const auto &[name, make] : cases) {
+        SCOPED_TRACE(name);
+        EasyPrefs::reset();
+        dialogs.messages.clear();
+        QFile::remove(prefsFilePath());
+        QDir().rmdir(prefsFilePath());
+        ASSERT_TRUE(make());
+        const QFileInfo before(prefsFilePath());
+        const bool link = before.isSymLink();
+        const bool folder = before.isDir();
+        prefs().InitPrefFile("TAVRO DVPrefs.ini", false);
+        EXPECT_FALSE(prefs().WritePrefsFile());
+        EXPECT_EQ(dialogs.messages.value(0), "Cannot init prefs file");
+        const QFileInfo after(prefsFilePath());
+        EXPECT_EQ(after.isSymLink(), link);
+        EXPECT_EQ(after.isDir(), folder);
+        EXPECT_FALSE(after.isFile() && !link);
+    }
 }
 
 // Lowers the largest file this process may write, so that a write fails even for root.

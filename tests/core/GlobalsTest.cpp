@@ -64,3 +64,35 @@ TEST_F(GlobalsTest, RepeatedConsoleLinesAreCountedNotRepeated)
     g.doquit();
     EXPECT_EQ(console.last(), "... repeated 8 times");
 }
+
+// Two peers misbehave at once, each line with other details: each kind is written whole at
+// first, then counted, its count shown once a minute and when it stops.
+TEST_F(GlobalsTest, AFloodOfOneKindIsCountedWhateverItsDetails)
+{
+    Globals &g = Globals::get();
+    const QString load = "TAVRO DV: Relay LOAD ignored: ";
+    const QString socket = "TAVRO DV Error: Automation socket Error ";
+    for (int i = 0; i < 7000; ++i) { // 100 lines of each a second for 70 s
+        g.debugconsole(load, QString::number(i));
+        g.debugconsole(socket, QString::number(i));
+        clock.advance(10);
+    }
+    clock.advance(2000);
+    QStringList expected;
+    for (int i = 0; i < ConsoleRepeats::kPerSecond; ++i) {
+        expected << load + QString::number(i) << socket + QString::number(i);
+    }
+    expected << "... 6,001 more lines \"TAVRO DV: Relay LOAD ignored\" left out"
+             << "... 6,001 more lines \"TAVRO DV Error: Automation socket Error\" left out"
+             << "... 989 more lines \"TAVRO DV Error: Automation socket Error\" left out"
+             << "... 989 more lines \"TAVRO DV: Relay LOAD ignored\" left out";
+    EXPECT_EQ(console, expected);
+
+    // A few a second are written whole, however long they go on.
+    console.clear();
+    for (int i = 0; i < 100; ++i) {
+        g.debugconsole(load, QString::number(i));
+        clock.advance(1000 / ConsoleRepeats::kPerSecond);
+    }
+    EXPECT_EQ(console.size(), 100);
+}

@@ -12,7 +12,14 @@
 #include <QFileInfo>
 #include <QRadioButton>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 const QString kClipPrompt = "Choose the Root Media Directory. This should be the folder that "
@@ -203,21 +210,78 @@ TEST_F(LoadPrefsTest, AChooserThatCannotMakeASubFolderSaysSo)
     EXPECT_TRUE(isDir(clipRoot + "/Commercials"));
 }
 
+// Opens a named pipe for writing, and closes it again, as soon as something waits to read it: a
+// start-up that opened the pipe then goes on (and the test fails) instead of waiting for ever.
+class PipeWriter
+{
+public:
+    explicit PipeWriter(const QString &path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            while (!m_done) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        })
+    {}
+
+    ~PipeWriter()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_done = false;
+    std::thread m_thread;
+};
+
 TEST_F(LoadPrefsTest, AFileThatIsNotPreferencesIsSetAsideAndStartUpGoesOnAsAFirstRun)
 {
     QByteArray large;
     while (large.size() <= EasyPrefs::kMaxFileBytes) {
         large += "Relay IP\n10.0.0.1\n";
     }
+    const QString path = prefsFilePath();
+    const auto write = [&path](const QByteArray &bytes) {
+        return [&path, bytes] {
+            writePrefsFile(bytes);
+            return QFileInfo(path).isFile();
+        };
+    };
 
+    // Each makes the file in its way; bytes is what a regular file held.
     const struct
     {
         const char *name;
-        QByteArray bytes;
+        std::function<bool()> make;
         const char *why;
+        QByteArray bytes;
     } cases[] = {
-        {"binary", QByteArray("Font Size\n12\n\x00\x01\x02\xff garbage", 24), "it is not text"},
-        {"over 1 MiB", large, "it is larger than 1 MiB"},
+        {"binary",
+         write(QByteArray("Font Size\n12\n\x00\x01\x02\xff garbage", 24)),
+         "it is not text",
+         QByteArray("Font Size\n12\n\x00\x01\x02\xff garbage", 24)},
+        {"over 1 MiB", write(large), "it is larger than 1 MiB", large},
+        // Neither is read: a pipe would wait for a writer, a device never ends.
+        {"a named pipe",
+         [&path] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "it is not a regular file",
+         {}},
+        {"a link to a device",
+         [&path] { return QFile::link(QStringLiteral("/dev/null"), path); },
+         "it is not a regular file",
+         {}},
+        {"a folder", [&path] { return QDir().mkdir(path); }, "it is not a regular file", {}},
+        {"a link to nothing",
+         [&path, this] { return QFile::link(home() + QStringLiteral("/gone"), path); },
+         "it links to nothing",
+         {}},
     };
 
     for (const auto &c : cases) {
@@ -227,8 +291,18 @@ TEST_F(LoadPrefsTest, AFileThatIsNotPreferencesIsSetAsideAndStartUpGoesOnAsAFirs
         g().myapppath = Folders::application();
         dialogs.prompts.clear();
         dialogs.messages.clear();
-        QFile::remove(prefsFilePath() + ".bad");
-        writePrefsFile(c.bytes);
+        QDir().mkpath(Folders::preferences());
+        QFile::remove(path);
+        for (const QString &old : {path + ".bad", path}) {
+            QFile::remove(old);
+            QDir().rmdir(old);
+        }
+        ASSERT_TRUE(c.make());
+        const QFileInfo made(path);
+        const bool link = made.isSymLink();
+        const bool folder = made.isDir();
+        const bool regular = made.isFile() && !link;
+        const PipeWriter unblock(path);
         dialogs.modals.push_back(chooseAndOk(0));
         dialogs.paths = {clipRoot, schedRoot};
         Window1::get().loadprefs();
@@ -237,12 +311,19 @@ TEST_F(LoadPrefsTest, AFileThatIsNotPreferencesIsSetAsideAndStartUpGoesOnAsAFirs
                   QStringList({QStringLiteral("The preferences file %1 cannot be read as "
                                               "preferences (%2). It was set aside as %1.bad, and "
                                               "TAVRO DV starts as on its first run.")
-                                   .arg(prefsFilePath(), QLatin1String(c.why))}));
-        QFile aside(prefsFilePath() + ".bad");
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), c.bytes);
+                                   .arg(path, QLatin1String(c.why))}));
+        // The same thing is set aside, unread.
+        const QFileInfo aside(path + ".bad");
+        EXPECT_EQ(aside.isSymLink(), link);
+        EXPECT_EQ(aside.isDir(), folder);
+        if (regular) {
+            QFile file(aside.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), c.bytes);
+        }
         EXPECT_EQ(dialogs.prompts, QStringList({"Easy Setup", kClipPrompt, kSchedPrompt}));
         EXPECT_EQ(g().videostandard, "PAL");
+        EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_TRUE(readPrefsFile().startsWith("Output Device\nFirewire\n"));
     }
 }

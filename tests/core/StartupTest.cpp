@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "info/SplashWin.h"
 #include "platform/Folders.h"
+#include "platform/SaveFile.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
@@ -16,8 +17,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 // The splash stands 121 ticks: 2016.7 ms on the clock.
@@ -280,16 +285,19 @@ TEST_F(StartupTest, SavesKilledHalfWayLeaveNothingBehindAfterTheNextStart)
         int ageSeconds; // negative: written after the start, as by a save under way
     };
 
+    const QString prefs = Folders::preferences();
     const File files[] = {
-        {prefsFilePath() + ".aBcDeF", true, 60},
-        {schedules + "/1000.XyZabc", true, 3600},
-        {home() + "/clips/Schedules/0930.qWErty", true, 60},
-        {schedules + "/1000.QwErTy", false, -60},
+        {prefs + "/.TAVRO DVPrefs.ini.tavrodv-save-aBcDeF", true, 60},
+        {schedules + "/.1000.tavrodv-save-XyZ4bc", true, 3600},
+        {home() + "/clips/Schedules/.0930.tavrodv-save-qWErty", true, 60},
+        {schedules + "/.1000.tavrodv-save-QwErTy", false, -60},
         {schedules + "/1000.backup", false, 3600},
-        {schedules + "/1000.Backup", false, 3600},
         {schedules + "/1000.BACKUP", false, 3600},
-        {schedules + "/1000.aBcDe1", false, 3600},
-        {Folders::preferences() + "/other.ini.aBcDeF", false, 3600},
+        {schedules + "/.1000.tavrodv-save-aBcDe", false, 3600},
+        {prefs + "/.other.ini.tavrodv-save-aBcDeF", false, 3600},
+        // The temporary names of earlier versions: as likely an operator's file, left alone.
+        {schedules + "/1000.aBcDeF", false, 3600},
+        {prefsFilePath() + ".QwErTy", false, 3600},
     };
     for (const File &f : files) {
         QFile file(f.path);
@@ -307,6 +315,60 @@ TEST_F(StartupTest, SavesKilledHalfWayLeaveNothingBehindAfterTheNextStart)
                                    + ", left by a save that did not finish"),
                   f.leftover);
     }
+}
+
+// Saves killed after their first bytes, each in a process of its own: every one leaves a
+// temporary file, and the next start knows every one of them for its own, whatever its random
+// letters.
+TEST_F(StartupTest, EveryKilledSaveIsRemovedAtTheNextStart)
+{
+    const QString schedules = home() + "/clips/Schedules/Monday";
+    QDir().mkpath(schedules);
+    QDir().mkpath(Folders::preferences());
+    const QString schedule = schedules + "/1000";
+    QFile operators(schedules + "/1000.aBcDeF"); // an operator's copy, of the old pattern
+    ASSERT_TRUE(operators.open(QIODevice::WriteOnly) && operators.write("S\r") == 2);
+    operators.close();
+    constexpr int kSaves = 64;
+    for (int i = 0; i < kSaves; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SaveFile file(i % 2 ? schedule : prefsFilePath());
+            const bool begun = file.open(nullptr) && file.write("half a save", nullptr);
+            ::_exit(begun ? 0 : 1); // killed: no commit, no clean-up
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const auto hidden = [](const QString &folder) {
+        return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    int left = 0;
+    for (const QString &folder : {schedules, Folders::preferences()}) {
+        for (const QFileInfo &file : hidden(folder)) {
+            if (file.fileName().startsWith('.')) {
+                ++left;
+                QFile(file.filePath())
+                    .setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime);
+            }
+        }
+    }
+    ASSERT_EQ(left, kSaves);
+
+    startUp();
+    QStringList names;
+    for (const QString &folder : {schedules, Folders::preferences()}) {
+        for (const QFileInfo &file : hidden(folder)) {
+            names << file.fileName();
+        }
+    }
+    EXPECT_TRUE(names.filter(QRegularExpression("^\\.")).isEmpty())
+        << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("1000.aBcDeF"));
+    EXPECT_TRUE(names.contains("TAVRO DVPrefs.ini"));
 }
 
 TEST_F(StartupTest, TheApplicationOpensWithItsConsoleLines)

@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(QFile::copy(s_ntsc, news + QStringLiteral("/c-ntsc.dv")));
         ASSERT_TRUE(writeFile(news + QStringLiteral("/notes.txt")));
         ASSERT_TRUE(writeFile(news + QStringLiteral("/.hidden.dv")));
-        ASSERT_TRUE(writeFile(news + QStringLiteral("/A.dv.kTbQxW"))); // half a save: no clip
+        ASSERT_TRUE(writeFile(news + QStringLiteral("/.A.dv.tavrodv-save-kTbQ9W"))); // half a save
         ASSERT_TRUE(writeFile(root + QStringLiteral("/readme.txt")));
         Globals::get().mybasepath = root;
         Globals::get().vidformat = kPal;

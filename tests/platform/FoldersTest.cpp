@@ -51,21 +51,33 @@ TEST_F(FoldersTest, AFolderIndexListsEachFolderOnce)
 
 TEST_F(FoldersTest, TheLeftoversOfUnfinishedSavesAreToldFromNamesGiven)
 {
-    const std::pair<const char *, bool> cases[] = {
-        {"1000.aBcDeF", true}, // as QSaveFile names it
-        {"TAVRO DVPrefs.ini.QwErTy", true},
-        {"sched.xYzzzz", true},
-        {"1000.backup", false}, // one case: a name someone gave
-        {"1000.BACKUP", false},
-        {"notes.Sunday", false}, // a capital and five small letters
-        {"1000.aBcDe1", false},  // not six letters
-        {"1000.aBcDeFg", false},
-        {".aBcDeF", false}, // nothing before the point
-        {"aBcDeF", false},
-        {"1000.aBc-eF", false},
+    const struct
+    {
+        const char *name;
+        const char *ofFile;
+        bool leftover;
+    } cases[] = {
+        {".1000.tavrodv-save-aBcDeF", "", true},
+        {".1000.tavrodv-save-abcdef", "", true}, // one case, digits: still ours
+        {".1000.tavrodv-save-ABC123", "1000", true},
+        {".TAVRO DVPrefs.ini.tavrodv-save-Qw3rTy", "TAVRO DVPrefs.ini", true},
+        {".other.ini.tavrodv-save-Qw3rTy", "TAVRO DVPrefs.ini", false}, // another file's
+        {".1000.tavrodv-save-aBcDe", "", false},                        // not six
+        {".1000.tavrodv-save-aBcDeFg", "", false},
+        {".1000.tavrodv-save-aBc-eF", "", false},
+        {"1000.tavrodv-save-aBcDeF", "", false}, // not hidden
+        {"..tavrodv-save-aBcDeF", "", false},    // no file named
+        // Names of earlier versions' saves cannot be told from an operator's: they are not ours.
+        {"1000.aBcDeF", "", false},
+        {"1000.backup", "", false},
+        {"notes.Sunday", "", false},
     };
-    for (const auto &[name, leftover] : cases) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Folders::isSaveLeftover(QString::fromLatin1(name)), leftover);
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            Folders::isSaveLeftover(QString::fromLatin1(c.name), QString::fromLatin1(c.ofFile)),
+            c.leftover);
     }
+    EXPECT_TRUE(Folders::isSaveLeftover(Folders::saveLeftoverName("0930", "x1Y2z3"), "0930"));
 }

@@ -5,6 +5,8 @@
 #include "schedule/ScheduleFile.h"
 #include "tests/schedule/ScheduleFixture.h"
 
+#include <QFileInfo>
+
 namespace {
 // 2026-01-05 is a Monday.
 QDateTime monday(int hour, int minute)
@@ -235,17 +237,32 @@ TEST_F(AutoloadTest, NoClipRootIsAFailureOfTheRun)
 
 TEST_F(AutoloadTest, AHalfHourFileThatCannotBeReadTakesTheFallBack)
 {
-    onAir(QStringLiteral("PLAYING"));
-    // Too large to be a schedule: it cannot be read (a sparse file, nothing is written).
-    QFile big(clipRoot() + QStringLiteral("/Schedules/Monday/1000"));
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(ScheduleFile::kMaxBytes + 1));
-    big.close();
+    // Too large to be a schedule (a sparse file, nothing is written), or empty: a copy still under
+    // way. Neither is read.
+    const struct
+    {
+        const char *name;
+        qint64 size;
+        const char *why;
+    } cases[] = {
+        {"too large", ScheduleFile::kMaxBytes + 1, "is larger than 16 MiB: not a schedule"},
+        {"empty", 0, "is not a schedule (the file is empty)"}};
 
-    runAt(monday(10, 0), KeepPlayingCurrent);
-    EXPECT_EQ(column(2), QStringList({"old1", "old2"}));
-    EXPECT_EQ(w().CSchedList->ListIndex(), 1); // still playing: the list is not restarted
-    EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("0930"));
-    EXPECT_TRUE(console.contains(QStringLiteral("No schedule... what do do?")));
-    ASSERT_EQ(errors().size(), 1);
-    EXPECT_TRUE(errors().first().startsWith(QStringLiteral("Error: OpenSched ")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        onAir(QStringLiteral("PLAYING"));
+        QFile file(clipRoot() + QStringLiteral("/Schedules/Monday/1000"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(c.size));
+        file.close();
+
+        runAt(monday(10, 0), KeepPlayingCurrent);
+        EXPECT_EQ(column(2), QStringList({"old1", "old2"}));
+        EXPECT_EQ(w().CSchedList->ListIndex(), 1); // still playing: the list is not restarted
+        EXPECT_EQ(Globals::get().curschedtime, QStringLiteral("0930"));
+        EXPECT_TRUE(console.contains(QStringLiteral("No schedule... what do do?")));
+        ASSERT_EQ(errors().size(), 1);
+        EXPECT_EQ(errors().first(),
+                  "Error: OpenSched " + QFileInfo(file).absoluteFilePath() + ' ' + c.why
+                      + "; the playlist is unchanged");
+    }
 }

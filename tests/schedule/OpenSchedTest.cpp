@@ -210,6 +210,7 @@ TEST_F(SubScheduleTest, EntriesThatNameNothingStayAsRowsAndAreReported)
     writeFile(clipRoot(),
               "SubSchedules/Bad/2026-01-05.1000.3.Bad",
               "S\r" + itemLine("b1") + QByteArray("\r\0\0\0\x14moov", 9));
+    writeFile(clipRoot(), "SubSchedules/Cut/2026-01-05.1000.3.Short", "");
     const QString subs = clipRoot() + QStringLiteral("/SubSchedules/");
 
     struct Case
@@ -229,6 +230,9 @@ TEST_F(SubScheduleTest, EntriesThatNameNothingStayAsRowsAndAreReported)
         {"Bad Bad",
          "Error: SubSchedule Bad Bad " + subs
              + "Bad/2026-01-05.1000.3.Bad is not a schedule (binary data on line 3)"},
+        {"Cut Short",
+         "Error: SubSchedule Cut Short " + subs
+             + "Cut/2026-01-05.1000.3.Short is not a schedule (the file is empty)"},
     };
     QList<QByteArray> lines{itemLine("first")};
     for (const Case &c : cases) {
@@ -303,6 +307,7 @@ TEST_F(OpenSchedTest, AFileThatDoesNotReadAsAScheduleLeavesThePlaylistAsItIs)
          "is not a schedule (binary data on line 5)"},
         {"notes", "Monday\rCall the studio at ten\r", "is not a schedule (line 2 holds no TAB"},
         {"one long line", QByteArray(5000, 'x'), "is not a schedule (no line ends)"},
+        {"no bytes (a copy under way)", "", "is not a schedule (the file is empty)"},
     };
     const QString loaded = writeFile(clipRoot(), "Schedules/Monday/0930", steadySchedule());
     const QString path = clipRoot() + QStringLiteral("/Schedules/Monday/1000");

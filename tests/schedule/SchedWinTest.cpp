@@ -55,7 +55,9 @@ TEST_F(SchedWinTest, ListsTheDayFoldersAndTheVisibleFilesOfADay)
     writeFile(schedRoot(), "Schedules/Monday/1000", schedule("S", {itemLine("a")}));
     writeFile(schedRoot(), "Schedules/Monday/0930", "S\r");
     writeFile(schedRoot(), "Schedules/Monday/.hidden", "S\r");
-    writeFile(schedRoot(), "Schedules/Monday/1000.qWeRtY", "S\r"); // half a save: not a schedule
+    // Half a save: not a schedule. A name of another pattern is the operator's.
+    writeFile(schedRoot(), "Schedules/Monday/.1000.tavrodv-save-qWe4tY", "S\r");
+    writeFile(schedRoot(), "Schedules/Monday/1000.qWeRtY", "S\r");
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Monday/sub"));
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Friday"));
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/.Archive"));
@@ -65,7 +67,7 @@ TEST_F(SchedWinTest, ListsTheDayFoldersAndTheVisibleFilesOfADay)
     EXPECT_FALSE(chooser().PushButton1->isEnabled());
 
     pick(chooser().DayList, "Monday");
-    EXPECT_EQ(texts(chooser().timelist), QStringList({"0930", "1000"}));
+    EXPECT_EQ(texts(chooser().timelist), QStringList({"0930", "1000", "1000.qWeRtY"}));
     EXPECT_FALSE(chooser().PushButton1->isEnabled());
     pick(chooser().timelist, "1000");
     EXPECT_TRUE(chooser().PushButton1->isEnabled());

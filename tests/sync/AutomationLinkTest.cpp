@@ -192,3 +192,32 @@ TEST_F(AutomationLinkTest, WithAutomationOffTheTimerMakesNoAttempt)
     clock.advance(60000);
     EXPECT_FALSE(controller.hasClient());
 }
+
+// A controller gone wrong sends invalid lines by the thousand, each with other values: the first
+// few are written whole, the rest counted, and the console says how many were left out.
+TEST_F(AutomationLinkTest, AFloodOfInvalidLinesIsCountedNotWrittenLineByLine)
+{
+    connectLink();
+    QByteArray flood;
+    for (int n = 0; n < 20000; ++n) {
+        flood += "1\tS\t" + QByteArray::number(13 + n) + "\t \n";
+    }
+    report(flood + "1\tS\t4\t \n");
+    EXPECT_EQ(Automation::get().curprogram, 4);
+    const QString outOfRange = "TAVRO DV: Automation line ignored, value out of range: ";
+    ASSERT_EQ(console.size(), ConsoleRepeats::kPerSecond);
+    for (int n = 0; n < ConsoleRepeats::kPerSecond; ++n) {
+        EXPECT_EQ(console[n], outOfRange + "1?S?" + QString::number(13 + n) + "? ");
+    }
+    // Once the flood has been quiet for a second, its count.
+    clock.advance(999);
+    EXPECT_EQ(console.size(), ConsoleRepeats::kPerSecond);
+    clock.advance(1001);
+    EXPECT_EQ(console.mid(ConsoleRepeats::kPerSecond),
+              QStringList({"... 19,990 more lines \"TAVRO DV: Automation line ignored, value out "
+                           "of range\" left out"}));
+    // A later line of the kind is written whole again.
+    report("1\tL\t11\t1\n");
+    EXPECT_EQ(console.last(), outOfRange + "1?L?11?1");
+    EXPECT_TRUE(linkConnected());
+}

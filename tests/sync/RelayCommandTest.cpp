@@ -260,7 +260,9 @@ TEST_F(RelayCommandTest, LoadTakesOnlyPlainNamesOfAnExistingScheduleUnderTheClip
     const QString root = home() + "/clips";
     QDir().mkpath(root + "/Schedules/Monday/0930.d");
     QDir().mkpath(home() + "/outside");
-    for (const QString &path : {root + "/Schedules/Monday/0930", home() + "/outside/x"}) {
+    for (const QString &path : {root + "/Schedules/Monday/0930",
+                                home() + "/outside/x",
+                                root + "/Schedules/Monday/.0930.tavrodv-save-aB3dEf"}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -279,6 +281,7 @@ TEST_F(RelayCommandTest, LoadTakesOnlyPlainNamesOfAnExistingScheduleUnderTheClip
         {root, "Monday", "1000", false},   // no such file: the playlist on air stays
         {root, "Tuesday", "0930", false},  // no such day folder
         {root, "Monday", "0930.d", false}, // a folder is no schedule
+        {root, "Monday", ".0930.tavrodv-save-aB3dEf", false}, // half a save
         {root, "..", "outside/x", false},
         {root, "../..", "x", false},
         {root, "Monday/..", "Monday/0930", false},

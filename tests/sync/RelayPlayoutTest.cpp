@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 class RelayPlayoutTest : public PlayoutFixture
 {
@@ -134,4 +135,76 @@ TEST_F(RelayPlayoutTest, ALoadAndAPlayFromStartTogetherPlayTheNewList)
         EXPECT_EQ(w->CSchedList->ListCount(), filler + 1);
         fromB("STOP");
     }
+}
+
+// The hub goes away and comes back while the station plays items of one second: each item change
+// sends a notice that is dropped for want of a link, and the link is still tried again every 5 s.
+TEST_F(RelayPlayoutTest, ALostLinkIsTriedAgainEveryFiveSecondsWhateverTheTraffic)
+{
+    w->CSchedList->DeleteAllRows();
+    for (const char *clip : {"c1.dv", "c2.dv", "c3.dv"}) {
+        addClip(clip, 0, 1);
+    }
+    w->Loop_bt->setChecked(true);
+    fromB("PLAYFROMSTART", 500);
+    b.reset();
+    const auto connected = [this] {
+        return w->relaysock->state() == QAbstractSocket::ConnectedState && hub.clientCount() == 1;
+    };
+    // Playout on the manual clock in steps of 100 ms, the sockets served between steps.
+    const auto play = [this](qint64 ms) {
+        for (qint64 t = 0; t < ms; t += 100) {
+            run(100);
+            QTest::qWait(2);
+        }
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitFor(connected));
+        hub.close();
+        ASSERT_TRUE(
+            waitFor([this] { return w->relaysock->state() != QAbstractSocket::ConnectedState; }));
+        const qsizetype noticesBefore = notices.size();
+        play(1000);
+        ASSERT_TRUE(hub.listen());
+        play(3500);
+        EXPECT_FALSE(connected());
+        play(700); // the attempt 5 s after the link was lost
+        ASSERT_TRUE(waitFor(connected));
+        EXPECT_EQ(w->relaydis->FillColor(), QColor(0, 255, 0));
+        // Items kept changing meanwhile, and their notices were dropped.
+        EXPECT_GE(notices.size() - noticesBefore, 4);
+    }
+    b = std::make_unique<ScriptedStation>(hub);
+    play(1000);
+    EXPECT_TRUE(b->nextLine().startsWith("AIR\t1\tWS\tCLIPNAME\t"));
+}
+
+// A file of no bytes is a copy under way or a file cut short: a LOAD of one leaves the looped list
+// on air as it is, and its items go on changing.
+TEST_F(RelayPlayoutTest, ALoadOfAnEmptyFileLeavesTheListOnAir)
+{
+    Globals::get().mybasepath = home();
+    QDir().mkpath(home() + QStringLiteral("/Schedules/Saturday"));
+    QFile empty(home() + QStringLiteral("/Schedules/Saturday/empty"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    w->Loop_bt->setChecked(true);
+    fromB("PLAYFROMSTART", 1000);
+    EXPECT_EQ(station(), "PLAYING c1.dv sel=0 catch=0");
+
+    fromB("LOAD\tSaturday\tempty", 100);
+    EXPECT_EQ(w->CSchedList->ListCount(), 3);
+    EXPECT_TRUE(w->cschedfolderitem.isEmpty());
+    const QStringList errors = reportedErrors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first(),
+              "Error: OpenSched " + empty.fileName()
+                  + " is not a schedule (the file is empty); the playlist is unchanged");
+    // The list plays on through its end and round again.
+    const qsizetype before = notices.size();
+    run(9500);
+    EXPECT_EQ(station(), "PLAYING c1.dv sel=0 catch=0");
+    EXPECT_GE(notices.size() - before, 3);
 }
