@@ -109,14 +109,14 @@ void splash(QPainter &p, QRectF r)
     p.setFont(title);
     // Title and subtitle stand in the top 156 pixels, the part of the picture the first-run
     // setup shows as its banner.
-    p.drawText(QRectF(24, 30, r.width() - 48, 68),
+    p.drawText(QRectF(24, 44, r.width() - 48, 68),
                Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("TAVRO DV"));
     QFont sub = p.font();
     sub.setPixelSize(18);
     sub.setBold(false);
     p.setFont(sub);
-    p.drawText(QRectF(28, 100, r.width() - 48, 30),
+    p.drawText(QRectF(28, 104, r.width() - 48, 30),
                Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Playout for your channel"));
 }
