@@ -538,6 +538,16 @@ bool Window1::confirmquit() const
                QStringLiteral("Quit TAVRO DV?"), QStringLiteral("Quit"), QStringLiteral("Cancel"));
 }
 
+bool Window1::confirmstopfor(const QString &change) const
+{
+    const Globals &g = Globals::get();
+    return sameText(g.videostate, "STOPPED")
+           || DialogService::current().confirm(
+               change + QStringLiteral(" stops playout. Stop playout now?"),
+               QStringLiteral("Stop Playout"),
+               QStringLiteral("Cancel"));
+}
+
 // The window manager's close (title bar, keyboard) ends the program as File › Quit does, after a
 // question while something is on air. The quit itself closes the window again, and then it goes.
 void Window1::closeEvent(QCloseEvent *event)

@@ -336,6 +336,10 @@ public:
     bool _FileQuit_Action();
     // True when nothing is on air, or the operator answered "Quit" to "Quit TAVRO DV?".
     bool confirmquit() const;
+    // A change that sets the output up anew (its device, the video standard) stops playout: true
+    // when nothing is on air, or the operator answered "Stop Playout" to "<change> stops playout.
+    // Stop playout now?".
+    bool confirmstopfor(const QString &change) const;
     bool _MenuMirrorVideo_Action();
     bool _MenuShiftUp_Action();
     bool _MenuShiftDwn_Action();

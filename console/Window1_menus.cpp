@@ -252,7 +252,7 @@ bool Window1::_MenuReload_Action()
 
 bool Window1::_MenuPAL_Action()
 {
-    if (!MenuPAL()->isChecked()) {
+    if (!MenuPAL()->isChecked() && confirmstopfor(QStringLiteral("Changing the video standard"))) {
         setvideostandard(QStringLiteral("PAL"));
     }
     return false;
@@ -260,7 +260,7 @@ bool Window1::_MenuPAL_Action()
 
 bool Window1::_MenuNTSC_Action()
 {
-    if (!MenuNTSC()->isChecked()) {
+    if (!MenuNTSC()->isChecked() && confirmstopfor(QStringLiteral("Changing the video standard"))) {
         setvideostandard(QStringLiteral("NTSC"));
     }
     return false;

@@ -221,17 +221,13 @@ void Window2::PushButton1_Action()
     Globals &g = Globals::get();
     // The output is set up anew on a new program movie: playout stops first. On air, the
     // operator says so first; Cancel leaves the dialog open and the output as it is.
+    Window1 &main = Window1::get();
     const bool onAir = g.videostate.compare(QLatin1String("STOPPED"), Qt::CaseInsensitive) != 0;
-    if (onAir
-        && !DialogService::current().confirm(
-            QStringLiteral("Setting up the output stops playout. Stop playout now?"),
-            QStringLiteral("Stop Playout"),
-            QStringLiteral("Cancel"))) {
+    if (!main.confirmstopfor(QStringLiteral("Setting up the output"))) {
         return;
     }
     g.outdevicename = PopupMenu1->currentText();
     g.outdeviceformat = PopupMenu2->currentText();
-    Window1 &main = Window1::get();
     if (onAir) {
         main.dostop();
     }
