@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
                                     + QStringLiteral(" received: quitting"));
         Menubar2 &bar = Menubar2::get();
         if (QAction *quit = bar.item(QStringLiteral("FileQuit"))) {
-            quit->setEnabled(true); // a signal quits whatever the menu shows
+            quit->setEnabled(true); // a signal quits whatever the menu shows, asking nothing
+            Globals::get().quitanswered = true;
             bar.choose(quit);
         }
     });

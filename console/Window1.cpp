@@ -222,7 +222,7 @@ void Window1::CreateControls()
                          QStringLiteral("-"),
                          {523, 318, 35, 35},
                          helvetica36,
-                         QStringLiteral("Remove the currently slected event from the playlist."));
+                         QStringLiteral("Remove the currently selected event from the playlist."));
     cSchedUp = bevel(w,
                      Placard2,
                      QString(),
@@ -295,7 +295,7 @@ void Window1::CreateControls()
                          arial12,
                          QStringLiteral("Load a presaved schedule from folder hierarchy."));
     cschededitio = backdrop(w, Placard2, Pictures::clipinfo(), {646, 318, 35, 35});
-    cschededitio->setToolTip(QStringLiteral("View info on slected item to trim in/out points and "
+    cschededitio->setToolTip(QStringLiteral("View info on selected item to trim in/out points and "
                                             "specify Logo/GPI info."));
 
     Placard1 = placard(w, back, {375, 8, 368, 164});
@@ -529,6 +529,25 @@ void Window1::Event_Close()
     g.debugconsole(QStringLiteral("TAVRO DV:End Application"));
 }
 
+bool Window1::confirmquit() const
+{
+    const Globals &g = Globals::get();
+    const bool onAir = sameText(g.videostate, "PLAYING") || sameText(g.videostate, "PAUSED");
+    return !onAir
+           || DialogService::current().confirm(
+               QStringLiteral("Quit TAVRO DV?"), QStringLiteral("Quit"), QStringLiteral("Cancel"));
+}
+
+bool Window1::confirmstopfor(const QString &change) const
+{
+    const Globals &g = Globals::get();
+    return sameText(g.videostate, "STOPPED")
+           || DialogService::current().confirm(
+               change + QStringLiteral(" stops playout. Stop playout now?"),
+               QStringLiteral("Stop Playout"),
+               QStringLiteral("Cancel"));
+}
+
 // The window manager's close (title bar, keyboard) ends the program as File › Quit does, after a
 // question while something is on air. The quit itself closes the window again, and then it goes.
 void Window1::closeEvent(QCloseEvent *event)
@@ -536,18 +555,15 @@ void Window1::closeEvent(QCloseEvent *event)
     Globals &g = Globals::get();
     if (!g.quitting) {
         event->ignore();
-        const bool onAir = sameText(g.videostate, "PLAYING") || sameText(g.videostate, "PAUSED");
-        if (onAir
-            && !DialogService::current().confirm(QStringLiteral("Quit TAVRO DV?"),
-                                                 QStringLiteral("Quit"),
-                                                 QStringLiteral("Cancel"))) {
+        if (!confirmquit()) {
             return;
         }
         // After this close has ended: the quit closes every window, this one among them.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                FileQuit()->setEnabled(true); // the close quits whatever the menu shows
+                Globals::get().quitanswered = true; // asked above
+                FileQuit()->setEnabled(true);       // the close quits whatever the menu shows
                 Menubar2::get().choose(FileQuit());
             },
             Qt::QueuedConnection);

@@ -192,6 +192,13 @@ public:
     double secondsleft() const;
     // The item id of the row on air; empty before a start's first item goes on air.
     QString onairid;
+    // The marks follow the frame that goes out. At an item change the new row is marked "➤"
+    // and the row that was on air "✔", with the rows the list passed over to reach the new one
+    // (a hold, a row that did not load); a new pass through a looped list starts with no marks.
+    // Returns the new row (-1 when no row holds the item any more).
+    int markonair(const QString &itemId, int row, bool newPass);
+    // The list has played out: the row that was on air, and the rows after it, are marked "✔".
+    void markplayedout();
     // Counts starts and stops of playout, so a wait can tell that the operator acted.
     quint64 playgeneration = 0;
 
@@ -327,6 +334,12 @@ public:
     bool _MenuDebug_Action();
     bool _MenuChSched_Action();
     bool _FileQuit_Action();
+    // True when nothing is on air, or the operator answered "Quit" to "Quit TAVRO DV?".
+    bool confirmquit() const;
+    // A change that sets the output up anew (its device, the video standard) stops playout: true
+    // when nothing is on air, or the operator answered "Stop Playout" to "<change> stops playout.
+    // Stop playout now?".
+    bool confirmstopfor(const QString &change) const;
     bool _MenuMirrorVideo_Action();
     bool _MenuShiftUp_Action();
     bool _MenuShiftDwn_Action();

@@ -1,6 +1,7 @@
 // The list-edit buttons under the playlist that open other windows or reach the relay bus.
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/SCHED_WIN.h"
 
 void Window1::BevelButton1_Action()
@@ -11,5 +12,6 @@ void Window1::BevelButton1_Action()
 
 void Window1::OpenSched_bt_Action()
 {
-    SCHED_WIN::get().show();
+    // The chooser is there to be answered: it takes the keyboard as it opens.
+    bringForward(&SCHED_WIN::get());
 }

@@ -19,13 +19,15 @@
 
 #include <QAction>
 
+#include <utility>
+
 namespace {
 
 // The preferences dialog: shown, then filled from the configuration.
 void showPreferences()
 {
     prefs_win &dialog = prefs_win::get();
-    dialog.show();
+    bringForward(&dialog);
     dialog.getsettings();
 }
 
@@ -137,9 +139,15 @@ bool Window1::_MenuChSched_Action()
     return false;
 }
 
+// On air, Quit from the menu or its shortcut asks first, as the close box does: an accidental
+// Ctrl+Q does not take the channel off air. Handled (true) when the operator keeps it going.
 bool Window1::_FileQuit_Action()
 {
-    Globals::get().doquit();
+    Globals &g = Globals::get();
+    if (!std::exchange(g.quitanswered, false) && !confirmquit()) {
+        return true;
+    }
+    g.doquit();
     return false;
 }
 
@@ -244,7 +252,7 @@ bool Window1::_MenuReload_Action()
 
 bool Window1::_MenuPAL_Action()
 {
-    if (!MenuPAL()->isChecked()) {
+    if (!MenuPAL()->isChecked() && confirmstopfor(QStringLiteral("Changing the video standard"))) {
         setvideostandard(QStringLiteral("PAL"));
     }
     return false;
@@ -252,7 +260,7 @@ bool Window1::_MenuPAL_Action()
 
 bool Window1::_MenuNTSC_Action()
 {
-    if (!MenuNTSC()->isChecked()) {
+    if (!MenuNTSC()->isChecked() && confirmstopfor(QStringLiteral("Changing the video standard"))) {
         setvideostandard(QStringLiteral("NTSC"));
     }
     return false;

@@ -35,10 +35,11 @@ void Globals::reset()
 void Globals::dodiserror(const QString &message)
 {
     // Reached from the playout path too: the window is shown, never a modal box. It comes in
-    // front of the others, so a new report is seen even when the list stood behind them.
+    // front of the others, so a new report is seen even when the list stood behind them, but the
+    // keyboard stays where the operator is typing.
     mydate = Clock::current().now();
     diserror_win &window = diserror_win::get();
-    bringForward(&window);
+    showInFront(&window);
     const QLocale locale;
     auto *row = new QTreeWidgetItem(
         {locale.toString(mydate.date(), QLocale::ShortFormat) + QLatin1Char(' ')

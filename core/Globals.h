@@ -38,7 +38,8 @@ public:
     QString curmode;    // kind of the item on air: "clip", "Clip" or "Live"
     bool pauseatend = false;
     bool instartup = false;
-    bool quitting = false; // doquit has run: the program is ending
+    bool quitting = false;     // doquit has run: the program is ending
+    bool quitanswered = false; // the next Quit asks nothing (the close box asked, a signal quits)
     bool autoloading = false;
     bool autowinopen = false;
     bool sync = false;

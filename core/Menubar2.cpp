@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
+#include <QStyleOptionMenuItem>
 
 namespace {
 Menubar2 *g_bar = nullptr;
@@ -27,6 +28,23 @@ bool carriesCheckMark(const QString &name)
     }
     return false;
 }
+
+// A menu of the bar: a separator is drawn as a line alone. Its item keeps the framework's text "-",
+// which a style would otherwise draw beside the line as a section's title.
+class BarMenu : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override
+    {
+        QMenu::initStyleOption(option, action);
+        if (action->isSeparator()) {
+            option->text.clear();
+        }
+    }
+};
 
 QAction::MenuRole roleOf(Menubar2::Kind kind, const char *name)
 {
@@ -90,7 +108,7 @@ Menubar2::~Menubar2()
 
 QMenu *Menubar2::addMenu(const char *name, const char *text, bool autoEnable)
 {
-    auto *menu = new QMenu(QString::fromUtf8(text));
+    auto *menu = new BarMenu(QString::fromUtf8(text));
     menu->setObjectName(QLatin1String(name));
     QAction *title = menu->menuAction();
     title->setObjectName(QLatin1String(name));

@@ -107,14 +107,16 @@ void splash(QPainter &p, QRectF r)
     title.setPixelSize(54);
     title.setBold(true);
     p.setFont(title);
-    p.drawText(QRectF(24, 70, r.width() - 48, 70),
+    // Title and subtitle stand in the top 156 pixels, the part of the picture the first-run
+    // setup shows as its banner.
+    p.drawText(QRectF(24, 44, r.width() - 48, 68),
                Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("TAVRO DV"));
     QFont sub = p.font();
     sub.setPixelSize(18);
     sub.setBold(false);
     p.setFont(sub);
-    p.drawText(QRectF(28, 140, r.width() - 48, 30),
+    p.drawText(QRectF(28, 104, r.width() - 48, 30),
                Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Playout for your channel"));
 }

@@ -1,5 +1,15 @@
 #include "core/SkippedFrames.h"
 
+#include <QLocale>
+
+QString SkippedFrames::Incident::text() const
+{
+    return QStringLiteral("Output skipped %1 %2 at %3 to keep time")
+        .arg(frames)
+        .arg(frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
+        .arg(QLocale().toString(from.time(), QLocale::LongFormat));
+}
+
 std::optional<SkippedFrames::Incident> SkippedFrames::tick(qint64 count, const QDateTime &now)
 {
     if (count < m_seen) {

@@ -15,6 +15,10 @@ public:
     {
         qint64 frames = 0;
         QDateTime from; // the last tick before the first frame was skipped
+
+        // "Output skipped 12 frames at 10:00:03 to keep time" (the time in the long format of
+        // the locale; "1 frame" for one).
+        QString text() const;
     };
 
     static constexpr qint64 kLongestMs = 10000;

@@ -229,19 +229,10 @@ void VidIdleC::itemchange(const ProgramItem &item)
         m_unplayedFrom = item.start;
         m_unplayedTo = item.end;
     }
-    CustomCellListbox &grid = *w.CSchedList;
-    const int before = w.findrow(w.onairid, -1);
-    if (before >= 0 && grid.Cell(before, Mark) == QString(kOnAirMark)) {
-        grid.setCell(before, Mark, QString(kAiredMark));
-    }
-    const int row = w.findrow(item.itemId, item.row);
-    w.onairid = item.itemId;
-    if (row >= 0) {
-        grid.setCell(row, Mark, QString(kOnAirMark));
-        // The row on air stands five rows from the top of the grid.
-        if (w.Autoscroll_bt->isChecked()) {
-            grid.setScrollPosition(std::max(row - kAutoScrollRowsAbove, 0));
-        }
+    const int row = w.markonair(item.itemId, item.row, item.wrap);
+    // The row on air stands five rows from the top of the grid.
+    if (row >= 0 && w.Autoscroll_bt->isChecked()) {
+        w.CSchedList->setScrollPosition(std::max(row - kAutoScrollRowsAbove, 0));
     }
     if (item.wrap) {
         // A new pass through the list: the back-time counts it down from its whole length.
@@ -420,6 +411,7 @@ bool VidIdleC::endwaitpass()
     if (PlayoutMedia::position() >= length) {
         // The list has played out: its last item is booked when its last frame ended.
         w.bookitemonair(QStringLiteral("OK"), PlayoutMedia::airedAt(length));
+        w.markplayedout();
         w.playprogress->value = 0;
         w.dostop();
         endRun();

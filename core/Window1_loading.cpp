@@ -29,18 +29,14 @@ void Window1::getnextfile()
     CustomCellListbox &grid = *CSchedList;
     // Find the current row again by its item id: rows may have moved above it.
     currow = findrow(curid, currow, currow);
+    // The row left is marked when its item leaves the air (at the next item change), not now,
+    // seconds before its end.
     const int last = grid.ListCount() - 1;
     if (currow >= last) {
-        if (currow >= 0 && currow <= last) {
-            grid.setCell(currow, Mark, QString(kAiredMark));
-        }
         nextfile.clear();
         curid.clear();
         isgoing = false;
         return;
-    }
-    if (currow >= 0) {
-        grid.setCell(currow, Mark, QString(kAiredMark));
     }
     currow = std::max(currow, -1) + 1;
     const QString location = grid.Cell(currow, Location);

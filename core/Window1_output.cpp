@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <stdexcept>
 
@@ -238,9 +237,7 @@ void Window1::reportskippedframes()
     if (!told) {
         return;
     }
-    const QString text = QStringLiteral("Output skipped %1 frames at %2 to keep time")
-                             .arg(told->frames)
-                             .arg(QLocale().toString(told->from.time(), QLocale::LongFormat));
+    const QString text = told->text();
     g.debugconsole(QStringLiteral("TAVRO DV: ") + text);
     g.dodiserror(QStringLiteral("Error: ") + text);
 }

@@ -121,23 +121,30 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
         }
         // The engine's loop restart leaves a station paused on the list's last item paused.
         const bool keepPaused = !startEngine && sameText(g.videostate, "PAUSED");
+        // A start puts its row on air at once. Where the engine carries on (its loop restart,
+        // the auto-load's "go on"), the row on air keeps its mark until the new row's first
+        // frame goes out, at its item change.
+        const bool carriesOn = !startEngine && engineRunning();
         if (!keepPaused) {
             g.videostate = QStringLiteral("PLAYING");
             if (!cueing) {
                 PlayoutMedia::play();
             }
         }
-        clearchecks(0);
+        // Carrying on, the rows after the one on air are still to come: only their marks go.
+        clearchecks(carriesOn ? findrow(onairid, -1) + 1 : 0);
         // Every start but the engine's own loop restart is carried by an engine: the running
         // one takes it over, or a new one starts.
-        if (startEngine || !engineRunning()) {
+        if (!carriesOn) {
             startengine();
         } else if (result == LoadResult::NotLoaded) {
             // The engine carries on (its loop restart, the auto-load's "go on"): the row after
             // the one that failed is tried at once, not at its next append test.
             g.mydvidle->retrynext();
         }
-        CSchedList->setCell(currow, Mark, QString(kOnAirMark));
+        if (!carriesOn) {
+            CSchedList->setCell(currow, Mark, QString(kOnAirMark));
+        }
         showPauseButton(PAUSE_BT, keepPaused);
         for (QWidget *shown : std::initializer_list<QWidget *>{PAUSE_BT,
                                                                Pauseend_bt,
@@ -168,6 +175,38 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
                  false,
                  0,
                  started);
+    }
+}
+
+int Window1::markonair(const QString &itemId, int row, bool newPass)
+{
+    CustomCellListbox &grid = *CSchedList;
+    const int before = onairid.isEmpty() ? -1 : findrow(onairid, -1);
+    const int now = findrow(itemId, row);
+    if (newPass) {
+        clearchecks(0);
+    } else if (before >= 0 && grid.Cell(before, Mark) == QString(kOnAirMark)) {
+        // Only in the list's own order: a start elsewhere has cleared the marks already.
+        const int passed = now > before ? now : before + 1;
+        for (int r = before; r < passed; ++r) {
+            grid.setCell(r, Mark, QString(kAiredMark));
+        }
+    }
+    onairid = itemId;
+    if (now >= 0) {
+        grid.setCell(now, Mark, QString(kOnAirMark));
+    }
+    return now;
+}
+
+void Window1::markplayedout()
+{
+    const int onAir = onairid.isEmpty() ? -1 : findrow(onairid, -1);
+    if (onAir < 0) {
+        return;
+    }
+    for (int r = onAir; r < CSchedList->ListCount(); ++r) {
+        CSchedList->setCell(r, Mark, QString(kAiredMark));
     }
 }
 

@@ -362,8 +362,11 @@ bool EdIOWin::loadclip(int row)
     const QString out = grid.Cell(row, PlaylistColumn::OutPoint);
     const bool wholeIn = in.isEmpty() || in == QStringLiteral("0");
     const bool wholeOut = out.isEmpty() || out == QStringLiteral("0");
-    inpoint = wholeIn ? 0 : textValue(in) * scale;
-    outpoint = wholeOut ? double(myedmovie->TimeDuration()) : textValue(out) * scale;
+    // The points in seconds become frames as the program movie makes them when the item airs.
+    const FrameRate frames = myedmovie->frameRate();
+    inpoint = wholeIn ? 0 : double(frames.framesFromSeconds(textValue(in)));
+    outpoint = wholeOut ? double(myedmovie->TimeDuration())
+                        : double(frames.framesFromSeconds(textValue(out)));
     updatetimes();
     preview.setTimeValue(qint64(inpoint));
     if (iometer->initeq(meterTracks(preview)) == 0 && iometer->myeqtrack) {

@@ -3,6 +3,7 @@
 #include "editor/EdIOWin.h"
 #include "library/LiveDuration.h"
 #include "platform/DialogService.h"
+#include "platform/media/EditableMovie.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/RowCells.h"
@@ -61,15 +62,18 @@ void EdIOWin::setnewiopoints()
     CustomCellListbox &grid = *w.CSchedList;
     const int row = rownumber;
     if (edittype.compare(QStringLiteral("Clip"), Qt::CaseInsensitive) == 0) {
-        const int scale = programtimescale();
-        if (!m_cliploaded || scale <= 0) {
+        if (!m_cliploaded || !myedmovie) {
             return;
         }
-        grid.setCell(row, PlaylistColumn::InPoint, RowTimes::decimalText(inpoint / scale));
-        grid.setCell(row, PlaylistColumn::OutPoint, RowTimes::decimalText(outpoint / scale));
+        // Seconds that read back to the same frames, here and in the program movie.
+        const FrameRate rate = myedmovie->frameRate();
+        const auto seconds = [&rate](double frames) {
+            return RowTimes::decimalText(rate.secondsFromFrames(qint64(frames)));
+        };
+        grid.setCell(row, PlaylistColumn::InPoint, seconds(inpoint));
+        grid.setCell(row, PlaylistColumn::OutPoint, seconds(outpoint));
         grid.setCell(row, PlaylistColumn::Level, QString::number(512 - volscroll->value()));
-        grid.setCell(
-            row, PlaylistColumn::Duration, RowTimes::decimalText((outpoint - inpoint) / scale));
+        grid.setCell(row, PlaylistColumn::Duration, seconds(outpoint - inpoint));
         grid.setCell(
             row, PlaylistColumn::DurationText, Globals::get().framestodistime(outpoint - inpoint));
         w.additup(row - 1);

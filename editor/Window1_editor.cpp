@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "editor/EdIOWin.h"
 #include "platform/DialogService.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 
 bool Window1::cschededitio_MouseDown(int, int)
@@ -11,9 +12,7 @@ bool Window1::cschededitio_MouseDown(int, int)
         return false;
     }
     EdIOWin &editor = EdIOWin::get();
-    editor.show();
-    editor.raise();
-    editor.activateWindow();
+    bringForward(&editor);
     editor.loadforedit(row);
     return false;
 }

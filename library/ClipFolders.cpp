@@ -11,11 +11,16 @@ QStringList ClipFolders::sourceFolders(const QString &clipRoot)
     if (clipRoot.isEmpty() || !QFileInfo(clipRoot).isDir()) {
         return {};
     }
-    const QFileInfoList items =
-        QDir(clipRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // The program's own folders under the root hold schedules and logs, never clips.
+    static const QStringList kProgramFolders = {
+        QStringLiteral("Logs"), QStringLiteral("Schedules"), QStringLiteral("SubSchedules")};
+    const QFileInfoList items = QDir(clipRoot).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot,
+                                                             QDir::Name | QDir::IgnoreCase);
     QStringList names;
     for (const QFileInfo &item : items) {
-        names.append(item.fileName());
+        if (!kProgramFolders.contains(item.fileName(), Qt::CaseInsensitive)) {
+            names.append(item.fileName());
+        }
     }
     return names;
 }

@@ -16,8 +16,9 @@ struct Entry
     QString size;
 };
 
-// The sub-folders of clipRoot (links followed), in the order the file system lists them; hidden
-// folders are left out. Empty when clipRoot is empty or no folder.
+// The sub-folders of clipRoot that hold clips (links followed), by name without regard to letter
+// case; hidden folders and the program's own ("Logs", "Schedules", "SubSchedules") are left out.
+// Empty when clipRoot is empty or no folder.
 QStringList sourceFolders(const QString &clipRoot);
 
 // Every visible file of folder, whatever its name or type, in the file system's order; folders

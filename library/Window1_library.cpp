@@ -12,10 +12,10 @@ void Window1::cschedadd_Action()
     browser.preview.setMovie(nullptr);
     browser.clippreview->setMovie(nullptr);
     browser.scanbase();
-    // A folder remembered from a browser that had more folders selects nothing.
+    // The folder last used; the first one when the folders are fewer now.
     const int remembered = Globals::get().lastbrowserpop;
     browser.sourcefolderpop->setCurrentIndex(
-        remembered < browser.sourcefolderpop->count() ? remembered : -1);
+        remembered >= 0 && remembered < browser.sourcefolderpop->count() ? remembered : 0);
 }
 
 void Window1::showrowinbrowser(int row)

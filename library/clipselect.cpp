@@ -79,6 +79,7 @@ void clipselect::destroy()
 clipselect::clipselect(QWidget *parent)
     : QWidget(parent, Qt::Tool)
 {
+    setWindowTitle(QStringLiteral("Clip Browser"));
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(223, 64);
     setMaximumSize(600, 32000);
@@ -349,9 +350,14 @@ void clipselect::filelist_Open()
     const QStringList headings = {
         QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Size")};
     filelist->setHorizontalHeaderLabels(headings);
-    filelist->setColumnWidth(0, 200);
-    filelist->setColumnWidth(1, 100);
-    filelist->setColumnWidth(2, 100);
+    // The three columns share the list's width: the date and the size as wide as their texts,
+    // the name in what is left, so no column is cut off and no sideways scrolling is needed.
+    QHeaderView *header = filelist->horizontalHeader();
+    header->setMinimumSectionSize(24);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    filelist->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette colours = filelist->palette();
     colours.setColor(QPalette::Highlight, palette().color(QPalette::Highlight));
     filelist->setPalette(colours);

@@ -2,8 +2,10 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 DialogService *g_installed = nullptr;
@@ -47,14 +49,30 @@ QString QtDialogService::selectFolder(const QString &prompt,
                                       const QString &actionButton,
                                       const QString &startFolder)
 {
-    QFileDialog dialog(nullptr, prompt, startFolder);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, actionButton);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    // The prompt stands inside the dialog, above the folders, where it is read whole: a title bar
+    // cuts a long one short.
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("TAVRO DV"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *question = new QLabel(prompt, &dialog);
+    question->setWordWrap(true);
+    QFont bold = question->font();
+    bold.setBold(true);
+    question->setFont(bold);
+    layout->addWidget(question);
+    // The chooser is a part of the dialog (the platform's own chooser cannot be one).
+    auto *chooser = new QFileDialog(&dialog, QString(), startFolder);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);
+    chooser->setFileMode(QFileDialog::Directory);
+    chooser->setLabelText(QFileDialog::Accept, actionButton);
+    layout->addWidget(chooser);
+    QObject::connect(chooser, &QFileDialog::finished, &dialog, &QDialog::done);
+    dialog.resize(640, 420);
+    if (dialog.exec() != QDialog::Accepted || chooser->selectedFiles().isEmpty()) {
         return {};
     }
-    return dialog.selectedFiles().constFirst();
+    return chooser->selectedFiles().constFirst();
 }
 
 QString

@@ -66,6 +66,14 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
+void showInFront(QWidget *window)
+{
+    // The window manager is told, as the window maps, not to focus it.
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->show();
+    window->raise();
+}
+
 QRect fitInto(const QRect &frame, const QRect &area)
 {
     return QRect(QPoint(fitAxis(frame.x(), frame.width(), area.x(), area.width()),

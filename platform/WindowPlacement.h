@@ -10,6 +10,10 @@ class QWidget;
 // asks for, or one that has something new to say, is never left behind another.
 void bringForward(QWidget *window);
 
+// Shows a window in front of the others without taking the keyboard from the window that has it:
+// a window that tells something while the operator works elsewhere.
+void showInFront(QWidget *window);
+
 // The place of a window's frame (title bar included) moved, not resized, into area: a frame larger
 // than area keeps its top left corner there, so its title bar can be reached.
 QRect fitInto(const QRect &frame, const QRect &area);

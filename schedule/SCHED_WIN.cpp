@@ -4,6 +4,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
+#include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
 #include "schedule/ScheduleReader.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -37,6 +39,40 @@ QString selectedText(const QListWidget *list)
 {
     const QList<QListWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+// Day folders in the order of the week, Monday first; folders that name no weekday after them, by
+// name.
+void sortDays(QStringList &days)
+{
+    const auto weekday = [](const QString &day) {
+        for (int i = 0; i < kInitialDays.size(); ++i) {
+            if (day.compare(kInitialDays[i], Qt::CaseInsensitive) == 0) {
+                return i;
+            }
+        }
+        return int(kInitialDays.size());
+    };
+    std::stable_sort(days.begin(), days.end(), [&weekday](const QString &a, const QString &b) {
+        const int dayA = weekday(a);
+        const int dayB = weekday(b);
+        if (dayA != dayB) {
+            return dayA < dayB;
+        }
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+}
+
+// Selects the entry whose text is text, scrolled into view; false when there is none.
+bool selectEntry(QListWidget *list, const QString &text)
+{
+    const QList<QListWidgetItem *> found = list->findItems(text, Qt::MatchFixedString);
+    if (found.isEmpty()) {
+        return false;
+    }
+    list->setCurrentItem(found.first());
+    list->scrollToItem(found.first());
+    return true;
 }
 
 QListWidget *makeList(QWidget *parent, int left)
@@ -129,12 +165,28 @@ QString SCHED_WIN::loadNotice(const QString &day, const QString &file)
         .join(QLatin1Char('\t'));
 }
 
+// Opens on the schedule of the moment: today's folder and the half hour that runs, where they
+// exist, the keyboard in the list of times.
 void SCHED_WIN::Event_Open()
 {
     makedaylist();
+    const QDateTime now = Clock::current().now();
+    const QList<QListWidgetItem *> today =
+        DayList->findItems(kInitialDays[now.date().dayOfWeek() - 1], Qt::MatchFixedString);
+    const QString schedules = schedulesFolder();
+    // Only a folder that is there: the seven names shown without one list nothing.
+    if (!today.isEmpty() && !schedules.isEmpty()
+        && QFileInfo(schedules + QLatin1Char('/') + today.first()->text()).isDir()
+        && selectEntry(DayList, today.first()->text())) {
+        const QString halfHour =
+            now.toString(QStringLiteral("HH"))
+            + (now.time().minute() < 30 ? QStringLiteral("00") : QStringLiteral("30"));
+        selectEntry(timelist, halfHour);
+    }
+    (timelist->count() > 0 ? timelist : DayList)->setFocus();
 }
 
-// Folders are listed by name, as the operator expects to find them.
+// Day folders are listed in the order of the week, as the operator looks for them.
 void SCHED_WIN::makedaylist()
 {
     const QString schedules = schedulesFolder();
@@ -145,8 +197,9 @@ void SCHED_WIN::makedaylist()
         Globals::get().dodiserror(QStringLiteral("Error: Failed when schedule day/folder list."));
         return;
     }
-    const QStringList days = QDir(schedules).entryList(
-        QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    QStringList days =
+        QDir(schedules).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort);
+    sortDays(days);
     DayList->clear();
     DayList->addItems(days);
 }

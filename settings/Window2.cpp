@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/DialogService.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 
@@ -29,7 +30,7 @@ StaticText *label(QWidget *parent, const QString &text, int left, int top, int w
 Window2 *Window2::create()
 {
     auto *dialog = new Window2(&Window1::get());
-    dialog->show();
+    bringForward(dialog);
     return dialog;
 }
 
@@ -218,11 +219,16 @@ void Window2::PushButton1_Action()
         return;
     }
     Globals &g = Globals::get();
+    // The output is set up anew on a new program movie: playout stops first. On air, the
+    // operator says so first; Cancel leaves the dialog open and the output as it is.
+    Window1 &main = Window1::get();
+    const bool onAir = g.videostate.compare(QLatin1String("STOPPED"), Qt::CaseInsensitive) != 0;
+    if (!main.confirmstopfor(QStringLiteral("Setting up the output"))) {
+        return;
+    }
     g.outdevicename = PopupMenu1->currentText();
     g.outdeviceformat = PopupMenu2->currentText();
-    Window1 &main = Window1::get();
-    // The output is set up anew on a new program movie: playout stops first.
-    if (g.videostate.compare(QLatin1String("STOPPED"), Qt::CaseInsensitive) != 0) {
+    if (onAir) {
         main.dostop();
     }
     if (g.m_oVOUT) {

@@ -13,6 +13,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QTest>
 
 namespace {
@@ -194,10 +197,12 @@ TEST_F(Menubar2Test, AChoiceRunsTheWindowsHandlerThenTheApplications)
     ASSERT_TRUE(SplashWin::exists());
     EXPECT_TRUE(SplashWin::get().isVisible());
 
-    // The Quit item: the window's handler stops playout, then the framework quits.
+    // The Quit item: the window's handler, once the operator has said Quit, stops playout,
+    // then the framework quits.
     int quits = 0;
     bar.quit = [&] { ++quits; };
     g.videostate = "PLAYING";
+    dialogs.answers = {true};
     bar.choose("FileQuit");
     EXPECT_EQ(g.videostate, "STOPPED");
     EXPECT_EQ(quits, 1);
@@ -229,3 +234,52 @@ TEST_F(Menubar2Test, AShortcutChoosesItsItemInTheActiveWindow)
 }
 
 } // namespace
+
+// Each menu as it opens: its separators are drawn as lines alone, though their items keep the
+// text "-" (a style draws a separator's text beside its line).
+TEST_F(Menubar2Test, SeparatorsAreDrawnWithoutTheirText)
+{
+    class Recorder : public QProxyStyle
+    {
+    public:
+        using QProxyStyle::QProxyStyle;
+
+        void drawControl(ControlElement element,
+                         const QStyleOption *option,
+                         QPainter *painter,
+                         const QWidget *widget) const override
+        {
+            const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
+            if (element == CE_MenuItem && item
+                && item->menuItemType == QStyleOptionMenuItem::Separator) {
+                separatorTexts.append(item->text);
+            }
+            QProxyStyle::drawControl(element, option, painter, widget);
+        }
+
+        mutable QStringList separatorTexts;
+    };
+
+    for (QMenu *menu : Menubar2::get().menus()) {
+        SCOPED_TRACE(menu->title().toStdString());
+        auto *recorder = new Recorder(QApplication::style()->name());
+        menu->setStyle(recorder);
+        menu->popup(QPoint(0, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        menu->repaint();
+        int separators = 0;
+        for (const QAction *action : menu->actions()) {
+            separators += action->isSeparator() && action->isVisible() ? 1 : 0;
+            if (action->isSeparator()) {
+                EXPECT_EQ(action->text(), QStringLiteral("-"));
+            }
+        }
+        EXPECT_EQ(recorder->separatorTexts.size() > 0, separators > 0);
+        for (const QString &text : recorder->separatorTexts) {
+            EXPECT_EQ(text, QString());
+        }
+        menu->hide();
+        menu->setStyle(nullptr);
+        delete recorder;
+    }
+}

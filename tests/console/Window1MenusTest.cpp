@@ -174,6 +174,28 @@ TEST_F(Window1MenusTest, TheStandardChangesOnlyWhenTheOtherIsChosen)
     EXPECT_TRUE(QFileInfo::exists(prefsFile));
 }
 
+// On air, a change of standard asks first, as it stops playout: Cancel keeps both as they were.
+TEST_F(Window1MenusTest, OnAirTheStandardChangesOnlyWhenTheOperatorSaysStop)
+{
+    EasyPrefs::get().prefFile = home() + "/prefs.ini";
+    w->setvideostandard("PAL");
+    Globals &g = Globals::get();
+    g.videostate = "PLAYING";
+    const QStringList asked = {"Changing the video standard stops playout. Stop playout now?"};
+
+    choose("MenuNTSC"); // answered Cancel
+    EXPECT_EQ(dialogs.questions, asked);
+    EXPECT_EQ(g.videostandard, "PAL");
+    EXPECT_EQ(g.videostate, "PLAYING");
+    EXPECT_TRUE(w->MenuPAL()->isChecked());
+
+    dialogs.answers = {true};
+    choose("MenuNTSC");
+    EXPECT_EQ(dialogs.questions, asked + asked);
+    EXPECT_EQ(g.videostandard, "NTSC");
+    EXPECT_TRUE(w->MenuNTSC()->isChecked());
+}
+
 TEST_F(Window1MenusTest, MirrorVideoTogglesTheMirrorInTheStoreOnly)
 {
     Globals &g = Globals::get();

@@ -14,11 +14,14 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 #include <deque>
+#include <functional>
 
 namespace {
 // The main window, shown, with font size 12 and automation off unless a test says otherwise.
@@ -143,6 +146,30 @@ TEST_F(Window1Test, OneSharedWindowBuiltHiddenWithItsDesignSettings)
     EXPECT_EQ(window.playprogress->warningvalue, 75);
     EXPECT_EQ(window.LastDelay->parentWidget(), window.current_lbl);
     EXPECT_EQ(window.PLay_bt->focusPolicy(), Qt::NoFocus);
+}
+
+// The help tags of the list-edit buttons, as a pause of the mouse over them shows them.
+TEST_F(Window1Test, TheListButtonsHelpTags)
+{
+    Window1 &window = shown();
+
+    const struct
+    {
+        QWidget *control;
+        const char *tag;
+    } cases[] = {
+        {window.cscheddelete, "Remove the currently selected event from the playlist."},
+        {window.cschededitio,
+         "View info on selected item to trim in/out points and specify Logo/GPI info."},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tag);
+        QHelpEvent hover(QEvent::ToolTip, QPoint(5, 5), c.control->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(c.control, &hover);
+        EXPECT_EQ(QToolTip::text(), QString::fromLatin1(c.tag));
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(Window1Test, GridStartsWithItsDesignColumnsAndSettings)
@@ -273,8 +300,29 @@ TEST_F(Window1Test, ClosingStopsPlayoutAndSaysSo)
     EXPECT_EQ(console, QStringList{QStringLiteral("TAVRO DV:End Application")});
 }
 
-TEST_F(Window1Test, TheWindowManagersCloseQuitsAsFileQuitAfterAQuestionWhileOnAir)
+// Every way out asks the same question on air, once: the close box, Ctrl+Q and the File menu.
+TEST_F(Window1Test, EveryWayToQuitAsksWhileOnAir)
 {
+    struct Way
+    {
+        const char *name;
+        std::function<void(Window1 &)> quit;
+    };
+
+    const Way ways[] = {
+        {"close box",
+         [](Window1 &window) {
+             window.windowHandle()->close(); // as the title bar's close button does
+         }},
+        {"Ctrl+Q",
+         [](Window1 &window) {
+             window.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+             QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+         }},
+        {"File menu", [](Window1 &) { Menubar2::get().choose(QStringLiteral("FileQuit")); }},
+    };
+
     struct Case
     {
         const char *state;
@@ -290,30 +338,32 @@ TEST_F(Window1Test, TheWindowManagersCloseQuitsAsFileQuitAfterAQuestionWhileOnAi
         {"PLAYING", {true}, true, true},
         {"PAUSED", {true}, true, true},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.state)
-                     + (c.answers.empty() || c.answers.front() ? "" : " Cancel"));
-        Window1::destroy();
-        Globals::reset();
-        console.clear();
-        dialogs.questions.clear();
-        dialogs.answers = c.answers;
-        Window1 &window = shown();
-        int quits = 0;
-        Menubar2::get().quit = [&quits] {
-            ++quits;
-            QApplication::closeAllWindows();
-        };
-        Globals::get().videostate = QString::fromLatin1(c.state);
+    for (const Way &way : ways) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ", " + c.state
+                         + (c.answers.empty() || c.answers.front() ? "" : " Cancel"));
+            Window1::destroy();
+            Globals::reset();
+            console.clear();
+            dialogs.questions.clear();
+            dialogs.answers = c.answers;
+            Window1 &window = shown();
+            int quits = 0;
+            Menubar2::get().quit = [&quits] {
+                ++quits;
+                QApplication::closeAllWindows();
+            };
+            Globals::get().videostate = QString::fromLatin1(c.state);
 
-        window.windowHandle()->close(); // as the title bar's close button does
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.questions,
-                  c.asked ? QStringList{QStringLiteral("Quit TAVRO DV?")} : QStringList());
-        EXPECT_EQ(quits, c.quits ? 1 : 0);
-        EXPECT_EQ(window.isVisible(), !c.quits);
-        EXPECT_EQ(Globals::get().videostate, c.quits ? "STOPPED" : c.state);
-        EXPECT_EQ(console.contains(QStringLiteral("TAVRO DV:End Application")), c.quits);
+            way.quit(window);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialogs.questions,
+                      c.asked ? QStringList{QStringLiteral("Quit TAVRO DV?")} : QStringList());
+            EXPECT_EQ(quits, c.quits ? 1 : 0);
+            EXPECT_EQ(window.isVisible(), !c.quits);
+            EXPECT_EQ(Globals::get().videostate, c.quits ? "STOPPED" : c.state);
+            EXPECT_EQ(console.contains(QStringLiteral("TAVRO DV:End Application")), c.quits);
+        }
     }
 }
 

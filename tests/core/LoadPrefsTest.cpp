@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "platform/DialogService.h"
 #include "platform/Folders.h"
 #include "schedule/CustomCellListbox.h"
 #include "settings/EasySetupWin.h"
@@ -8,10 +9,17 @@
 #include "tests/core/PrefsFile.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
@@ -326,4 +334,64 @@ TEST_F(LoadPrefsTest, AFileThatIsNotPreferencesIsSetAsideAndStartUpGoesOnAsAFirs
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_TRUE(readPrefsFile().startsWith("Output Device\nFirewire\n"));
     }
+}
+
+// The folder choosers as the first run shows them (the program's own dialogs, not the script):
+// each prompt stands whole inside its dialog, where a title bar would cut it short, and the folder
+// the operator selects with the "Select" button becomes the root.
+TEST_F(LoadPrefsTest, TheFolderChoosersShowTheirPromptsWholeInside)
+{
+    const struct
+    {
+        const QString &prompt;
+        void (Window1::*ask)();
+        const QString &chosen;
+        QString Globals::*root;
+    } cases[] = {
+        {kClipPrompt, &Window1::choosevidbasepath, clipRoot, &Globals::mybasepath},
+        {kSchedPrompt, &Window1::chooseschedbasepath, schedRoot, &Globals::schedbasepath},
+    };
+
+    EasyPrefs::get().InitPrefFile("TAVRO DVPrefs.ini", false);
+    DialogService::setCurrent(nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prompt.toStdString());
+        bool answered = false;
+        const auto answer = [&](QDialog *dialog) {
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_FALSE(dialog->windowTitle().contains(c.prompt.left(20)));
+            const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
+            const auto prompt = std::find_if(labels.begin(), labels.end(), [&c](QLabel *label) {
+                return label->text() == c.prompt;
+            });
+            ASSERT_NE(prompt, labels.end());
+            EXPECT_TRUE((*prompt)->isVisible());
+            EXPECT_GE((*prompt)->height(), (*prompt)->heightForWidth((*prompt)->width()))
+                << "every line of the prompt shows";
+            auto *chooser = dialog->findChild<QFileDialog *>();
+            ASSERT_NE(chooser, nullptr);
+            chooser->setDirectory(QFileInfo(c.chosen).path());
+            chooser->selectFile(QFileInfo(c.chosen).fileName());
+            QPushButton *select = nullptr;
+            for (QPushButton *button : chooser->findChildren<QPushButton *>()) {
+                if (button->text() == QStringLiteral("Select")) {
+                    select = button;
+                }
+            }
+            ASSERT_NE(select, nullptr);
+            QTest::mouseClick(select, Qt::LeftButton);
+            answered = true;
+        };
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            answer(dialog);
+            if (!answered && dialog) {
+                dialog->reject(); // a failed check does not leave the dialog waiting
+            }
+        });
+        (Window1::get().*c.ask)();
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(g().*c.root, c.chosen);
+    }
+    DialogService::setCurrent(&dialogs);
 }

@@ -51,7 +51,9 @@ protected:
     Window1 *w = nullptr;
 };
 
-TEST_F(NextItemTest, WalksTheListOnceAndMarksRowsLeft)
+// The rows left are marked when their items leave the air, at the item changes (PlayoutTest), not
+// as the next item is chosen seconds before.
+TEST_F(NextItemTest, WalksTheListOnceWithoutMarkingIt)
 {
     addRow("Commercials", "a.dv");
     addRow("/media/news/x.dv", "b.dv");
@@ -71,11 +73,11 @@ TEST_F(NextItemTest, WalksTheListOnceAndMarksRowsLeft)
     EXPECT_EQ(next(), "3|/clips/I know this will fail|sub|I3|Clip");
     w->getnextfile();
     EXPECT_EQ(next(), "4|Live|sub|I4|Live");
-    EXPECT_EQ(marks(), QString(4, kAiredMark) + ".");
-    // The end: the last row is marked, nothing is next, the kind stays.
+    EXPECT_EQ(marks(), ".....");
+    // The end: nothing is next, the kind stays.
     w->getnextfile();
     EXPECT_EQ(next(), "4||sub||Live");
-    EXPECT_EQ(marks(), QString(5, kAiredMark));
+    EXPECT_EQ(marks(), ".....");
 }
 
 TEST_F(NextItemTest, FindsTheCurrentRowAgainByItsId)

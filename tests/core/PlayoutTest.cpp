@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <vector>
+
 namespace {
 const QString kOnAir(kOnAirMark);
 const QString kAired(kAiredMark);
@@ -141,6 +143,47 @@ TEST_F(PlayoutTest, LoopStartsTheListAgainBehindItsLastItem)
     EXPECT_EQ(console.count("TAVRO DV: End Thread"), 0);
 }
 
+// The marks follow the frame that goes out, not the load of the next item two seconds ahead: the
+// row on air keeps "➤" to its last frame, a row is "✔" once its last frame has gone out, and a new
+// pass through a looped list starts without marks when its first frame goes out. c1 is frames 1
+// to 75, c3 76 to 125.
+TEST_F(PlayoutTest, TheOnAirMarkFollowsTheFrameThatGoesOut)
+{
+    struct Step
+    {
+        qint64 atMs;
+        const char *marks; // "O" on air, "A" aired, "." none
+    };
+
+    struct Case
+    {
+        bool loop;
+        std::vector<Step> steps;
+    };
+
+    const Case cases[] = {
+        {false,
+         {{500, "O."}, {2000, "O."}, {2960, "O."}, {3100, "AO"}, {4960, "AO"}, {5300, "AA"}}},
+        {true, {{2960, "O."}, {3100, "AO"}, {4960, "AO"}, {5100, "O."}, {8100, "AO"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.loop ? "looped" : "once");
+        restart();
+        w->Loop_bt->setChecked(c.loop);
+        addClip("c1.dv");
+        addClip("c3.dv");
+        w->dostartplay(false);
+        qint64 now = 0;
+        for (const Step &step : c.steps) {
+            run(step.atMs - now);
+            now = step.atMs;
+            QString expected = QString::fromLatin1(step.marks);
+            expected.replace(QLatin1Char('O'), kOnAir).replace(QLatin1Char('A'), kAired);
+            EXPECT_EQ(marks(), expected) << "at " << now << " ms, frame " << position();
+        }
+    }
+}
+
 TEST_F(PlayoutTest, PauseAtEndPausesEachItemOnce)
 {
     Globals &g = Globals::get();
@@ -204,7 +247,7 @@ TEST_F(PlayoutTest, AHeldLiveEventPausesAtTheEndOfTheItemBeforeIt)
     w->dopause(false);
     run(200);
     EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
-    EXPECT_EQ(marks(), kAired + kAired + kAired) << "c3, the last row, is left at once";
+    EXPECT_EQ(marks(), kAired + kAired + kOnAir) << "c3 on air, the hold passed over";
     EXPECT_TRUE(g.pauseatend);
 }
 

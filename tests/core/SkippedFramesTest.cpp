@@ -1,5 +1,6 @@
 #include "core/SkippedFrames.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -45,6 +46,26 @@ TEST(SkippedFramesTest, EachIncidentIsToldOnceWhenItEnds)
         }
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(fromTick, c.fromTick);
+    }
+}
+
+TEST(SkippedFramesTest, TheReportSaysHowManyFramesInWords)
+{
+    const QDateTime from(QDate(2026, 1, 5), QTime(10, 0, 3));
+    const QString at = QLocale().toString(from.time(), QLocale::LongFormat);
+
+    const struct
+    {
+        qint64 frames;
+        QString text;
+    } cases[] = {
+        {1, QStringLiteral("Output skipped 1 frame at %1 to keep time").arg(at)},
+        {2, QStringLiteral("Output skipped 2 frames at %1 to keep time").arg(at)},
+        {12, QStringLiteral("Output skipped 12 frames at %1 to keep time").arg(at)},
+    };
+
+    for (const auto &c : cases) {
+        EXPECT_EQ((SkippedFrames::Incident{c.frames, from}.text()), c.text);
     }
 }
 

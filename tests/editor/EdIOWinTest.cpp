@@ -10,6 +10,7 @@
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/RowTimes.h"
 #include "sync/Automation.h"
 #include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
@@ -21,6 +22,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 using namespace PlaylistColumn;
@@ -141,11 +144,40 @@ TEST_F(EdIOWinTest, WholeClipPointsAndWholeFrames)
     e.EdIOOK_bt_Action();
     EXPECT_EQ(cells(1, {InPoint, OutPoint, Level, Duration}), QStringList({"0", "2", "256", "2"}));
 
-    // 1.16 s is 28.999... frames: frame 28 is taken, not rounded.
-    grid().setCell(1, InPoint, "1.16");
-    EdIOWin &again = edit(1);
-    EXPECT_EQ(again.myedmovie->SelectionStartFramesMBS(), 28);
-    EXPECT_EQ(again.preview.TimeValue(), 28);
+    // Seconds become the nearest frame, the one the program movie airs (1.16 s x 25 is
+    // 28.999...: frame 29); OK writes seconds that read back to the same frames, so an item
+    // opened and closed with OK again and again keeps its points.
+    const struct
+    {
+        const char *in;
+        const char *out;
+        qint64 inFrame;
+        qint64 outFrame;
+    } cases[] = {
+        {"1.16", "1.88", 29, 47},
+        {"0.28", "1.72", 7, 43},
+        {"0.039", "1.961", 1, 49},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        grid().setCell(1, InPoint, c.in);
+        grid().setCell(1, OutPoint, c.out);
+        for (int opened = 0; opened < 3; ++opened) {
+            EdIOWin &again = edit(1);
+            EXPECT_EQ(again.myedmovie->SelectionStartFramesMBS(), c.inFrame);
+            EXPECT_EQ(again.preview.TimeValue(), c.inFrame);
+            EXPECT_EQ(again.myedmovie->SelectionStartFramesMBS()
+                          + again.myedmovie->SelectionLengthFramesMBS(),
+                      c.outFrame);
+            QTest::mouseClick(again.EdIOOK_bt, Qt::LeftButton);
+            ASSERT_FALSE(EdIOWin::exists());
+            EXPECT_EQ(std::llround(RowTimes::decimalValue(grid().Cell(1, InPoint)) * 25),
+                      c.inFrame);
+            EXPECT_EQ(std::llround(RowTimes::decimalValue(grid().Cell(1, OutPoint)) * 25),
+                      c.outFrame);
+        }
+    }
 }
 
 TEST_F(EdIOWinTest, PreviewPointsAndLevel)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -167,11 +168,15 @@ protected:
 
 TEST_F(ClipBrowserTest, SourceFoldersAndListing)
 {
+    // The program's own folders beside the source folders are no sources.
+    for (const char *own : {"Schedules", "SubSchedules", "Logs", "logs"}) {
+        QDir().mkpath(root + "/" + own);
+    }
+    QDir().mkpath(root + "/archive");
     browser().scanbase();
-    // The folders only, in the file system's order, the first one selected and listed.
+    // The source folders only, by name, the first one selected and listed.
     EXPECT_EQ(popupRows(), ClipFolders::sourceFolders(root));
-    const QStringList folders = popupRows();
-    EXPECT_EQ(QSet<QString>(folders.begin(), folders.end()), QSet<QString>({"News", "Sport"}));
+    EXPECT_EQ(popupRows(), QStringList({"archive", "News", "Sport"}));
     EXPECT_EQ(browser().sourcefolderpop->currentIndex(), 0);
     EXPECT_EQ(browser().currentdirectory, root + "/" + popupRows().first());
 
@@ -265,14 +270,46 @@ TEST_F(ClipBrowserTest, OpeningAndClosing)
     browser().Live_bt_Action();
     EXPECT_EQ(browser().TabPanel1->currentIndex(), 1);
 
-    // A remembered folder beyond the folders now there selects none and lists nothing.
+    // A remembered folder beyond the folders now there: the first one is listed.
     browser().sourcefolderpop->setCurrentIndex(1);
     browser().Canvas2_MouseDown(0, 0);
     ASSERT_TRUE(QDir(root + "/Sport").removeRecursively());
-    ASSERT_TRUE(QDir(root + "/News").removeRecursively());
     Window1::get().cschedadd_Action();
-    EXPECT_EQ(browser().sourcefolderpop->currentIndex(), -1);
-    EXPECT_TRUE(listedNames().isEmpty());
+    EXPECT_EQ(browser().sourcefolderpop->currentText(), "News");
+    EXPECT_EQ(listedNames(), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+}
+
+// Opened with its button, the browser says what it is, opens on the first source folder and
+// shows every column of the list whole, without a sideways scroll bar.
+TEST_F(ClipBrowserTest, TheBrowserShowsItsColumnsWhole)
+{
+    QDir().mkpath(root + "/SubSchedules/Promos");
+    ASSERT_TRUE(writeFile(news + "/big.dv", QByteArray(13000000, 'x'))); // "1,625k"
+    Window1 &window = Window1::get();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.cschedadd, Qt::LeftButton);
+    clipselect &b = browser();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&b));
+    EXPECT_EQ(b.windowTitle(), "Clip Browser");
+    EXPECT_EQ(b.sourcefolderpop->currentText(), "News");
+    const CGridSort &list = *b.filelist;
+    const int row = int(listedNames().indexOf("big.dv"));
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    int total = 0;
+    for (int column = 0; column < 3; ++column) {
+        total += list.columnWidth(column);
+    }
+    EXPECT_LE(total, list.viewport()->width());
+    for (const int column : {1, 2}) {
+        SCOPED_TRACE(column);
+        const QString text = list.CellText(column + 1, row + 1);
+        const int needs = list.fontMetrics().horizontalAdvance(text);
+        EXPECT_GE(list.columnWidth(column), needs) << text.toStdString();
+        EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column));
+    }
+    EXPECT_EQ(list.CellText(3, row + 1), "1,625k");
 }
 
 TEST_F(ClipBrowserTest, PlusOpensTheBrowserAndScansTheFoldersOncePerClick)

@@ -63,7 +63,10 @@ TEST_F(SchedWinTest, ListsTheDayFoldersAndTheVisibleFilesOfADay)
     QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/.Archive"));
     writeFile(schedRoot(), "Schedules/notes.txt", "x");
 
-    EXPECT_EQ(texts(chooser().DayList), QStringList({".Archive", "Friday", "Monday"}));
+    clock.setDateTime(QDateTime(QDate(2026, 1, 6), QTime(10, 0))); // a Tuesday: none here
+    // The week in its order, folders that name no day after it.
+    EXPECT_EQ(texts(chooser().DayList), QStringList({"Monday", "Friday", ".Archive"}));
+    EXPECT_EQ(chooser().DayList->currentItem(), nullptr);
     EXPECT_FALSE(chooser().PushButton1->isEnabled());
 
     pick(chooser().DayList, "Monday");
@@ -75,6 +78,48 @@ TEST_F(SchedWinTest, ListsTheDayFoldersAndTheVisibleFilesOfADay)
     pick(chooser().DayList, "Friday"); // another day: its files, and Load waits for a time
     EXPECT_TRUE(texts(chooser().timelist).isEmpty());
     EXPECT_FALSE(chooser().PushButton1->isEnabled());
+}
+
+// It opens on today and the half hour that runs, where they are there, ready for Return.
+TEST_F(SchedWinTest, OpensOnTodayAndTheHalfHourThatRuns)
+{
+    for (const char *file : {"Schedules/Sunday/1000",
+                             "Schedules/Wednesday/0930",
+                             "Schedules/Wednesday/1000",
+                             "Schedules/Wednesday/1030",
+                             "Schedules/Monday/1000"}) {
+        writeFile(schedRoot(), file, "S\r");
+    }
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Thursday"));
+
+    struct Case
+    {
+        QTime time;
+        QDate date;
+        const char *day;      // "" none selected
+        const char *halfHour; // "" none selected
+    };
+
+    const Case cases[] = {
+        {QTime(10, 29, 59), QDate(2026, 1, 7), "Wednesday", "1000"},
+        {QTime(10, 30), QDate(2026, 1, 7), "Wednesday", "1030"},
+        {QTime(11, 0), QDate(2026, 1, 7), "Wednesday", ""}, // no 1100: the day alone
+        {QTime(10, 0), QDate(2026, 1, 8), "Thursday", ""},  // an empty day
+        {QTime(10, 0), QDate(2026, 1, 9), "", ""},          // no Friday folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QDateTime(c.date, c.time).toString().toStdString());
+        clock.setDateTime(QDateTime(c.date, c.time));
+        SCHED_WIN &opened = chooser();
+        EXPECT_EQ(texts(opened.DayList),
+                  QStringList({"Monday", "Wednesday", "Thursday", "Sunday"}));
+        const QListWidgetItem *day = opened.DayList->currentItem();
+        const QListWidgetItem *time = opened.timelist->currentItem();
+        EXPECT_EQ(day ? day->text() : QString(), QString::fromLatin1(c.day));
+        EXPECT_EQ(time ? time->text() : QString(), QString::fromLatin1(c.halfHour));
+        EXPECT_EQ(opened.PushButton1->isEnabled(), time != nullptr);
+        SCHED_WIN::destroy();
+    }
 }
 
 TEST_F(SchedWinTest, WithoutASchedulesFolderTheWeekIsShown)
@@ -134,6 +179,7 @@ TEST_F(SchedWinTest, LoadWithoutAChoiceOrWithAVanishedFileStaysOpen)
     writeFile(schedRoot(), "Schedules/Monday/1:1:00", "S\r");
     setRows({"on air"});
 
+    chooser().DayList->clearSelection(); // it opened on today, a Monday
     chooser().chooseit();
     pick(chooser().DayList, "Monday");
     chooser().chooseit();

@@ -1,9 +1,11 @@
 #include "settings/EasySetupWin.h"
 
 #include "core/Globals.h"
+#include "core/Pictures.h"
 #include "sync/Automation.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QImage>
 #include <QRadioButton>
 #include <QTest>
 
@@ -67,4 +69,28 @@ TEST_F(EasySetupWinTest, EscapeSetsNothing)
     QTest::keyClick(&setup, Qt::Key_Escape);
     EXPECT_EQ(setup.result(), QDialog::Rejected);
     EXPECT_TRUE(Globals::get().videostandard.isEmpty());
+}
+
+// The banner is the top of the splash picture: the title and its subtitle lie whole inside it,
+// none of their white below its edge, in the sky that the text area below covers.
+TEST_F(EasySetupWinTest, TheBannerShowsTheTitleAndSubtitleWhole)
+{
+    EasySetupWin &setup = EasySetupWin::get();
+    const QImage picture = Pictures::vidisplash().toImage();
+    const int shown = setup.Canvas1->height();
+    constexpr int kSkyBottom = 226; // the accent line under the sky
+    auto textRows = [&picture](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qRed(picture.pixel(x, y)) > 60) { // the sky's red stays under 30
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    EXPECT_GT(textRows(0, shown), 40) << "the title and the subtitle";
+    EXPECT_EQ(textRows(shown, kSkyBottom), 0);
 }

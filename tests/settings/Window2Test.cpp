@@ -191,7 +191,8 @@ TEST_F(Window2Test, SavedNamesPixelTypesAndTheDecompressionGroup)
     EXPECT_EQ(shown(*third), (QStringList{"720 X 340", "72", "29.00", "dv", "comp", "0", "false"}));
 }
 
-TEST_F(Window2Test, OkStopsPlayoutStoresTheNamesAndSetsTheOutputUpAgain)
+// On air, OK asks first: Cancel leaves playout, the output and the dialog as they were.
+TEST_F(Window2Test, OkOnAirAsksThenStopsPlayoutStoresTheNamesAndSetsTheOutputUpAgain)
 {
     Window1 &w = Window1::get();
     w.initdvout();
@@ -201,8 +202,22 @@ TEST_F(Window2Test, OkStopsPlayoutStoresTheNamesAndSetsTheOutputUpAgain)
     g.videostate = QStringLiteral("PLAYING");
 
     QPointer<Window2> d = openWith(std::make_shared<VideoOutComponent>());
+    d->show();
     pick(d->PopupMenu2, 0);
-    d->PushButton1->click();
+    QTest::mouseClick(d->PushButton1, Qt::LeftButton); // answered Cancel
+    const QStringList asked = {
+        QStringLiteral("Setting up the output stops playout. Stop playout now?")};
+    EXPECT_EQ(dialogs.questions, asked);
+    EXPECT_EQ(g.videostate, QStringLiteral("PLAYING"));
+    EXPECT_EQ(g.outdeviceformat, QStringLiteral("APPLE FIREWIRE PAL"));
+    EXPECT_EQ(g.m_oVOUT, before);
+    EXPECT_TRUE(before->isRunning());
+    ASSERT_FALSE(d.isNull());
+    EXPECT_TRUE(d->isVisible());
+
+    dialogs.answers = {true};
+    QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.questions, asked + asked);
 
     EXPECT_EQ(g.outdevicename, QStringLiteral("Firewire"));
     EXPECT_EQ(g.outdeviceformat, QStringLiteral("Apple Firewire NTSC"));

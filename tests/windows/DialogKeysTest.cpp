@@ -84,8 +84,12 @@ TEST_F(DialogKeysTest, ReturnIsOkAndEscapeIsCancel)
          [](QWidget *window) {
              auto *chooser = static_cast<SCHED_WIN *>(window);
              chooser->DayList->setCurrentItem(chooser->DayList->findItems("Monday", {}).value(0));
-             chooser->timelist->setFocus();
-             QTest::keyClick(chooser->timelist, Qt::Key_Down); // the first, "1000"
+             QListWidgetItem *first = chooser->timelist->item(0); // "1000"
+             ASSERT_NE(first, nullptr);
+             QTest::mouseClick(chooser->timelist->viewport(),
+                               Qt::LeftButton,
+                               {},
+                               chooser->timelist->visualItemRect(first).center());
          },
          [] { return Window1::get().cschedfolderitem.endsWith(QStringLiteral("/Monday/1000")); }},
         {"Easy Setup",

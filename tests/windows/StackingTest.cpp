@@ -1,8 +1,6 @@
-#include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
-#include "info/diserror_win.h"
 #include "sync/autowin.h"
 #include "tests/windows/StationFixture.h"
 
@@ -13,9 +11,9 @@
 
 namespace {
 // A window that is asked for again while the main window is in front comes in front of it with the
-// keyboard: a new report in the error display, or the menu item of an information window. Where
-// the platform stacks windows for real (X11 under a window manager), it is also the top window at
-// its own centre.
+// keyboard: the menu item of an information window. Where the platform stacks windows for real
+// (X11 under a window manager), it is also the top window at its own centre. (The error display
+// comes in front without the keyboard: see FocusTest.)
 class StackingTest : public StationFixture
 {
 };
@@ -30,9 +28,6 @@ struct Case
 TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
 {
     const Case cases[] = {
-        {"Error Display",
-         [] { Globals::get().dodiserror(QStringLiteral("Error Playing")); },
-         [] { return shownWindow<diserror_win>(); }},
         {"Movie Stats",
          [] { Menubar2::get().choose(QStringLiteral("ShowMovieStats")); },
          [] { return shownWindow<MovieStatsWin>(); }},
@@ -50,6 +45,8 @@ TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
         c.ask();
         QWidget *window = c.find();
         ASSERT_NE(window, nullptr);
+        // Its own activation, asked for as it maps, has come before the main window's below.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
 
         w.raise();
         w.activateWindow();

@@ -1,0 +1,137 @@
+#include "core/Globals.h"
+#include "core/Menubar2.h"
+#include "editor/EdIOWin.h"
+#include "info/diserror_win.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "schedule/SCHED_WIN.h"
+#include "settings/Window2.h"
+#include "settings/prefs_win.h"
+#include "tests/windows/StationFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+// The keyboard as the operator meets it. A window opened to act in (by its button, its menu item
+// or its shortcut, with the main window in front) takes the keyboard as it opens: the keys typed
+// next go to it, with no click into it first. A report in the error display comes in front but
+// leaves the keyboard where the operator was typing. Where a window manager decides the focus
+// (scripts/bench.sh runs these on Xvfb under openbox), it is its decision that is tested.
+class FocusTest : public StationFixture
+{
+protected:
+    // The main window in front with the keyboard, as the operator works in it.
+    static void workInMainWindow(Window1 &w)
+    {
+        w.raise();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    // The widget the next key goes to: the focus widget, else the active window.
+    static QWidget *keyboard()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus ? focus : QApplication::activeWindow();
+    }
+};
+
+struct Case
+{
+    const char *way;
+    std::function<void(Window1 &)> open;
+    std::function<QWidget *()> find;
+};
+
+TEST_F(FocusTest, AWindowOpenedToActInTakesTheKeyboard)
+{
+    const Case cases[] = {
+        {"Schedules by Load Schedule",
+         [](Window1 &w) { QTest::mouseClick(w.OpenSched_bt, Qt::LeftButton); },
+         [] { return shownWindow<SCHED_WIN>(); }},
+        {"Schedules by Ctrl+O",
+         [](Window1 &) { QTest::keyClick(keyboard(), Qt::Key_O, Qt::ControlModifier); },
+         [] { return shownWindow<SCHED_WIN>(); }},
+        {"Item Settings by its button",
+         [](Window1 &w) {
+             w.CSchedList->setListIndex(0);
+             QTest::mouseClick(w.cschededitio, Qt::LeftButton);
+         },
+         [] { return shownWindow<EdIOWin>(); }},
+        {"Preferences by its menu item",
+         [](Window1 &) { Menubar2::get().choose(QStringLiteral("MenuPrefs")); },
+         [] { return shownWindow<prefs_win>(); }},
+        {"Configure Output by its menu item",
+         [](Window1 &) { Menubar2::get().choose(QStringLiteral("MenuSetOutput")); },
+         [] { return shownWindow<Window2>(); }},
+    };
+
+    Window1 &w = startUp();
+    addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        workInMainWindow(w);
+        c.open(w);
+        const QPointer<QWidget> window = c.find();
+        ASSERT_FALSE(window.isNull());
+        // (A tool window counts as active while its parent is: where the keys go is what tells.)
+        const auto inWindow = [&window] {
+            QWidget *typedInto = keyboard();
+            return typedInto && (typedInto == window || window->isAncestorOf(typedInto));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(inWindow, 3000))
+            << "the keys go to "
+            << (keyboard() ? keyboard()->window()->windowTitle().toStdString() : "none");
+        // Escape, typed where the keyboard is, is the window's Cancel.
+        QTest::keyClick(keyboard(), Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(window.isNull() || !window->isVisible());
+    }
+}
+
+// With the grid in front and the keyboard in it, reports come in (frames skipped, a row that
+// cannot be played): the error display shows them on top, and the keys typed meanwhile still
+// reach the grid.
+TEST_F(FocusTest, AReportComesInFrontWithoutTakingTheKeyboard)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "the offscreen platform activates every window it shows: this is a test "
+                        "for a window manager (scripts/bench.sh)";
+    }
+    Window1 &w = startUp();
+    for (int row = 0; row < 3; ++row) {
+        addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    }
+    workInMainWindow(w);
+    w.CSchedList->setFocus();
+    w.CSchedList->setListIndex(0);
+    for (int report = 0; report < 2; ++report) {
+        SCOPED_TRACE(report);
+        Globals::get().dodiserror(QStringLiteral("Error: Output skipped 1 frame at 10:00:00 to "
+                                                 "keep time"));
+        diserror_win *display = shownWindow<diserror_win>();
+        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(display));
+        // The window manager has its time to hand the focus on; it must not.
+        QTest::qWait(300);
+        EXPECT_EQ(QApplication::activeWindow(), &w);
+        EXPECT_EQ(keyboard(), w.CSchedList);
+        QTest::keyClick(keyboard(), Qt::Key_Down);
+        EXPECT_EQ(w.CSchedList->ListIndex(), report + 1) << "the key moved the grid's selection";
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const QPoint centre = display->geometry().center();
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == display; }, 2000))
+                << "in front of the main window";
+        }
+        w.raise(); // the operator brings the main window back in front
+    }
+}
+} // namespace
