@@ -48,6 +48,7 @@ constexpr int kFrameBytes = 144000; // one PAL DV frame
 constexpr qint64 kFrameNs = 40000000;
 constexpr int kWarmUpSeconds = 5;
 constexpr quint16 kRelayPort = 2115; // the program's relay port
+constexpr qint64 kRelayPortWaitMs = 15 * 60 * 1000;
 
 // What a frame's bands say: clip x 128 + frame. The 16 bands hold 48 clips of under 128 frames
 // (FramePattern's clip x 2048 would overflow them past clip 31).
@@ -378,12 +379,18 @@ public:
                 m_clients.push_back(client);
             }
         });
-        // The machine is shared: a test elsewhere may hold the port for a while.
+        // The machine is shared: a test or another run of this bench may hold the port for a
+        // while (a bench holds it while its program runs: two runs in a row, minutes).
         QElapsedTimer waited;
         waited.start();
+        bool told = false;
         while (!m_server.listen(QHostAddress::LocalHost, kRelayPort)) {
-            if (waited.elapsed() > 120000) {
+            if (waited.elapsed() > kRelayPortWaitMs) {
                 qFatal("the relay port %d is taken", kRelayPort);
+            }
+            if (!told) {
+                std::fprintf(stderr, "waiting for the relay port %d\n", kRelayPort);
+                told = true;
             }
             QThread::msleep(500);
         }
