@@ -1,17 +1,21 @@
 // What playing one list out as a DV stream costs, side by side, in real time: this program (the
 // real tavrodv, started by a relay LOAD and PLAYFROMSTART) with its monitor hidden ("Mirror Video"
 // off) and shown, melt to a DV stream, an ffmpeg concat pipeline that decodes and encodes to DV,
-// and ffmpeg decoding alone (the floor). The list is 48 generated raw PAL DV clips of 1.5 to 3.9
-// s: a moving picture whose frames name themselves, and a tone. Each writer's
-// stream goes to a named pipe drained at exactly one frame a frame period, as a device takes it;
-// each contender runs for the same time, the rounds interleaved. Prints each one's CPU (per cent
-// of one core) per round and the median, the ratios, this program's resident memory and threads,
-// and the check of this program's stream: every frame of every clip, in order, across every
-// boundary. With --memory-minutes N, this program then plays for N minutes with its monitor shown
-// and its resident memory is printed each minute.
+// ffmpeg decoding alone, and ffmpeg copying the clips' DV frames into the stream (the floor of
+// passthrough: a DV list for a DV output needs nothing decoded). The list is 48 generated raw PAL
+// DV clips of 1.5 to 3.9 s: a moving picture whose frames name themselves, and a tone. Each
+// writer's stream goes to a named pipe drained at exactly one frame a frame period, as a device
+// takes it; each contender runs for the same time, the rounds interleaved. Prints each one's CPU
+// (per cent of one core) per round and the median, the ratios with the machine's load, this
+// program's resident memory and threads (per cent of a core each, per round and the median), and
+// the check of this program's stream: every frame of every clip, in order, across every boundary.
+// With --memory-minutes N, this program then plays for N minutes with its monitor shown and its
+// resident memory is printed each minute.
 //
 //   tavrodv_bench_compare [--seconds 120] [--rounds 3] [--memory-minutes 0] [--ours-only]
+//                         [--only NAME,NAME (contenders whose names hold one of these)]
 //                         [--keep FOLDER (this program's streams kept there)]
+//                         [--clips FOLDER (the clips made there once, and used from there)]
 #include "tests/media/FramePattern.h"
 
 #include <QCoreApplication>
@@ -44,6 +48,7 @@ constexpr int kFrameBytes = 144000; // one PAL DV frame
 constexpr qint64 kFrameNs = 40000000;
 constexpr int kWarmUpSeconds = 5;
 constexpr quint16 kRelayPort = 2115; // the program's relay port
+constexpr qint64 kRelayPortWaitMs = 15 * 60 * 1000;
 
 // What a frame's bands say: clip x 128 + frame. The 16 bands hold 48 clips of under 128 frames
 // (FramePattern's clip x 2048 would overflow them past clip 31).
@@ -60,7 +65,9 @@ struct Options
     int rounds = 3;
     int memoryMinutes = 0;
     bool oursOnly = false; // this program alone, without the others
+    QStringList only;      // contenders whose names hold one of these; empty: all
     QString keep;          // a folder to keep this program's streams in
+    QString clips;         // a folder the clips are kept in from one run to the next
 };
 
 Options options(const QStringList &arguments)
@@ -82,6 +89,10 @@ Options options(const QStringList &arguments)
             o.memoryMinutes = value.toInt();
         } else if (name == QLatin1String("--keep")) {
             o.keep = value;
+        } else if (name == QLatin1String("--clips")) {
+            o.clips = value;
+        } else if (name == QLatin1String("--only")) {
+            o.only = value.split(u',', Qt::SkipEmptyParts);
         }
     }
     return o;
@@ -267,16 +278,19 @@ bool makeClip(const QString &path, int clip, int frames)
 // The list, the station and the pipe, made once.
 struct Setup
 {
-    Setup()
+    explicit Setup(const QString &keptClips)
     {
-        const QString clips = dir.filePath(QStringLiteral("clips"));
+        const QString clips =
+            keptClips.isEmpty() ? dir.filePath(QStringLiteral("clips")) : keptClips;
         QDir().mkpath(clips);
         QByteArray schedule = "1\r"; // loop on
         QByteArray concat;
         for (int c = 0; c < kClips; ++c) {
             const int frames = 38 + (c * 37) % 60; // 1.5 to 3.9 s, 130 s in all
             const QString path = QDir(clips).filePath(QStringLiteral("clip%1.dv").arg(c + 1));
-            if (!makeClip(path, c + 1, frames)) {
+            // A kept clip is whole when it holds all its frames (raw DV: a fixed size a frame).
+            const bool kept = QFileInfo(path).size() == qint64(frames) * kFrameBytes;
+            if (!kept && !makeClip(path, c + 1, frames)) {
                 qFatal("cannot make the clips");
             }
             paths << path;
@@ -365,8 +379,20 @@ public:
                 m_clients.push_back(client);
             }
         });
-        if (!m_server.listen(QHostAddress::LocalHost, kRelayPort)) {
-            qFatal("the relay port %d is taken", kRelayPort);
+        // The machine is shared: a test or another run of this bench may hold the port for a
+        // while (a bench holds it while its program runs: two runs in a row, minutes).
+        QElapsedTimer waited;
+        waited.start();
+        bool told = false;
+        while (!m_server.listen(QHostAddress::LocalHost, kRelayPort)) {
+            if (waited.elapsed() > kRelayPortWaitMs) {
+                qFatal("the relay port %d is taken", kRelayPort);
+            }
+            if (!told) {
+                std::fprintf(stderr, "waiting for the relay port %d\n", kRelayPort);
+                told = true;
+            }
+            QThread::msleep(500);
         }
     }
 
@@ -421,9 +447,9 @@ struct Run
     double cpuPercent = 0;
     double residentMb = 0;
     qint64 framesDrained = 0;
-    bool failed = false;              // the contender ended before its time was up
-    QString threads;                  // this program's threads: per cent of a core each
-    std::optional<StreamCheck> check; // this program's stream
+    bool failed = false;               // the contender ended before its time was up
+    std::map<QString, double> threads; // this program's threads: per cent of a core each
+    std::optional<StreamCheck> check;  // this program's stream
 };
 
 // How the stream from the first frame of the list on holds the list, looped: frames in order,
@@ -491,6 +517,7 @@ class Bench
 public:
     explicit Bench(Options options)
         : m_options(options)
+        , m_setup(options.clips)
         , m_tavrodv(QCoreApplication::applicationDirPath() + QStringLiteral("/../tavrodv"))
     {}
 
@@ -540,11 +567,10 @@ public:
                 const auto was = threadsBefore.find(name);
                 const double percent =
                     100.0 * (cpu - (was == threadsBefore.end() ? 0 : was->second)) / seconds;
-                if (percent >= 0.05) {
-                    result.threads += QStringLiteral("%1 %2 %, ").arg(name).arg(percent, 0, 'f', 1);
+                if (percent >= 0.005) {
+                    result.threads[name] = percent;
                 }
             }
-            result.threads.chop(2);
         }
         result.failed = process.state() != QProcess::Running;
         finish(process);
@@ -650,14 +676,25 @@ private:
             process.start(QStringLiteral("ffmpeg"),
                           concat + QStringList{QStringLiteral("-i"), list} + dv);
         } else {
-            // Decoding alone, at the list's own pace: the floor.
-            process.start(QStringLiteral("ffmpeg"),
-                          QStringList{QStringLiteral("-re")} + concat
-                              + QStringList{QStringLiteral("-i"),
-                                            list,
-                                            QStringLiteral("-f"),
-                                            QStringLiteral("null"),
-                                            QStringLiteral("-")});
+            // Read at the list's own pace: decoded and dropped (the floor of decoding), or the
+            // clips' own DV frames and sound copied into the stream (the floor of passthrough).
+            const QStringList paced = QStringList{QStringLiteral("-re")} + concat
+                                      + QStringList{QStringLiteral("-i"), list};
+            const QStringList out = name == QLatin1String("ffmpeg copy")
+                                        ? QStringList{QStringLiteral("-map"),
+                                                      QStringLiteral("0:v"),
+                                                      QStringLiteral("-map"),
+                                                      QStringLiteral("0:a"),
+                                                      QStringLiteral("-c"),
+                                                      QStringLiteral("copy"),
+                                                      QStringLiteral("-f"),
+                                                      QStringLiteral("dv"),
+                                                      QStringLiteral("-y"),
+                                                      m_setup.pipe}
+                                        : QStringList{QStringLiteral("-f"),
+                                                      QStringLiteral("null"),
+                                                      QStringLiteral("-")};
+            process.start(QStringLiteral("ffmpeg"), paced + out);
         }
     }
 
@@ -672,6 +709,27 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// Threads by name, per cent of a core each: "tavrodv 0.62 %, render 0.85 %".
+QString threadsText(const std::map<QString, double> &threads)
+{
+    QStringList parts;
+    for (const auto &[name, percent] : threads) {
+        parts << QStringLiteral("%1 %2 %").arg(name).arg(percent, 0, 'f', 2);
+    }
+    return parts.join(u", ");
+}
+
+bool chosen(const Options &o, const Contender &who)
+{
+    if (o.oursOnly && !who.ours) {
+        return false;
+    }
+    const QString name = QString::fromLatin1(who.name);
+    return o.only.isEmpty() || std::any_of(o.only.begin(), o.only.end(), [&](const QString &part) {
+               return name.contains(part, Qt::CaseInsensitive);
+           });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -682,7 +740,8 @@ int main(int argc, char **argv)
                                     {"tavrodv, monitor shown", true, true},
                                     {"melt", false, false},
                                     {"ffmpeg pipeline", false, false},
-                                    {"ffmpeg decoding alone", false, false}};
+                                    {"ffmpeg decoding alone", false, false},
+                                    {"ffmpeg copy", false, false}};
     std::printf("compare: %d clips, %d s each, %d rounds interleaved; load %.1f at the start\n",
                 kClips,
                 o.seconds,
@@ -691,16 +750,25 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     Bench bench(o);
     std::map<QString, std::vector<double>> cpu;
+    std::map<QString, std::vector<double>> loads; // the load at the end of each run
+    // This program's threads, per contender: per cent of a core of each round.
+    std::map<QString, std::map<QString, std::vector<double>>> threads;
     StreamCheck ours; // this program's runs added together
     int oursRuns = 0;
     for (int round = 1; round <= o.rounds; ++round) {
         for (const Contender &who : contenders) {
-            if (o.oursOnly && !who.ours) {
+            if (!chosen(o, who)) {
                 continue;
             }
             const Run r = bench.run(who, round);
+            const QString name = QString::fromLatin1(who.name);
+            const double load = loadAverage();
             if (!r.failed) {
-                cpu[QString::fromLatin1(who.name)].push_back(r.cpuPercent);
+                cpu[name].push_back(r.cpuPercent);
+                loads[name].push_back(load);
+                for (const auto &[thread, percent] : r.threads) {
+                    threads[name][thread].push_back(percent);
+                }
             }
             if (r.check) {
                 ++oursRuns;
@@ -713,18 +781,18 @@ int main(int argc, char **argv)
                 ours.foreign += r.check->foreign;
                 ours.jumps += r.check->jumps;
             }
-            std::printf("round %d  %-24s %5.1f %% of a core  %6.1f MB  %lld frames drained  load "
+            std::printf("round %d  %-24s %5.2f %% of a core  %6.1f MB  %lld frames drained  load "
                         "%.1f%s%s\n",
                         round,
                         who.name,
                         r.cpuPercent,
                         r.residentMb,
                         static_cast<long long>(r.framesDrained),
-                        loadAverage(),
+                        load,
                         r.check ? "\n         stream: " : "",
                         r.check ? qPrintable(r.check->text()) : "");
-            if (!r.threads.isEmpty()) {
-                std::printf("         threads: %s\n", qPrintable(r.threads));
+            if (!r.threads.empty()) {
+                std::printf("         threads: %s\n", qPrintable(threadsText(r.threads)));
             }
             if (r.failed) {
                 std::printf("         %s ended before its time was up: not measured\n", who.name);
@@ -732,22 +800,39 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
-    std::printf("median CPU, per cent of a core:\n");
+    std::printf(
+        "median CPU, per cent of a core (load at the end of the runs, lowest to highest):\n");
     for (const Contender &who : contenders) {
-        std::printf("  %-24s %5.1f\n", who.name, median(cpu[QString::fromLatin1(who.name)]));
+        const QString name = QString::fromLatin1(who.name);
+        if (cpu[name].empty()) {
+            continue;
+        }
+        const auto [low, high] = std::minmax_element(loads[name].begin(), loads[name].end());
+        std::printf(
+            "  %-24s %5.2f  (load %.1f to %.1f)\n", who.name, median(cpu[name]), *low, *high);
+        if (!threads[name].empty()) {
+            std::map<QString, double> medians;
+            for (const auto &[thread, percents] : threads[name]) {
+                medians[thread] = median(percents);
+            }
+            std::printf("    threads, median: %s\n", qPrintable(threadsText(medians)));
+        }
     }
-    const double hidden = median(cpu["tavrodv, monitor hidden"]);
-    const double shown = median(cpu["tavrodv, monitor shown"]);
-    const double floor = median(cpu["ffmpeg decoding alone"]);
-    const double pipeline = median(cpu["ffmpeg pipeline"]);
-    const double melt = median(cpu["melt"]);
-    std::printf("ratios: monitor hidden / decoding alone %.2f (goal at most 1); monitor shown / "
-                "ffmpeg pipeline %.2f (goal at most 0.5); monitor hidden / melt %.2f; monitor "
-                "shown / melt %.2f\n",
-                hidden / floor,
-                shown / pipeline,
-                hidden / melt,
-                shown / melt);
+    // A ratio of a contender not run prints as nothing.
+    const auto ratio = [&cpu](const char *a, const char *b) {
+        const double over = median(cpu[a]);
+        const double under = median(cpu[b]);
+        return over > 0 && under > 0 ? QString::number(over / under, 'f', 2) : QStringLiteral("-");
+    };
+    std::printf("ratios: monitor hidden / ffmpeg copy %s (goal at most 1.5); monitor hidden / "
+                "decoding alone %s (goal at most 1); monitor shown / ffmpeg pipeline %s (goal at "
+                "most 0.5); monitor hidden / melt %s; monitor shown / melt %s; load %.1f\n",
+                qPrintable(ratio("tavrodv, monitor hidden", "ffmpeg copy")),
+                qPrintable(ratio("tavrodv, monitor hidden", "ffmpeg decoding alone")),
+                qPrintable(ratio("tavrodv, monitor shown", "ffmpeg pipeline")),
+                qPrintable(ratio("tavrodv, monitor hidden", "melt")),
+                qPrintable(ratio("tavrodv, monitor shown", "melt")),
+                loadAverage());
     std::printf("this program's streams, %d runs: %s\n", oursRuns, qPrintable(ours.text()));
     std::printf("load %.1f at the end\n", loadAverage());
     if (o.memoryMinutes > 0) {

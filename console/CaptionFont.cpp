@@ -4,28 +4,26 @@
 #include "console/CaptionBelowButton.h"
 #include "console/CaptionWrapStyle.h"
 
+#include <QCache>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QVariant>
 
 namespace {
-// Dynamic properties a fitted control carries: the font the program asked for, the font given
-// and the caption and place it was fitted to.
-constexpr const char *kAskedFont = "tavrodv.askedFont";
-constexpr const char *kGivenFont = "tavrodv.givenFont";
-constexpr const char *kFittedTo = "tavrodv.fittedTo";
-
 // Never smaller than this many pixels, nor than this part of the asked size.
 constexpr int kFloorPixels = 8;
 constexpr double kFloorPart = 2.0 / 3.0;
+
+// Fits kept: a clock's caption comes back to the same texts item after item.
+constexpr int kFitsKept = 2048;
 
 CaptionPlace buttonPlace(const QAbstractButton *button)
 {
@@ -76,45 +74,56 @@ void wrapWhereThereIsRoom(QWidget *control)
     }
 }
 
-// What a fit was made for: the caption and its place.
-QString fittedKey(const CaptionPlace &place)
+bool samePlace(const CaptionPlace &a, const CaptionPlace &b)
 {
-    return QStringLiteral("%1\x1f%2,%3,%4,%5")
-        .arg(place.text)
-        .arg(place.room.x())
-        .arg(place.room.y())
-        .arg(place.room.width())
-        .arg(place.room.height());
+    return a.room == b.room && a.flags == b.flags && a.text == b.text;
 }
 
-void fit(QWidget *control)
+// What a fit depends on: the asked font, the caption, the size of its place and the layout flags
+// (where the place stands does not change what fits in it).
+struct FitKey
 {
-    wrapWhereThereIsRoom(control);
-    const CaptionPlace place = captionPlace(control);
-    const QString fittedTo = fittedKey(place);
-    const QVariant given = control->property(kGivenFont);
-    // A font the program set since the last fit is the one it asks for now.
-    const bool fontMoved = given.isValid() && given.value<QFont>() != control->font();
-    if (!fontMoved && control->property(kFittedTo).toString() == fittedTo) {
-        return;
-    }
-    const QVariant asked = control->property(kAskedFont);
-    const QFont askedFont = asked.isValid() && !fontMoved ? asked.value<QFont>() : control->font();
-    const QFont font = fittingFont(askedFont, place);
-    if (font != control->font()) {
-        control->setFont(font);
-    }
-    control->setProperty(kAskedFont, askedFont);
-    control->setProperty(kGivenFont, control->font());
-    // Fitted to the place as the new font lays it out.
-    control->setProperty(kFittedTo, fittedKey(captionPlace(control)));
+    QFont font;
+    QString text;
+    QSize room;
+    int flags = 0;
+
+    bool operator==(const FitKey &) const = default;
+};
+
+size_t qHash(const FitKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.font, key.text, key.room.width(), key.room.height(), key.flags);
 }
 
-// Fits a control again before it paints a changed caption or after it changed size.
+// fittingFont, remembered: laying a text out in a font is the costly part of a fit. Main thread
+// only, as every widget.
+QFont cachedFittingFont(const QFont &font, const CaptionPlace &place)
+{
+    static QCache<FitKey, QFont> fits(kFitsKept);
+    FitKey key{font, place.text, place.room.size(), place.flags};
+    if (const QFont *known = fits.object(key)) {
+        return *known;
+    }
+    const QFont fitting = fittingFont(font, place);
+    fits.insert(std::move(key), new QFont(fitting));
+    return fitting;
+}
+
+// Fits the captions of one window's controls: at once, and again before a control paints a
+// changed caption or after it changed size. A control's caption is fitted again only when the
+// caption, its place or the font the program set has changed since its last fit.
 class CaptionFitter : public QObject
 {
 public:
     using QObject::QObject;
+
+    void watch(QWidget *control)
+    {
+        fit(control);
+        control->installEventFilter(this);
+        connect(control, &QObject::destroyed, this, [this, control] { m_fitted.remove(control); });
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -124,6 +133,37 @@ protected:
         }
         return false;
     }
+
+private:
+    // A control's last fit: the font the program asked for, the font given and the caption and
+    // place it was fitted to.
+    struct Fitted
+    {
+        QFont asked;
+        QFont given;
+        CaptionPlace place;
+    };
+
+    void fit(QWidget *control)
+    {
+        const auto known = m_fitted.constFind(control);
+        // A font the program set since the last fit is the one it asks for now.
+        const bool fontMoved = known != m_fitted.cend() && known->given != control->font();
+        if (known != m_fitted.cend() && !fontMoved
+            && samePlace(known->place, captionPlace(control))) {
+            return;
+        }
+        wrapWhereThereIsRoom(control);
+        const QFont asked = known != m_fitted.cend() && !fontMoved ? known->asked : control->font();
+        const QFont font = cachedFittingFont(asked, captionPlace(control));
+        if (font != control->font()) {
+            control->setFont(font);
+        }
+        // Fitted to the place as the new font lays it out.
+        m_fitted.insert(control, {asked, control->font(), captionPlace(control)});
+    }
+
+    QHash<const QObject *, Fitted> m_fitted;
 };
 } // namespace
 
@@ -213,7 +253,6 @@ void fitCaptions(QWidget *window)
         if (control->window() != window || captionPlace(control).room.isNull()) {
             continue;
         }
-        fit(control);
-        control->installEventFilter(fitter);
+        fitter->watch(control);
     }
 }

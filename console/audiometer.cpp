@@ -10,6 +10,18 @@
 namespace {
 // ln(255) is 5.5413: a level of 255 fills its column.
 constexpr double kScale = 5.54;
+
+const QColor kLeftColour(0x999999u);
+const QColor kRightColour(0x666666u);
+
+// The colour of a column's bar at a level: its own up to 64, yellow above, red above 128.
+QColor barColour(int level, const QColor &baseColor)
+{
+    if (level > 128) {
+        return QColor(0xFF020Cu);
+    }
+    return level > 64 ? QColor(0xFFFF00u) : baseColor;
+}
 } // namespace
 
 audiometer::audiometer(QWidget *parent)
@@ -72,6 +84,12 @@ void audiometer::update()
                 + QString::number(myeqtrack->Duration()));
         }
     }
+    // Levels change with every frame of sound; the bars mostly do not. Drawing and showing the
+    // same bars again would be work on the main thread for nothing.
+    const Bars bars = barsOf({l, r, l2, r2});
+    if (!m_surface.isNull() && bars == m_drawn) {
+        return;
+    }
     if (m_surface.size() != size()) {
         m_surface = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         m_surface.fill(Qt::transparent);
@@ -79,11 +97,12 @@ void audiometer::update()
     if (m_surface.isNull()) {
         return;
     }
+    m_drawn = bars;
     QPainter g(&m_surface);
-    drawColumn(g, l, 0, QColor(0x999999u));
-    drawColumn(g, r, col2start, QColor(0x666666u));
-    drawColumn(g, l2, col3start, QColor(0x999999u));
-    drawColumn(g, r2, col4start, QColor(0x666666u));
+    drawColumn(g, l, 0, kLeftColour);
+    drawColumn(g, r, col2start, kRightColour);
+    drawColumn(g, l2, col3start, kLeftColour);
+    drawColumn(g, r2, col4start, kRightColour);
     g.setPen(QPen(QColor(70, 70, 70), 2));
     for (const int v : {32, 64, 128, 256}) {
         const int y = guideLineY(v, height());
@@ -93,15 +112,21 @@ void audiometer::update()
     QWidget::update();
 }
 
+audiometer::Bars audiometer::barsOf(const int (&levels)[4]) const
+{
+    Bars bars;
+    bars.size = size();
+    bars.colwidth = colwidth;
+    for (int i = 0; i < 4; ++i) {
+        bars.tops[i] = levelTop(levels[i], height());
+        bars.colours[i] = barColour(levels[i], i % 2 == 0 ? kLeftColour : kRightColour).rgba();
+    }
+    return bars;
+}
+
 void audiometer::drawColumn(QPainter &g, int level, int left, const QColor &baseColor)
 {
-    myc = baseColor;
-    if (level > 64) {
-        myc = QColor(0xFFFF00u);
-    }
-    if (level > 128) {
-        myc = QColor(0xFF020Cu);
-    }
+    myc = barColour(level, baseColor);
     const int h = height();
     diff = levelTop(level, h);
     g.setCompositionMode(QPainter::CompositionMode_Source);

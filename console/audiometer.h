@@ -13,7 +13,8 @@ class Movie;
 // An audio level meter of four columns: the left and right levels of one movie's first sound
 // track (columns 3 and 4 stay at 0), on a logarithmic scale up to 255, with guide lines at 32,
 // 64, 128 and 256. update() draws onto the meter's own surface, which stays on screen until the
-// next update.
+// next update; an update whose levels draw the same bars as the last one leaves surface and screen
+// as they are.
 class audiometer : public Canvas
 {
 public:
@@ -24,7 +25,8 @@ public:
     // has no sound track. Lays out the columns from the present width.
     int initeq(Movie *m);
     int initeq(const QVector<std::shared_ptr<MeterTrack>> &tracks);
-    // Reads the attached track's levels, when one is attached, and draws the meter.
+    // Reads the attached track's levels, when one is attached, and draws the meter when its bars
+    // moved.
     void update();
 
     // The meter's surface as the last update drew it.
@@ -54,7 +56,21 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What the surface shows: its size, the columns' width, and each column's bar (its top and
+    // its colour).
+    struct Bars
+    {
+        QSize size;
+        int colwidth = 0;
+        int tops[4] = {};
+        QRgb colours[4] = {};
+
+        bool operator==(const Bars &) const = default;
+    };
+
+    Bars barsOf(const int (&levels)[4]) const;
     void drawColumn(QPainter &g, int level, int left, const QColor &baseColor);
 
     QImage m_surface;
+    Bars m_drawn; // valid while the surface is not null
 };

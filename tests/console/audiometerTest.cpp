@@ -3,7 +3,9 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QTest>
 
 namespace {
 // A track whose levels and results the test sets.
@@ -45,6 +47,20 @@ public:
 };
 
 using Tracks = QVector<std::shared_ptr<MeterTrack>>;
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 // The main window's meter, 44 by 101 pixels.
 class AudiometerTest : public TavroTest
@@ -189,5 +205,64 @@ TEST_F(AudiometerTest, AFailedReadIsReportedAndDrawnAnyway)
         console,
         QStringList{QStringLiteral("TAVRO DV: Audio Meter #1 Error retrieving info -50 900")});
     EXPECT_EQ(meter.surface().pixelColor(5, 100), QColor(0xFF020Cu));
+}
+
+// The engine updates the meter at every pass, far more often than its bars move: levels that draw
+// the same bars leave the screen alone, and bars that move are drawn and shown at once.
+TEST_F(AudiometerTest, OnlyMovedBarsAreDrawnAgain)
+{
+    auto sound = std::make_shared<FakeTrack>(QStringLiteral("soun"));
+    ASSERT_EQ(meter.initeq(Tracks{sound}), 0);
+    meter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&meter));
+    PaintCounter counter;
+    meter.installEventFilter(&counter);
+    const auto paintsAfter = [&](int left, int right) {
+        sound->left = left;
+        sound->right = right;
+        counter.paints = 0;
+        meter.update();
+        QCoreApplication::processEvents();
+        return counter.paints;
+    };
+    ASSERT_EQ(audiometer::levelTop(200, 101), audiometer::levelTop(201, 101));
+
+    const QColor red(0xFF020Cu);
+    const QColor yellow(0xFFFF00u);
+    const QColor grey(0x999999u);
+
+    const struct
+    {
+        int left;
+        int right;
+        int paints;
+        QColor bar; // the left column's
+        const char *what;
+    } steps[] = {{200, 50, 1, red, "the first levels"},
+                 {200, 50, 0, red, "the same levels"},
+                 {201, 50, 0, red, "a level that leaves its bar where it is"},
+                 {100, 50, 1, yellow, "a bar that moved"},
+                 {100, 0, 1, yellow, "a bar that fell to nothing"},
+                 {100, 0, 0, yellow, "silence again"},
+                 {50, 0, 1, grey, "a bar that fell and turned grey"}};
+
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(paintsAfter(step.left, step.right), step.paints);
+        EXPECT_EQ(meter.l, step.left);
+        const QImage &surface = meter.surface();
+        const int top = audiometer::levelTop(step.left, 101);
+        EXPECT_EQ(surface.pixelColor(5, 100), step.bar);
+        EXPECT_EQ(surface.pixelColor(5, top + 3), step.bar);
+        EXPECT_EQ(surface.pixelColor(5, top - 3).alpha(), 0) << "cleared above the bar";
+        EXPECT_EQ(surface.pixelColor(15, 100).alpha(), step.right > 1 ? 255 : 0);
+    }
+
+    // A meter given a new size draws its bars at that size.
+    meter.resize(60, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paintsAfter(50, 0), 1);
+    EXPECT_EQ(meter.surface().size(), QSize(60, 120));
+    EXPECT_EQ(meter.surface().pixelColor(5, 119), grey);
 }
 } // namespace

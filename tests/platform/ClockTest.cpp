@@ -1,6 +1,10 @@
+#include "platform/SystemClock.h"
 #include "platform/Timer.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QTest>
+
+#include <algorithm>
 #include <vector>
 
 class ClockTest : public TavroTest
@@ -62,4 +66,42 @@ TEST_F(ClockTest, ATimerSwitchedOffInItsOwnActionStaysOff)
     };
     clock.advance(30000);
     EXPECT_EQ(fired, 1);
+}
+
+// The system clock keeps its timers for the calls that follow: every call still runs once, in
+// the order it falls due, a cancelled one never, also when more are pending than it keeps.
+TEST_F(ClockTest, SystemClockRunsEachCallOnceAndNoCancelledOne)
+{
+    SystemClock system;
+    std::vector<int> ran;
+    system.callAfter(30, [&] { ran.push_back(3); });
+    system.callAfter(0, [&] { ran.push_back(1); });
+    const Clock::CallId cancelled = system.callAfter(10, [&] { ran.push_back(-1); });
+    system.cancel(cancelled);
+    system.cancel(cancelled); // once more: unknown now, ignored
+    // A call that makes a call: the timer that fired may serve it.
+    system.callAfter(5, [&] {
+        ran.push_back(2);
+        system.callAfter(0, [&] { ran.push_back(20); });
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 4; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 20, 3}));
+
+    // Passes in a row on the same kept timers, with more calls pending at once than are kept.
+    ran.clear();
+    std::vector<Clock::CallId> ids;
+    for (int i = 0; i < 20; ++i) {
+        ids.push_back(system.callAfter(i, [&ran, i] { ran.push_back(i); }));
+    }
+    system.cancel(ids[7]);
+    // The last falls due after the cancelled one would have.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 19; }));
+    std::vector<int> expected;
+    for (int i = 0; i < 20; ++i) {
+        if (i != 7) {
+            expected.push_back(i);
+        }
+    }
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, expected);
 }
