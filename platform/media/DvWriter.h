@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -34,8 +35,10 @@ public:
     // seekable fd.
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
     // Writes one frame: its DV frame as it is where it carries one of the standard, else its
-    // picture (planar 4:2:0, the standard's size) encoded; and its sound, packed beside the
-    // picture (a frame without sound, samples 0, gets the frame's share of silence).
+    // picture (planar 4:2:0, the standard's size) encoded; and its sound. The stream packs its own
+    // share of samples into each frame (1920 for PAL; 1600, 1602, 1602, 1602, 1602 over five NTSC
+    // frames, counted from the first frame written), carrying the frames' samples on in order; a
+    // frame that is not sounding gives silence.
     [[nodiscard]] bool write(const MediaFrame &frame, QString *error);
     // Writes the last picture again, with silence, without encoding it again.
     [[nodiscard]] bool repeatLast(QString *error);
@@ -53,6 +56,7 @@ public:
 private:
     bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
+    int samplesInFrame(qint64 frame) const;
     bool writeSound(const MediaFrame &frame, QString *error);
     bool writePacket(AVPacket *packet, QString *error);
     static int writeBytes(void *opaque, uint8_t *buf, int size);
@@ -76,6 +80,11 @@ private:
     SwsContext *m_convert = nullptr;
     qint64 m_frames = 0;
     qint64 m_samples = 0;
+    // Sound taken from the frames and not yet packed (interleaved stereo), a few samples at most.
+    std::vector<qint16> m_carry;
+    int m_soundLead = 0; // samples the carry starts a run of sound with
+    bool m_lastSounding = false;
+    qint64 m_lastPosition = -1;
 };
 
 } // namespace media
