@@ -57,9 +57,10 @@ int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
                 continue;
             }
             if (errno == EAGAIN && !(self->m_interrupt && *self->m_interrupt)) {
-                // A full pipe: wait for the reader a little at a time, so a stop is noticed.
-                pollfd writable{self->m_fd, POLLOUT, 0};
-                ::poll(&writable, 1, 50);
+                // A full pipe: wait for the reader, or for a stop (without a wake fd, looked for
+                // a little at a time).
+                pollfd waits[2] = {{self->m_fd, POLLOUT, 0}, {self->m_wakeFd, POLLIN, 0}};
+                ::poll(waits, self->m_wakeFd >= 0 ? 2 : 1, self->m_wakeFd >= 0 ? -1 : 50);
                 continue;
             }
             self->m_errno = errno;

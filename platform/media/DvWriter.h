@@ -49,7 +49,12 @@ public:
     bool isOpen() const { return m_format != nullptr; }
 
     // A non-blocking fd (a pipe) that is full is waited on until flag is set; then the write fails.
-    void setInterrupt(const std::atomic<bool> *flag) { m_interrupt = flag; }
+    // wakeFd, when given, becomes readable as flag is set, and ends the wait at once.
+    void setInterrupt(const std::atomic<bool> *flag, int wakeFd = -1)
+    {
+        m_interrupt = flag;
+        m_wakeFd = wakeFd;
+    }
 
     qint64 framesWritten() const { return m_frames; }
 
@@ -65,6 +70,7 @@ private:
     int m_fd = -1;
     int m_errno = 0;
     const std::atomic<bool> *m_interrupt = nullptr;
+    int m_wakeFd = -1;
     Container m_container = Container::DvStream;
     FrameRate m_rate;
     AVFormatContext *m_format = nullptr;
