@@ -12,7 +12,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace media {
@@ -160,6 +162,11 @@ bool ClipReader::openPictures(QString *error)
     const AVCodecDescriptor *descriptor = avcodec_descriptor_get(par->codec_id);
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     m_intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
+    const AVRational sar =
+        av_guess_sample_aspect_ratio(m_pictures, m_pictures->streams[m_pictureStream], nullptr);
+    if (sar.num > 0 && sar.den > 0) {
+        m_sampleAspect = QSize(sar.num, sar.den);
+    }
     m_maxReduction = codec && m_intraOnly ? std::min(2, int(codec->max_lowres)) : 0;
     m_pictureOrigin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     const AVRational rate =
@@ -202,6 +209,42 @@ void ClipReader::openSound()
     }
     m_soundPacket = av_packet_alloc();
     m_soundFrame = av_frame_alloc();
+    learnFramePacking();
+}
+
+// A raw DV stream stamps its sound with the number of the frame it lies in, which names no sample:
+// an NTSC frame holds 1600 or 1602 samples, 8008 every five frames. The sizes of the first five
+// frames' sound give the cycle, so that sound found after a jump is placed at its own sample.
+void ClipReader::learnFramePacking()
+{
+    const AVStream *stream = m_sound->streams[m_soundStream];
+    const AVRational timeBase = stream->time_base;
+    if (stream->codecpar->sample_rate != kSampleRate
+        || av_rescale_q(1, timeBase, {1, kSampleRate}) < 1000) {
+        return; // timestamps finer than a frame place the sound themselves
+    }
+    std::array<qint64, 5> sizes = {};
+    size_t counted = 0;
+    int64_t firstStamp = AV_NOPTS_VALUE;
+    while (counted < sizes.size() && av_read_frame(m_sound, m_soundPacket) >= 0) {
+        if (m_soundPacket->stream_index == m_soundStream) {
+            const int64_t stamp = timestampOf(m_soundPacket);
+            firstStamp = counted == 0 ? stamp : firstStamp;
+            const bool inTurn = stamp != AV_NOPTS_VALUE && stamp == firstStamp + int64_t(counted);
+            sizes[counted++] =
+                inTurn ? av_get_audio_frame_duration2(stream->codecpar, m_soundPacket->size) : 0;
+        }
+        av_packet_unref(m_soundPacket);
+    }
+    av_seek_frame(m_sound, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    const qint64 cycle = std::accumulate(sizes.begin(), sizes.end(), qint64(0));
+    const qint64 expectedCycle = av_rescale_q(5, timeBase, {1, kSampleRate});
+    if (counted < sizes.size() || firstStamp != m_soundOrigin || cycle != expectedCycle
+        || std::find(sizes.begin(), sizes.end(), 0) != sizes.end()) {
+        return;
+    }
+    m_framePacking.resize(sizes.size() + 1);
+    std::partial_sum(sizes.begin(), sizes.end(), m_framePacking.begin() + 1);
 }
 
 int64_t ClipReader::targetOf(qint64 index) const
@@ -463,9 +506,16 @@ void ClipReader::appendSound(const AVFrame *frame)
     if (!m_soundPlaced) {
         const int64_t pts = timestampOf(frame);
         const AVStream *stream = m_sound->streams[m_soundStream];
-        m_soundStart = pts == AV_NOPTS_VALUE
-                           ? 0
-                           : av_rescale_q(pts - m_soundOrigin, stream->time_base, {1, kSampleRate});
+        if (pts == AV_NOPTS_VALUE) {
+            m_soundStart = 0;
+        } else if (!m_framePacking.empty()) {
+            const qint64 frame = pts - m_soundOrigin;
+            const qint64 cycles = frame >= 0 ? frame / 5 : (frame - 4) / 5;
+            m_soundStart =
+                cycles * m_framePacking.back() + m_framePacking[size_t(frame - cycles * 5)];
+        } else {
+            m_soundStart = av_rescale_q(pts - m_soundOrigin, stream->time_base, {1, kSampleRate});
+        }
         m_soundPlaced = true;
     }
     const size_t at = m_samples.size();

@@ -57,6 +57,10 @@ public:
     // Whether the clip is DV of the program's standard: its frames can go out as they are.
     bool isDvOfProgram() const { return m_dvOfProgram; }
 
+    // The shape of the picture's samples as the file states it (its container, else its codec):
+    // width / height of one sample, {0, 1} where the file states none.
+    QSize sampleAspect() const { return m_sampleAspect; }
+
     // The clip's DV frame shown at program frame index (frames of the program's rate from the
     // clip's first frame); nullptr when the clip is not DV of the program or nothing can be read.
     const AVPacket *dvFrame(qint64 index);
@@ -89,6 +93,7 @@ private:
     bool decodeNextFrame(AVFrame *frame);
     AVCodecContext *decoder(int reduction);
     const AVFrame *decodeShownPacket(int reduction);
+    void learnFramePacking();
     void seekSound(qint64 first);
     void decodeSound();
     void appendSound(const AVFrame *frame);
@@ -97,6 +102,7 @@ private:
     FileIdentity m_identity;
     OutputFormat m_program;
     bool m_dvOfProgram = false;
+    QSize m_sampleAspect{0, 1};
 
     // Pictures. Codecs whose every frame stands alone (DV) are read packet by packet, each decoded
     // on request; others are decoded in order.
@@ -126,6 +132,9 @@ private:
     AVFormatContext *m_sound = nullptr;
     int m_soundStream = -1;
     int64_t m_soundOrigin = 0; // the clip's first frame, in the sound stream's time base
+    // Where sound stamped with frame numbers lies: the samples before each of the first five
+    // frames and, last, those of the whole cycle of five (empty where stamps place it).
+    std::vector<qint64> m_framePacking;
     AVCodecContext *m_soundDecoder = nullptr;
     SwrContext *m_resampler = nullptr;
     AVPacket *m_soundPacket = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,17 +19,23 @@ constexpr int kPipeBytes = 1 << 20;
 
 DvStreamOutput::DvStreamOutput(QString sinkPath)
     : m_sinkPath(std::move(sinkPath))
+    , m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {}
 
 DvStreamOutput::~DvStreamOutput()
 {
     close();
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+    }
 }
 
 bool DvStreamOutput::open(const OutputFormat &format, QString *error)
 {
     m_format = format;
     m_interrupted = false;
+    eventfd_t ignored = 0;
+    (void)eventfd_read(m_wakeFd, &ignored); // a wake left from the last stop
     if (m_sinkPath.isEmpty()) {
         return true;
     }
@@ -75,7 +82,7 @@ bool DvStreamOutput::connectSink()
         ::close(fd);
         return false;
     }
-    m_writer.setInterrupt(&m_interrupted);
+    m_writer.setInterrupt(&m_interrupted, m_wakeFd);
     m_fd = fd;
     return true;
 }
@@ -152,6 +159,7 @@ void DvStreamOutput::interrupt()
         std::lock_guard lock(m_queueMutex);
         m_interrupted = true;
     }
+    (void)eventfd_write(m_wakeFd, 1);
     m_queueSpace.notify_all();
 }
 

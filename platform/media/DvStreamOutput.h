@@ -65,6 +65,7 @@ private:
     std::deque<MediaFrame> m_queue;
     bool m_stopWriter = false;
     std::atomic<bool> m_interrupted{false};
+    int m_wakeFd = -1; // readable once interrupted: ends the writer's wait on a full pipe
 };
 
 } // namespace media

@@ -19,6 +19,10 @@ namespace media {
 namespace {
 
 constexpr int kIoBufferSize = 144000; // one PAL DIF frame
+// Samples the carry keeps ahead of NTSC's packing: the program's shares of 1601 or 1602 samples a
+// frame fall at most 2 behind the stream's 1600 or 1602 over any run of frames, whatever the
+// phases of the two. PAL's shares are the stream's own: no lead.
+constexpr int kNtscSoundLead = 2;
 
 QString avError(int code)
 {
@@ -53,9 +57,10 @@ int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
                 continue;
             }
             if (errno == EAGAIN && !(self->m_interrupt && *self->m_interrupt)) {
-                // A full pipe: wait for the reader a little at a time, so a stop is noticed.
-                pollfd writable{self->m_fd, POLLOUT, 0};
-                ::poll(&writable, 1, 50);
+                // A full pipe: wait for the reader, or for a stop (without a wake fd, looked for
+                // a little at a time).
+                pollfd waits[2] = {{self->m_fd, POLLOUT, 0}, {self->m_wakeFd, POLLIN, 0}};
+                ::poll(waits, self->m_wakeFd >= 0 ? 2 : 1, self->m_wakeFd >= 0 ? -1 : 50);
                 continue;
             }
             self->m_errno = errno;
@@ -87,6 +92,10 @@ bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
     m_rate = rate;
     m_frames = 0;
     m_samples = 0;
+    m_carry.clear();
+    m_lastSounding = false;
+    m_lastPosition = -1;
+    m_soundLead = rate == FrameRate::pal() ? 0 : kNtscSoundLead;
     const bool pal = rate == FrameRate::pal();
     const int width = 720;
     const int height = pal ? 576 : 480;
@@ -215,26 +224,51 @@ bool DvWriter::writePacket(AVPacket *packet, QString *error)
     return true;
 }
 
+int DvWriter::samplesInFrame(qint64 frame) const
+{
+    if (m_rate == FrameRate::pal()) {
+        return 1920;
+    }
+    return frame % 5 == 0 ? 1600 : 1602; // 8008 every five frames, as DV packs NTSC
+}
+
 bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
 {
-    // The writer keeps its own count, so a frame sent twice (a held frame) keeps the sound in step
-    // with the pictures; a frame's own sound is cut or padded with silence to fit.
-    const int samples = int(m_rate.samplesInFrame(m_frames));
+    // The frame's sound joins the samples carried over from the frames before it, and the stream
+    // takes its own share of them. Sound that follows on (the next position, playing) is carried
+    // whole; where it does not (a jump, a held frame's silence), the carry is set back to its lead
+    // first: a few samples of the broken-off sound dropped, or silence added, at the break.
+    const int share = samplesInFrame(m_frames);
+    const size_t lead = size_t(m_soundLead) * 2;
+    const bool followsOn = frame.sounding && m_lastSounding && frame.position == m_lastPosition + 1;
+    if (frame.sounding) {
+        if (!followsOn) {
+            m_carry.resize(lead, 0);
+        }
+        const int own = std::min(frame.samples, int(frame.audio.size() / 2));
+        m_carry.insert(m_carry.end(), frame.audio.begin(), frame.audio.begin() + own * 2);
+    } else if (m_carry.size() < (size_t(share) * 2 + lead)) {
+        m_carry.resize(size_t(share) * 2 + lead, 0); // as much silence as the stream needs
+    }
+    m_lastSounding = frame.sounding;
+    m_lastPosition = frame.position;
+
     av_frame_unref(m_sound);
     m_sound->format = AV_SAMPLE_FMT_S16;
     m_sound->sample_rate = 48000;
     av_channel_layout_default(&m_sound->ch_layout, 2);
-    m_sound->nb_samples = samples;
+    m_sound->nb_samples = share;
     if (av_frame_get_buffer(m_sound, 0) < 0) {
         return failWith(error, QStringLiteral("out of memory"));
     }
-    const int own = std::min(samples, std::min(frame.samples, int(frame.audio.size() / 2)));
-    std::memset(m_sound->data[0], 0, size_t(samples) * 4);
-    if (own > 0) {
-        std::memcpy(m_sound->data[0], frame.audio.data(), size_t(own) * 4);
-    }
+    const size_t taken = std::min(m_carry.size(), size_t(share) * 2);
+    std::memcpy(m_sound->data[0], m_carry.data(), taken * sizeof(qint16));
+    std::memset(reinterpret_cast<qint16 *>(m_sound->data[0]) + taken,
+                0,
+                (size_t(share) * 2 - taken) * sizeof(qint16));
+    m_carry.erase(m_carry.begin(), m_carry.begin() + qsizetype(taken));
     m_sound->pts = m_samples;
-    m_samples += samples;
+    m_samples += share;
     return encode(m_audio, m_audioStream, m_sound, error);
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <vector>
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -34,8 +35,10 @@ public:
     // seekable fd.
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
     // Writes one frame: its DV frame as it is where it carries one of the standard, else its
-    // picture (planar 4:2:0, the standard's size) encoded; and its sound, packed beside the
-    // picture (a frame without sound, samples 0, gets the frame's share of silence).
+    // picture (planar 4:2:0, the standard's size) encoded; and its sound. The stream packs its own
+    // share of samples into each frame (1920 for PAL; 1600, 1602, 1602, 1602, 1602 over five NTSC
+    // frames, counted from the first frame written), carrying the frames' samples on in order; a
+    // frame that is not sounding gives silence.
     [[nodiscard]] bool write(const MediaFrame &frame, QString *error);
     // Writes the last picture again, with silence, without encoding it again.
     [[nodiscard]] bool repeatLast(QString *error);
@@ -46,13 +49,19 @@ public:
     bool isOpen() const { return m_format != nullptr; }
 
     // A non-blocking fd (a pipe) that is full is waited on until flag is set; then the write fails.
-    void setInterrupt(const std::atomic<bool> *flag) { m_interrupt = flag; }
+    // wakeFd, when given, becomes readable as flag is set, and ends the wait at once.
+    void setInterrupt(const std::atomic<bool> *flag, int wakeFd = -1)
+    {
+        m_interrupt = flag;
+        m_wakeFd = wakeFd;
+    }
 
     qint64 framesWritten() const { return m_frames; }
 
 private:
     bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
+    int samplesInFrame(qint64 frame) const;
     bool writeSound(const MediaFrame &frame, QString *error);
     bool writePacket(AVPacket *packet, QString *error);
     static int writeBytes(void *opaque, uint8_t *buf, int size);
@@ -61,6 +70,7 @@ private:
     int m_fd = -1;
     int m_errno = 0;
     const std::atomic<bool> *m_interrupt = nullptr;
+    int m_wakeFd = -1;
     Container m_container = Container::DvStream;
     FrameRate m_rate;
     AVFormatContext *m_format = nullptr;
@@ -76,6 +86,11 @@ private:
     SwsContext *m_convert = nullptr;
     qint64 m_frames = 0;
     qint64 m_samples = 0;
+    // Sound taken from the frames and not yet packed (interleaved stereo), a few samples at most.
+    std::vector<qint16> m_carry;
+    int m_soundLead = 0; // samples the carry starts a run of sound with
+    bool m_lastSounding = false;
+    qint64 m_lastPosition = -1;
 };
 
 } // namespace media

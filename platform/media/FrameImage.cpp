@@ -6,6 +6,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <utility>
+
 namespace media {
 
 QImage scalerTargetImage(QSize size)
@@ -28,9 +30,11 @@ QImage scaledImage(const uint8_t *const planes[],
                    int height,
                    AVPixelFormat format,
                    QSize size,
-                   SwsContext *&scaler)
+                   SwsContext *&scaler,
+                   QImage reuse)
 {
-    QImage image = scalerTargetImage(size);
+    QImage image =
+        reuse.size() == size && reuse.isDetached() ? std::move(reuse) : scalerTargetImage(size);
     scaler = sws_getCachedContext(scaler,
                                   width,
                                   height,
@@ -52,7 +56,7 @@ QImage scaledImage(const uint8_t *const planes[],
 }
 } // namespace
 
-QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler)
+QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler, QImage reuse)
 {
     if (frame.width <= 0 || frame.yuv420p.size() < frame.width * frame.height * 3 / 2) {
         return {};
@@ -67,10 +71,11 @@ QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&s
                        frame.height,
                        AV_PIX_FMT_YUV420P,
                        QSize(width, height),
-                       scaler);
+                       scaler,
+                       std::move(reuse));
 }
 
-QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler)
+QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler, QImage reuse)
 {
     if (!picture || picture->width <= 0 || picture->height <= 0) {
         return {};
@@ -81,7 +86,8 @@ QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler)
                        picture->height,
                        AVPixelFormat(picture->format),
                        size,
-                       scaler);
+                       scaler,
+                       std::move(reuse));
 }
 
 } // namespace media

@@ -35,6 +35,10 @@ struct MediaFrame
     QImage monitor;            // null when no monitor is shown
     std::vector<qint16> audio; // 2 x samples
     int samples = 0;
+    // Whether the sound is the program's own as it plays: the frame's share of it, following on
+    // from the share of the frame at position - 1. A frame that does not play (a held frame, a
+    // written picture) is silent, and a taker may give it as much silence as it needs.
+    bool sounding = false;
     AudioLevels levels;
 };
 

@@ -10,13 +10,16 @@
 #include <chrono>
 #include <pthread.h>
 #include <sched.h>
+#include <utility>
 
 namespace media {
 namespace {
 
 constexpr int kPrepareAheadSeconds = 3;
-// While its lead is full the render thread looks for a change of play this often.
-constexpr auto kPlayPoll = std::chrono::milliseconds(10);
+// Frames that have gone out kept for the render thread to make new ones in, the oldest first: by
+// the time one is used again its takers (the writer's queue, the monitor) are done with it, so its
+// buffers are reused instead of copied.
+constexpr size_t kSpareFrames = 8;
 
 // Whole frame periods in ns nanoseconds.
 qint64 framesIn(const FrameRate &rate, qint64 ns)
@@ -65,6 +68,15 @@ void OutputThread::start()
         return;
     }
     m_stop = false;
+    m_timelineChanged = false;
+    // Main thread (a change of play or content): the render thread looks at the timeline again.
+    m_timeline->setWatcher([this] {
+        {
+            std::lock_guard lock(m_leadMutex);
+            m_timelineChanged = true;
+        }
+        m_roomMade.notify_all();
+    });
     m_renderThread = std::thread([this] { m_realTime ? renderLoop() : runOffline(); });
     if (m_realTime) {
         m_clockThread = std::thread([this] { clockLoop(); });
@@ -73,6 +85,7 @@ void OutputThread::start()
 
 void OutputThread::stop()
 {
+    m_timeline->setWatcher({});
     {
         std::lock_guard lock(m_leadMutex);
         m_stop = true;
@@ -86,6 +99,26 @@ void OutputThread::stop()
         }
     }
     m_lead.clear();
+    m_spare.clear();
+}
+
+// Either output thread: whether the timeline changed since the last call.
+bool OutputThread::takeTimelineChange()
+{
+    std::lock_guard lock(m_leadMutex);
+    return std::exchange(m_timelineChanged, false);
+}
+
+// Render thread: a frame to render into, with the buffers of one that went out where there is one.
+MediaFrame OutputThread::spareFrame()
+{
+    std::lock_guard lock(m_leadMutex);
+    if (m_spare.empty()) {
+        return {};
+    }
+    MediaFrame frame = std::move(m_spare.front());
+    m_spare.pop_front();
+    return frame;
 }
 
 // Either output thread.
@@ -137,13 +170,15 @@ void OutputThread::runOffline()
     quint64 playGeneration = 0;
     qint64 next = 0;
     while (!m_stop) {
+        (void)takeTimelineChange();
         const PlaySnapshot play = m_timeline->snapshot();
         if (play.playGeneration != playGeneration) {
             playGeneration = play.playGeneration;
             next = play.anchorFrame;
         }
         if (!play.playing || next >= play.length) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::unique_lock lock(m_leadMutex);
+            m_roomMade.wait(lock, [this] { return m_stop || m_timelineChanged; });
             continue;
         }
         m_renderer->render(next, play.contentGeneration, request(true), frame);
@@ -172,6 +207,7 @@ void OutputThread::renderLoop()
     bool haveLast = false;
 
     while (!m_stop) {
+        (void)takeTimelineChange(); // what changes after this is seen at the next turn
         const PlaySnapshot play = m_timeline->snapshot();
         if (play.playGeneration != playGeneration) {
             playGeneration = play.playGeneration;
@@ -209,8 +245,10 @@ void OutputThread::renderLoop()
                 lock.unlock();
                 const qint64 position = std::min(positionOf(next), play.length);
                 if (!m_renderer->prepare(position, kPrepareAheadSeconds * rate.timeScale())) {
+                    // Nothing to do until a frame goes out or the play changes.
                     lock.lock();
-                    m_roomMade.wait_for(lock, kPlayPoll);
+                    m_roomMade.wait(
+                        lock, [&] { return m_stop || m_timelineChanged || m_lead.size() < depth; });
                 }
                 continue;
             }
@@ -223,13 +261,14 @@ void OutputThread::renderLoop()
         const qint64 position = std::clamp<qint64>(wanted, 0, std::max<qint64>(0, play.length - 1));
         const bool sounding = play.playing && !beyondEnd;
         const RenderRequest want = request(sounding);
-        MediaFrame frame;
+        MediaFrame frame = spareFrame();
         const bool sameMonitor =
             last.monitor.isNull() ? want.monitor.isEmpty() : last.monitor.size() == want.monitor;
         if (haveLast && !sounding && last.position == position && sameMonitor) {
             // A held frame: the same picture again, silent.
             frame = last;
             std::fill(frame.audio.begin(), frame.audio.end(), qint16(0));
+            frame.sounding = false;
             frame.levels = {};
         } else {
             m_renderer->render(position, play.contentGeneration, want, frame);
@@ -240,7 +279,8 @@ void OutputThread::renderLoop()
         {
             std::lock_guard lock(m_leadMutex);
             wasEmpty = m_lead.empty();
-            m_lead.push_back(Timed{baseNs + rate.nsecsOfFrame(next), next, run, beyondEnd, frame});
+            m_lead.push_back(
+                Timed{baseNs + rate.nsecsOfFrame(next), next, run, beyondEnd, std::move(frame)});
         }
         if (wasEmpty) {
             m_frameReady.notify_one(); // the clock waits on nothing else, or on a dropped frame
@@ -260,7 +300,7 @@ void OutputThread::clockLoop()
     std::unique_lock lock(m_leadMutex);
     while (!m_stop) {
         if (m_lead.empty()) {
-            m_frameReady.wait_for(lock, kPlayPoll);
+            m_frameReady.wait(lock); // the render thread tells of a frame made, stop of a stop
             continue;
         }
         const qint64 deadlineNs = m_lead.front().deadlineNs;
@@ -269,7 +309,7 @@ void OutputThread::clockLoop()
             m_frameReady.wait_for(lock, std::chrono::nanoseconds(deadlineNs - now));
             continue;
         }
-        const Timed onAir = std::move(m_lead.front());
+        Timed onAir = std::move(m_lead.front());
         m_lead.pop_front();
         lock.unlock();
         m_roomMade.notify_one();
@@ -284,6 +324,9 @@ void OutputThread::clockLoop()
             ++m_framesLate; // its time has passed: the next frame goes out at its own
         }
         lock.lock();
+        if (m_spare.size() < kSpareFrames) {
+            m_spare.push_back(std::move(onAir.frame));
+        }
     }
 }
 

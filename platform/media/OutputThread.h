@@ -77,6 +77,8 @@ private:
     void clockLoop();
     void runOffline();
     RenderRequest request(bool sounding) const;
+    bool takeTimelineChange();
+    MediaFrame spareFrame();
     void putOnAir(const MediaFrame &frame);
     void sendToDevice(const MediaFrame &frame);
 
@@ -93,8 +95,11 @@ private:
 
     std::mutex m_leadMutex;
     std::condition_variable m_frameReady; // the clock thread waits on it: a frame came, or a stop
-    std::condition_variable m_roomMade;   // the render thread waits on it: a frame went out
+    std::condition_variable m_roomMade;   // the render thread waits on it: a frame went out, the
+                                          // timeline changed, or a stop
     std::deque<Timed> m_lead;             // oldest first
+    std::deque<MediaFrame> m_spare;       // frames gone out, to render into again
+    bool m_timelineChanged = false;       // the play or the content changed since last looked at
 
     mutable std::mutex m_echoMutex;
     std::shared_ptr<MonitorPort> m_echo;

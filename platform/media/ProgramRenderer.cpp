@@ -13,8 +13,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace media {
 namespace {
@@ -32,6 +34,66 @@ std::shared_ptr<const AVPacket> sharedPacket(const AVPacket *packet)
         auto *owned = const_cast<AVPacket *>(p);
         av_packet_free(&owned);
     });
+}
+
+// Rounds to an even number, as 4:2:0 chroma needs of a picture's edges.
+int even(double value)
+{
+    return int(std::lround(value / 2)) * 2;
+}
+
+// Where a picture of width x height whose samples have the shape sar (width / height of one)
+// shows in the program's frame, which is 4:3: the whole frame where the picture is 4:3 too, else
+// centred at its own shape, letterboxed or pillarboxed. A picture that states no shape is 4:3 at a
+// standard-definition size, else of square samples.
+QRect placement(int width, int height, AVRational sar, QSize frame)
+{
+    const QRect whole(QPoint(0, 0), frame);
+    if (sar.num <= 0 || sar.den <= 0) {
+        const bool standard =
+            (width == 720 || width == 704) && (height == 576 || height == 480 || height == 486);
+        if (standard) {
+            return whole;
+        }
+        sar = AVRational{1, 1};
+    }
+    const double shape = double(width) * sar.num / (double(height) * sar.den);
+    const double frameShape = 4.0 / 3.0;
+    if (width <= 0 || height <= 0 || std::abs(shape / frameShape - 1.0) < 0.02) {
+        return whole;
+    }
+    if (shape > frameShape) {
+        const int h = even(frame.height() * frameShape / shape);
+        return QRect(0, even((frame.height() - h) / 2.0), frame.width(), h);
+    }
+    const int w = even(frame.width() * shape / frameShape);
+    return QRect(even((frame.width() - w) / 2.0), 0, w, frame.height());
+}
+
+// Paints black the planes of a w x h 4:2:0 picture outside area.
+void blackOutside(uint8_t *out, int w, int h, const QRect &area)
+{
+    const int widths[] = {w, w / 2, w / 2};
+    const int heights[] = {h, h / 2, h / 2};
+    const uint8_t black[] = {16, 128, 128};
+    uint8_t *plane = out;
+    for (int p = 0; p < 3; ++p) {
+        const int shift = p == 0 ? 0 : 1;
+        const int left = area.x() >> shift;
+        const int right = (area.x() + area.width()) >> shift;
+        const int top = area.y() >> shift;
+        const int bottom = (area.y() + area.height()) >> shift;
+        for (int y = 0; y < heights[p]; ++y) {
+            uint8_t *line = plane + size_t(y) * size_t(widths[p]);
+            if (y < top || y >= bottom) {
+                std::memset(line, black[p], size_t(widths[p]));
+                continue;
+            }
+            std::memset(line, black[p], size_t(left));
+            std::memset(line + right, black[p], size_t(widths[p] - right));
+        }
+        plane += size_t(widths[p]) * size_t(heights[p]);
+    }
 }
 
 } // namespace
@@ -129,7 +191,7 @@ bool ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
     return false;
 }
 
-void ProgramRenderer::putPicture(const AVFrame *picture, MediaFrame &frame)
+void ProgramRenderer::putPicture(const AVFrame *picture, QSize fileAspect, MediaFrame &frame)
 {
     const int w = m_format.width;
     const int h = m_format.height;
@@ -138,7 +200,13 @@ void ProgramRenderer::putPicture(const AVFrame *picture, MediaFrame &frame)
     frame.yuv420p.reserve(w * h * 3 / 2 + kScalerSlackBytes);
     frame.yuv420p.resize(w * h * 3 / 2);
     auto *out = reinterpret_cast<uint8_t *>(frame.yuv420p.data());
-    if (picture->format == AV_PIX_FMT_YUV420P && picture->width == w && picture->height == h) {
+    const AVRational sar = fileAspect.width() > 0
+                               ? AVRational{fileAspect.width(), fileAspect.height()}
+                               : picture->sample_aspect_ratio;
+    const QRect area = placement(picture->width, picture->height, sar, QSize(w, h));
+    const bool whole = area == QRect(0, 0, w, h);
+    if (whole && picture->format == AV_PIX_FMT_YUV420P && picture->width == w
+        && picture->height == h) {
         av_image_copy_to_buffer(out,
                                 int(frame.yuv420p.size()),
                                 picture->data,
@@ -149,13 +217,14 @@ void ProgramRenderer::putPicture(const AVFrame *picture, MediaFrame &frame)
                                 1);
         return;
     }
-    // Another sampling (NTSC DV is 4:1:1) or another size (the other standard): converted.
+    // Another sampling (NTSC DV is 4:1:1), another size or another shape: converted, into the
+    // part of the frame the picture's shape takes.
     m_toProgram = sws_getCachedContext(m_toProgram,
                                        picture->width,
                                        picture->height,
                                        AVPixelFormat(picture->format),
-                                       w,
-                                       h,
+                                       area.width(),
+                                       area.height(),
                                        AV_PIX_FMT_YUV420P,
                                        SWS_BILINEAR,
                                        nullptr,
@@ -165,15 +234,26 @@ void ProgramRenderer::putPicture(const AVFrame *picture, MediaFrame &frame)
         putBlack(RenderRequest{false, true, {}, false}, frame);
         return;
     }
-    uint8_t *const target[] = {out, out + w * h, out + w * h + (w / 2) * (h / 2)};
+    const int chroma = (area.y() / 2) * (w / 2) + area.x() / 2;
+    uint8_t *const target[] = {out + area.y() * w + area.x(),
+                               out + w * h + chroma,
+                               out + w * h + (w / 2) * (h / 2) + chroma};
     const int targetStride[] = {w, w / 2, w / 2};
     sws_scale(
         m_toProgram, picture->data, picture->linesize, 0, picture->height, target, targetStride);
+    if (!whole) {
+        blackOutside(out, w, h, area); // after scaling: the scaler may write past a line's end
+    }
 }
 
-void ProgramRenderer::putMonitor(const AVFrame *picture, QSize size, MediaFrame &frame)
+void ProgramRenderer::putMonitor(const AVFrame *picture,
+                                 QSize size,
+                                 QImage reuse,
+                                 MediaFrame &frame)
 {
-    frame.monitor = pictureImage(picture, size, m_toMonitor);
+    frame.monitor =
+        picture ? pictureImage(picture, size, m_toMonitor, std::move(reuse))
+                : frameImage(frame, size.width(), size.height(), m_toMonitor, std::move(reuse));
     if (frame.monitor.isNull()) {
         frame.monitor = QImage(size, QImage::Format_RGB32);
         frame.monitor.fill(Qt::black);
@@ -223,11 +303,12 @@ void ProgramRenderer::render(qint64 position,
     frame.position = position;
     frame.width = 0;
     frame.height = 0;
-    frame.yuv420p.clear();
+    frame.yuv420p.resize(0); // its room stays for the next picture
     frame.dv.reset();
-    frame.monitor = QImage();
+    QImage spareMonitor = std::exchange(frame.monitor, QImage());
     frame.samples = int(m_format.rate.samplesInFrame(position));
     frame.audio.assign(size_t(frame.samples) * 2, 0);
+    frame.sounding = request.sound;
     frame.levels = {};
 
     const Segment *segment = segmentAt(position);
@@ -245,25 +326,38 @@ void ProgramRenderer::render(qint64 position,
             asItIs = true;
         }
     }
-    const AVFrame *full = nullptr;
-    if (request.picture && !asItIs) {
-        full = reader->picture(index);
-        if (full) {
-            putPicture(full, frame);
+    // A picture that is not the clip's own DV frame is scaled once, into the program's frame, and
+    // the monitor shows that frame (as it goes out); the monitor alone shows a DV clip of the
+    // program decoded no larger than shown.
+    const bool monitor = !request.monitor.isEmpty();
+    const bool programPicture =
+        !asItIs && (request.picture || (monitor && !reader->isDvOfProgram()));
+    if (programPicture) {
+        if (const AVFrame *full = reader->picture(index)) {
+            putPicture(full, reader->sampleAspect(), frame);
         } else {
             putBlack(RenderRequest{false, true, {}, false}, frame);
         }
     }
-    if (!request.monitor.isEmpty()) {
+    if (monitor) {
         const ClipDescription &d = segment->clip->description();
-        putMonitor(full ? full
-                        : reader->picture(
-                            index, ClipReader::reductionFor(d.width, d.height, request.monitor)),
+        putMonitor(programPicture
+                       ? nullptr
+                       : reader->picture(
+                           index, ClipReader::reductionFor(d.width, d.height, request.monitor)),
                    request.monitor,
+                   std::move(spareMonitor),
                    frame);
     }
     if (request.sound) {
-        reader->sound(m_format.rate.samplesBefore(index), frame.samples, frame.audio.data());
+        // The segment's sound runs on from its in point's sample: each frame takes the program
+        // position's share, so consecutive frames read consecutive samples whatever the phase of
+        // the in point against NTSC's five-frame cycle (their pictures and sound stay within a
+        // sample of each other).
+        const FrameRate &rate = m_format.rate;
+        const qint64 first = rate.samplesBefore(segment->inFrame) + rate.samplesBefore(position)
+                             - rate.samplesBefore(segment->start);
+        reader->sound(first, frame.samples, frame.audio.data());
         putLevel(frame);
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/media/OutputDevice.h"
 #include "platform/media/ProgramTimeline.h"
 
+#include <QImage>
 #include <QSize>
 
 #include <memory>
@@ -29,11 +30,13 @@ struct RenderRequest
 // Renders frames of the program: a frame comes from the reader of the clip of the segment under
 // the position, so an edit of the program costs no rebuilding. A clip that is DV of the output's
 // standard goes out as its own DV frames (nothing decoded, nothing encoded); other clips are
-// decoded and scaled to the program's frame. The monitor's picture is decoded at the size shown
-// (DV decodes at half or quarter size). The level applies to the sound, and the meter's levels are
-// the peaks of the sound that goes out. A reader is opened once a file and kept while segments
-// use it; a few unused ones stay open for the clips that come round again. Lives on one output
-// thread; nothing else touches it.
+// decoded and scaled once to the program's 4:3 frame, keeping their shape (letterboxed or
+// pillarboxed), and the monitor shows that frame; the monitor's picture of a DV clip is decoded at
+// the size shown (half or quarter size). A segment's sound runs on in order from its in point's
+// sample, each frame taking its position's share. The level applies to the sound, and the meter's
+// levels are the peaks of the sound that goes out. A reader is opened once a file and kept while
+// segments use it; a few unused ones stay open for the clips that come round again. Lives on one
+// output thread; nothing else touches it.
 class ProgramRenderer
 {
 public:
@@ -68,8 +71,9 @@ private:
     void update(quint64 contentGeneration);
     const Segment *segmentAt(qint64 position) const;
     ClipReader *readerFor(const std::shared_ptr<Clip> &clip);
-    void putPicture(const AVFrame *picture, MediaFrame &frame);
-    void putMonitor(const AVFrame *picture, QSize size, MediaFrame &frame);
+    void putPicture(const AVFrame *picture, QSize fileAspect, MediaFrame &frame);
+    // The monitor's picture of size: picture scaled, or, without one, the frame's own.
+    void putMonitor(const AVFrame *picture, QSize size, QImage reuse, MediaFrame &frame);
     void putBlack(const RenderRequest &request, MediaFrame &frame) const;
     void putLevel(MediaFrame &frame) const;
 

@@ -30,6 +30,20 @@ ProgramTimeline::ProgramTimeline(FrameRate rate)
     : m_rate(rate)
 {}
 
+void ProgramTimeline::setWatcher(std::function<void()> watcher)
+{
+    std::lock_guard lock(m_watcherMutex);
+    m_watcher = std::move(watcher);
+}
+
+ProgramTimeline::Announce::~Announce()
+{
+    std::lock_guard lock(timeline.m_watcherMutex);
+    if (timeline.m_watcher) {
+        timeline.m_watcher();
+    }
+}
+
 FrameRate ProgramTimeline::rate() const
 {
     std::lock_guard lock(m_mutex);
@@ -38,6 +52,7 @@ FrameRate ProgramTimeline::rate() const
 
 void ProgramTimeline::setRate(FrameRate rate)
 {
+    const Announce announce{*this};
     std::lock_guard lock(m_mutex);
     m_rate = rate;
     ++m_playGeneration;
@@ -118,6 +133,7 @@ bool ProgramTimeline::append(std::shared_ptr<Clip> clip, qint64 inFrame, qint64 
     if (!clip || frames <= 0) {
         return false;
     }
+    const Announce announce{*this};
     std::lock_guard lock(m_mutex);
     const qint64 now = nowMs();
     settleLocked(now);
@@ -130,6 +146,7 @@ bool ProgramTimeline::append(std::shared_ptr<Clip> clip, qint64 inFrame, qint64 
 
 bool ProgramTimeline::remove(qint64 start, qint64 frames)
 {
+    const Announce announce{*this};
     std::lock_guard lock(m_mutex);
     const qint64 now = nowMs();
     settleLocked(now);
@@ -197,6 +214,7 @@ qint64 ProgramTimeline::position()
 
 void ProgramTimeline::setPosition(qint64 frame)
 {
+    const Announce announce{*this};
     std::lock_guard lock(m_mutex);
     const qint64 now = nowMs();
     settleLocked(now);
@@ -220,6 +238,7 @@ bool ProgramTimeline::playing()
 
 void ProgramTimeline::setPlaying(bool play)
 {
+    const Announce announce{*this};
     std::lock_guard lock(m_mutex);
     const qint64 now = nowMs();
     settleLocked(now);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,6 +93,11 @@ public:
 
     int volume() const { return m_volume; }
 
+    // Any thread: watcher runs after each change of play or content made on the main thread (on
+    // that thread, with the timeline free), so an output thread can wait for one instead of looking
+    // for it. One watcher at a time; an empty one ends the watching, after any call under way.
+    void setWatcher(std::function<void()> watcher);
+
     // Without a lock: the output's clock thread sets them as each frame goes on air and must never
     // wait on a thread of lower priority.
     void setLevels(AudioLevels levels);
@@ -105,6 +111,13 @@ private:
         qint64 frame = 0;
         qint64 ms = 0;
         qint64 endFrame = -1;
+    };
+
+    // Calls the watcher when it goes out of scope: made before the lock, it runs after its release.
+    struct Announce
+    {
+        const ProgramTimeline &timeline;
+        ~Announce();
     };
 
     qint64 nowMs() const;
@@ -130,6 +143,8 @@ private:
     qint64 m_held = 0;
     quint64 m_playGeneration = 1;
     quint64 m_contentGeneration = 1;
+    mutable std::mutex m_watcherMutex;
+    std::function<void()> m_watcher;
     std::atomic<int> m_volume{256};
     std::atomic<quint64> m_levels{0}; // left and right, a float each
 };

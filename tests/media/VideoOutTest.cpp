@@ -5,6 +5,7 @@
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/SampleCounter.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -259,6 +260,260 @@ TEST_F(VideoOutTest, ADvClipOfTheStandardGoesOutAsItsOwnFramesWithItsSoundAtTheL
                 return sum;
             };
             EXPECT_NEAR(power(sound) / power(own), 1.0, 0.1);
+        }
+    }
+}
+
+TEST_F(VideoOutTest, EverySampleOfEveryClipGoesOutInOrderAcrossFramesAndBoundaries)
+{
+    // Clips whose sound is a sample counter, played from in points off the NTSC packing's cycle of
+    // five frames: a raw DV stream (its sound inside its DV frames) and DV in a QuickTime movie
+    // (its sound a track of its own) go out as their own frames, MPEG-2 is decoded and encoded.
+    struct Row
+    {
+        int clip;
+        int in;
+        int frames;
+    };
+
+    const Row rows[] = {{1, 3, 17},
+                        {2, 7, 12},
+                        {3, 4, 9},
+                        {1, 11, 1},
+                        {1, 12, 8},
+                        {3, 13, 6},
+                        {2, 1, 23},
+                        {1, 29, 4},
+                        {3, 22, 11}};
+    const int clipFrames = 40;
+    for (const bool pal : {false, true}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        QTemporaryDir dir;
+        const QString paths[] = {dir.filePath(QStringLiteral("clip1.dv")),
+                                 dir.filePath(QStringLiteral("clip2.mov")),
+                                 dir.filePath(QStringLiteral("clip3.mov"))};
+        ASSERT_TRUE(
+            SampleCounter::writeClip(paths[0], 1, clipFrames, pal, {"-c:v", "copy"}, {"-f", "dv"}));
+        ASSERT_TRUE(SampleCounter::writeClip(paths[1], 2, clipFrames, pal, {"-c:v", "copy"}));
+        ASSERT_TRUE(SampleCounter::writeClip(
+            paths[2], 3, clipFrames, pal, {"-c:v", "mpeg2video", "-g", "4", "-bf", "2"}));
+        std::vector<std::shared_ptr<Movie>> clips;
+        for (const QString &path : paths) {
+            clips.push_back(Movie::open(path));
+            ASSERT_TRUE(clips.back()) << path.toStdString();
+        }
+
+        for (const bool realTime : {false, true}) {
+            SCOPED_TRACE(realTime ? "in real time" : "offline");
+            // The program's sound: each row's frames take their share of the program's samples
+            // (1920 a frame, or 8008 every five NTSC frames), running on from the in point's.
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            std::vector<SampleCounter::Sample> expected;
+            std::vector<int> pictures;
+            qint64 start = 0;
+            for (const Row &row : rows) {
+                ASSERT_TRUE(movie->AppendMovieSegment(*clips[size_t(row.clip - 1)],
+                                                      rate.secondsFromFrames(row.in),
+                                                      rate.secondsFromFrames(row.frames)));
+                const qint64 samples =
+                    rate.samplesBefore(start + row.frames) - rate.samplesBefore(start);
+                for (qint64 n = 0; n < samples; ++n) {
+                    expected.push_back({row.clip, rate.samplesBefore(row.in) + n});
+                }
+                for (int f = row.in; f < row.in + row.frames; ++f) {
+                    pictures.push_back(FramePattern::code(row.clip, f));
+                }
+                start += row.frames;
+            }
+            ASSERT_EQ(movie->TimeDuration(), start);
+
+            const QString out = dir.filePath(QStringLiteral("out.dv"));
+            std::vector<int> shown;
+            qint64 held = 0; // frames held before play
+            if (realTime) {
+                // On air: the first frame is held (silent) until play starts, the last after. A
+                // frame skipped to keep time (the machine's load) breaks the sound where it is
+                // skipped, as it must: such a run is made again, up to three times.
+                useSystemClock();
+                qint64 late = 0;
+                for (int run = 0; run < 3 && (run == 0 || late > 0); ++run) {
+                    movie->StopMBS();
+                    movie->setTimeValue(0);
+                    VideoOut output(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+                    output.setSinkPath(out);
+                    ASSERT_TRUE(output.Open() && (output.setMovie(movie), output.Commence()));
+                    QTest::qWait(300);
+                    movie->PlayMBS();
+                    waitUntil([&] { return movie->TimeValue() >= movie->TimeDuration(); });
+                    QTest::qWait(300);
+                    output.Cease();
+                    late = output.framesLate();
+                }
+                ASSERT_EQ(late, 0) << "frames skipped to keep time in three runs";
+                shown = FramePattern::read(out, pal ? 576 : 480);
+                while (shown.size() > 1 && shown[0] == shown[1]) {
+                    shown.erase(shown.begin());
+                    ++held;
+                }
+                while (shown.size() > 1 && shown.back() == shown[shown.size() - 2]) {
+                    shown.pop_back();
+                }
+            } else {
+                renderOffline(movie, out);
+                shown = FramePattern::read(out, pal ? 576 : 480);
+
+                // The stream keeps the standard's packing over its whole length.
+                const std::vector<int> packing = SampleCounter::samplesPerFrame(out);
+                ASSERT_EQ(qint64(packing.size()), start);
+                const int ntscCycle[] = {1600, 1602, 1602, 1602, 1602};
+                int offCycle = 0;
+                for (size_t f = 0; f < packing.size(); ++f) {
+                    offCycle += packing[f] != (pal ? 1920 : ntscCycle[f % 5]);
+                }
+                EXPECT_EQ(offCycle, 0);
+            }
+            EXPECT_EQ(shown, pictures);
+
+            // Every sample, as FFmpeg's decoders read the stream with strict error checking: the
+            // program's sound in order after the silence of the frames held before it and at
+            // most a few samples more (the packing's phase; none for PAL), nothing lost,
+            // repeated or zeroed.
+            std::vector<qint16> sound;
+            ASSERT_TRUE(SampleCounter::decodeStrictly(out, &sound));
+            size_t lead = 0;
+            while (lead * 2 < sound.size() && sound[lead * 2] == 0 && sound[lead * 2 + 1] == 0) {
+                ++lead;
+            }
+            const qint64 heldSamples =
+                pal ? held * 1920
+                    : held / 5 * 8008 + std::array<qint64, 5>{0, 1600, 3202, 4804, 6406}[held % 5];
+            EXPECT_GE(qint64(lead), heldSamples);
+            EXPECT_LE(qint64(lead) - heldSamples, pal ? 0 : 4);
+            const size_t compared = std::min(expected.size(), sound.size() / 2 - lead);
+            EXPECT_GE(compared + 4, expected.size());
+            size_t wrong = 0;
+            QString first;
+            for (size_t i = 0; i < compared; ++i) {
+                const auto got =
+                    SampleCounter::sampleOf(sound[(lead + i) * 2], sound[(lead + i) * 2 + 1]);
+                if (!(got == expected[i]) && wrong++ == 0) {
+                    first = QStringLiteral("sample %1: clip %2 sample %3 where clip %4 sample %5")
+                                .arg(i)
+                                .arg(got.clip)
+                                .arg(got.number)
+                                .arg(expected[i].clip)
+                                .arg(expected[i].number);
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << first.toStdString() << " after " << lead << " silent";
+        }
+    }
+}
+
+TEST_F(VideoOutTest, PicturesKeepTheirShapeInTheProgramsFrame)
+{
+    // White pictures of other shapes, each played through the DV stream output; the rows and
+    // columns of the decoded stream show where each picture lies in the 4:3 frame.
+    struct Case
+    {
+        const char *name;
+        QString size;
+        QStringList codec;
+        QString suffix;
+        bool pal;           // for a DV clip: of the program's standard
+        double shownWidth;  // of the frame's width
+        double shownHeight; // of the frame's height
+        const char *displayAspect;
+    };
+
+    const QStringList mpeg2 = {"-c:v", "mpeg2video", "-q:v", "2"};
+    const Case cases[] = {
+        {"16:9 MPEG-2, anamorphic",
+         "720x576",
+         mpeg2 + QStringList{"-aspect", "16:9"},
+         ".mov",
+         true,
+         1.0,
+         0.75,
+         "4:3"},
+        {"H.264 1280x720",
+         "1280x720",
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p"},
+         ".mkv",
+         true,
+         1.0,
+         0.75,
+         "4:3"},
+        {"H.264 upright 608x1080",
+         "608x1080",
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p"},
+         ".mkv",
+         true,
+         0.4222,
+         1.0,
+         "4:3"},
+        {"4:3 MPEG-2",
+         "720x576",
+         mpeg2 + QStringList{"-aspect", "4:3"},
+         ".mov",
+         true,
+         1.0,
+         1.0,
+         "4:3"},
+        {"16:9 DV of the program, its own frames", "", {}, ".dv", true, 1.0, 1.0, "16:9"},
+    };
+    for (const bool pal : {true, false}) {
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        const int height = pal ? 576 : 480;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(c.name, pal ? "PAL" : "NTSC").toStdString());
+            QTemporaryDir dir;
+            const QString clipPath = dir.filePath(QStringLiteral("clip") + c.suffix);
+            const QString size = c.size.isEmpty() ? (pal ? "720x576" : "720x480") : c.size;
+            QStringList args{"-f",
+                             "lavfi",
+                             "-i",
+                             QStringLiteral("color=c=white:size=%1:rate=%2:duration=0.5")
+                                 .arg(size, pal ? "25" : "30000/1001")};
+            if (c.suffix == ".dv") {
+                args << "-vf"
+                     << "setsar=" + QString(pal ? "64/45" : "32/27") << "-target"
+                     << (pal ? "pal-dv" : "ntsc-dv") << "-an";
+            } else {
+                args << c.codec;
+            }
+            ASSERT_TRUE(DvFixture::run(args << clipPath));
+            auto clip = Movie::open(clipPath);
+            ASSERT_TRUE(clip);
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, rate.secondsFromFrames(5)));
+            const QString out = dir.filePath(QStringLiteral("out.dv"));
+            renderOffline(movie, out);
+
+            EXPECT_EQ(probe(out, QStringLiteral("stream=display_aspect_ratio")),
+                      QStringLiteral("display_aspect_ratio=") + c.displayAspect);
+            const QByteArray grey = DvFixture::decodeGrey(out);
+            ASSERT_GE(grey.size(), 720 * height);
+            const auto *last =
+                reinterpret_cast<const uchar *>(grey.constData()) + grey.size() - 720 * height;
+            // The white part's extent along the middle row and the middle column.
+            int whiteColumns = 0;
+            int whiteRows = 0;
+            for (int x = 0; x < 720; ++x) {
+                whiteColumns += last[(height / 2) * 720 + x] > 128;
+            }
+            for (int y = 0; y < height; ++y) {
+                whiteRows += last[y * 720 + 360] > 128;
+            }
+            EXPECT_NEAR(whiteColumns, c.shownWidth * 720, 4);
+            EXPECT_NEAR(whiteRows, c.shownHeight * height, 4);
+            // Bars are black, and centred.
+            if (c.shownWidth < 1.0 || c.shownHeight < 1.0) {
+                EXPECT_LT(last[4 * 720 + 4], 40);
+            }
+            EXPECT_EQ(last[(height / 2) * 720 + 360 - whiteColumns / 2 + 2] > 128, true);
+            EXPECT_EQ(last[(height / 2 - whiteRows / 2 + 2) * 720 + 360] > 128, true);
         }
     }
 }
