@@ -107,12 +107,16 @@ inline QString makeSoundOnly(const QString &folder, const QString &name)
 }
 
 // Every frame of a movie (or those the select expression picks) decoded by the ffmpeg tool as
-// 8-bit grey pictures, one after another.
+// 8-bit grey pictures, one after another. Decoding is strict: it stops at the first damaged
+// frame, so a stream with one comes back short.
 inline QByteArray decodeGrey(const QString &path, const QString &select = QString())
 {
     QStringList args{QStringLiteral("-nostdin"),
                      QStringLiteral("-loglevel"),
                      QStringLiteral("error"),
+                     QStringLiteral("-err_detect"),
+                     QStringLiteral("explode"),
+                     QStringLiteral("-xerror"),
                      QStringLiteral("-i"),
                      path};
     if (!select.isEmpty()) {

@@ -207,6 +207,51 @@ TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
     }
 }
 
+TEST_F(VideoOutTest, EveryFrameOfAClipAirsWhateverItsContainersStartTimeAndGop)
+{
+    // Containers that start late (an MPEG-2 program stream at 0.54 s) and codecs whose pictures
+    // hang on a group of 12: the clip from its first frame, from an in point inside a group, and
+    // again from its first frame after another segment of it.
+    struct Case
+    {
+        const char *name;
+        const char *file;
+        QStringList codec;
+    };
+
+    const Case cases[] = {
+        {"MPEG-2 program stream", "clip.mpg", {"-c:v", "mpeg2video", "-g", "12", "-bf", "2"}},
+        {"MPEG-2 transport stream", "clip.ts", {"-c:v", "mpeg2video", "-g", "12", "-bf", "2"}},
+        {"H.264 with B-frames", "clip.mp4", {"-c:v", "libx264", "-g", "12", "-bf", "2"}},
+    };
+    const int frames = 40;
+    for (const bool pal : {true, false}) {
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pal ? " PAL" : " NTSC"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QString::fromLatin1(c.file));
+            ASSERT_TRUE(FramePattern::writeClipThrough(
+                path, 1, frames, pal, c.codec + QStringList{QStringLiteral("-an")}));
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            std::vector<int> expected;
+            for (const auto &[in, length] : {std::pair{0, frames}, {13, 10}, {0, 5}}) {
+                ASSERT_TRUE(movie->AppendMovieSegment(
+                    *clip, rate.secondsFromFrames(in), rate.secondsFromFrames(length)));
+                for (int f = in; f < in + length; ++f) {
+                    expected.push_back(FramePattern::code(1, f));
+                }
+            }
+            ASSERT_EQ(movie->TimeDuration(), qint64(expected.size()));
+            renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+            EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
+                      expected);
+        }
+    }
+}
+
 TEST_F(VideoOutTest, ADvClipOfTheStandardGoesOutAsItsOwnFramesWithItsSoundAtTheLevel)
 {
     struct Case
