@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 kReleaseMarginMs = 2000;
 // Stretches of play remembered for telling when a frame went out: a day of items and pauses.
 constexpr size_t kRunsKept = 4096;
+// Faults kept for the main thread: a clip that breaks is reported once a segment, so a few do.
+constexpr size_t kFaultsKept = 64;
 
 } // namespace
 
@@ -59,11 +61,24 @@ qint64 ProgramTimeline::positionLocked(qint64 now) const
     if (!m_playing) {
         return m_held;
     }
-    return std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+    const qint64 position =
+        std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+    return m_holdAt >= m_anchorFrame ? std::min(position, m_holdAt) : position;
 }
 
 void ProgramTimeline::settleLocked(qint64 now)
 {
+    if (m_playing && m_holdAt >= m_anchorFrame && m_holdAt < m_length
+        && positionLocked(now) >= m_holdAt) {
+        // The hold is reached: a stop on its frame, which stays on air.
+        m_playing = false;
+        m_wantPlay = false;
+        m_held = m_holdAt;
+        m_holdAt = -1;
+        closeRunLocked(m_held + 1);
+        ++m_playGeneration;
+        return;
+    }
     if (m_playing && positionLocked(now) >= m_length) {
         // Every frame has gone out: hold the last one, position at the length. Still asked to
         // play, the movie has run dry since its last frame's time was up.
@@ -256,6 +271,33 @@ bool ProgramTimeline::dry()
     return m_wantPlay && !m_playing;
 }
 
+void ProgramTimeline::setHoldAt(qint64 frame)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    frame = frame < 0 ? -1 : frame;
+    if (frame == m_holdAt) {
+        return;
+    }
+    m_holdAt = frame; // an output drops what it made past it
+    settleLocked(now);
+}
+
+std::vector<ClipFault> ProgramTimeline::takeFaults()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_faults, {});
+}
+
+void ProgramTimeline::reportFault(ClipFault fault)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_faults.size() < kFaultsKept) {
+        m_faults.push_back(std::move(fault));
+    }
+}
+
 std::vector<DrySpell> ProgramTimeline::takeDrySpells()
 {
     std::lock_guard lock(m_mutex);
@@ -346,7 +388,8 @@ PlaySnapshot ProgramTimeline::snapshot() const
                         m_held,
                         m_length,
                         m_playGeneration,
-                        m_contentGeneration};
+                        m_contentGeneration,
+                        m_playing ? m_holdAt : -1};
 }
 
 std::vector<Segment> ProgramTimeline::segments() const

@@ -2,6 +2,7 @@
 
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/ProgramTimeline.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
@@ -250,6 +251,49 @@ TEST_F(VideoOutTest, EveryFrameOfAClipAirsWhateverItsContainersStartTimeAndGop)
                       expected);
         }
     }
+}
+
+TEST_F(VideoOutTest, ADamagedDvFrameNeverReachesTheStreamAndIsReportedOnce)
+{
+    // Random bytes over two frames in the middle of a DV clip: the last good frame stands in for
+    // them, every frame of the stream decodes strictly, and the damage is told once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mov"));
+    const int frames = 20;
+    ASSERT_TRUE(FramePattern::writeClip(path, 1, frames, true));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 middle = file.size() / 2;
+    QByteArray noise(144000, Qt::Uninitialized);
+    for (char &byte : noise) {
+        byte = char(std::rand());
+    }
+    ASSERT_TRUE(file.seek(middle));
+    ASSERT_EQ(file.write(noise), noise.size());
+    file.close();
+    auto clip = Movie::open(path);
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+
+    const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);
+    ASSERT_EQ(sent.size(), size_t(frames));
+    int held = 0;
+    for (int f = 0; f < frames; ++f) {
+        if (sent[size_t(f)] != FramePattern::code(1, f)) {
+            ++held;
+            EXPECT_EQ(sent[size_t(f)], sent[size_t(f) - 1]) << f;
+        }
+    }
+    EXPECT_GE(held, 1);
+    EXPECT_LE(held, 2);
+    const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_FALSE(faults[0].atStart);
+    EXPECT_TRUE(faults[0].what.contains(QStringLiteral("damaged DV frame")))
+        << faults[0].what.toStdString();
 }
 
 TEST_F(VideoOutTest, ADvClipOfTheStandardGoesOutAsItsOwnFramesWithItsSoundAtTheLevel)
