@@ -181,6 +181,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     }
     m_segments = std::move(kept);
     m_length -= frames;
+    m_holdAt = -1; // frames are numbered anew: the engine sets it again
     ++m_contentGeneration;
     // The frames played before the cut are numbered anew: what is remembered of them is gone.
     m_runs.clear();

@@ -6,7 +6,6 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -109,14 +108,7 @@ TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrame
     // The next clip is queued and its file opened ahead; before its turn it is cut to nothing or
     // overwritten where it lies. What goes out is DV of the first clip's last frame, never black
     // or the damaged file's bytes, and the fault is told once, as the clip's turn.
-    struct Case
-    {
-        const char *name;
-        bool overwrite;
-    };
-
-    const Case cases[] = {{"truncated to 0 bytes", false}, {"overwritten with random bytes", true}};
-    for (const Case &c : cases) {
+    for (const DvFixture::Spoiling &c : DvFixture::kSpoilings) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString first = dir.filePath(QStringLiteral("first.mov"));
@@ -139,16 +131,7 @@ TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrame
             if (position == 2) {
                 while (renderer.prepare(position, 50)) {
                 }
-                QFile file(next);
-                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-                if (c.overwrite) {
-                    QByteArray noise(int(file.size()), Qt::Uninitialized);
-                    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()),
-                                                  noise.size() / 4);
-                    ASSERT_EQ(file.write(noise), noise.size());
-                } else {
-                    ASSERT_TRUE(file.resize(0));
-                }
+                ASSERT_TRUE(DvFixture::spoil(next, c));
             }
             media::MediaFrame frame;
             renderer.render(position, movie->timeline()->snapshot().contentGeneration, dv, frame);
