@@ -262,8 +262,13 @@ void OutputThread::renderLoop()
         {
             std::lock_guard lock(m_leadMutex);
             wasEmpty = m_lead.empty();
-            m_lead.push_back(
-                Timed{baseNs + rate.nsecsOfFrame(next), next, run, beyondEnd, pastHold, frame});
+            m_lead.push_back(Timed{baseNs + rate.nsecsOfFrame(next),
+                                   next,
+                                   run,
+                                   beyondEnd,
+                                   pastHold,
+                                   play.playGeneration,
+                                   frame});
         }
         if (wasEmpty) {
             m_frameReady.notify_one(); // the clock waits on nothing else, or on a dropped frame
@@ -303,6 +308,7 @@ void OutputThread::clockLoop()
         lastIndex = onAir.index;
         if (now < deadlineNs + periodNs) {
             putOnAir(onAir.frame);
+            m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
         } else {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
         }

@@ -71,6 +71,7 @@ private:
         quint64 run = 0;
         bool beyondEnd = false; // made past the end of the program: held, made again after appends
         bool held = false;      // made past a hold: its frame again, silent
+        quint64 playGeneration = 0;
         MediaFrame frame;
     };
 

@@ -74,6 +74,7 @@ void ProgramTimeline::settleLocked(qint64 now)
         m_playing = false;
         m_wantPlay = false;
         m_held = m_holdAt;
+        m_heldOnAir = true;
         m_holdAt = -1;
         closeRunLocked(m_held + 1);
         ++m_playGeneration;
@@ -84,6 +85,7 @@ void ProgramTimeline::settleLocked(qint64 now)
         // play, the movie has run dry since its last frame's time was up.
         m_playing = false;
         m_held = m_length;
+        m_heldOnAir = false;
         closeRunLocked(m_length);
         if (m_wantPlay) {
             m_dryFromMs = m_anchorMs + m_rate.msecsOfFrame(m_length - m_anchorFrame);
@@ -124,7 +126,9 @@ void ProgramTimeline::playOnLocked(qint64 now)
         m_drySpells.push_back(DrySpell{m_dryFromMs, std::max<qint64>(0, now - m_dryFromMs)});
         m_dryFromMs = -1;
     }
-    anchorLocked(m_held, now);
+    // A frame held on air has had its turn: play goes on with the frame after it.
+    anchorLocked(m_heldOnAir ? std::min(m_held + 1, m_length) : m_held, now);
+    m_heldOnAir = false;
     m_playing = true;
 }
 
@@ -197,6 +201,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
         settleLocked(now);
     } else {
         m_held = std::min(moved, m_length);
+        m_heldOnAir = false;
         ++m_playGeneration;
         playOnLocked(now);
     }
@@ -222,6 +227,7 @@ void ProgramTimeline::setPosition(qint64 frame)
         settleLocked(now);
     } else {
         m_held = frame;
+        m_heldOnAir = false;
         ++m_playGeneration;
         playOnLocked(now);
     }
@@ -244,7 +250,16 @@ void ProgramTimeline::setPlaying(bool play)
         m_wantPlay = false;
         m_dryFromMs = -1;
         if (m_playing) {
+            // The frame on air is held: the one an output last sent in this play, when the
+            // output is a little ahead of the program's clock.
             m_held = positionLocked(now);
+            const quint64 onAir = m_onAir;
+            const qint64 sent = qint64(onAir & 0xffffffff);
+            if (onAir >> 32 == (m_playGeneration & 0xffffffff) && sent > m_held
+                && sent < m_length) {
+                m_held = sent;
+            }
+            m_heldOnAir = m_held < m_length;
             closeRunLocked(m_held);
             m_playing = false;
             ++m_playGeneration;
@@ -397,6 +412,11 @@ std::vector<Segment> ProgramTimeline::segments() const
 {
     std::lock_guard lock(m_mutex);
     return {m_segments.begin(), m_segments.end()};
+}
+
+void ProgramTimeline::setOnAir(qint64 frame, quint64 playGeneration)
+{
+    m_onAir = (playGeneration & 0xffffffff) << 32 | (quint64(frame) & 0xffffffff);
 }
 
 void ProgramTimeline::setLevels(AudioLevels levels)

@@ -117,6 +117,8 @@ public:
     // Without a lock: the output's clock thread sets them as each frame goes on air and must never
     // wait on a thread of lower priority.
     void setLevels(AudioLevels levels);
+    // The frame an output has just sent, of the play of playGeneration: a pause holds it.
+    void setOnAir(qint64 frame, quint64 playGeneration);
     AudioLevels levels() const;
 
 private:
@@ -152,10 +154,12 @@ private:
     qint64 m_anchorMs = 0;
     qint64 m_anchorSteadyNs = 0;
     qint64 m_held = 0;
+    bool m_heldOnAir = false; // the held frame went out while playing: play goes on after it
     quint64 m_playGeneration = 1;
     quint64 m_contentGeneration = 1;
     std::atomic<int> m_volume{256};
     std::atomic<quint64> m_levels{0}; // left and right, a float each
+    std::atomic<quint64> m_onAir{0};  // the play generation's low half, then the frame's
 };
 
 // The steady clock of the output threads, in nanoseconds.

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <iterator>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -375,6 +377,62 @@ TEST_F(VideoOutTest, AStoppedProgramHoldsItsFrameInSilence)
         std::any_of(sound.begin(), sound.begin() + 20 * frame, [](qint16 s) { return s != 0; }));
     EXPECT_TRUE(
         std::all_of(sound.end() - 20 * frame, sound.end(), [](qint16 s) { return s == 0; }));
+}
+
+TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
+{
+    // Paused and resumed twice: the stream, each held frame once, is every frame once in order
+    // (never the frame before the one on air), and each frame sounds once (the held one does not
+    // play again after it).
+    useSystemClock();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mov"));
+    const int frames = 75;
+    ASSERT_TRUE(FramePattern::writeClipWithTone(path, 1, frames, true));
+    auto clip = Movie::open(path);
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    play(out, sink, movie);
+    for (const qint64 at : {20, 45}) {
+        waitUntil([&] { return movie->TimeValue() >= at; });
+        QTest::qWait(17); // somewhere inside a frame
+        movie->StopMBS();
+        QTest::qWait(300);
+        movie->PlayMBS();
+    }
+    waitUntil([&] { return movie->TimeValue() >= frames; });
+    QTest::qWait(200);
+    out.Cease();
+
+    const std::vector<int> sent = FramePattern::read(sink, 576);
+    const std::vector<qint16> sound = DvFixture::decodeSound(sink);
+    const size_t frameSamples = 1920 * 2;
+    ASSERT_GE(sound.size(), sent.size() * frameSamples);
+    std::map<int, int> sounding; // how many frames of each picture went out with sound
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const auto from = sound.begin() + qsizetype(i * frameSamples);
+        sounding[sent[i]] +=
+            std::any_of(from, from + qsizetype(frameSamples), [](qint16 s) { return s != 0; });
+    }
+    for (const auto &[code, times] : sounding) {
+        EXPECT_LE(times, 1) << code;
+    }
+    std::vector<int> played;
+    std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
+    ASSERT_FALSE(played.empty());
+    played.erase(played.begin(), std::find(played.begin(), played.end(), FramePattern::code(1, 0)));
+    EXPECT_TRUE(std::is_sorted(played.begin(), played.end())) << ::testing::PrintToString(sent);
+    if (out.framesLate() == 0) {
+        std::vector<int> expected;
+        for (int f = 0; f < frames; ++f) {
+            expected.push_back(FramePattern::code(1, f));
+        }
+        EXPECT_EQ(played, expected);
+    }
 }
 
 TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
