@@ -94,6 +94,17 @@ void ProgramTimeline::settleLocked(qint64 now)
     }
 }
 
+// The play position, or the frame an output last sent in this play when it is a little ahead of
+// the program's clock: what stops or moves play never steps back from the frame on air.
+qint64 ProgramTimeline::onAirLocked(qint64 now) const
+{
+    const qint64 position = positionLocked(now);
+    const quint64 onAir = m_onAir;
+    const qint64 sent = qint64(onAir & 0xffffffff);
+    const bool thisPlay = m_playing && onAir >> 32 == (m_playGeneration & 0xffffffff);
+    return thisPlay && sent > position && sent < m_length ? sent : position;
+}
+
 void ProgramTimeline::anchorLocked(qint64 frame, qint64 now)
 {
     if (m_playing) {
@@ -157,7 +168,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     }
     frames = std::min(frames, m_length - start);
     const qint64 end = start + frames;
-    const qint64 position = positionLocked(now);
+    const qint64 position = onAirLocked(now);
 
     std::deque<Segment> kept;
     for (const Segment &s : m_segments) {
@@ -252,13 +263,7 @@ void ProgramTimeline::setPlaying(bool play)
         if (m_playing) {
             // The frame on air is held: the one an output last sent in this play, when the
             // output is a little ahead of the program's clock.
-            m_held = positionLocked(now);
-            const quint64 onAir = m_onAir;
-            const qint64 sent = qint64(onAir & 0xffffffff);
-            if (onAir >> 32 == (m_playGeneration & 0xffffffff) && sent > m_held
-                && sent < m_length) {
-                m_held = sent;
-            }
+            m_held = onAirLocked(now);
             m_heldOnAir = m_held < m_length;
             closeRunLocked(m_held);
             m_playing = false;

@@ -133,6 +133,7 @@ private:
 
     qint64 nowMs() const;
     qint64 positionLocked(qint64 nowMs) const;
+    qint64 onAirLocked(qint64 nowMs) const;
     void settleLocked(qint64 nowMs);
     void anchorLocked(qint64 frame, qint64 nowMs);
     void releasePlayedLocked(qint64 position);
