@@ -67,15 +67,38 @@ void setPositionFrames(qint64 frame)
     }
 }
 
-bool trimToFirstFrame()
+void setHoldFrame(qint64 frame)
+{
+    if (EditableMovie *movie = program()) {
+        movie->setHoldFrame(frame);
+    }
+}
+
+bool cut(qint64 frame, qint64 frames)
 {
     EditableMovie *movie = program();
-    if (!movie) {
+    if (!movie || frame >= movie->TimeDuration()) {
         return false;
     }
-    movie->setSelectionStartFramesMBS(1);
-    movie->setSelectionLengthFramesMBS(movie->TimeDuration() - 1);
+    movie->setSelectionStartFramesMBS(frame);
+    movie->setSelectionLengthFramesMBS(frames < 0 ? movie->TimeDuration() - frame : frames);
     return movie->DeleteMovieSelectionMBS() == 0;
+}
+
+std::vector<ClipFault> takeFaults()
+{
+    std::vector<ClipFault> faults;
+    if (EditableMovie *movie = program()) {
+        for (const media::ClipFault &f : movie->takeFaults()) {
+            faults.push_back({f.path, f.position, f.atStart, f.what});
+        }
+    }
+    return faults;
+}
+
+bool trimToFirstFrame()
+{
+    return cut(1);
 }
 
 void deleteExtraTracks()

@@ -51,6 +51,24 @@ bool isDry();
 // The times it ran dry since the last call, oldest first.
 std::vector<DrySpell> takeDrySpells();
 
+// Play stops on frame however late the engine's pass is (a pause at end); -1 for none.
+void setHoldFrame(qint64 frame);
+// Cuts frames of the program movie from frame (all to its end when frames < 0); false when
+// nothing was cut.
+bool cut(qint64 frame, qint64 frames = -1);
+
+// A frame of a clip the output could not make (the file gone, cut short or damaged): it held the
+// last good frame in its place. atStart: the clip could not be read at its turn.
+struct ClipFault
+{
+    QString path;
+    qint64 position = 0;
+    bool atStart = false;
+    QString what;
+};
+
+std::vector<ClipFault> takeFaults();
+
 // Opens a clip; nullptr (with the reason) when it cannot be opened.
 std::shared_ptr<Movie> openClip(const QString &path, QString *error);
 double durationSeconds(const Movie &clip);

@@ -1,5 +1,7 @@
 #include "core/ProgramItems.h"
 
+#include <algorithm>
+
 void ProgramItems::add(ProgramItem item)
 {
     item.wrap = item.wrap || m_wrapNext;
@@ -26,6 +28,21 @@ std::optional<ProgramItem> ProgramItems::takeReached(qint64 position)
     }
     ProgramItem item = std::move(m_items.front());
     m_items.pop_front();
+    return item;
+}
+
+std::optional<ProgramItem> ProgramItems::takeAt(qint64 start)
+{
+    const auto it = std::find_if(
+        m_items.begin(), m_items.end(), [start](const ProgramItem &i) { return i.start == start; });
+    if (it == m_items.end()) {
+        return std::nullopt;
+    }
+    ProgramItem item = std::move(*it);
+    for (auto later = m_items.erase(it); later != m_items.end(); ++later) {
+        later->start -= item.end - item.start;
+        later->end -= item.end - item.start;
+    }
     return item;
 }
 

@@ -38,6 +38,9 @@ public:
     bool holdAfterLast();
     // The first item when the play position has reached it, taken out.
     std::optional<ProgramItem> takeReached(qint64 position);
+    // The item starting at start, taken out, the items after it moved back by its length (its
+    // frames are cut from the program movie: its clip cannot be read at its turn).
+    std::optional<ProgramItem> takeAt(qint64 start);
     void clear();
 
     bool empty() const { return m_items.empty(); }

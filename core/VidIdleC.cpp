@@ -14,6 +14,7 @@
 #include "schedule/RowTimes.h"
 #include "sync/Automation.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -122,8 +123,10 @@ void VidIdleC::pass()
     Window1 &w = Window1::get();
     Automation &a = Automation::get();
     reportdry();
+    reportfaults();
     qint64 position = PlayoutMedia::position();
     pauseatend(position);
+    holdatend();
     if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
         a.autoblocker = true;
         a.docurautoevent();
@@ -176,6 +179,54 @@ void VidIdleC::pauseatend(qint64 &position)
     }
 }
 
+void VidIdleC::holdatend()
+{
+    const Globals &g = Globals::get();
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    const bool due = g.pauseatend && !g.pauseendflag && end > base;
+    PlayoutMedia::setHoldFrame(due ? std::max(end - kPauseLeadFrames, base) : -1);
+}
+
+void VidIdleC::reportfaults()
+{
+    Globals &g = Globals::get();
+    for (const PlayoutMedia::ClipFault &fault : PlayoutMedia::takeFaults()) {
+        if (fault.atStart) {
+            // Not on air yet: passed over as a row that cannot be played, its frames cut out.
+            if (const auto item = g.programitems.takeAt(fault.position)) {
+                const bool last = item->end >= PlayoutMedia::length();
+                PlayoutMedia::cut(item->start, item->end - item->start);
+                g.debugconsole(QStringLiteral("TAVRO DV: Cannot play ") + fault.path
+                               + QStringLiteral(": ") + fault.what);
+                g.dodiserror(QStringLiteral("Error: LoadFile ") + fault.path);
+                if (last) {
+                    retrynext(); // nothing after it: the next row is loaded at once
+                }
+                continue;
+            }
+        }
+        const QString text = QStringLiteral("%1 did not play whole: %2")
+                                 .arg(QFileInfo(fault.path).fileName(), fault.what);
+        g.debugconsole(QStringLiteral("TAVRO DV: ") + text);
+        g.dodiserror(QStringLiteral("Error: ") + text);
+        m_faultFrames.push_back(fault.position);
+    }
+}
+
+QString VidIdleC::airedstatus()
+{
+    const Globals &g = Globals::get();
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    bool whole = true;
+    std::erase_if(m_faultFrames, [&](qint64 frame) {
+        whole = whole && !(frame >= base && frame < end);
+        return frame < end;
+    });
+    return whole ? QStringLiteral("OK") : QStringLiteral("ERR");
+}
+
 void VidIdleC::takeoverreached(qint64 position)
 {
     bookwhenplayed();
@@ -207,7 +258,7 @@ void VidIdleC::itemchange(const ProgramItem &item)
     // The item before it ended when this one's first frame came on air. This one is booked from
     // when a frame of it has gone out (a cue may hold it before that).
     const QDateTime began = PlayoutMedia::airedAt(item.start);
-    w.bookitemonair(QStringLiteral("OK"), began);
+    w.bookitemonair(airedstatus(), began);
     const std::optional<QDateTime> played = PlayoutMedia::firstAired(item.start, item.end);
     g.curmode = item.kind;
     g.pauseendflag = false;
@@ -379,6 +430,7 @@ void VidIdleC::endoflist()
     }
     g.videostate = QStringLiteral("STOPPED");
     m_endWait = true;
+    PlayoutMedia::setHoldFrame(-1); // the last items play out: no pause at end in the wait
     m_waitGeneration = w.playgeneration;
 }
 
@@ -404,13 +456,14 @@ bool VidIdleC::endwaitpass()
     }
     // The last items, however short, still get their item changes.
     reportdry();
+    reportfaults();
     takeoverreached(PlayoutMedia::position());
     bookwhenplayed();
     updateclocks();
     const qint64 length = PlayoutMedia::length();
     if (PlayoutMedia::position() >= length) {
         // The list has played out: its last item is booked when its last frame ended.
-        w.bookitemonair(QStringLiteral("OK"), PlayoutMedia::airedAt(length));
+        w.bookitemonair(airedstatus(), PlayoutMedia::airedAt(length));
         w.markplayedout();
         w.playprogress->value = 0;
         w.dostop();

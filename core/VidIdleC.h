@@ -7,6 +7,7 @@ struct ProgramItem;
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // The playout engine: a pass every 20 ms follows the program movie, changes items when the play
 // position reaches the end of the item on air, appends the next row's item when fewer than two
@@ -63,6 +64,13 @@ protected:
 private:
     void endRun();
     void pauseatend(qint64 &position);
+    // The frame the output stops on by itself while a pause at end is due (-1 for none).
+    void holdatend();
+    // Clips the output could not read: one at its turn is passed over like a row that cannot be
+    // played; one that broke on air is reported once and booked as not aired whole.
+    void reportfaults();
+    // "OK" for the item on air when it ended, "ERR" when a frame of it could not be made.
+    QString airedstatus();
     // Takes over every appended item the play position has reached, in order.
     void takeoverreached(qint64 position);
     void itemchange(const ProgramItem &item);
@@ -92,4 +100,6 @@ private:
     QString m_unplayedName;
     qint64 m_unplayedFrom = 0;
     qint64 m_unplayedTo = 0;
+    // Frames of the program the output could not make, until the items holding them are booked.
+    std::vector<qint64> m_faultFrames;
 };

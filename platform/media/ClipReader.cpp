@@ -28,6 +28,8 @@ constexpr size_t kKeptSoundRoom = kSampleRate / 5 * 2;
 // Pictures larger than a standard-definition frame decode on a few threads of their own (made by
 // the decoding thread, so at its priority); a DV frame decodes in a few milliseconds on one.
 constexpr int kDecodingThreadsForLargePictures = 4;
+// Seeks ever further back (1 s, 2 s, 4 s ...) before a seek reads from the start of the file.
+constexpr int kSeeksBack = 6;
 
 int64_t timestampOf(const AVPacket *packet)
 {
@@ -259,6 +261,23 @@ void ClipReader::seekPictures(int64_t target)
     if (av_seek_frame(m_pictures, m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
         av_seek_frame(m_pictures, m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
     }
+    forgetPictures();
+}
+
+// The first picture of the file, wherever the container's clock starts: the first key frame its
+// index knows, else its first byte.
+void ClipReader::seekPicturesToStart()
+{
+    if (avformat_seek_file(m_pictures, m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0)
+            < 0
+        && !(m_pictures->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        av_seek_frame(m_pictures, m_pictureStream, 0, AVSEEK_FLAG_BYTE);
+    }
+    forgetPictures();
+}
+
+void ClipReader::forgetPictures()
+{
     av_packet_unref(m_shownPacket);
     av_packet_unref(m_nextPacket);
     av_frame_unref(m_shownFrame);
@@ -300,22 +319,28 @@ int64_t ClipReader::nextTimestamp() const
     return m_intraOnly ? timestampOf(m_nextPacket) : timestampOf(m_nextFrame);
 }
 
-// Seeks so that what comes next is at or before target. A seek can land after it (a frame that
-// needs the one before the key frame it lands on is not shown): it then seeks further back.
+// Seeks so that what comes next is at or before target. A seek can land after it: a frame that
+// needs the one before the key frame it lands on is not shown, and a container's clock may start
+// before its first picture's time (an MPEG program stream's does), so that seeking to the first
+// picture's time finds the second group. It then seeks further back, past the clip's start time if
+// need be, and at last reads from the start of the file.
 void ClipReader::seekBefore(int64_t target)
 {
     const AVRational timeBase = m_pictures->streams[m_pictureStream]->time_base;
+    const auto early = [this, target] {
+        return !fetchNext() || nextTimestamp() <= target + m_tolerance;
+    };
     int64_t at = target;
     int64_t back = av_rescale_q(1, {1, 1}, timeBase);
-    for (int tries = 0;; ++tries) {
+    for (int tries = 0; tries < kSeeksBack; ++tries) {
         seekPictures(at);
-        if (!fetchNext() || nextTimestamp() <= target + m_tolerance || at <= m_pictureOrigin
-            || tries == 8) {
+        if (early()) {
             return;
         }
-        at = std::max(m_pictureOrigin, at - back);
+        at -= back;
         back *= 2;
     }
+    seekPicturesToStart();
 }
 
 // What is shown at target (a packet of a codec whose frames stand alone, else a decoded frame)

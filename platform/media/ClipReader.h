@@ -85,6 +85,8 @@ private:
     void openSound();
     int64_t targetOf(qint64 index) const;
     void seekPictures(int64_t target);
+    void seekPicturesToStart();
+    void forgetPictures();
     bool readPicturePacket(AVPacket *packet);
     void seekBefore(int64_t target);
     bool fetchNext();

@@ -140,6 +140,16 @@ std::vector<media::DrySpell> EditableMovie::takeDrySpells()
     return m_timeline->takeDrySpells();
 }
 
+void EditableMovie::setHoldFrame(qint64 frame)
+{
+    m_timeline->setHoldAt(frame);
+}
+
+std::vector<media::ClipFault> EditableMovie::takeFaults()
+{
+    return m_timeline->takeFaults();
+}
+
 std::optional<qint64> EditableMovie::msecsAtFrame(qint64 frame) const
 {
     return m_timeline->msecsAtFrame(frame);

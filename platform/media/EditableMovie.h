@@ -9,6 +9,7 @@
 namespace media {
 class ProgramTimeline;
 struct DrySpell;
+struct ClipFault;
 } // namespace media
 
 // The program movie: one growing sequence of clip segments that plays continuously, paced by the
@@ -79,6 +80,10 @@ public:
     // The times it ran dry and played on since the last call: when (msecs of the program's clock)
     // and for how long.
     std::vector<media::DrySpell> takeDrySpells();
+    // Play stops on frame, however late the main thread is (see ProgramTimeline); -1 for none.
+    void setHoldFrame(qint64 frame);
+    // The frames the outputs could not make since the last call (a clip gone bad), oldest first.
+    std::vector<media::ClipFault> takeFaults();
     // When frame went out (msecs of the program's clock), if it went out since the last cut.
     std::optional<qint64> msecsAtFrame(qint64 frame) const;
     // When the first of the frames from..to (excluded) to go out went out, if one did.

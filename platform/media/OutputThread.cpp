@@ -234,9 +234,30 @@ void OutputThread::renderLoop()
         }
         contentGeneration = play.contentGeneration;
         length = play.length;
+        // A hold set or moved: frames made past it are made again as the held frame; one
+        // cleared: the frames made as held are made again as they play.
+        const bool holding = play.playing && play.holdAt >= play.anchorFrame;
+        {
+            std::lock_guard lock(m_leadMutex);
+            const auto madeWrong = [&](const Timed &t) {
+                return t.run == run
+                       && (holding ? t.frame.position > play.holdAt
+                                         || (t.held && t.frame.position != play.holdAt)
+                                   : t.held);
+            };
+            while (!m_lead.empty() && madeWrong(m_lead.back())) {
+                next = m_lead.back().index;
+                m_lead.pop_back();
+                haveLast = false;
+            }
+        }
 
         const auto positionOf = [&](qint64 index) {
-            return play.playing ? play.anchorFrame + index : play.held;
+            if (!play.playing) {
+                return play.held;
+            }
+            return holding ? std::min(play.anchorFrame + index, play.holdAt)
+                           : play.anchorFrame + index;
         };
         {
             std::unique_lock lock(m_leadMutex);
@@ -259,7 +280,8 @@ void OutputThread::renderLoop()
         const qint64 wanted = positionOf(next);
         const bool beyondEnd = wanted >= play.length;
         const qint64 position = std::clamp<qint64>(wanted, 0, std::max<qint64>(0, play.length - 1));
-        const bool sounding = play.playing && !beyondEnd;
+        const bool pastHold = holding && play.anchorFrame + next > play.holdAt;
+        const bool sounding = play.playing && !beyondEnd && !pastHold;
         const RenderRequest want = request(sounding);
         MediaFrame frame = spareFrame();
         const bool sameMonitor =
@@ -279,8 +301,13 @@ void OutputThread::renderLoop()
         {
             std::lock_guard lock(m_leadMutex);
             wasEmpty = m_lead.empty();
-            m_lead.push_back(
-                Timed{baseNs + rate.nsecsOfFrame(next), next, run, beyondEnd, std::move(frame)});
+            m_lead.push_back(Timed{baseNs + rate.nsecsOfFrame(next),
+                                   next,
+                                   run,
+                                   beyondEnd,
+                                   pastHold,
+                                   play.playGeneration,
+                                   std::move(frame)});
         }
         if (wasEmpty) {
             m_frameReady.notify_one(); // the clock waits on nothing else, or on a dropped frame
@@ -320,6 +347,7 @@ void OutputThread::clockLoop()
         lastIndex = onAir.index;
         if (now < deadlineNs + periodNs) {
             putOnAir(onAir.frame);
+            m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
         } else {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
         }

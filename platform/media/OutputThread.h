@@ -70,6 +70,8 @@ private:
         qint64 index = 0;
         quint64 run = 0;
         bool beyondEnd = false; // made past the end of the program: held, made again after appends
+        bool held = false;      // made past a hold: its frame again, silent
+        quint64 playGeneration = 0;
         MediaFrame frame;
     };
 

@@ -21,10 +21,54 @@ extern "C" {
 namespace media {
 namespace {
 
-// The size of one DV frame of a standard.
-int dvFrameBytes(const OutputFormat &format)
+// A DV frame of a standard: sequences of 150 blocks of 80 bytes (12 for PAL, 10 for NTSC).
+constexpr int kDifBlockBytes = 80;
+constexpr int kDifBlocksInSequence = 150;
+
+int difSequences(const OutputFormat &format)
 {
-    return format.rate == FrameRate::pal() ? 144000 : 120000;
+    return format.rate == FrameRate::pal() ? 12 : 10;
+}
+
+// The section type and block number that block b of a DIF sequence carries: a header, two
+// subcode, three video auxiliary, then nine times an audio block and fifteen video blocks.
+std::pair<int, int> difBlockId(int b)
+{
+    if (b == 0) {
+        return {0, 0};
+    }
+    if (b < 3) {
+        return {1, b - 1};
+    }
+    if (b < 6) {
+        return {2, b - 3};
+    }
+    const int group = (b - 6) / 16;
+    const int inGroup = (b - 6) % 16;
+    return inGroup == 0 ? std::pair{3, group} : std::pair{4, group * 15 + inGroup - 1};
+}
+
+// Whether packet is a whole, well-formed DV frame of the format's standard: its size, every
+// block's section type, sequence and block number, and the header's 50/60 field flag.
+bool isDifFrameOf(const AVPacket *packet, const OutputFormat &format)
+{
+    const int sequences = difSequences(format);
+    if (!packet || packet->size != sequences * kDifBlocksInSequence * kDifBlockBytes) {
+        return false;
+    }
+    const uint8_t *block = packet->data;
+    for (int sequence = 0; sequence < sequences; ++sequence) {
+        if (((block[3] & 0x80) != 0) != (sequences == 12)) {
+            return false;
+        }
+        for (int b = 0; b < kDifBlocksInSequence; ++b, block += kDifBlockBytes) {
+            const auto [section, number] = difBlockId(b);
+            if (block[0] >> 5 != section || block[1] >> 4 != sequence || block[2] != number) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Another reference to packet's data, for as long as the frame is held.
@@ -109,20 +153,20 @@ ProgramRenderer::~ProgramRenderer()
     sws_freeContext(m_toMonitor);
 }
 
-ClipReader *ProgramRenderer::readerFor(const std::shared_ptr<Clip> &clip)
+ClipReader *ProgramRenderer::readerFor(const std::shared_ptr<Clip> &clip, bool recheck)
 {
-    if (clip.get() == m_lastClip) {
+    if (clip.get() == m_lastClip && !recheck) {
         return m_lastReader;
     }
     Reader &entry = m_readers[clip->path()];
-    if (entry.clip.lock() != clip) {
-        // A clip appended anew: the reader kept for its file serves it while the file is unchanged.
+    if (entry.clip.lock() != clip || recheck) {
+        // A clip appended anew, or at its turn: the reader kept for its file serves it while the
+        // file is unchanged.
         if (entry.reader && !entry.reader->isUnchanged()) {
             entry.reader.reset();
         }
         if (!entry.reader) {
-            QString ignored; // gone or unreadable since it was appended: it goes out black
-            entry.reader = ClipReader::open(clip->path(), m_format, &ignored);
+            entry.reader = ClipReader::open(clip->path(), m_format, &entry.error);
         }
         entry.clip = clip;
     }
@@ -292,6 +336,39 @@ void ProgramRenderer::putLevel(MediaFrame &frame) const
     frame.levels = AudioLevels{std::min(1.0, peak[0] / 32767.0), std::min(1.0, peak[1] / 32767.0)};
 }
 
+// A frame of segment that could not be made: the last good frame again, silent, and the fault
+// told to the main thread once a segment.
+void ProgramRenderer::putLastGood(const Segment &segment,
+                                  qint64 position,
+                                  const QString &what,
+                                  const RenderRequest &request,
+                                  MediaFrame &frame)
+{
+    if (request.dv && m_lastGood.dv) {
+        frame.dv = m_lastGood.dv;
+    } else if ((request.picture || request.dv) && !m_lastGood.yuv420p.isEmpty()) {
+        frame.width = m_lastGood.width;
+        frame.height = m_lastGood.height;
+        frame.yuv420p = m_lastGood.yuv420p;
+    } else {
+        putBlack(RenderRequest{request.dv, request.picture, {}, false}, frame);
+    }
+    if (!request.monitor.isEmpty()) {
+        if (m_lastGood.monitor.size() == request.monitor) {
+            frame.monitor = m_lastGood.monitor;
+        } else {
+            putBlack(RenderRequest{false, false, request.monitor, false}, frame);
+        }
+    }
+    if (m_faultClip == segment.clip.get() && m_faultStart == segment.start) {
+        return;
+    }
+    m_faultClip = segment.clip.get();
+    m_faultStart = segment.start;
+    m_timeline->reportFault(
+        ClipFault{segment.clip->path(), position, position == segment.start, what});
+}
+
 void ProgramRenderer::render(qint64 position,
                              quint64 contentGeneration,
                              const RenderRequest &request,
@@ -312,19 +389,37 @@ void ProgramRenderer::render(qint64 position,
     frame.levels = {};
 
     const Segment *segment = segmentAt(position);
-    ClipReader *reader = segment && segment->clip ? readerFor(segment->clip) : nullptr;
-    if (!reader) {
+    if (!segment || !segment->clip) {
         putBlack(request, frame);
+        return;
+    }
+    // At its turn a clip's file is looked at again: one changed since it was opened is read anew.
+    ClipReader *reader = readerFor(segment->clip, position == segment->start);
+    if (!reader) {
+        putLastGood(
+            *segment,
+            position,
+            QStringLiteral("it cannot be read: %1").arg(m_readers[segment->clip->path()].error),
+            request,
+            frame);
         return;
     }
     const qint64 index = segment->inFrame + (position - segment->start);
     bool asItIs = false;
     if (request.dv && reader->isDvOfProgram()) {
+        // Only a well-formed DV frame goes out as it is; a damaged one is never decoded either.
         const AVPacket *packet = reader->dvFrame(index);
-        if (packet && packet->size == dvFrameBytes(m_format)) {
-            frame.dv = sharedPacket(packet);
-            asItIs = true;
+        if (!isDifFrameOf(packet, m_format)) {
+            putLastGood(*segment,
+                        position,
+                        packet ? QStringLiteral("a damaged DV frame at frame %1").arg(index)
+                               : QStringLiteral("nothing to read at frame %1").arg(index),
+                        request,
+                        frame);
+            return;
         }
+        frame.dv = sharedPacket(packet);
+        asItIs = true;
     }
     // A picture that is not the clip's own DV frame is scaled once, into the program's frame, and
     // the monitor shows that frame (as it goes out); the monitor alone shows a DV clip of the
@@ -333,11 +428,16 @@ void ProgramRenderer::render(qint64 position,
     const bool programPicture =
         !asItIs && (request.picture || (monitor && !reader->isDvOfProgram()));
     if (programPicture) {
-        if (const AVFrame *full = reader->picture(index)) {
-            putPicture(full, reader->sampleAspect(), frame);
-        } else {
-            putBlack(RenderRequest{false, true, {}, false}, frame);
+        const AVFrame *full = reader->picture(index);
+        if (!full) {
+            putLastGood(*segment,
+                        position,
+                        QStringLiteral("no picture could be decoded at frame %1").arg(index),
+                        request,
+                        frame);
+            return;
         }
+        putPicture(full, reader->sampleAspect(), frame);
     }
     if (monitor) {
         const ClipDescription &d = segment->clip->description();
@@ -349,6 +449,11 @@ void ProgramRenderer::render(qint64 position,
                    std::move(spareMonitor),
                    frame);
     }
+    m_lastGood.dv = frame.dv;
+    m_lastGood.width = frame.width;
+    m_lastGood.height = frame.height;
+    m_lastGood.yuv420p = frame.yuv420p;
+    m_lastGood.monitor = frame.monitor;
     if (request.sound) {
         // The segment's sound runs on from its in point's sample: each frame takes the program
         // position's share, so consecutive frames read consecutive samples whatever the phase of

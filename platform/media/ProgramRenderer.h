@@ -29,14 +29,16 @@ struct RenderRequest
 
 // Renders frames of the program: a frame comes from the reader of the clip of the segment under
 // the position, so an edit of the program costs no rebuilding. A clip that is DV of the output's
-// standard goes out as its own DV frames (nothing decoded, nothing encoded); other clips are
-// decoded and scaled once to the program's 4:3 frame, keeping their shape (letterboxed or
-// pillarboxed), and the monitor shows that frame; the monitor's picture of a DV clip is decoded at
-// the size shown (half or quarter size). A segment's sound runs on in order from its in point's
-// sample, each frame taking its position's share. The level applies to the sound, and the meter's
-// levels are the peaks of the sound that goes out. A reader is opened once a file and kept while
-// segments use it; a few unused ones stay open for the clips that come round again. Lives on one
-// output thread; nothing else touches it.
+// standard goes out as its own DV frames (nothing decoded, nothing encoded) where each is a
+// well-formed DIF frame of the standard. A frame that cannot be made (the file gone, cut short,
+// damaged) is the last good frame again, never black or garbage, and the fault is told to the
+// timeline once a segment. Other clips are decoded and scaled once to the program's 4:3 frame,
+// keeping their shape (letterboxed or pillarboxed), and the monitor shows that frame; the
+// monitor's picture of a DV clip is decoded at the size shown (half or quarter size). A segment's
+// sound runs on in order from its in point's sample, each frame taking its position's share. The
+// level applies to the sound, and the meter's levels are the peaks of the sound that goes out. A
+// reader is opened once a file and kept while segments use it; a few unused ones stay open for the
+// clips that come round again. Lives on one output thread; nothing else touches it.
 class ProgramRenderer
 {
 public:
@@ -64,13 +66,19 @@ private:
     struct Reader
     {
         std::unique_ptr<ClipReader> reader; // null when the file could not be opened
+        QString error;                      // why it could not
         std::weak_ptr<Clip> clip;           // the clip it last served
         quint64 lastUsed = 0;
     };
 
     void update(quint64 contentGeneration);
     const Segment *segmentAt(qint64 position) const;
-    ClipReader *readerFor(const std::shared_ptr<Clip> &clip);
+    ClipReader *readerFor(const std::shared_ptr<Clip> &clip, bool recheck = false);
+    void putLastGood(const Segment &segment,
+                     qint64 position,
+                     const QString &what,
+                     const RenderRequest &request,
+                     MediaFrame &frame);
     void putPicture(const AVFrame *picture, QSize fileAspect, MediaFrame &frame);
     // The monitor's picture of size: picture scaled, or, without one, the frame's own.
     void putMonitor(const AVFrame *picture, QSize size, QImage reuse, MediaFrame &frame);
@@ -85,6 +93,9 @@ private:
     quint64 m_uses = 0;
     const Clip *m_lastClip = nullptr; // the last lookup, kept for the next frame
     ClipReader *m_lastReader = nullptr;
+    MediaFrame m_lastGood; // the pictures of the last whole frame, shown for one that fails
+    const Clip *m_faultClip = nullptr; // the segment last reported as faulty
+    qint64 m_faultStart = -1;
     SwsContext *m_toProgram = nullptr;
     SwsContext *m_toMonitor = nullptr;
 };

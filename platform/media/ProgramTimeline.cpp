@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 kReleaseMarginMs = 2000;
 // Stretches of play remembered for telling when a frame went out: a day of items and pauses.
 constexpr size_t kRunsKept = 4096;
+// Faults kept for the main thread: a clip that breaks is reported once a segment, so a few do.
+constexpr size_t kFaultsKept = 64;
 
 } // namespace
 
@@ -74,22 +76,48 @@ qint64 ProgramTimeline::positionLocked(qint64 now) const
     if (!m_playing) {
         return m_held;
     }
-    return std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+    const qint64 position =
+        std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+    return m_holdAt >= m_anchorFrame ? std::min(position, m_holdAt) : position;
 }
 
 void ProgramTimeline::settleLocked(qint64 now)
 {
+    if (m_playing && m_holdAt >= m_anchorFrame && m_holdAt < m_length
+        && positionLocked(now) >= m_holdAt) {
+        // The hold is reached: a stop on its frame, which stays on air.
+        m_playing = false;
+        m_wantPlay = false;
+        m_held = m_holdAt;
+        m_heldOnAir = true;
+        m_holdAt = -1;
+        closeRunLocked(m_held + 1);
+        ++m_playGeneration;
+        return;
+    }
     if (m_playing && positionLocked(now) >= m_length) {
         // Every frame has gone out: hold the last one, position at the length. Still asked to
         // play, the movie has run dry since its last frame's time was up.
         m_playing = false;
         m_held = m_length;
+        m_heldOnAir = false;
         closeRunLocked(m_length);
         if (m_wantPlay) {
             m_dryFromMs = m_anchorMs + m_rate.msecsOfFrame(m_length - m_anchorFrame);
         }
         ++m_playGeneration;
     }
+}
+
+// The play position, or the frame an output last sent in this play when it is a little ahead of
+// the program's clock: what stops or moves play never steps back from the frame on air.
+qint64 ProgramTimeline::onAirLocked(qint64 now) const
+{
+    const qint64 position = positionLocked(now);
+    const quint64 onAir = m_onAir;
+    const qint64 sent = qint64(onAir & 0xffffffff);
+    const bool thisPlay = m_playing && onAir >> 32 == (m_playGeneration & 0xffffffff);
+    return thisPlay && sent > position && sent < m_length ? sent : position;
 }
 
 void ProgramTimeline::anchorLocked(qint64 frame, qint64 now)
@@ -124,7 +152,9 @@ void ProgramTimeline::playOnLocked(qint64 now)
         m_drySpells.push_back(DrySpell{m_dryFromMs, std::max<qint64>(0, now - m_dryFromMs)});
         m_dryFromMs = -1;
     }
-    anchorLocked(m_held, now);
+    // A frame held on air has had its turn: play goes on with the frame after it.
+    anchorLocked(m_heldOnAir ? std::min(m_held + 1, m_length) : m_held, now);
+    m_heldOnAir = false;
     m_playing = true;
 }
 
@@ -155,7 +185,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     }
     frames = std::min(frames, m_length - start);
     const qint64 end = start + frames;
-    const qint64 position = positionLocked(now);
+    const qint64 position = onAirLocked(now);
 
     std::deque<Segment> kept;
     for (const Segment &s : m_segments) {
@@ -183,6 +213,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     }
     m_segments = std::move(kept);
     m_length -= frames;
+    m_holdAt = -1; // frames are numbered anew: the engine sets it again
     ++m_contentGeneration;
     // The frames played before the cut are numbered anew: what is remembered of them is gone.
     m_runs.clear();
@@ -198,6 +229,7 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
         settleLocked(now);
     } else {
         m_held = std::min(moved, m_length);
+        m_heldOnAir = false;
         ++m_playGeneration;
         playOnLocked(now);
     }
@@ -224,6 +256,7 @@ void ProgramTimeline::setPosition(qint64 frame)
         settleLocked(now);
     } else {
         m_held = frame;
+        m_heldOnAir = false;
         ++m_playGeneration;
         playOnLocked(now);
     }
@@ -247,7 +280,10 @@ void ProgramTimeline::setPlaying(bool play)
         m_wantPlay = false;
         m_dryFromMs = -1;
         if (m_playing) {
-            m_held = positionLocked(now);
+            // The frame on air is held: the one an output last sent in this play, when the
+            // output is a little ahead of the program's clock.
+            m_held = onAirLocked(now);
+            m_heldOnAir = m_held < m_length;
             closeRunLocked(m_held);
             m_playing = false;
             ++m_playGeneration;
@@ -273,6 +309,33 @@ bool ProgramTimeline::dry()
     std::lock_guard lock(m_mutex);
     settleLocked(nowMs());
     return m_wantPlay && !m_playing;
+}
+
+void ProgramTimeline::setHoldAt(qint64 frame)
+{
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    frame = frame < 0 ? -1 : frame;
+    if (frame == m_holdAt) {
+        return;
+    }
+    m_holdAt = frame; // an output drops what it made past it
+    settleLocked(now);
+}
+
+std::vector<ClipFault> ProgramTimeline::takeFaults()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_faults, {});
+}
+
+void ProgramTimeline::reportFault(ClipFault fault)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_faults.size() < kFaultsKept) {
+        m_faults.push_back(std::move(fault));
+    }
 }
 
 std::vector<DrySpell> ProgramTimeline::takeDrySpells()
@@ -365,13 +428,19 @@ PlaySnapshot ProgramTimeline::snapshot() const
                         m_held,
                         m_length,
                         m_playGeneration,
-                        m_contentGeneration};
+                        m_contentGeneration,
+                        m_playing ? m_holdAt : -1};
 }
 
 std::vector<Segment> ProgramTimeline::segments() const
 {
     std::lock_guard lock(m_mutex);
     return {m_segments.begin(), m_segments.end()};
+}
+
+void ProgramTimeline::setOnAir(qint64 frame, quint64 playGeneration)
+{
+    m_onAir = (playGeneration & 0xffffffff) << 32 | (quint64(frame) & 0xffffffff);
 }
 
 void ProgramTimeline::setLevels(AudioLevels levels)

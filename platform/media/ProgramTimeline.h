@@ -3,6 +3,8 @@
 #include "platform/media/FrameRate.h"
 #include "platform/media/Movie.h"
 
+#include <QString>
+
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -33,6 +35,16 @@ struct DrySpell
     qint64 lengthMs = 0;
 };
 
+// A frame of a clip that could not be made where it was to play (the file gone, cut short or
+// damaged): the output held its last good frame in its place.
+struct ClipFault
+{
+    QString path;
+    qint64 position = 0;  // the program frame that could not be made
+    bool atStart = false; // the first frame of its segment: the clip could not be read at its turn
+    QString what;         // what happened, for the operator
+};
+
 // The play state as an output thread needs it: while playing, frame anchorFrame + k goes out at
 // anchorSteadyNs + k frame periods (steady clock), up to the last frame, which is then held.
 struct PlaySnapshot
@@ -44,6 +56,7 @@ struct PlaySnapshot
     qint64 length = 0;
     quint64 playGeneration = 0;    // changes with every play, stop and move
     quint64 contentGeneration = 0; // changes with every append and cut
+    qint64 holdAt = -1;            // while playing, the frame play stops on; -1 for none
 };
 
 // The program movie's content and play state, shared between the main thread (which edits and plays
@@ -72,6 +85,10 @@ public:
     void setPlaying(bool play);
     // Asked to play, but every frame has gone out: the last one is held.
     bool dry();
+    // Play stops on frame (a pause at the end of an item, a held live event next), so that no
+    // output makes a frame past it however late the main thread is; -1 clears it. Reaching it is
+    // a stop: it holds, and play goes on only when asked again.
+    void setHoldAt(qint64 frame);
     // The times the movie ran dry and played on again since the last call, oldest first.
     std::vector<DrySpell> takeDrySpells();
     // When frame went out, on the program's clock: a frame has gone out once the play position
@@ -84,8 +101,13 @@ public:
     void poll();
     int heldSegmentCount() const;
 
+    // The frames that could not be made since the last call, oldest first.
+    std::vector<ClipFault> takeFaults();
+
     // ---- Any thread ----
     PlaySnapshot snapshot() const;
+    // An output could not make a frame (kept up to a bound until the main thread takes them).
+    void reportFault(ClipFault fault);
     // The held segments (a copy, for building the renderer's playlist).
     std::vector<Segment> segments() const;
 
@@ -101,6 +123,8 @@ public:
     // Without a lock: the output's clock thread sets them as each frame goes on air and must never
     // wait on a thread of lower priority.
     void setLevels(AudioLevels levels);
+    // The frame an output has just sent, of the play of playGeneration: a pause holds it.
+    void setOnAir(qint64 frame, quint64 playGeneration);
     AudioLevels levels() const;
 
 private:
@@ -122,6 +146,7 @@ private:
 
     qint64 nowMs() const;
     qint64 positionLocked(qint64 nowMs) const;
+    qint64 onAirLocked(qint64 nowMs) const;
     void settleLocked(qint64 nowMs);
     void anchorLocked(qint64 frame, qint64 nowMs);
     void releasePlayedLocked(qint64 position);
@@ -136,17 +161,21 @@ private:
     bool m_wantPlay = false;
     qint64 m_dryFromMs = -1; // ran dry at this time while asked to play; -1 when not dry
     std::vector<DrySpell> m_drySpells;
+    std::vector<ClipFault> m_faults;
+    qint64 m_holdAt = -1;
     std::deque<Run> m_runs;
     qint64 m_anchorFrame = 0;
     qint64 m_anchorMs = 0;
     qint64 m_anchorSteadyNs = 0;
     qint64 m_held = 0;
+    bool m_heldOnAir = false; // the held frame went out while playing: play goes on after it
     quint64 m_playGeneration = 1;
     quint64 m_contentGeneration = 1;
     mutable std::mutex m_watcherMutex;
     std::function<void()> m_watcher;
     std::atomic<int> m_volume{256};
     std::atomic<quint64> m_levels{0}; // left and right, a float each
+    std::atomic<quint64> m_onAir{0};  // the play generation's low half, then the frame's
 };
 
 // The steady clock of the output threads, in nanoseconds.

@@ -365,11 +365,12 @@ TEST_F(EngineTest, ShowEndsIsWhenTheListWillEndFromTheFirstFrameAndEveryLoop)
     EXPECT_EQ(w->Showends_lbl->text(), at(10));
     run(5000);
     EXPECT_EQ(w->Showends_lbl->text(), at(15));
-    // After a pause the rest of the list counts from the moment playout goes on.
+    // After a pause the rest of the list counts from the moment playout goes on, with the frame
+    // held on air already shown: 2 s later, less that frame (16.96 s).
     press(w->PAUSE_BT);
     run(2000);
     press(w->PAUSE_BT);
-    EXPECT_EQ(w->Showends_lbl->text(), at(17));
+    EXPECT_EQ(w->Showends_lbl->text(), at(16));
 }
 
 // The pause and the loop around the end of the list, where the engine has reached the end and

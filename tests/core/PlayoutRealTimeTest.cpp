@@ -1,3 +1,4 @@
+#include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
@@ -54,6 +55,25 @@ protected:
             return nullptr;
         }
         return out;
+    }
+
+    // Runs the event loop until done() holds or ms have passed.
+    template <typename Done> static void waitUntil(Done done, qint64 ms = 15000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < ms) {
+            QTest::qWait(2);
+        }
+    }
+
+    // The stream sent, from the first frame of clip on.
+    static std::vector<int> sentFrom(const QString &sink, int clip)
+    {
+        const std::vector<int> sent = FramePattern::read(sink, 576);
+        const auto first = std::find_if(
+            sent.begin(), sent.end(), [clip](int code) { return code / 2048 == clip; });
+        return {first, sent.end()};
     }
 };
 
@@ -182,4 +202,89 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
     const auto held = std::search_n(first, sent.end(), 10, FramePattern::code(2, kFrames - 1));
     EXPECT_NE(held, sent.end());
     EXPECT_GE(reportedErrors().filter("ran dry").size(), 1);
+}
+
+// A queued clip goes bad while the item before it plays (cut to nothing, or overwritten where it
+// lies): it never airs, neither as black nor as its bytes; it is reported as a row that cannot be
+// played, gets no item change and no as-run record, and the row after it plays.
+TEST_F(PlayoutRealTimeTest, AQueuedClipThatGoesBadIsPassedOverLikeARowThatCannotBePlayed)
+{
+    for (const DvFixture::Spoiling &c : DvFixture::kSpoilings) {
+        SCOPED_TRACE(c.name);
+        restart();
+        QTemporaryDir dir;
+        std::vector<QString> paths;
+        for (int clip : {1, 2, 3}) {
+            paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
+            ASSERT_TRUE(FramePattern::writeClip(paths.back(), clip, 30, true));
+            addRow(paths.back(), 0, 30);
+        }
+        w->additup(0);
+        const QString sink = dir.filePath(QStringLiteral("out.dv"));
+        const std::unique_ptr<VideoOut> out = startOutput(sink);
+        ASSERT_TRUE(out);
+        Globals &g = Globals::get();
+        w->dostartplay(false);
+        // p2 is appended at once behind p1 (30 frames are less than the two seconds' lead).
+        waitUntil([] { return PlayoutMedia::length() >= 61; });
+        ASSERT_TRUE(DvFixture::spoil(paths[1], c));
+        waitUntil([&] { return !g.mydvidle->isRunning(); });
+        QTest::qWait(200);
+        out->Cease();
+
+        EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p3.mov@31"}));
+        EXPECT_EQ(reportedErrors().filter(QStringLiteral("Error: LoadFile ") + paths[1]).size(), 1);
+        EXPECT_FALSE(g.asrunbuffer.contains("p2.mov"));
+        EXPECT_TRUE(g.asrunbuffer.contains("p1.mov"));
+        // Only p1 and p3 go out, in order; p1's last frame may be held until p3 is in.
+        const std::vector<int> sent = sentFrom(sink, 1);
+        ASSERT_FALSE(sent.empty());
+        for (size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_TRUE(sent[i] / 2048 == 1 || sent[i] / 2048 == 3) << i;
+            EXPECT_GE(sent[i], sent[i - 1]) << i;
+        }
+        EXPECT_EQ(sent.back(), FramePattern::code(3, 29));
+    }
+}
+
+// Pause at end during a 100-frame clip, with the main thread stalled 0.15 s just before the clip
+// ends: the output stops on the hold frame by itself, the next item's first frame never goes out
+// first, and the picture never steps back.
+TEST_F(PlayoutRealTimeTest, PauseAtEndStopsOnItsFrameEvenWhenTheMainThreadIsLate)
+{
+    QTemporaryDir dir;
+    for (int clip : {1, 2}) {
+        ASSERT_TRUE(FramePattern::writeClip(
+            dir.filePath(QStringLiteral("p%1.mov").arg(clip)), clip, clip == 1 ? 100 : 30, true));
+    }
+    for (const int stallMs : {300, 150, 80, 20}) {
+        SCOPED_TRACE(stallMs);
+        restart();
+        addRow(dir.filePath(QStringLiteral("p1.mov")), 0, 100);
+        addRow(dir.filePath(QStringLiteral("p2.mov")), 0, 30);
+        addRow(dir.filePath(QStringLiteral("p2.mov")), 0, 30); // the list does not end yet
+        w->additup(0);
+        const QString sink = dir.filePath(QStringLiteral("out%1.dv").arg(stallMs));
+        const std::unique_ptr<VideoOut> out = startOutput(sink);
+        ASSERT_TRUE(out);
+        Globals &g = Globals::get();
+        g.pauseatend = true;
+        w->dostartplay(false);
+        // p1 runs from frame 1 to 101: 8 frames (320 ms) before its end, the main thread goes
+        // on until stallMs are left, then stalls.
+        waitUntil([&] { return PlayoutMedia::position() >= 93; });
+        QTest::qWait(320 - stallMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        QTest::qWait(800);
+        EXPECT_EQ(g.videostate, QStringLiteral("PAUSED"));
+        out->Cease();
+        w->dostop();
+
+        const std::vector<int> sent = sentFrom(sink, 1);
+        ASSERT_FALSE(sent.empty()) << ::testing::PrintToString(FramePattern::read(sink, 576));
+        EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end())) << ::testing::PrintToString(sent);
+        EXPECT_EQ(sent.back(), FramePattern::code(1, 100 - VidIdleC::kPauseLeadFrames));
+        EXPECT_TRUE(
+            std::none_of(sent.begin(), sent.end(), [](int code) { return code / 2048 == 2; }));
+    }
 }

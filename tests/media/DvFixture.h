@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +69,31 @@ inline QString make(const QString &folder,
     return run(args) ? path : QString();
 }
 
+// Ways a clip's file goes bad where it lies (a copy or a crash under way): cut to nothing, or its
+// bytes overwritten with random ones.
+struct Spoiling
+{
+    const char *name;
+    bool overwrite;
+};
+
+inline constexpr Spoiling kSpoilings[] = {{"truncated to 0 bytes", false},
+                                          {"overwritten with random bytes", true}};
+
+inline bool spoil(const QString &path, const Spoiling &how)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    if (!how.overwrite) {
+        return file.resize(0);
+    }
+    QByteArray noise(int(file.size()), Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    return file.write(noise) == noise.size();
+}
+
 // The sound of a movie decoded by the ffmpeg tool: interleaved 16-bit stereo at 48 kHz.
 inline std::vector<qint16> decodeSound(const QString &path)
 {
@@ -107,12 +134,16 @@ inline QString makeSoundOnly(const QString &folder, const QString &name)
 }
 
 // Every frame of a movie (or those the select expression picks) decoded by the ffmpeg tool as
-// 8-bit grey pictures, one after another.
+// 8-bit grey pictures, one after another. Decoding is strict: it stops at the first damaged
+// frame, so a stream with one comes back short.
 inline QByteArray decodeGrey(const QString &path, const QString &select = QString())
 {
     QStringList args{QStringLiteral("-nostdin"),
                      QStringLiteral("-loglevel"),
                      QStringLiteral("error"),
+                     QStringLiteral("-err_detect"),
+                     QStringLiteral("explode"),
+                     QStringLiteral("-xerror"),
                      QStringLiteral("-i"),
                      path};
     if (!select.isEmpty()) {

@@ -273,7 +273,7 @@ TEST_F(ProgramMovieTest, OnlyAStopEndsTheWishToPlay)
     EXPECT_EQ(empty->takeDrySpells().at(0).lengthMs, 1000);
 }
 
-TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnFromIt)
+TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnAfterIt)
 {
     auto movie = program();
     auto source = clip(s_pal);
@@ -284,9 +284,11 @@ TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnFromIt)
     EXPECT_EQ(movie->TimeValue(), 10);
     clock.advance(10000);
     EXPECT_EQ(movie->TimeValue(), 10);
+    // The held frame has had its turn on air: the next one follows it at once.
     movie->PlayMBS();
+    EXPECT_EQ(movie->TimeValue(), 11);
     clock.advance(120);
-    EXPECT_EQ(movie->TimeValue(), 13);
+    EXPECT_EQ(movie->TimeValue(), 14);
     movie->setPosition(0.1);
     EXPECT_EQ(movie->TimeValue(), 2);
     EXPECT_DOUBLE_EQ(movie->Position(), 0.08);

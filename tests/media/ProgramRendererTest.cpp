@@ -5,7 +5,12 @@
 #include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+extern "C" {
+#include <libavcodec/packet.h>
+}
 
 namespace {
 
@@ -96,6 +101,59 @@ TEST_F(ProgramRendererTest, AFileReplacedUnderItsNameIsReadAnew)
     ASSERT_TRUE(second && movie->AppendMovieSegment(*second, 0, second->DurationMBS()));
     EXPECT_EQ(codeAt(renderer, *movie, 5), FramePattern::code(2, 0));
     EXPECT_EQ(codeAt(renderer, *movie, 9), FramePattern::code(2, 4));
+}
+
+TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrameAndIsReported)
+{
+    // The next clip is queued and its file opened ahead; before its turn it is cut to nothing or
+    // overwritten where it lies. What goes out is DV of the first clip's last frame, never black
+    // or the damaged file's bytes, and the fault is told once, as the clip's turn.
+    for (const DvFixture::Spoiling &c : DvFixture::kSpoilings) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString first = dir.filePath(QStringLiteral("first.mov"));
+        const QString next = dir.filePath(QStringLiteral("next.mov"));
+        ASSERT_TRUE(FramePattern::writeClip(first, 1, 10, true));
+        ASSERT_TRUE(FramePattern::writeClip(next, 2, 10, true));
+        auto movie = program();
+        for (const QString &path : {first, next}) {
+            auto clip = openClip(path);
+            ASSERT_TRUE(clip && movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        }
+        media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
+        media::RenderRequest dv;
+        dv.dv = true;
+        dv.picture = true;
+        QFile out(dir.filePath(QStringLiteral("out.dv")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        int withoutDv = 0;
+        for (qint64 position = 0; position < 20; ++position) {
+            if (position == 2) {
+                while (renderer.prepare(position, 50)) {
+                }
+                ASSERT_TRUE(DvFixture::spoil(next, c));
+            }
+            media::MediaFrame frame;
+            renderer.render(position, movie->timeline()->snapshot().contentGeneration, dv, frame);
+            if (!frame.dv) {
+                ++withoutDv;
+                continue;
+            }
+            out.write(reinterpret_cast<const char *>(frame.dv->data), frame.dv->size);
+        }
+        out.close();
+        EXPECT_EQ(withoutDv, 0);
+        std::vector<int> expected;
+        for (int f = 0; f < 20; ++f) {
+            expected.push_back(FramePattern::code(1, std::min(f, 9)));
+        }
+        EXPECT_EQ(FramePattern::read(out.fileName(), 576), expected);
+        const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].path, next);
+        EXPECT_EQ(faults[0].position, 10);
+        EXPECT_TRUE(faults[0].atStart);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/ProgramTimeline.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <iterator>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +209,94 @@ TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
         EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
                   expected);
     }
+}
+
+TEST_F(VideoOutTest, EveryFrameOfAClipAirsWhateverItsContainersStartTimeAndGop)
+{
+    // Containers that start late (an MPEG-2 program stream at 0.54 s) and codecs whose pictures
+    // hang on a group of 12: the clip from its first frame, from an in point inside a group, and
+    // again from its first frame after another segment of it.
+    struct Case
+    {
+        const char *name;
+        const char *file;
+        QStringList codec;
+    };
+
+    const Case cases[] = {
+        {"MPEG-2 program stream", "clip.mpg", {"-c:v", "mpeg2video", "-g", "12", "-bf", "2"}},
+        {"MPEG-2 transport stream", "clip.ts", {"-c:v", "mpeg2video", "-g", "12", "-bf", "2"}},
+        {"H.264 with B-frames", "clip.mp4", {"-c:v", "libx264", "-g", "12", "-bf", "2"}},
+    };
+    const int frames = 40;
+    for (const bool pal : {true, false}) {
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (pal ? " PAL" : " NTSC"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QString::fromLatin1(c.file));
+            ASSERT_TRUE(FramePattern::writeClipThrough(
+                path, 1, frames, pal, c.codec + QStringList{QStringLiteral("-an")}));
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            std::vector<int> expected;
+            for (const auto &[in, length] : {std::pair{0, frames}, {13, 10}, {0, 5}}) {
+                ASSERT_TRUE(movie->AppendMovieSegment(
+                    *clip, rate.secondsFromFrames(in), rate.secondsFromFrames(length)));
+                for (int f = in; f < in + length; ++f) {
+                    expected.push_back(FramePattern::code(1, f));
+                }
+            }
+            ASSERT_EQ(movie->TimeDuration(), qint64(expected.size()));
+            renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+            EXPECT_EQ(FramePattern::read(dir.filePath(QStringLiteral("out.dv")), pal ? 576 : 480),
+                      expected);
+        }
+    }
+}
+
+TEST_F(VideoOutTest, ADamagedDvFrameNeverReachesTheStreamAndIsReportedOnce)
+{
+    // Random bytes over two frames in the middle of a DV clip: the last good frame stands in for
+    // them, every frame of the stream decodes strictly, and the damage is told once.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mov"));
+    const int frames = 20;
+    ASSERT_TRUE(FramePattern::writeClip(path, 1, frames, true));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 middle = file.size() / 2;
+    QByteArray noise(144000, Qt::Uninitialized);
+    for (char &byte : noise) {
+        byte = char(std::rand());
+    }
+    ASSERT_TRUE(file.seek(middle));
+    ASSERT_EQ(file.write(noise), noise.size());
+    file.close();
+    auto clip = Movie::open(path);
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    renderOffline(movie, dir.filePath(QStringLiteral("out.dv")));
+
+    const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);
+    ASSERT_EQ(sent.size(), size_t(frames));
+    int held = 0;
+    for (int f = 0; f < frames; ++f) {
+        if (sent[size_t(f)] != FramePattern::code(1, f)) {
+            ++held;
+            EXPECT_EQ(sent[size_t(f)], sent[size_t(f) - 1]) << f;
+        }
+    }
+    EXPECT_GE(held, 1);
+    EXPECT_LE(held, 2);
+    const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_FALSE(faults[0].atStart);
+    EXPECT_TRUE(faults[0].what.contains(QStringLiteral("damaged DV frame")))
+        << faults[0].what.toStdString();
 }
 
 TEST_F(VideoOutTest, ADvClipOfTheStandardGoesOutAsItsOwnFramesWithItsSoundAtTheLevel)
@@ -541,6 +632,62 @@ TEST_F(VideoOutTest, AStoppedProgramHoldsItsFrameInSilence)
         std::any_of(sound.begin(), sound.begin() + 20 * frame, [](qint16 s) { return s != 0; }));
     EXPECT_TRUE(
         std::all_of(sound.end() - 20 * frame, sound.end(), [](qint16 s) { return s == 0; }));
+}
+
+TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
+{
+    // Paused and resumed twice: the stream, each held frame once, is every frame once in order
+    // (never the frame before the one on air), and each frame sounds once (the held one does not
+    // play again after it).
+    useSystemClock();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.mov"));
+    const int frames = 75;
+    ASSERT_TRUE(FramePattern::writeClipWithTone(path, 1, frames, true));
+    auto clip = Movie::open(path);
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    play(out, sink, movie);
+    for (const qint64 at : {20, 45}) {
+        waitUntil([&] { return movie->TimeValue() >= at; });
+        QTest::qWait(17); // somewhere inside a frame
+        movie->StopMBS();
+        QTest::qWait(300);
+        movie->PlayMBS();
+    }
+    waitUntil([&] { return movie->TimeValue() >= frames; });
+    QTest::qWait(200);
+    out.Cease();
+
+    const std::vector<int> sent = FramePattern::read(sink, 576);
+    const std::vector<qint16> sound = DvFixture::decodeSound(sink);
+    const size_t frameSamples = 1920 * 2;
+    ASSERT_GE(sound.size(), sent.size() * frameSamples);
+    std::map<int, int> sounding; // how many frames of each picture went out with sound
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const auto from = sound.begin() + qsizetype(i * frameSamples);
+        sounding[sent[i]] +=
+            std::any_of(from, from + qsizetype(frameSamples), [](qint16 s) { return s != 0; });
+    }
+    for (const auto &[code, times] : sounding) {
+        EXPECT_LE(times, 1) << code;
+    }
+    std::vector<int> played;
+    std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
+    ASSERT_FALSE(played.empty());
+    played.erase(played.begin(), std::find(played.begin(), played.end(), FramePattern::code(1, 0)));
+    EXPECT_TRUE(std::is_sorted(played.begin(), played.end())) << ::testing::PrintToString(sent);
+    if (out.framesLate() == 0) {
+        std::vector<int> expected;
+        for (int f = 0; f < frames; ++f) {
+            expected.push_back(FramePattern::code(1, f));
+        }
+        EXPECT_EQ(played, expected);
+    }
 }
 
 TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)

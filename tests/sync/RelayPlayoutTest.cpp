@@ -56,7 +56,7 @@ TEST_F(RelayPlayoutTest, AStationFollowsTheTransportOfAnother)
 
     fromB("PAUSE\tON", 500);
     EXPECT_EQ(station(), "PAUSED c2.dv sel=1 catch=0");
-    fromB("PAUSE\tOFF", 4000);
+    fromB("PAUSE\tOFF", 3960); // play goes on with the frame after the one held
     EXPECT_EQ(station(), "PLAYING c3.dv sel=1 catch=0");
 
     fromB("STOP");
