@@ -52,10 +52,8 @@ bool VideoOut::Open(QString *error)
         break;
     case VideoOutComponent::Kind::Screen:
         m_output = std::make_unique<media::ScreenOutput>(
-            std::max(0, int(m_device.modes.indexOf(m_modeName))));
+            std::max(0, int(m_device.modes.indexOf(m_modeName))), m_audioDevice);
         break;
-    case VideoOutComponent::Kind::DeckLink:
-        return fail(QStringLiteral("DeckLink output: this build drives no DeckLink card"));
     }
     if (m_deviceName.isEmpty()) {
         m_output.reset();

@@ -4,28 +4,15 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <dlfcn.h>
 
 namespace {
-
-// DeckLink cards are driven through Blackmagic's driver library; without it there is no card.
-int deckLinkCardCount()
-{
-    void *library = dlopen("libDeckLinkAPI.so", RTLD_LAZY | RTLD_LOCAL);
-    if (!library) {
-        return 0;
-    }
-    dlclose(library);
-    // The driver is present; the cards themselves are listed by the output when it opens.
-    return 1;
-}
 
 bool isPalMode(const QString &mode)
 {
     return mode.contains(QLatin1String("PAL"), Qt::CaseInsensitive);
 }
 
-// What a mode is, from its kind of device: DV and DeckLink modes by their standard, a screen mode
+// What a mode is, from its kind of device: DV modes by their standard, a screen mode
 // by its display.
 VideoOutComponent::ModeDetails detailsOfKind(const VideoOutComponent::Device &device, int mode)
 {
@@ -39,13 +26,6 @@ VideoOutComponent::ModeDetails detailsOfKind(const VideoOutComponent::Device &de
         d.refreshRate = pal ? 25.0 : ntscRate;
         d.codecType = pal ? VideoOut_StringToOSType("dvcp") : VideoOut_StringToOSType("dvc ");
         d.pixelType = d.codecType;
-        d.continuous = true;
-        break;
-    case VideoOutComponent::Kind::DeckLink:
-        d.width = 720;
-        d.height = pal ? 576 : 486;
-        d.refreshRate = pal ? 25.0 : ntscRate;
-        d.pixelType = VideoOut_StringToOSType("2vuy");
         d.continuous = true;
         break;
     case VideoOutComponent::Kind::Screen: {
@@ -95,13 +75,6 @@ VideoOutComponent::VideoOutComponent()
     }
     if (!screen.modes.isEmpty()) {
         m_devices.push_back(std::move(screen));
-    }
-    const int cards = deckLinkCardCount();
-    for (int card = 0; card < cards; ++card) {
-        m_devices.push_back(Device{QStringLiteral("DeckLink %1").arg(card + 1),
-                                   Kind::DeckLink,
-                                   {QStringLiteral("NTSC"), QStringLiteral("PAL")},
-                                   card});
     }
 }
 
