@@ -1,5 +1,7 @@
 #include "platform/media/VideoOutComponent.h"
 
+#include "platform/media/Iec61883Transmitter.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -62,7 +64,12 @@ QString VideoOut_OSType2String(qint32 type)
 VideoOutComponent::VideoOutComponent()
 {
     m_devices.push_back(
-        Device{firewireName(), Kind::DvStream, {firewireNtscMode(), firewirePalMode()}, 0});
+        Device{firewireName(), Kind::DvStream, {firewireNtscMode(), firewirePalMode()}, -1});
+    // A device on a FireWire port takes the DV stream; without one it goes to a file or pipe.
+    if (const std::vector<int> ports = media::Iec61883Transmitter::portsWithDevice();
+        !ports.empty()) {
+        m_devices.back().firewirePort = ports.front();
+    }
     Device screen{QStringLiteral("Screen"), Kind::Screen, {}, 0};
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const auto screens = QGuiApplication::screens();
