@@ -69,6 +69,7 @@ void readOutputKeys(Globals &g, const EasyPrefs &prefs)
                                                 QStringLiteral("Apple Firewire NTSC"));
     }
     g.debugconsole(QStringLiteral("TAVRO DV:Post Get Output Format Prefs"));
+    g.outaudiodevice = prefs.GetPrefString(QStringLiteral("Output Sound Device"), QString());
     g.mybasepath = prefs.GetPrefString(QStringLiteral("Clip Base Path"), QString());
     g.schedbasepath = prefs.GetPrefString(QStringLiteral("Schedule Base Path"), QString());
     if (g.videostandard.isEmpty()) {
@@ -188,6 +189,7 @@ void Window1::saveprefs()
     try {
         prefs.SetPrefString(QStringLiteral("Output Device"), g.outdevicename);
         prefs.SetPrefString(QStringLiteral("Output Format"), g.outdeviceformat);
+        prefs.SetPrefString(QStringLiteral("Output Sound Device"), g.outaudiodevice);
         prefs.SetPrefString(QStringLiteral("Clip Base Path"), g.mybasepath);
         prefs.SetPrefString(QStringLiteral("Schedule Base Path"), g.schedbasepath);
         prefs.SetPrefString(QStringLiteral("Clip Video Standard"), g.videostandard);
