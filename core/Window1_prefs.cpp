@@ -189,12 +189,17 @@ void Window1::saveprefs()
     try {
         prefs.SetPrefString(QStringLiteral("Output Device"), g.outdevicename);
         prefs.SetPrefString(QStringLiteral("Output Format"), g.outdeviceformat);
-        prefs.SetPrefString(QStringLiteral("Output Sound Device"), g.outaudiodevice);
         prefs.SetPrefString(QStringLiteral("Clip Base Path"), g.mybasepath);
         prefs.SetPrefString(QStringLiteral("Schedule Base Path"), g.schedbasepath);
         prefs.SetPrefString(QStringLiteral("Clip Video Standard"), g.videostandard);
         prefs.SetPrefString(QStringLiteral("WorkstationID"), g.mymac);
         prefs.SetPrefNumber(QStringLiteral("SyncBuffer"), g.syncbuffer);
+        // The screen's sound device goes last, and only once one was chosen: the file keeps the
+        // layout other programs of the station read.
+        const QString soundKey = QStringLiteral("Output Sound Device");
+        if (!g.outaudiodevice.isEmpty() || !prefs.GetPrefString(soundKey, QString()).isEmpty()) {
+            prefs.SetPrefString(soundKey, g.outaudiodevice);
+        }
         prefs.WritePrefsFile();
     } catch (const std::exception &) {
         MsgBox(QStringLiteral("Error: Saving Prefs "));

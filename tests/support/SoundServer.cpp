@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <pulse/simple.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 SoundServer::~SoundServer()
 {
@@ -26,10 +29,19 @@ SoundServer::~SoundServer()
             qputenv("PULSE_SERVER", m_oldServer);
         }
     }
+    if (m_lock >= 0) {
+        ::close(m_lock); // the next test's turn
+    }
 }
 
 bool SoundServer::start(QString *why)
 {
+    // Tests that time sound take turns, also across the suite's processes: two at once on a busy
+    // machine would measure each other.
+    m_lock = ::open("/tmp/tavrodv-sound-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_lock >= 0) {
+        (void)flock(m_lock, LOCK_EX);
+    }
     const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (program.isEmpty()) {
         *why = QStringLiteral("no sound server: the pulseaudio program is not installed "

@@ -54,6 +54,7 @@ private:
     QProcess m_server;
     QByteArray m_oldServer;
     bool m_started = false;
+    int m_lock = -1; // held while the server lives
 
     std::thread m_recorder;
     std::atomic<bool> m_stopRecording{false};
