@@ -71,8 +71,8 @@ constexpr size_t kBytesPerSample = AudioDevice::kChannels * sizeof(qint16);
 // How far the delay may stray before samples are dropped or repeated: 10 ms, past the jitter of
 // its measurement.
 constexpr qint64 kToleranceSamples = AudioDevice::kSampleRate / 100;
-// Writes after a lead before the delay to hold is taken.
-constexpr int kSettlingWrites = 5;
+// Writes after a lead before the delay to hold is taken: a second, while the device settles.
+constexpr int kSettlingWrites = 25;
 // Most samples a write drops or repeats: under 0.5 % of a frame, not heard as a change of pitch,
 // and still 200 a second, far more than two clocks part.
 constexpr qint64 kMostCorrection = 8;
@@ -291,14 +291,19 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_writesSinceLead = 0;
         m_targetSamples = -1;
     } else if (m_targetSamples < 0) {
-        // The delay a few frames after a lead is the one held from then on.
+        // The delay a second after a lead is the one held from then on.
         if (++m_writesSinceLead >= kSettlingWrites) {
             m_targetSamples = delay;
+            m_smoothedSamples = delay;
         }
-    } else if (delay > m_targetSamples + kToleranceSamples) {
-        correction = std::min(kMostCorrection, (delay - m_targetSamples) / 8);
-    } else if (delay < m_targetSamples - kToleranceSamples) {
-        correction = -std::min(kMostCorrection, (m_targetSamples - delay) / 8);
+    } else {
+        // Held on the delay's average over some twenty writes: a writer's jitter is not chased,
+        // two clocks parting are.
+        m_smoothedSamples += (delay - m_smoothedSamples) / 16;
+        const qint64 error = m_smoothedSamples - m_targetSamples;
+        if (std::abs(error) > kToleranceSamples / 2) {
+            correction = std::clamp<qint64>(error / 8, -kMostCorrection, kMostCorrection);
+        }
     }
     correction = std::clamp<qint64>(correction, -count / 2, count / 2);
 

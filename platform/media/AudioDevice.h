@@ -86,6 +86,7 @@ private:
     int m_writesSinceLead = 0;
     bool m_started = false;
     qint64 m_targetSamples = -1; // the delay held, once settled after a lead
+    qint64 m_smoothedSamples = 0;
     std::vector<qint16> m_scratch;
 
     friend struct AudioDeviceCallbacks;
