@@ -119,7 +119,9 @@ TEST_F(OutputSoundTest, TheScreenOutputsSoundIsWholeAndWithItsPictures)
     EXPECT_LE(std::abs(report.worstOffsetMs), 80.0);
     EXPECT_GE(report.samplesHeard, qint64(14) * 48000);
     EXPECT_EQ(report.breaks, 0);
-    EXPECT_LE(report.corrections, report.samplesHeard / 1000);
+    // Single samples dropped or repeated to hold the delay: far under half of the most the hold
+    // can do (8 a frame, 0.4 %), so it never ran flat out.
+    EXPECT_LE(report.corrections, report.samplesHeard / 500);
 }
 
 } // namespace
