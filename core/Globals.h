@@ -96,7 +96,8 @@ public:
     QString schedbasepath; // schedule root
     QString outdevicename;
     QString outdeviceformat;
-    QString videostandard; // "PAL" or "NTSC"
+    QString outaudiodevice; // the Screen output's audio device; empty: the system's default
+    QString videostandard;  // "PAL" or "NTSC"
     QString vidformat;
     bool valformat = false;
     int gridfontsize = 0;

@@ -131,7 +131,7 @@ void badge(QPainter &p, QRectF r)
     font.setPixelSize(13);
     font.setBold(true);
     p.setFont(font);
-    p.drawText(r, Qt::AlignCenter, QStringLiteral("Qt + MLT"));
+    p.drawText(r, Qt::AlignCenter, Pictures::builtOn());
 }
 
 struct Drawing
@@ -259,5 +259,10 @@ QPixmap Pictures::smallplay() { return picture(186); }
 QPixmap Pictures::smallpause() { return picture(187); }
 QPixmap Pictures::clipinfo() { return picture(188); }
 QPixmap Pictures::MacOSX_Universal_60px() { return picture(189); }
+
+QString Pictures::builtOn()
+{
+    return QStringLiteral("Qt + FFmpeg");
+}
 
 // clang-format on

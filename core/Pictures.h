@@ -26,6 +26,9 @@ QPixmap smallpause();
 QPixmap clipinfo();
 QPixmap MacOSX_Universal_60px();
 
+// What the program is built on, as the splash's badge (MacOSX_Universal_60px) names it.
+QString builtOn();
+
 // The picture of a resource id (168 to 189 as the accessors use them); a null picture for another
 // id.
 QPixmap picture(int resourceId);

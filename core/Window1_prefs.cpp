@@ -69,6 +69,7 @@ void readOutputKeys(Globals &g, const EasyPrefs &prefs)
                                                 QStringLiteral("Apple Firewire NTSC"));
     }
     g.debugconsole(QStringLiteral("TAVRO DV:Post Get Output Format Prefs"));
+    g.outaudiodevice = prefs.GetPrefString(QStringLiteral("Output Sound Device"), QString());
     g.mybasepath = prefs.GetPrefString(QStringLiteral("Clip Base Path"), QString());
     g.schedbasepath = prefs.GetPrefString(QStringLiteral("Schedule Base Path"), QString());
     if (g.videostandard.isEmpty()) {
@@ -193,6 +194,12 @@ void Window1::saveprefs()
         prefs.SetPrefString(QStringLiteral("Clip Video Standard"), g.videostandard);
         prefs.SetPrefString(QStringLiteral("WorkstationID"), g.mymac);
         prefs.SetPrefNumber(QStringLiteral("SyncBuffer"), g.syncbuffer);
+        // The screen's sound device goes last, and only once one was chosen: the file keeps the
+        // layout other programs of the station read.
+        const QString soundKey = QStringLiteral("Output Sound Device");
+        if (!g.outaudiodevice.isEmpty() || !prefs.GetPrefString(soundKey, QString()).isEmpty()) {
+            prefs.SetPrefString(soundKey, g.outaudiodevice);
+        }
         prefs.WritePrefsFile();
     } catch (const std::exception &) {
         MsgBox(QStringLiteral("Error: Saving Prefs "));

@@ -6,12 +6,12 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-multimedia-dev libgl-dev
-    libmlt++-dev libmlt-dev
+    libpulse-dev libiec61883-dev libraw1394-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
     libgtest-dev libgmock-dev
 )
 if [ "${1:-}" != "--program" ]; then
-    packages+=(clang-format melt libbenchmark-dev xauth xvfb x11-utils openbox clang
+    packages+=(clang-format melt pulseaudio pulseaudio-utils libbenchmark-dev xauth xvfb x11-utils openbox clang
         libclang-rt-14-dev)
 fi
 # One look-up for them all: a second start should not wait for the package database.

@@ -38,6 +38,7 @@ Window2 *Window2::createListed()
 {
     Window2 *dialog = create();
     dialog->SetupComponent(std::make_shared<VideoOutComponent>());
+    dialog->setAudioOutputs(media::AudioDevice::outputs());
     dialog->PopulateWindow();
     return dialog;
 }
@@ -90,6 +91,13 @@ Window2::Window2(QWidget *parent)
     Separator1->setGeometry(11, 98, 386, 9);
     PushButton2 = new QPushButton(QStringLiteral("Cancel"), this);
     PushButton2->setGeometry(11, 253, 69, 20);
+    // Where a screen's sound goes: in the place of the decompression, which a screen has none of.
+    StaticText17 = label(this, QStringLiteral("Sound:"), 210, 135, 100);
+    PopupMenu3 = new PopupMenu(this);
+    PopupMenu3->setGeometry(205, 157, 192, 21);
+    StaticText17->hide();
+    PopupMenu3->hide();
+    listAudioOutputs();
 
     fitCaptions(this);
 
@@ -125,6 +133,27 @@ void Window2::PopulateWindow()
         PopupMenu1->setCurrentIndex(-1); // no device until the saved one is found
     }
     setcurrentprefs();
+}
+
+void Window2::setAudioOutputs(std::vector<media::AudioDevice::Output> outputs)
+{
+    m_audioOutputs = std::move(outputs);
+    listAudioOutputs();
+}
+
+void Window2::listAudioOutputs()
+{
+    const QSignalBlocker quiet(PopupMenu3);
+    PopupMenu3->clear();
+    PopupMenu3->addItem(QStringLiteral("System Default"));
+    int saved = 0;
+    for (const media::AudioDevice::Output &output : m_audioOutputs) {
+        PopupMenu3->addItem(output.description, output.name);
+        if (output.name == Globals::get().outaudiodevice) {
+            saved = PopupMenu3->count() - 1;
+        }
+    }
+    PopupMenu3->setCurrentIndex(saved);
 }
 
 void Window2::setcurrentprefs()
@@ -204,6 +233,9 @@ void Window2::showmode(int device, int mode)
     const qint32 codecComponent = c.DecompressorCodecComponent(device, mode);
     const bool continuous = c.DecompressorVideoDisplayContinuous(device, mode);
     GroupBox2->setVisible(codecType != 0);
+    const bool screen = c.Name(device) == QStringLiteral("Screen");
+    StaticText17->setVisible(screen);
+    PopupMenu3->setVisible(screen);
     if (codecType != 0) {
         StaticText14->setText(VideoOut_OSType2String(codecType));
         StaticText15->setText(QString::number(codecComponent));
@@ -228,6 +260,9 @@ void Window2::PushButton1_Action()
     }
     g.outdevicename = PopupMenu1->currentText();
     g.outdeviceformat = PopupMenu2->currentText();
+    if (PopupMenu3->isVisibleTo(this)) {
+        g.outaudiodevice = PopupMenu3->currentData().toString();
+    }
     if (onAir) {
         main.dostop();
     }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/media/AudioDevice.h"
 
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class QGroupBox;
 class VideoOutComponent;
@@ -14,7 +16,8 @@ class VideoOutComponent;
 // sets the output up again on them. A dialog that is not modal, without a shared instance: each
 // opener makes its own (Window2::create), which closing destroys. Return is OK; Escape and the
 // close box are Cancel. Row i of PopupMenu1 is the component's device i,
-// row j of PopupMenu2 mode j of the chosen device.
+// row j of PopupMenu2 mode j of the chosen device. Beside a screen, PopupMenu3 chooses the audio
+// device its sound goes to: row 0 the system's default, then the sound server's devices.
 class Window2 : public QDialog
 {
     Q_OBJECT
@@ -63,6 +66,11 @@ public:
     StaticText *StaticText16 = nullptr; // "true" when the output shows pictures continuously
     QFrame *Separator1 = nullptr;
     QPushButton *PushButton2 = nullptr; // Cancel
+    StaticText *StaticText17 = nullptr; // "Sound:"
+    PopupMenu *PopupMenu3 = nullptr;    // the screen's audio device
+
+    // The audio devices PopupMenu3 lists after its first row (the system's default).
+    void setAudioOutputs(std::vector<media::AudioDevice::Output> outputs);
 
     std::shared_ptr<VideoOutComponent> component;
 
@@ -71,11 +79,15 @@ public:
 
 private:
     explicit Window2(QWidget *parent);
+    // Lists the audio devices and chooses the saved one (Globals::outaudiodevice).
+    void listAudioOutputs();
     // Chooses a row of a pop-up and runs its change handler at once, as a choice by the operator
     // would.
     void choose(PopupMenu *pop, int row);
     // Shows a mode's properties; with no mode the labels keep what they show.
     void showmode(int device, int mode);
+
+    std::vector<media::AudioDevice::Output> m_audioOutputs;
     // Ends the dialog: hidden now, destroyed on the next pass of the event loop.
     void dismiss();
 };

@@ -2,14 +2,10 @@
 
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
+#include "platform/media/AudioDevice.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QDateTime>
-#include <QIODevice>
 #include <QLocale>
-#include <QMediaDevices>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,101 +13,49 @@
 namespace media {
 namespace {
 
-constexpr int kBytesPerSample = AudioSink::kChannels * int(sizeof(qint16));
-
-bool g_noDeviceNoted = false;
+bool g_deviceNoted = false; // the console has named the previews' device, or said there is none
 
 void reportOnConsole(const QString &text)
 {
     SystemConsole::writeLine(QLocale().toString(QTime::currentTime(), QLocale::LongFormat), text);
 }
 
-QAudioFormat previewFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(AudioSink::kSampleRate);
-    format.setChannelCount(AudioSink::kChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    return format;
-}
-
-// The machine's audio output, fed in push mode from the main thread. A short lead of silence at
-// each start keeps a frame's late arrival from breaking the sound. The device's own clock plays
-// the samples; when it runs slower than the program's clock what waits beyond half a second is
-// dropped, so the sound never lags the picture by more.
+// The machine's audio output: a stream of the sound server kept while the sink lives.
 class DeviceSink final : public AudioSink
 {
 public:
-    DeviceSink(const QAudioDevice &device, const QAudioFormat &format)
-        : m_sink(device, format)
+    explicit DeviceSink(std::unique_ptr<AudioDevice> device)
+        : m_device(std::move(device))
     {}
 
     bool hasDevice() const override { return true; }
 
-    void service() override { flush(); }
-
 protected:
     qint64 playedSamples() override
     {
-        if (!m_io) {
-            return writtenSamples(); // the device refused to start: nothing is left to hear
-        }
-        const qint64 played = m_sink.processedUSecs() * kSampleRate / 1000000 - kLeadSamples;
-        return std::clamp<qint64>(played, 0, writtenSamples());
+        return std::clamp<qint64>(m_device->heardSamples() - m_base, 0, writtenSamples());
     }
 
     void push(const std::vector<qint16> &samples) override
     {
-        if (!m_io && !m_failed) {
-            m_io = m_sink.start();
-            m_failed = !m_io;
-            if (m_io) {
-                m_pending.fill('\0', kLeadSamples * kBytesPerSample);
-            }
-        }
-        if (!m_io) {
-            return;
-        }
-        m_pending.append(reinterpret_cast<const char *>(samples.data()),
-                         qsizetype(samples.size() * sizeof(qint16)));
-        const qsizetype most = kSampleRate / 2 * kBytesPerSample;
-        if (m_pending.size() > most) {
-            m_pending.remove(0, m_pending.size() - most);
-        }
-        flush();
+        m_device->write(samples.data(), qint64(samples.size() / kChannels));
     }
 
     void drop() override
     {
-        m_sink.reset();
-        m_io = nullptr;
-        m_failed = false;
-        m_pending.clear();
+        m_device->flush();
+        m_base = 0;
     }
+
+    void rebase() override { m_base = m_device->writtenSamples(); }
 
 private:
-    static constexpr qint64 kLeadSamples = kSampleRate / 25; // one PAL frame
-
-    void flush()
-    {
-        if (!m_io || m_pending.isEmpty()) {
-            return;
-        }
-        const qsizetype room = qsizetype(m_sink.bytesFree()) / kBytesPerSample * kBytesPerSample;
-        const qint64 written = m_io->write(m_pending.constData(), std::min(room, m_pending.size()));
-        if (written > 0) {
-            m_pending.remove(0, qsizetype(written));
-        }
-    }
-
-    QAudioSink m_sink;
-    QIODevice *m_io = nullptr;
-    bool m_failed = false;
-    QByteArray m_pending;
+    std::unique_ptr<AudioDevice> m_device;
+    qint64 m_base = 0; // the device's samples written before the sink's count began
 };
 
-// No audio device: the samples are heard at 48 kHz of the program's clock from the moment they
-// arrive (or the previous ones end), so a manual clock plays them in tests.
+// No audio device: the samples are heard at 48 kHz of the program's clock from the moment the main
+// thread first sees them (or the previous ones end), so a manual clock plays them in tests.
 class NullSink final : public AudioSink
 {
 public:
@@ -124,7 +68,7 @@ protected:
         return m_played;
     }
 
-    void push(const std::vector<qint16> &) override { advance(); }
+    void push(const std::vector<qint16> &) override {}
 
     void drop() override
     {
@@ -168,15 +112,18 @@ AudioLevels peaks(const std::vector<qint16> &samples)
 
 std::unique_ptr<AudioSink> AudioSink::open()
 {
+    QString why = QStringLiteral("no audio device");
     if (qgetenv("TAVRODV_PREVIEW_AUDIO") != "none") {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        const QAudioFormat format = previewFormat();
-        if (!device.isNull() && device.isFormatSupported(format)) {
-            return std::make_unique<DeviceSink>(device, format);
+        if (auto device = AudioDevice::open(QString(), kLeadMs, &why)) {
+            if (!g_deviceNoted) {
+                g_deviceNoted = true;
+                reportOnConsole(QStringLiteral("Preview: sound on ") + device->description());
+            }
+            return std::make_unique<DeviceSink>(std::move(device));
         }
     }
-    if (!g_noDeviceNoted) {
-        g_noDeviceNoted = true;
+    if (!g_deviceNoted) {
+        g_deviceNoted = true;
         reportOnConsole(QStringLiteral("Preview: no audio device, previews play without sound"));
     }
     return std::make_unique<NullSink>();
@@ -184,14 +131,15 @@ std::unique_ptr<AudioSink> AudioSink::open()
 
 void AudioSink::forgetNotes()
 {
-    g_noDeviceNoted = false;
+    g_deviceNoted = false;
 }
 
 AudioSink::~AudioSink() = default;
 
-void AudioSink::write(std::vector<qint16> samples)
+void AudioSink::write(std::vector<qint16> samples, quint64 generation)
 {
-    if (samples.size() < 2) {
+    std::lock_guard lock(m_mutex);
+    if (samples.size() < 2 || generation != m_generation) {
         return;
     }
     push(samples);
@@ -208,8 +156,10 @@ void AudioSink::write(std::vector<qint16> samples)
     }
 }
 
-void AudioSink::reset()
+void AudioSink::reset(quint64 generation)
 {
+    std::lock_guard lock(m_mutex);
+    m_generation = generation;
     drop();
     m_chunks.clear();
     m_written = 0;
@@ -224,20 +174,38 @@ const AudioSink::Chunk *AudioSink::current()
     return m_chunks.empty() ? nullptr : &m_chunks.front();
 }
 
+void AudioSink::follow(quint64 generation)
+{
+    std::lock_guard lock(m_mutex);
+    m_generation = generation;
+    rebase();
+    m_chunks.clear();
+    m_written = 0;
+}
+
+void AudioSink::service()
+{
+    std::lock_guard lock(m_mutex);
+    current();
+}
+
 AudioLevels AudioSink::levels()
 {
+    std::lock_guard lock(m_mutex);
     const Chunk *chunk = current();
     return chunk ? chunk->levels : AudioLevels{};
 }
 
 std::vector<qint16> AudioSink::heard()
 {
+    std::lock_guard lock(m_mutex);
     const Chunk *chunk = current();
     return chunk ? chunk->samples : std::vector<qint16>{};
 }
 
 qint64 AudioSink::heardSamples()
 {
+    std::lock_guard lock(m_mutex);
     return playedSamples();
 }
 

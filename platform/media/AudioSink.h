@@ -6,23 +6,31 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace media {
 
-// Where a preview's sound goes: the machine's audio output, or, with no audio device, a sink that
-// plays into nothing at the pace of the program's clock. Sound is 16-bit stereo at 48 kHz. The
-// sink keeps each chunk written until it has been heard, so the levels it reports are those of
-// the samples playing now, not of the samples decoded last. Main thread only.
+// Where a preview's sound goes: the machine's default audio device, or, with no audio device, a
+// sink that plays into nothing at the pace of the program's clock. Sound is 16-bit stereo at 48
+// kHz. The device's stream is opened once and kept while the sink lives (a stop or a jump flushes
+// it), with a lead of its own (kLeadMs) that a late writer does not break. The decoder writes each
+// frame's sound from its own thread as it is made; what was decoded for an earlier play is refused
+// by its generation. The sink keeps each chunk written until it has been heard, so the levels it
+// reports are those of the samples playing now, not of the samples decoded last. write() runs on
+// any thread, the rest on the main thread.
 class AudioSink
 {
 public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
 
+    // How late a frame's sound may come without being heard, and how long after it its sound is.
+    static constexpr int kLeadMs = 60;
+
     // The default audio output, or the null sink when there is none or the environment variable
-    // TAVRODV_PREVIEW_AUDIO is "none". The first time a process finds no device it says so on the
-    // console, once.
+    // TAVRODV_PREVIEW_AUDIO is "none". The first sink of a process names its device on the console
+    // (or says there is none), once.
     static std::unique_ptr<AudioSink> open();
     // Lets the next open() that finds no device say so again (each test starts afresh).
     static void forgetNotes();
@@ -34,13 +42,18 @@ public:
     // False for the null sink.
     virtual bool hasDevice() const = 0;
 
-    // Queues samples (interleaved stereo) to be heard after what is queued already.
-    void write(std::vector<qint16> samples);
-    // Drops what is queued and not yet heard (a stop or a jump).
-    void reset();
+    // Any thread: queues samples (interleaved stereo) of a generation to be heard after what is
+    // queued already; samples of another generation than the last reset's are dropped.
+    void write(std::vector<qint16> samples, quint64 generation = 0);
+    // Drops what is queued and not yet heard (a stop, a new clip); from now on the sink takes the
+    // samples of generation.
+    void reset(quint64 generation = 0);
+    // From now on the sink takes the samples of generation after what is queued (a jump while
+    // playing: the sound goes on from the new place without a break).
+    void follow(quint64 generation);
 
-    // Lets the sink hand what it holds back to the device; called at each frame while playing.
-    virtual void service() {}
+    // Lets the sink keep its time; called at each frame while playing.
+    void service();
 
     // Peak levels, 0.0 to 1.0 a channel, of the chunk being heard; zero when nothing plays.
     AudioLevels levels();
@@ -51,13 +64,17 @@ public:
 
 protected:
     AudioSink() = default;
-    // Samples a channel the output has played since the last start.
+    // Under the sink's lock, any thread but push() on the main thread: samples a channel the
+    // output has played since the last reset.
     virtual qint64 playedSamples() = 0;
-    // Hands samples to the output, or keeps them until it can take them.
+    // Hands samples to the output (the writer's thread).
     virtual void push(const std::vector<qint16> &samples) = 0;
     virtual void drop() = 0;
 
-    // Samples a channel written since the last reset.
+    // What is queued stays to be heard, but is no longer counted as written (a jump).
+    virtual void rebase() { drop(); }
+
+    // Samples a channel written since the last reset (under the sink's lock).
     qint64 writtenSamples() const { return m_written; }
 
 private:
@@ -74,8 +91,10 @@ private:
     // The chunk being heard, after dropping those heard in full; nullptr when none is.
     const Chunk *current();
 
+    std::mutex m_mutex;
     std::deque<Chunk> m_chunks;
     qint64 m_written = 0;
+    quint64 m_generation = 0;
 };
 
 } // namespace media

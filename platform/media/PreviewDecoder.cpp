@@ -32,10 +32,12 @@ struct PreviewDecoder::Reading
 
 PreviewDecoder::PreviewDecoder(std::shared_ptr<Clip> clip,
                                FrameRate rate,
-                               std::function<void()> notify)
+                               std::function<void()> notify,
+                               SoundHandler sound)
     : m_clip(std::move(clip))
     , m_rate(rate)
     , m_notify(std::move(notify))
+    , m_sound(std::move(sound))
 {
     ++g_live;
     m_thread = std::thread([this] { run(); });
@@ -100,6 +102,9 @@ void PreviewDecoder::run()
         m_busy = true;
         lock.unlock();
         Result result = decode(request);
+        if (result.sound && m_sound) {
+            m_sound(std::exchange(result.samples, {}), result.generation);
+        }
         lock.lock();
         m_busy = false;
         if (m_results.size() >= kMaxResults) {

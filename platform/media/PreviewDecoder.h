@@ -47,8 +47,15 @@ public:
         bool failed = false; // the clip could not be opened or read: black and silence
     };
 
+    // Runs on the decoder's thread with each frame's sound as soon as it is decoded (the sound is
+    // then not in the result): the samples, interleaved stereo, and the request's generation.
+    using SoundHandler = std::function<void(std::vector<qint16> samples, quint64 generation)>;
+
     // notify runs on the decoder's thread when a result is ready and none was waiting before.
-    PreviewDecoder(std::shared_ptr<Clip> clip, FrameRate rate, std::function<void()> notify);
+    PreviewDecoder(std::shared_ptr<Clip> clip,
+                   FrameRate rate,
+                   std::function<void()> notify,
+                   SoundHandler sound = {});
     ~PreviewDecoder();
     PreviewDecoder(const PreviewDecoder &) = delete;
     PreviewDecoder &operator=(const PreviewDecoder &) = delete;
@@ -75,6 +82,7 @@ private:
     std::shared_ptr<Clip> m_clip;
     FrameRate m_rate;
     std::function<void()> m_notify;
+    SoundHandler m_sound;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -43,10 +43,10 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
     }
     setPlaying(false);
     m_decoder.reset();
-    if (m_sink) {
-        m_sink->reset();
-    }
     ++m_generation;
+    if (m_sink) {
+        m_sink->reset(m_generation);
+    }
     m_movie = std::move(movie);
     m_rate = rate;
     m_length = 0;
@@ -67,11 +67,19 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
     if (!m_movie || !m_movie->clip()) {
         return;
     }
-    // Runs on the decoder's thread: the results are taken on the main thread.
-    m_decoder = std::make_unique<media::PreviewDecoder>(m_movie->clip(), rate, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { deliver(); }, Qt::QueuedConnection);
-    });
+    // Both run on the decoder's thread: the pictures are taken on the main thread, the sound goes
+    // to the sink as it is made.
+    std::shared_ptr<media::AudioSink> heard = m_sink ? m_sink : (m_sink = media::AudioSink::open());
+    m_decoder = std::make_unique<media::PreviewDecoder>(
+        m_movie->clip(),
+        rate,
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { deliver(); }, Qt::QueuedConnection);
+        },
+        [heard](std::vector<qint16> samples, quint64 generation) {
+            heard->write(std::move(samples), generation);
+        });
     ask(0, false);
 }
 
@@ -150,7 +158,7 @@ void PreviewPlayer::Stop()
             m_tick = 0;
         }
         ++m_generation;
-        sink().reset();
+        sink().reset(m_generation);
         // What was on its way is dropped: the frame held is asked for again.
         ask(std::min(m_startFrame, lastFrame()), false);
     }
@@ -180,7 +188,11 @@ void PreviewPlayer::anchor(qint64 frame)
     m_startFrame = frame;
     m_startMs = Clock::current().msecs();
     m_requested = 0;
-    sink().reset();
+    if (m_playing) {
+        sink().follow(m_generation); // a jump: the sound goes on from the new place
+    } else {
+        sink().reset(m_generation);
+    }
 }
 
 // No jump: the anchor moves to the frame on screen, keeping its deadline, so the position may be
@@ -291,9 +303,6 @@ void PreviewPlayer::deliver()
                 m_display->showFrame(result.image);
             }
         }
-        if (result.sound && m_sink) {
-            m_sink->write(std::move(result.samples));
-        }
     }
 }
 
@@ -327,7 +336,7 @@ void PreviewPlayer::setVolume(int level)
 media::AudioSink &PreviewPlayer::sink()
 {
     if (!m_sink) {
-        m_sink = media::AudioSink::open();
+        m_sink = media::AudioSink::open(); // kept for the preview's life: never restarted
     }
     return *m_sink;
 }

@@ -28,8 +28,8 @@ class PreviewDecoder;
 // position equals the length once the last frame has played. While playing, frame n after the
 // start is due n frame periods later on the program's clock, so a manual clock plays a preview in
 // tests. At each frame's deadline the frame is asked of the decoder, a thread of the media layer,
-// which posts the picture and the sound back; they are shown and queued on the main thread. Where
-// the decoder falls behind, frames are skipped, never queued up.
+// which writes the sound to the sink as soon as it is made and posts the picture back to be shown
+// on the main thread. Where the decoder falls behind, frames are skipped, never queued up.
 //
 // The decoder lives while a clip is set: choosing another clip, or none, or ending the preview
 // closes it. Main thread only.
@@ -132,7 +132,7 @@ private:
     FrameRate m_rate;
     qint64 m_length = 0;
     QPointer<MoviePlayer> m_display;
-    std::unique_ptr<media::AudioSink> m_sink;
+    std::shared_ptr<media::AudioSink> m_sink; // shared with the decoder's thread
     std::unique_ptr<media::PreviewDecoder> m_decoder;
 
     bool m_playing = false;

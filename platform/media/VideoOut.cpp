@@ -3,6 +3,7 @@
 #include "platform/SystemConsole.h"
 #include "platform/media/DvStreamOutput.h"
 #include "platform/media/EditableMovie.h"
+#include "platform/media/FirewireOutput.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/OutputThread.h"
 #include "platform/media/ScreenOutput.h"
@@ -48,14 +49,16 @@ bool VideoOut::Open(QString *error)
     Cease();
     switch (m_device.kind) {
     case VideoOutComponent::Kind::DvStream:
-        m_output = std::make_unique<media::DvStreamOutput>(m_sinkPath);
+        if (m_device.firewirePort >= 0) {
+            m_output = std::make_unique<media::FirewireOutput>(m_device.firewirePort);
+        } else {
+            m_output = std::make_unique<media::DvStreamOutput>(m_sinkPath);
+        }
         break;
     case VideoOutComponent::Kind::Screen:
         m_output = std::make_unique<media::ScreenOutput>(
-            std::max(0, int(m_device.modes.indexOf(m_modeName))));
+            std::max(0, int(m_device.modes.indexOf(m_modeName))), m_audioDevice);
         break;
-    case VideoOutComponent::Kind::DeckLink:
-        return fail(QStringLiteral("DeckLink output: this build drives no DeckLink card"));
     }
     if (m_deviceName.isEmpty()) {
         m_output.reset();

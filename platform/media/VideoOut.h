@@ -69,6 +69,12 @@ public:
 
     QString sinkPath() const { return m_sinkPath; }
 
+    // The screen output's audio device: a name from media::AudioDevice::outputs(), empty for the
+    // system's default. Set before Open.
+    void setAudioDevice(const QString &name) { m_audioDevice = name; }
+
+    QString audioDevice() const { return m_audioDevice; }
+
     // Off: every frame that plays goes out exactly once, as fast as it can be made, and nothing
     // while the movie stands still (rendering to a file, measuring). Set before Commence.
     void setRealTime(bool realTime) { m_realTime = realTime; }
@@ -94,6 +100,7 @@ private:
     QString m_modeName;
     QString m_clientName;
     QString m_sinkPath;
+    QString m_audioDevice;
     std::shared_ptr<EditableMovie> m_movie;
     std::unique_ptr<media::OutputDevice> m_output;
     std::unique_ptr<media::OutputThread> m_thread;

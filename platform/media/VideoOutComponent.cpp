@@ -1,31 +1,20 @@
 #include "platform/media/VideoOutComponent.h"
 
+#include "platform/media/Iec61883Transmitter.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
-#include <dlfcn.h>
 
 namespace {
-
-// DeckLink cards are driven through Blackmagic's driver library; without it there is no card.
-int deckLinkCardCount()
-{
-    void *library = dlopen("libDeckLinkAPI.so", RTLD_LAZY | RTLD_LOCAL);
-    if (!library) {
-        return 0;
-    }
-    dlclose(library);
-    // The driver is present; the cards themselves are listed by the output when it opens.
-    return 1;
-}
 
 bool isPalMode(const QString &mode)
 {
     return mode.contains(QLatin1String("PAL"), Qt::CaseInsensitive);
 }
 
-// What a mode is, from its kind of device: DV and DeckLink modes by their standard, a screen mode
+// What a mode is, from its kind of device: DV modes by their standard, a screen mode
 // by its display.
 VideoOutComponent::ModeDetails detailsOfKind(const VideoOutComponent::Device &device, int mode)
 {
@@ -39,13 +28,6 @@ VideoOutComponent::ModeDetails detailsOfKind(const VideoOutComponent::Device &de
         d.refreshRate = pal ? 25.0 : ntscRate;
         d.codecType = pal ? VideoOut_StringToOSType("dvcp") : VideoOut_StringToOSType("dvc ");
         d.pixelType = d.codecType;
-        d.continuous = true;
-        break;
-    case VideoOutComponent::Kind::DeckLink:
-        d.width = 720;
-        d.height = pal ? 576 : 486;
-        d.refreshRate = pal ? 25.0 : ntscRate;
-        d.pixelType = VideoOut_StringToOSType("2vuy");
         d.continuous = true;
         break;
     case VideoOutComponent::Kind::Screen: {
@@ -82,7 +64,12 @@ QString VideoOut_OSType2String(qint32 type)
 VideoOutComponent::VideoOutComponent()
 {
     m_devices.push_back(
-        Device{firewireName(), Kind::DvStream, {firewireNtscMode(), firewirePalMode()}, 0});
+        Device{firewireName(), Kind::DvStream, {firewireNtscMode(), firewirePalMode()}, -1});
+    // A device on a FireWire port takes the DV stream; without one it goes to a file or pipe.
+    if (const std::vector<int> ports = media::Iec61883Transmitter::portsWithDevice();
+        !ports.empty()) {
+        m_devices.back().firewirePort = ports.front();
+    }
     Device screen{QStringLiteral("Screen"), Kind::Screen, {}, 0};
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const auto screens = QGuiApplication::screens();
@@ -95,13 +82,6 @@ VideoOutComponent::VideoOutComponent()
     }
     if (!screen.modes.isEmpty()) {
         m_devices.push_back(std::move(screen));
-    }
-    const int cards = deckLinkCardCount();
-    for (int card = 0; card < cards; ++card) {
-        m_devices.push_back(Device{QStringLiteral("DeckLink %1").arg(card + 1),
-                                   Kind::DeckLink,
-                                   {QStringLiteral("NTSC"), QStringLiteral("PAL")},
-                                   card});
     }
 }
 

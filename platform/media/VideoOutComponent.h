@@ -8,20 +8,20 @@
 #include <vector>
 
 // The list of video outputs of this machine and their display modes, and the one chosen with
-// UseDefault. Devices: "Firewire" (a DV stream to a file or named pipe, modes "Apple Firewire NTSC"
-// and "Apple Firewire PAL"), "Screen" (one mode a display) and DeckLink cards, listed only where
-// one is present.
+// UseDefault; only outputs that open are listed. Devices: "Firewire" (modes "Apple Firewire NTSC"
+// and "Apple Firewire PAL": the DV stream to the device on the machine's FireWire port where it has
+// one, else to a file or named pipe) and "Screen" (one mode a display, with the program's sound).
 class VideoOutComponent
 {
 public:
-    enum class Kind { DvStream, Screen, DeckLink };
+    enum class Kind { DvStream, Screen };
 
     struct Device
     {
         QString name;
         Kind kind = Kind::DvStream;
         QStringList modes;
-        int cardIndex = 0; // DeckLink: the card's index
+        int firewirePort = -1; // Firewire: the FireWire port the DV stream goes to; -1: none
     };
 
     // Lists the outputs present now.

@@ -51,3 +51,10 @@ TEST_F(PicturesTest, EachPictureIsDrawnOnceAndWhiteIsTransparentButInTwo)
     }
     EXPECT_TRUE(Pictures::picture(1).isNull());
 }
+
+TEST_F(PicturesTest, TheSplashBadgeNamesWhatTheProgramIsBuiltOn)
+{
+    // Qt for the windows and sound, FFmpeg for every clip read and every frame sent.
+    EXPECT_EQ(Pictures::builtOn(), QStringLiteral("Qt + FFmpeg"));
+    EXPECT_FALSE(Pictures::builtOn().contains(QStringLiteral("MLT")));
+}

@@ -67,8 +67,9 @@ writeClipThrough(const QString &path, int clip, int frames, bool pal, const QStr
     return ok;
 }
 
-// The same movie with a 1 kHz tone for its sound (from the ffmpeg tool) in place of silence.
-inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pal)
+// The same movie with the sound of an ffmpeg lavfi source (stereo 16-bit) in place of silence.
+inline bool
+writeClipWithSound(const QString &path, int clip, int frames, bool pal, const QString &source)
 {
     return writeClipThrough(path,
                             clip,
@@ -77,7 +78,7 @@ inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pa
                             {QStringLiteral("-f"),
                              QStringLiteral("lavfi"),
                              QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=1000:sample_rate=48000"),
+                             source,
                              QStringLiteral("-map"),
                              QStringLiteral("0:v"),
                              QStringLiteral("-map"),
@@ -89,6 +90,13 @@ inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pa
                              QStringLiteral("-ac"),
                              QStringLiteral("2"),
                              QStringLiteral("-shortest")});
+}
+
+// The same movie with a 1 kHz tone for its sound (from the ffmpeg tool) in place of silence.
+inline bool writeClipWithTone(const QString &path, int clip, int frames, bool pal)
+{
+    return writeClipWithSound(
+        path, clip, frames, pal, QStringLiteral("sine=frequency=1000:sample_rate=48000"));
 }
 
 // The movie in another video codec, given by its arguments (for example {"-c:v", "mjpeg",

@@ -741,11 +741,11 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayerAtTheSizeShownOnlyWhileShown)
     EXPECT_EQ(player.currentFrame().size(), QSize(360, 288));
     out.SetEchoPort(nullptr);
     EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
-    // MLT's Qt 5 module never loads into this Qt 6 program.
+    // No other media framework is loaded, nor Qt 5 into this Qt 6 program.
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray loaded = maps.readAll();
-    EXPECT_FALSE(loaded.contains("libmltqt"));
+    EXPECT_FALSE(loaded.contains("libmlt"));
     EXPECT_FALSE(loaded.contains("libQt5"));
 }
 
@@ -836,22 +836,6 @@ TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
     }
     EXPECT_GE(out.framesSent(), 2); // the held first frame goes out while the movie stands
     out.Cease();
-}
-
-TEST_F(VideoOutTest, ADeckLinkDeviceWithoutACardFailsToOpen)
-{
-    VideoOutComponent component({{QStringLiteral("DeckLink 1"),
-                                  VideoOutComponent::Kind::DeckLink,
-                                  {QStringLiteral("PAL")},
-                                  0}});
-    component.UseDefault(3, 3);
-    EXPECT_EQ(component.selectedDevice(), 0);
-    EXPECT_EQ(component.selectedMode(), 0);
-    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
-    QString error;
-    EXPECT_FALSE(out.Open(&error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(out.Commence());
 }
 
 } // namespace

@@ -295,3 +295,46 @@ TEST_F(Window2Test, TheSetUpOpensAListedDialogWhenTheSavedOutputIsMissing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Window2Test, BesideAScreenTheOperatorChoosesWhereItsSoundGoes)
+{
+    Window2 *d = Window2::create();
+    d->SetupComponent(std::make_shared<VideoOutComponent>());
+    d->setAudioOutputs({{QStringLiteral("tavrodv_null"), QStringLiteral("Null Output")},
+                        {QStringLiteral("hdmi"), QStringLiteral("HDMI Output")}});
+    d->PopulateWindow();
+    // A DV output has no sound of its own to choose.
+    EXPECT_FALSE(d->PopupMenu3->isVisibleTo(d));
+    const int screen = int(rows(d->PopupMenu1).indexOf(QStringLiteral("Screen")));
+    ASSERT_GE(screen, 0);
+    pick(d->PopupMenu1, screen);
+    EXPECT_TRUE(d->PopupMenu3->isVisibleTo(d));
+    EXPECT_FALSE(d->GroupBox2->isVisibleTo(d));
+    EXPECT_EQ(rows(d->PopupMenu3),
+              (QStringList{QStringLiteral("System Default"),
+                           QStringLiteral("Null Output"),
+                           QStringLiteral("HDMI Output")}));
+    EXPECT_EQ(d->PopupMenu3->currentIndex(), 0); // nothing saved: the system's default
+    pick(d->PopupMenu3, 2);
+    d->PushButton1->click();
+
+    Globals &g = Globals::get();
+    EXPECT_EQ(g.outdevicename, QStringLiteral("Screen"));
+    EXPECT_EQ(g.outaudiodevice, QStringLiteral("hdmi"));
+    ASSERT_TRUE(g.m_oVOUT);
+    EXPECT_EQ(g.m_oVOUT->audioDevice(), QStringLiteral("hdmi"));
+    EXPECT_TRUE(readPrefsFile().contains("Output Sound Device\nhdmi\n"));
+    g.m_oVOUT->Cease();
+
+    // Opened again, the dialog shows the saved choice.
+    Window2 *again = Window2::create();
+    again->SetupComponent(std::make_shared<VideoOutComponent>());
+    again->setAudioOutputs({{QStringLiteral("tavrodv_null"), QStringLiteral("Null Output")},
+                            {QStringLiteral("hdmi"), QStringLiteral("HDMI Output")}});
+    again->PopulateWindow();
+    EXPECT_EQ(again->PopupMenu3->currentText(), QStringLiteral("HDMI Output"));
+}
+
+} // namespace

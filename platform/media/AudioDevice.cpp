@@ -1,0 +1,378 @@
+#include "platform/media/AudioDevice.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QThread>
+
+#include <algorithm>
+#include <pulse/pulseaudio.h>
+
+namespace media {
+
+// The server's callbacks, on the loop's thread: each wakes whoever waits under the lock.
+struct AudioDeviceCallbacks
+{
+    static void signal(pa_threaded_mainloop *loop) { pa_threaded_mainloop_signal(loop, 0); }
+
+    static void contextState(pa_context *, void *loop)
+    {
+        signal(static_cast<pa_threaded_mainloop *>(loop));
+    }
+
+    static void streamState(pa_stream *, void *loop)
+    {
+        signal(static_cast<pa_threaded_mainloop *>(loop));
+    }
+
+    static void done(::pa_operation *, void *loop)
+    {
+        signal(static_cast<pa_threaded_mainloop *>(loop));
+    }
+
+    static void success(pa_stream *, int, void *loop)
+    {
+        signal(static_cast<pa_threaded_mainloop *>(loop));
+    }
+
+    static void started(pa_stream *, void *device)
+    {
+        static_cast<AudioDevice *>(device)->m_started = true;
+    }
+
+    // The device ran dry: the next write is a new start and takes a lead again.
+    static void underflow(pa_stream *, void *device)
+    {
+        static_cast<AudioDevice *>(device)->m_needLead = true;
+    }
+
+    struct Listing
+    {
+        pa_threaded_mainloop *loop;
+        std::vector<AudioDevice::Output> outputs;
+        QString description;
+    };
+
+    static void sinkInfo(pa_context *, const pa_sink_info *info, int eol, void *listing)
+    {
+        auto *l = static_cast<Listing *>(listing);
+        if (eol != 0 || !info) {
+            signal(l->loop);
+            return;
+        }
+        l->outputs.push_back({QString::fromUtf8(info->name), QString::fromUtf8(info->description)});
+        l->description = QString::fromUtf8(info->description);
+    }
+};
+
+namespace {
+
+using Callbacks = AudioDeviceCallbacks;
+constexpr size_t kBytesPerSample = AudioDevice::kChannels * sizeof(qint16);
+// How far the delay may stray before samples are dropped or repeated: 10 ms, past the jitter of
+// its measurement.
+constexpr qint64 kToleranceSamples = AudioDevice::kSampleRate / 100;
+// Writes after a lead before the delay to hold is taken: a second, while the device settles.
+constexpr int kSettlingWrites = 25;
+// Most samples a write drops or repeats: under 0.5 % of a frame, not heard as a change of pitch,
+// and still 200 a second, far more than two clocks part.
+constexpr qint64 kMostCorrection = 8;
+
+// A loop and a context connected to the server; false when none answers.
+bool connectContext(pa_threaded_mainloop *&loop, pa_context *&context, QString *error)
+{
+    loop = pa_threaded_mainloop_new();
+    if (!loop) {
+        *error = QStringLiteral("no sound server");
+        return false;
+    }
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "TAVRO DV");
+    if (!context) {
+        *error = QStringLiteral("no sound server");
+        return false;
+    }
+    pa_context_set_state_callback(context, &Callbacks::contextState, loop);
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+        || pa_threaded_mainloop_start(loop) < 0) {
+        *error = QStringLiteral("no sound server");
+        return false;
+    }
+    pa_threaded_mainloop_lock(loop);
+    pa_context_state_t state;
+    while ((state = pa_context_get_state(context)) != PA_CONTEXT_READY
+           && PA_CONTEXT_IS_GOOD(state)) {
+        pa_threaded_mainloop_wait(loop);
+    }
+    pa_threaded_mainloop_unlock(loop);
+    if (state != PA_CONTEXT_READY) {
+        *error = QStringLiteral("no sound server: %1")
+                     .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
+        return false;
+    }
+    return true;
+}
+
+void disconnectContext(pa_threaded_mainloop *loop, pa_context *context, pa_stream *stream)
+{
+    if (loop) {
+        pa_threaded_mainloop_stop(loop);
+    }
+    if (stream) {
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    if (context) {
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+    if (loop) {
+        pa_threaded_mainloop_free(loop);
+    }
+}
+
+} // namespace
+
+std::vector<AudioDevice::Output> AudioDevice::outputs()
+{
+    pa_threaded_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+    QString error;
+    Callbacks::Listing listing{nullptr, {}, {}};
+    if (connectContext(loop, context, &error)) {
+        listing.loop = loop;
+        pa_threaded_mainloop_lock(loop);
+        if (pa_operation *op =
+                pa_context_get_sink_info_list(context, &Callbacks::sinkInfo, &listing)) {
+            while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) {
+                pa_threaded_mainloop_wait(loop);
+            }
+            pa_operation_unref(op);
+        }
+        pa_threaded_mainloop_unlock(loop);
+    }
+    disconnectContext(loop, context, nullptr);
+    return listing.outputs;
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::open(const QString &name, int leadMs, QString *error)
+{
+    std::unique_ptr<AudioDevice> device(new AudioDevice);
+    QString why;
+    if (!device->connect(name, leadMs, &why)) {
+        if (error) {
+            *error = why;
+        }
+        return nullptr;
+    }
+    return device;
+}
+
+bool AudioDevice::connect(const QString &name, int leadMs, QString *error)
+{
+    if (!connectContext(m_loop, m_context, error)) {
+        return false;
+    }
+    m_leadSamples = qint64(leadMs) * kSampleRate / 1000;
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, kChannels};
+    pa_threaded_mainloop_lock(m_loop);
+    m_stream = pa_stream_new(m_context, "TAVRO DV", &spec, nullptr);
+    if (!m_stream) {
+        pa_threaded_mainloop_unlock(m_loop);
+        *error = QStringLiteral("the sound server refuses a stream");
+        return false;
+    }
+    pa_stream_set_state_callback(m_stream, &Callbacks::streamState, m_loop);
+    pa_stream_set_underflow_callback(m_stream, &Callbacks::underflow, this);
+    // The server keeps the lead for us: its target is the lead, and play starts once a lead waits.
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = uint32_t(m_leadSamples * kBytesPerSample);
+    attr.prebuf = uint32_t(-1);
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    const QByteArray device = name.toUtf8();
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    pa_stream_state_t state = PA_STREAM_FAILED;
+    if (pa_stream_connect_playback(
+            m_stream, name.isEmpty() ? nullptr : device.constData(), &attr, flags, nullptr, nullptr)
+        == 0) {
+        while ((state = pa_stream_get_state(m_stream)) == PA_STREAM_CREATING) {
+            pa_threaded_mainloop_wait(m_loop);
+        }
+    }
+    if (state != PA_STREAM_READY) {
+        *error = QStringLiteral("the sound server cannot play on %1: %2")
+                     .arg(name.isEmpty() ? QStringLiteral("its default device") : name,
+                          QString::fromUtf8(pa_strerror(pa_context_errno(m_context))));
+        pa_threaded_mainloop_unlock(m_loop);
+        return false;
+    }
+    Callbacks::Listing listing{m_loop, {}, {}};
+    waitFor(pa_context_get_sink_info_by_index(
+        m_context, pa_stream_get_device_index(m_stream), &Callbacks::sinkInfo, &listing));
+    m_description = listing.description.isEmpty()
+                        ? QString::fromUtf8(pa_stream_get_device_name(m_stream))
+                        : listing.description;
+    // A lead of silence played before the first sound: the device sets its own buffer to the
+    // stream as it starts, so the delays measured after are those the sound will have.
+    m_scratch.assign(size_t(m_leadSamples) * kChannels, 0);
+    m_started = false;
+    pa_stream_set_started_callback(m_stream, &Callbacks::started, this);
+    pa_stream_write(m_stream,
+                    m_scratch.data(),
+                    m_scratch.size() * sizeof(qint16),
+                    nullptr,
+                    0,
+                    PA_SEEK_RELATIVE);
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 2000;
+    while (!m_started && QDateTime::currentMSecsSinceEpoch() < until) {
+        pa_threaded_mainloop_unlock(m_loop);
+        QThread::msleep(5);
+        pa_threaded_mainloop_lock(m_loop);
+    }
+    pa_threaded_mainloop_unlock(m_loop);
+    QThread::msleep(2 * leadMs);
+    return true;
+}
+
+AudioDevice::~AudioDevice()
+{
+    disconnectContext(m_loop, m_context, m_stream);
+}
+
+// Under the lock.
+void AudioDevice::waitFor(pa_operation *operation)
+{
+    if (!operation) {
+        return;
+    }
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(m_loop);
+    }
+    pa_operation_unref(operation);
+}
+
+qint64 AudioDevice::delayLocked()
+{
+    pa_usec_t usec = 0;
+    int negative = 0;
+    if (pa_stream_get_latency(m_stream, &usec, &negative) < 0) {
+        return -1;
+    }
+    return negative ? 0 : qint64(usec) * kSampleRate / 1000000;
+}
+
+qint64 AudioDevice::write(const qint16 *samples, qint64 count)
+{
+    if (count <= 0) {
+        return 0;
+    }
+    pa_threaded_mainloop_lock(m_loop);
+    qint64 delay = delayLocked();
+    qint64 correction = 0; // samples a channel dropped (positive) or repeated (negative)
+    if (m_needLead || delay < 0) {
+        if (m_sounding) {
+            ++m_dryRuns; // the writer came later than the lead: a gap was heard
+        }
+        const qint64 silence = std::max<qint64>(0, m_leadSamples - std::max<qint64>(delay, 0));
+        m_scratch.assign(size_t(silence) * kChannels, 0);
+        if (silence > 0) {
+            pa_stream_write(m_stream,
+                            m_scratch.data(),
+                            size_t(silence) * kBytesPerSample,
+                            nullptr,
+                            0,
+                            PA_SEEK_RELATIVE);
+        }
+        m_streamed += silence;
+        m_silence += silence;
+        delay = std::max<qint64>(delay, 0) + silence;
+        m_needLead = false;
+        m_writesSinceLead = 0;
+        m_targetSamples = -1;
+    } else if (m_targetSamples < 0) {
+        // The delay a second after a lead is the one held from then on.
+        if (++m_writesSinceLead >= kSettlingWrites) {
+            m_targetSamples = delay;
+            m_smoothedSamples = delay;
+        }
+    } else {
+        // Held on the delay's average over some twenty writes: a writer's jitter is not chased,
+        // two clocks parting are.
+        m_smoothedSamples += (delay - m_smoothedSamples) / 16;
+        const qint64 error = m_smoothedSamples - m_targetSamples;
+        if (std::abs(error) > kToleranceSamples / 2) {
+            correction = std::clamp<qint64>(error / 8, -kMostCorrection, kMostCorrection);
+        }
+    }
+    correction = std::clamp<qint64>(correction, -count / 2, count / 2);
+
+    const qint64 out = count - correction;
+    m_scratch.resize(size_t(out) * kChannels);
+    // Dropped or repeated samples are spread over the write, one every count / |correction|.
+    const qint64 every = correction != 0 ? count / std::abs(correction) : 0;
+    qint64 o = 0;
+    for (qint64 i = 0; i < count && o < out; ++i) {
+        const bool marked =
+            every > 0 && i % every == every / 2 && (i / every) < std::abs(correction);
+        if (marked && correction > 0) {
+            continue;
+        }
+        std::copy_n(samples + i * kChannels, kChannels, m_scratch.data() + o * kChannels);
+        ++o;
+        if (marked && correction < 0 && o < out) {
+            std::copy_n(samples + i * kChannels, kChannels, m_scratch.data() + o * kChannels);
+            ++o;
+        }
+    }
+    for (; o < out; ++o) { // repeats past the end: the last sample again
+        std::copy_n(samples + (count - 1) * kChannels, kChannels, m_scratch.data() + o * kChannels);
+    }
+    pa_stream_write(
+        m_stream, m_scratch.data(), size_t(out) * kBytesPerSample, nullptr, 0, PA_SEEK_RELATIVE);
+    m_streamed += out;
+    m_written += count;
+    m_sounding = true;
+    pa_threaded_mainloop_unlock(m_loop);
+    return delay;
+}
+
+void AudioDevice::flush()
+{
+    pa_threaded_mainloop_lock(m_loop);
+    waitFor(pa_stream_flush(m_stream, &Callbacks::success, m_loop));
+    waitFor(pa_stream_update_timing_info(m_stream, &Callbacks::success, m_loop));
+    m_needLead = true;
+    m_sounding = false;
+    m_written = 0;
+    m_streamed = 0;
+    m_silence = 0;
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+qint64 AudioDevice::writtenSamples()
+{
+    pa_threaded_mainloop_lock(m_loop);
+    const qint64 written = m_written;
+    pa_threaded_mainloop_unlock(m_loop);
+    return written;
+}
+
+qint64 AudioDevice::heardSamples()
+{
+    pa_threaded_mainloop_lock(m_loop);
+    const qint64 delay = std::max<qint64>(0, delayLocked());
+    const qint64 heard = std::clamp<qint64>(m_streamed - delay - m_silence, 0, m_written);
+    pa_threaded_mainloop_unlock(m_loop);
+    return heard;
+}
+
+qint64 AudioDevice::dryRuns()
+{
+    pa_threaded_mainloop_lock(m_loop);
+    const qint64 runs = m_dryRuns;
+    pa_threaded_mainloop_unlock(m_loop);
+    return runs;
+}
+
+} // namespace media

@@ -1,0 +1,99 @@
+#include "platform/media/DvFrameFeed.h"
+
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace media {
+
+void DvFrameFeed::reset()
+{
+    std::lock_guard lock(m_mutex);
+    m_frames.clear();
+    m_last.clear();
+    m_stopped = false;
+    m_inUnderrun = false;
+    m_underrunNews = false;
+    m_sent = 0;
+    m_underruns = 0;
+    m_dropped = 0;
+}
+
+void DvFrameFeed::push(QByteArray frame)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_frames.size() >= kMostFrames) {
+            m_frames.pop_front();
+            ++m_dropped;
+        }
+        m_frames.push_back(std::move(frame));
+    }
+    m_primed.notify_all();
+}
+
+bool DvFrameFeed::waitUntilPrimed(int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_primed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return m_stopped || m_frames.size() >= kPrebufferFrames;
+    }) && !m_stopped;
+}
+
+void DvFrameFeed::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+    }
+    m_primed.notify_all();
+}
+
+bool DvFrameFeed::fill(unsigned char *data, int bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_frames.empty()) {
+        m_last = std::move(m_frames.front());
+        m_frames.pop_front();
+        ++m_sent;
+        m_inUnderrun = false;
+    } else if (m_last.isEmpty()) {
+        return false;
+    } else {
+        ++m_underruns;
+        if (!m_inUnderrun) {
+            m_inUnderrun = true;
+            m_underrunNews = true;
+        }
+    }
+    const int n = std::min<int>(bytes, int(m_last.size()));
+    std::memcpy(data, m_last.constData(), size_t(n));
+    std::memset(data + n, 0, size_t(bytes - n));
+    return true;
+}
+
+qint64 DvFrameFeed::framesSent()
+{
+    std::lock_guard lock(m_mutex);
+    return m_sent;
+}
+
+qint64 DvFrameFeed::underruns()
+{
+    std::lock_guard lock(m_mutex);
+    return m_underruns;
+}
+
+qint64 DvFrameFeed::dropped()
+{
+    std::lock_guard lock(m_mutex);
+    return m_dropped;
+}
+
+bool DvFrameFeed::takeUnderrunNews()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_underrunNews, false);
+}
+
+} // namespace media

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace media {
+
+// The DV frames between the output, which makes them at their deadlines, and a FireWire
+// transmission, which takes one each frame period of the bus's own clock. Every frame goes out
+// once and in order; when the transmission asks and none waits (an underrun) the last frame goes
+// out again, which is counted and reported once until frames flow again. Where the two clocks part
+// so far that a second of frames waits, the oldest is dropped and counted. Thread-safe.
+class DvFrameFeed
+{
+public:
+    // Frames that wait before the transmission starts: it never begins with an underrun.
+    static constexpr size_t kPrebufferFrames = 3;
+    static constexpr size_t kMostFrames = 30;
+
+    // Empties the feed for a new transmission.
+    void reset();
+
+    // Output side: a whole DIF frame.
+    void push(QByteArray frame);
+    // Waits (up to timeoutMs) until the transmission may start; false on timeout or stop.
+    bool waitUntilPrimed(int timeoutMs);
+    void stop();
+
+    // Transmission side: copies the next frame into data (bytes long); false while no frame has
+    // come at all.
+    bool fill(unsigned char *data, int bytes);
+
+    qint64 framesSent();
+    qint64 underruns();
+    qint64 dropped();
+    // True once for each run of underruns, to report it.
+    bool takeUnderrunNews();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_primed;
+    std::deque<QByteArray> m_frames;
+    QByteArray m_last;
+    bool m_stopped = false;
+    bool m_inUnderrun = false;
+    bool m_underrunNews = false;
+    qint64 m_sent = 0;
+    qint64 m_underruns = 0;
+    qint64 m_dropped = 0;
+};
+
+} // namespace media

@@ -1,0 +1,234 @@
+#include "platform/media/FirewireOutput.h"
+
+#include "platform/media/DvFrameFeed.h"
+#include "platform/media/DvTransmitter.h"
+#include "platform/media/Iec61883Transmitter.h"
+#include "platform/media/ProgramTimeline.h"
+#include "platform/media/VideoOutComponent.h"
+#include "tests/media/FramePattern.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using media::DvFrameFeed;
+
+QByteArray frameOf(char id)
+{
+    return QByteArray(16, id);
+}
+
+// Takes a frame out of the feed as the bus would, giving its first byte (0: none).
+char takeOne(DvFrameFeed &feed)
+{
+    unsigned char data[16] = {};
+    return feed.fill(data, 16) ? char(data[0]) : 0;
+}
+
+TEST(DvFrameFeedTest, EachFrameGoesOnceInOrderAndAnUnderrunRepeatsTheLastReportedOnce)
+{
+    DvFrameFeed feed;
+    EXPECT_EQ(takeOne(feed), 0); // nothing came yet: nothing to send
+    for (char id : {'a', 'b', 'c'}) {
+        feed.push(frameOf(id));
+    }
+    EXPECT_TRUE(feed.waitUntilPrimed(0));
+
+    struct Step
+    {
+        const char *name;
+        const char *pushed; // frames pushed before the take
+        char sent;
+        bool news;
+    };
+
+    const Step steps[] = {
+        {"first", "", 'a', false},
+        {"second", "", 'b', false},
+        {"third", "", 'c', false},
+        {"underrun repeats the last", "", 'c', true},
+        {"still dry: reported once", "", 'c', false},
+        {"frames flow again", "d", 'd', false},
+        {"a new underrun is news again", "", 'd', true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        for (const char *p = step.pushed; *p; ++p) {
+            feed.push(frameOf(*p));
+        }
+        EXPECT_EQ(takeOne(feed), step.sent);
+        EXPECT_EQ(feed.takeUnderrunNews(), step.news);
+    }
+    EXPECT_EQ(feed.framesSent(), 4);
+    EXPECT_EQ(feed.underruns(), 3);
+
+    // Two clocks parted by a second: the oldest frames go, counted.
+    for (size_t i = 0; i < DvFrameFeed::kMostFrames + 2; ++i) {
+        feed.push(frameOf(char('A' + i)));
+    }
+    EXPECT_EQ(feed.dropped(), 2);
+    EXPECT_EQ(takeOne(feed), 'C');
+}
+
+// Stands in for the bus: takes one frame a PAL frame period from its own thread once the feed is
+// primed, keeping each frame and when it went.
+class BusStandIn final : public media::DvTransmitter
+{
+public:
+    struct Sent
+    {
+        QByteArray frame;
+        qint64 atNs = 0;
+    };
+
+    ~BusStandIn() override { stop(); }
+
+    bool start(int port, bool pal, DvFrameFeed *feed, QString *) override
+    {
+        m_port = port;
+        m_pal = pal;
+        m_stop = false;
+        m_thread = std::thread([this, feed] {
+            while (!m_stop && !feed->waitUntilPrimed(50)) {
+            }
+            const qint64 startNs = media::steadyNowNs();
+            for (qint64 n = 0; !m_stop; ++n) {
+                std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                    std::chrono::nanoseconds(startNs + n * 40000000)));
+                QByteArray frame(144000, '\0');
+                if (!m_stop
+                    && feed->fill(reinterpret_cast<unsigned char *>(frame.data()), 144000)) {
+                    std::lock_guard lock(m_mutex);
+                    m_sent.push_back({frame, media::steadyNowNs()});
+                }
+            }
+        });
+        return true;
+    }
+
+    void stop() override
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+
+    std::vector<Sent> sent()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+    int m_port = -1;
+    bool m_pal = false;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Sent> m_sent;
+};
+
+// A PAL frame whose picture names frame (planar 4:2:0, the pattern's bands in the luma).
+media::MediaFrame patternFrame(int frame)
+{
+    media::MediaFrame f;
+    f.position = frame;
+    f.width = 720;
+    f.height = 576;
+    f.yuv420p = QByteArray(720 * 576 * 3 / 2, char(128));
+    const int value = FramePattern::code(6, frame);
+    for (int y = 0; y < 576; ++y) {
+        for (int x = 0; x < 720; ++x) {
+            const bool set = value & (1 << (x / FramePattern::kBandWidth));
+            f.yuv420p[y * 720 + x] = char(set ? 235 : 16);
+        }
+    }
+    f.samples = 1920;
+    f.audio.assign(2 * 1920, 0);
+    return f;
+}
+
+class FirewireOutputTest : public TavroTest
+{
+};
+
+TEST_F(FirewireOutputTest, WithoutAPortTheDvStreamGoesToItsSinkUnderTheSameNames)
+{
+    // This machine has no FireWire port: "Firewire" stays, with its stored mode names, for the
+    // DV stream to a file or pipe.
+    const std::vector<int> ports = media::Iec61883Transmitter::portsWithDevice();
+    VideoOutComponent component;
+    ASSERT_GE(component.flavorcount(), 1);
+    EXPECT_EQ(component.Name(0), QStringLiteral("Firewire"));
+    EXPECT_EQ(component.DisplayModeName(0, 0), QStringLiteral("Apple Firewire NTSC"));
+    EXPECT_EQ(component.DisplayModeName(0, 1), QStringLiteral("Apple Firewire PAL"));
+    component.UseDefault(0, 1);
+    EXPECT_EQ(component.selected()->firewirePort, ports.empty() ? -1 : ports.front());
+}
+
+TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeatsTheLast)
+{
+    auto bus = std::make_unique<BusStandIn>();
+    BusStandIn *standIn = bus.get();
+    media::FirewireOutput out(2, std::move(bus));
+    media::OutputFormat format;
+    format.rate = FrameRate::pal();
+    QString error;
+    ASSERT_TRUE(out.open(format, &error)) << error.toStdString();
+    EXPECT_EQ(standIn->m_port, 2);
+    EXPECT_TRUE(standIn->m_pal);
+
+    // The output thread's part: a frame at each deadline.
+    constexpr int kFrames = 25;
+    std::vector<qint64> deadlines;
+    const qint64 startNs = media::steadyNowNs();
+    bool failed = false;
+    for (int n = 0; n < kFrames; ++n) {
+        deadlines.push_back(startNs + n * 40000000LL);
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlines.back())));
+        failed = failed || !out.send(patternFrame(n));
+    }
+    EXPECT_FALSE(failed);
+    // The output stops sending: the bus runs dry, which is reported once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(out.send(patternFrame(kFrames)));
+    EXPECT_TRUE(out.lastError().startsWith(QStringLiteral("Firewire: ")));
+    out.close();
+
+    const auto sent = standIn->sent();
+    ASSERT_GT(sent.size(), size_t(kFrames));
+    QTemporaryDir dir;
+    QFile stream(dir.filePath(QStringLiteral("bus.dv")));
+    ASSERT_TRUE(stream.open(QIODevice::WriteOnly));
+    for (const auto &s : sent) {
+        stream.write(s.frame);
+    }
+    stream.close();
+    const std::vector<int> codes = FramePattern::read(stream.fileName(), 576);
+    ASSERT_EQ(codes.size(), sent.size());
+    for (int n = 0; n < kFrames; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(codes[size_t(n)], FramePattern::code(6, n));
+        // Each goes within the feed's lead of its deadline: three frame periods and one more.
+        EXPECT_LE(sent[size_t(n)].atNs - deadlines[size_t(n)],
+                  qint64(DvFrameFeed::kPrebufferFrames + 1) * 40000000);
+    }
+    // The underrun: the last frame again, not black, not garbage.
+    for (size_t n = kFrames; n < std::min(codes.size(), size_t(kFrames + 5)); ++n) {
+        EXPECT_TRUE(codes[n] == FramePattern::code(6, kFrames - 1)
+                    || codes[n] == FramePattern::code(6, kFrames)
+                    || codes[n] == FramePattern::code(6, kFrames + 1));
+    }
+    EXPECT_GT(out.feed().underruns(), 0);
+}
+
+} // namespace

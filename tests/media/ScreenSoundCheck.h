@@ -1,0 +1,198 @@
+#pragma once
+
+#include "platform/media/EditableMovie.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/ProgramTimeline.h"
+#include "platform/media/VideoOut.h"
+#include "platform/media/VideoOutComponent.h"
+#include "tests/media/FramePattern.h"
+#include "tests/support/SoundServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+// Plays a PAL program through the "Screen" output for a while with a sound server's null sink as
+// its audio device, reading back each picture the output window shows and recording the sound the
+// sink plays. The clip's pictures name their frame; its sound is a sample counter on the left and
+// the frame's number (plus one, so silence is none) on the right. So each picture is found again in
+// the sound, and every sample lost or repeated shows in the counter.
+namespace ScreenSoundCheck {
+
+constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
+constexpr int kSamplesAFrame = 1920;
+
+struct Report
+{
+    QString failure; // empty when the run could be measured
+    qint64 picturesShown = 0;
+    qint64 picturesMatched = 0; // pictures whose sound was found
+    double worstOffsetMs = 0;   // sound heard minus picture shown, the largest in size
+    double meanOffsetMs = 0;
+    qint64 beyondAFrame = 0; // pictures whose sound was more than a frame period away
+    qint64 samplesHeard = 0;
+    qint64 corrections = 0; // single samples dropped or repeated to hold the lead
+    qint64 breaks = 0;      // anything else: a gap, silence, a jump in the counter
+};
+
+inline bool writeCounterClip(const QString &path)
+{
+    return FramePattern::writeClipWithSound(
+        path,
+        5,
+        kClipFrames,
+        true,
+        QStringLiteral("aevalsrc=exprs=mod(n\\,32768)/32768|(floor(n/%1)+1)/32768:s=48000:c=stereo")
+            .arg(kSamplesAFrame));
+}
+
+inline Report run(SoundServer &server, const QString &folder, int seconds)
+{
+    Report report;
+    const QString clipPath = folder + QStringLiteral("/counter.mov");
+    if (!writeCounterClip(clipPath)) {
+        report.failure = QStringLiteral("the counter clip could not be written");
+        return report;
+    }
+    auto clip = Movie::open(clipPath);
+    auto movie = EditableMovie::create(folder + QStringLiteral("/program.mov"), FrameRate::pal());
+    if (!clip || !movie) {
+        report.failure = QStringLiteral("the program could not be made");
+        return report;
+    }
+    const int copies = seconds * 25 / kClipFrames + 2;
+    for (int i = 0; i < copies; ++i) {
+        if (!movie->AppendMovieSegment(*clip, 0, clip->DurationMBS())) {
+            report.failure = QStringLiteral("the program could not be made");
+            return report;
+        }
+    }
+    VideoOutComponent component;
+    int screen = -1;
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        screen = component.Name(i) == QStringLiteral("Screen") ? i : screen;
+    }
+    if (screen < 0) {
+        report.failure = QStringLiteral("no Screen output listed");
+        return report;
+    }
+    component.UseDefault(screen, 0);
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    out.setAudioDevice(SoundServer::sinkName());
+    QString why;
+    if (!out.Open(&why)) {
+        report.failure = why;
+        return report;
+    }
+    out.setMovie(movie);
+    server.startRecording();
+    QTest::qWait(200);
+    if (!out.Commence(&why)) {
+        report.failure = why;
+        return report;
+    }
+    MoviePlayer *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QStringLiteral("TAVRO DV Output")) {
+            window = dynamic_cast<MoviePlayer *>(w);
+        }
+    }
+    if (!window) {
+        report.failure = QStringLiteral("no output window");
+        return report;
+    }
+    const qint64 playedAtNs = media::steadyNowNs();
+    movie->PlayMBS();
+
+    // The pictures as the window shows them: the frame and when it came.
+    std::vector<std::pair<int, qint64>> shown;
+    int last = -1;
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < qint64(seconds) * 1000) {
+        QTest::qWait(1);
+        const int code = FramePattern::codeOf(window->currentFrame());
+        if (code != last && code >= 0) {
+            last = code;
+            const qint64 now = media::steadyNowNs();
+            if (now > playedAtNs) {
+                shown.emplace_back(code % 2048, now);
+            }
+        }
+    }
+    out.Cease();
+    QTest::qWait(1000); // the recording comes a little after the sound
+    server.stopRecording();
+
+    // Where each frame's sound starts, and what breaks the counter.
+    const std::vector<short> sound = server.recorded();
+    std::vector<std::pair<int, qint64>> heard; // frame, steady ns
+    const qint64 samples = qint64(sound.size() / 2);
+    bool sounding = false;
+    for (qint64 i = 1; i < samples; ++i) {
+        const int frame = sound[size_t(i) * 2 + 1] - 1;
+        const int before = sound[size_t(i - 1) * 2 + 1] - 1;
+        if (frame < 0) {
+            if (sounding) {
+                ++report.breaks; // silence after the first sound: counted, the run ends below
+                sounding = false;
+            }
+            continue;
+        }
+        if (frame != before) {
+            heard.emplace_back(frame, server.heardAtNs(i));
+        }
+        if (!sounding) {
+            sounding = true;
+            continue;
+        }
+        ++report.samplesHeard;
+        const int step = (sound[size_t(i) * 2] - sound[size_t(i - 1) * 2] + 32768) % 32768;
+        const bool clipStart = frame == 0 && before == kClipFrames - 1;
+        if (step == 1 || clipStart) {
+            continue;
+        }
+        if (step == 0 || step == 2) {
+            ++report.corrections;
+        } else {
+            ++report.breaks;
+        }
+    }
+    // The output stops at Cease: the silence after the last sound is no break.
+    if (!sounding && report.breaks > 0) {
+        --report.breaks;
+    }
+
+    // The first picture is the frame held before play, shown before its sound played.
+    if (!shown.empty()) {
+        shown.erase(shown.begin());
+    }
+    double sum = 0;
+    for (const auto &[frame, atNs] : shown) {
+        qint64 best = -1;
+        for (const auto &[f, heardNs] : heard) {
+            if (f == frame && (best < 0 || std::abs(heardNs - atNs) < std::abs(best - atNs))) {
+                best = heardNs;
+            }
+        }
+        ++report.picturesShown;
+        if (best < 0) {
+            continue;
+        }
+        ++report.picturesMatched;
+        const double offset = double(best - atNs) / 1e6;
+
+        sum += offset;
+        report.beyondAFrame += std::abs(offset) > 40.0 ? 1 : 0;
+        if (std::abs(offset) > std::abs(report.worstOffsetMs)) {
+            report.worstOffsetMs = offset;
+        }
+    }
+    report.meanOffsetMs = report.picturesMatched ? sum / double(report.picturesMatched) : 0;
+    return report;
+}
+
+} // namespace ScreenSoundCheck

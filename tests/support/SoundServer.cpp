@@ -1,0 +1,187 @@
+#include "tests/support/SoundServer.h"
+
+#include "platform/media/ProgramTimeline.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pulse/simple.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+SoundServer::~SoundServer()
+{
+    stopRecording();
+    if (m_started) {
+        m_server.terminate();
+        if (!m_server.waitForFinished(3000)) {
+            m_server.kill();
+            m_server.waitForFinished(3000);
+        }
+        if (m_oldServer.isNull()) {
+            qunsetenv("PULSE_SERVER");
+        } else {
+            qputenv("PULSE_SERVER", m_oldServer);
+        }
+    }
+    if (m_lock >= 0) {
+        ::close(m_lock); // the next test's turn
+    }
+}
+
+bool SoundServer::start(QString *why)
+{
+    // Tests that time sound take turns, also across the suite's processes: two at once on a busy
+    // machine would measure each other.
+    m_lock = ::open("/tmp/tavrodv-sound-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_lock >= 0) {
+        (void)flock(m_lock, LOCK_EX);
+    }
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (program.isEmpty()) {
+        *why = QStringLiteral("no sound server: the pulseaudio program is not installed "
+                              "(scripts/install-deps.sh installs it)");
+        return false;
+    }
+    const QString socket = m_dir.filePath(QStringLiteral("native"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    m_server.setProcessEnvironment(env);
+    m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_server.setStandardOutputFile(QProcess::nullDevice());
+    m_server.start(
+        program,
+        {QStringLiteral("-n"),
+         QStringLiteral("--daemonize=no"),
+         QStringLiteral("--exit-idle-time=-1"),
+         QStringLiteral("--use-pid-file=no"),
+         QStringLiteral("--disable-shm=yes"),
+         QStringLiteral("--log-level=error"),
+         QStringLiteral("-L"),
+         QStringLiteral("module-null-sink sink_name=%1 rate=48000").arg(sinkName()),
+         QStringLiteral("-L"),
+         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
+    if (!m_server.waitForStarted(5000)) {
+        *why = QStringLiteral("no sound server: pulseaudio did not start");
+        return false;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(socket) && waited.elapsed() < 10000
+           && m_server.state() == QProcess::Running) {
+        QThread::msleep(20);
+    }
+    if (!QFileInfo::exists(socket)) {
+        m_server.kill();
+        m_server.waitForFinished(3000);
+        *why = QStringLiteral("no sound server: pulseaudio made no socket");
+        return false;
+    }
+    m_started = true;
+    m_oldServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+    return true;
+}
+
+void SoundServer::startRecording()
+{
+    stopRecording();
+    {
+        std::lock_guard lock(m_mutex);
+        m_samples.clear();
+        m_haveOrigin = false;
+    }
+    m_stopRecording = false;
+    // Opened here, so a test starts its sound only once the recording runs.
+    pa_sample_spec spec{PA_SAMPLE_S16LE, kSampleRate, 2};
+    pa_buffer_attr attr{};
+    attr.maxlength = uint32_t(-1);
+    attr.fragsize = 240 * 4; // 5 ms: the sink plays in blocks no longer
+    int error = 0;
+    const QByteArray monitor = (sinkName() + QStringLiteral(".monitor")).toUtf8();
+    pa_simple *stream = pa_simple_new(nullptr,
+                                      "tavrodv test",
+                                      PA_STREAM_RECORD,
+                                      monitor.constData(),
+                                      "listener",
+                                      &spec,
+                                      nullptr,
+                                      &attr,
+                                      &error);
+    if (!stream) {
+        return;
+    }
+    m_recorder = std::thread([this, stream] {
+        short block[240 * 2];
+        qint64 heard = 0;
+        int error = 0;
+        while (!m_stopRecording) {
+            if (pa_simple_read(stream, block, sizeof block, &error) < 0) {
+                break;
+            }
+            const qint64 now = media::steadyNowNs();
+            std::lock_guard lock(m_mutex);
+            m_samples.insert(m_samples.end(), std::begin(block), std::end(block));
+            // A block arrives as it starts to play, never before: the earliest arrival against
+            // its first sample dates the recording.
+            const qint64 origin = now - heard * 1000000000 / kSampleRate;
+            if (!m_haveOrigin || origin < m_originNs) {
+                m_originNs = origin;
+                m_haveOrigin = true;
+            }
+            heard += 240;
+        }
+        pa_simple_free(stream);
+    });
+}
+
+void SoundServer::stopRecording()
+{
+    m_stopRecording = true;
+    if (m_recorder.joinable()) {
+        m_recorder.join();
+    }
+}
+
+std::vector<short> SoundServer::recorded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_samples;
+}
+
+qint64 SoundServer::heardAtNs(qint64 sample) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_originNs + sample * 1000000000 / kSampleRate;
+}
+
+std::vector<SoundServer::Run>
+SoundServer::runsOfSound(const std::vector<short> &samples, int threshold, int joinMs)
+{
+    constexpr qint64 kBlock = kSampleRate / 1000;
+    std::vector<Run> runs;
+    const qint64 blocks = qint64(samples.size() / 2) / kBlock;
+    for (qint64 b = 0; b < blocks; ++b) {
+        int peak = 0;
+        for (qint64 i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+            peak = std::max(peak, std::abs(int(samples[size_t(i) * 2])));
+        }
+        if (peak < threshold) {
+            continue;
+        }
+        if (!runs.empty() && b - (runs.back().firstMs + runs.back().lengthMs) <= joinMs) {
+            runs.back().lengthMs = b + 1 - runs.back().firstMs;
+        } else {
+            runs.push_back({b, 1});
+        }
+    }
+    return runs;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A sound server of the test's own: PulseAudio with one null sink, on a socket in a temporary
+// folder, which PULSE_SERVER points this process at while it lives. It records what the sink
+// plays (its monitor) with the steady time each sample was heard, so a test hears the program as
+// a listener would. Where no server can be started (no pulseaudio program) start() says why.
+class SoundServer
+{
+public:
+    static constexpr int kSampleRate = 48000;
+
+    SoundServer() = default;
+    ~SoundServer();
+    SoundServer(const SoundServer &) = delete;
+    SoundServer &operator=(const SoundServer &) = delete;
+
+    [[nodiscard]] bool start(QString *why);
+
+    // The null sink's name (the system default of the server).
+    static QString sinkName() { return QStringLiteral("tavrodv_null"); }
+
+    void startRecording();
+    void stopRecording();
+
+    // What was heard, interleaved stereo from the start of the recording.
+    std::vector<short> recorded() const;
+    // The steady clock (ns) at which sample i a channel of the recording was heard.
+    qint64 heardAtNs(qint64 sample) const;
+
+    // Runs of sound in a recording: 1 ms blocks whose peak on the left reaches threshold, joined
+    // while no more than joinMs of silence lies between them. Each run is {first block, blocks}.
+    struct Run
+    {
+        qint64 firstMs = 0;
+        qint64 lengthMs = 0;
+    };
+
+    static std::vector<Run>
+    runsOfSound(const std::vector<short> &samples, int threshold, int joinMs);
+
+private:
+    void recordLoop();
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QByteArray m_oldServer;
+    bool m_started = false;
+    int m_lock = -1; // held while the server lives
+
+    std::thread m_recorder;
+    std::atomic<bool> m_stopRecording{false};
+    mutable std::mutex m_mutex;
+    std::vector<short> m_samples;
+    qint64 m_originNs = 0; // the best estimate of when sample 0 was heard
+    bool m_haveOrigin = false;
+};
