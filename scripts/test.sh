@@ -5,4 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+# Tests that hold real-time sound or a real-time bus against their own deadlines run alone, after
+# the rest: beside a full parallel suite they measure the machine's load, not the program.
+alone='OutputSoundTest|FirewireOutputTest'
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone"
+ctest --output-on-failure --timeout 300 -R "$alone"
