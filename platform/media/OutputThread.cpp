@@ -100,6 +100,7 @@ void OutputThread::stop()
     }
     m_lead.clear();
     m_spare.clear();
+    m_onAirFrame = {};
 }
 
 // Either output thread: whether the timeline changed since the last call.
@@ -119,6 +120,17 @@ MediaFrame OutputThread::spareFrame()
     MediaFrame frame = std::move(m_spare.front());
     m_spare.pop_front();
     return frame;
+}
+
+// Render thread: the frame on air, a copy sharing its buffers; false when none has gone out.
+bool OutputThread::copyOnAir(MediaFrame &frame)
+{
+    std::lock_guard lock(m_leadMutex);
+    if (m_onAirFrame.width == 0 && !m_onAirFrame.dv) {
+        return false;
+    }
+    frame = m_onAirFrame;
+    return true;
 }
 
 // Either output thread.
@@ -205,6 +217,7 @@ void OutputThread::renderLoop()
     qint64 length = 0;
     MediaFrame last; // the last frame made in this run, for a held frame
     bool haveLast = false;
+    bool starting = false; // the first frame of a play is still to be made
 
     while (!m_stop) {
         (void)takeTimelineChange(); // what changes after this is seen at the next turn
@@ -215,9 +228,11 @@ void OutputThread::renderLoop()
             haveLast = false;
             const qint64 now = steadyNowNs();
             if (play.playing) {
+                // The play's first frame goes out when it is made, however late that is (a clip
+                // still opening, a play seen late): the play starts then.
                 baseNs = play.anchorSteadyNs;
-                next = framesIn(rate, std::max<qint64>(0, now - baseNs));
-                m_framesLate += next; // frames of this play whose time passed before it was seen
+                next = 0;
+                starting = true;
             } else {
                 next = framesIn(rate, now - baseNs);
             }
@@ -275,7 +290,9 @@ void OutputThread::renderLoop()
             }
         }
         // Behind: frames whose time has passed are not made (the clock counts them).
-        next = std::max(next, framesIn(rate, steadyNowNs() - baseNs));
+        if (!starting) {
+            next = std::max(next, framesIn(rate, steadyNowNs() - baseNs));
+        }
 
         const qint64 wanted = positionOf(next);
         const bool beyondEnd = wanted >= play.length;
@@ -286,14 +303,29 @@ void OutputThread::renderLoop()
         MediaFrame frame = spareFrame();
         const bool sameMonitor =
             last.monitor.isNull() ? want.monitor.isEmpty() : last.monitor.size() == want.monitor;
-        if (haveLast && !sounding && last.position == position && sameMonitor) {
-            // A held frame: the same picture again, silent.
-            frame = last;
+        const auto silence = [&] {
             std::fill(frame.audio.begin(), frame.audio.end(), qint16(0));
             frame.sounding = false;
             frame.levels = {};
+            frame.position = position;
+        };
+        if (haveLast && !sounding && last.position == position && sameMonitor) {
+            // A held frame: the same picture again, silent.
+            frame = last;
+            silence();
+        } else if (!play.playing && beyondEnd && copyOnAir(frame)) {
+            // Stopped with nothing at the position (run dry, or the program cut back for a
+            // start): the frame on air stays on air until the next frame to play is made.
+            silence();
         } else {
             m_renderer->render(position, play.contentGeneration, want, frame);
+        }
+        if (std::exchange(starting, false)) {
+            const qint64 lateNs = steadyNowNs() - (baseNs + rate.nsecsOfFrame(next));
+            if (lateNs > 0) {
+                baseNs += lateNs;
+                m_timeline->delayPlay(play.playGeneration, lateNs);
+            }
         }
         last = frame;
         haveLast = true;
@@ -345,13 +377,17 @@ void OutputThread::clockLoop()
         }
         lastRun = onAir.run;
         lastIndex = onAir.index;
-        if (now < deadlineNs + periodNs) {
+        const bool sent = now < deadlineNs + periodNs;
+        if (sent) {
             putOnAir(onAir.frame);
             m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
         } else {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
         }
         lock.lock();
+        if (sent) {
+            std::swap(m_onAirFrame, onAir.frame); // the frame that was on air before is spare now
+        }
         if (m_spare.size() < kSpareFrames) {
             m_spare.push_back(std::move(onAir.frame));
         }

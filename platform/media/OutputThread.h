@@ -81,6 +81,7 @@ private:
     RenderRequest request(bool sounding) const;
     bool takeTimelineChange();
     MediaFrame spareFrame();
+    bool copyOnAir(MediaFrame &frame);
     void putOnAir(const MediaFrame &frame);
     void sendToDevice(const MediaFrame &frame);
 
@@ -101,6 +102,7 @@ private:
                                           // timeline changed, or a stop
     std::deque<Timed> m_lead;             // oldest first
     std::deque<MediaFrame> m_spare;       // frames gone out, to render into again
+    MediaFrame m_onAirFrame;              // the frame the clock thread last sent
     bool m_timelineChanged = false;       // the play or the content changed since last looked at
 
     mutable std::mutex m_echoMutex;

@@ -438,6 +438,20 @@ std::vector<Segment> ProgramTimeline::segments() const
     return {m_segments.begin(), m_segments.end()};
 }
 
+void ProgramTimeline::delayPlay(quint64 playGeneration, qint64 ns)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_playing || m_playGeneration != playGeneration || ns <= 0) {
+        return;
+    }
+    const qint64 ms = ns / 1000000;
+    m_anchorSteadyNs += ns;
+    m_anchorMs += ms;
+    if (!m_runs.empty() && m_runs.back().endFrame < 0) {
+        m_runs.back().ms += ms;
+    }
+}
+
 void ProgramTimeline::setOnAir(qint64 frame, quint64 playGeneration)
 {
     m_onAir = (playGeneration & 0xffffffff) << 32 | (quint64(frame) & 0xffffffff);

@@ -106,6 +106,10 @@ public:
 
     // ---- Any thread ----
     PlaySnapshot snapshot() const;
+    // An output made the first frame of the play of playGeneration ns late (a clip still
+    // opening): the play starts that much later, its frames counted from then. Not a change of
+    // play.
+    void delayPlay(quint64 playGeneration, qint64 ns);
     // An output could not make a frame (kept up to a bound until the main thread takes them).
     void reportFault(ClipFault fault);
     // The held segments (a copy, for building the renderer's playlist).

@@ -288,3 +288,50 @@ TEST_F(PlayoutRealTimeTest, PauseAtEndStopsOnItsFrameEvenWhenTheMainThreadIsLate
             std::none_of(sent.begin(), sent.end(), [](int code) { return code / 2048 == 2; }));
     }
 }
+
+// A list that starts on an H.264 clip with B-frames: its first frame takes a while to open and
+// decode, yet the start airs its frames from the first, none skipped. Paused, then started again,
+// the new start's first frame follows the held frame directly: no black, no other picture between.
+TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p1.mov"));
+    ASSERT_TRUE(FramePattern::writeClipAs(path, 1, 40, true, FramePattern::largeH264()));
+    addRow(path, 0, 40);
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+
+    w->dostartplay(false);
+    waitUntil([] { return PlayoutMedia::position() >= 15; });
+    w->dopause(true);
+    QTest::qWait(300);
+    w->dostartplay(false);
+    QTest::qWait(800);
+    out->Cease();
+    w->dostop();
+
+    std::vector<int> sent = sentFrom(sink, 1);
+    ASSERT_FALSE(sent.empty()) << ::testing::PrintToString(FramePattern::read(sink, 576));
+    // Before the first play, its first frame may be held a while.
+    while (sent.size() > 1 && sent[1] == sent[0]) {
+        sent.erase(sent.begin());
+    }
+    // The first play: frames 0.. in order up to the frame held.
+    size_t i = 0;
+    while (i < sent.size() && sent[i] == FramePattern::code(1, int(i))) {
+        ++i;
+    }
+    ASSERT_GE(i, 10u) << ::testing::PrintToString(sent);
+    const int held = sent[i - 1];
+    while (i < sent.size() && sent[i] == held) {
+        ++i;
+    }
+    // The second start: straight on from the held frame with frames 0.. again.
+    const std::vector<int> second(sent.begin() + qsizetype(i), sent.end());
+    ASSERT_GE(second.size(), 10u) << ::testing::PrintToString(sent);
+    for (size_t f = 0; f < 10; ++f) {
+        EXPECT_EQ(second[f], FramePattern::code(1, int(f))) << ::testing::PrintToString(sent);
+    }
+}

@@ -111,6 +111,22 @@ writeClipAs(const QString &path, int clip, int frames, bool pal, const QStringLi
                             codec + QStringList{QStringLiteral("-c:a"), QStringLiteral("copy")});
 }
 
+// Codec arguments for writeClipAs: a large H.264 picture with B-frames, slow to open and to make
+// its first frame.
+inline QStringList largeH264()
+{
+    return {QStringLiteral("-vf"),
+            QStringLiteral("scale=1920:1080"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-g"),
+            QStringLiteral("12"),
+            QStringLiteral("-bf"),
+            QStringLiteral("3"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p")};
+}
+
 // The code a picture shows, read across its middle row at any width; -1 for no picture.
 inline int codeOf(const QImage &image)
 {

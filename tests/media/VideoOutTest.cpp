@@ -690,6 +690,63 @@ TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
     }
 }
 
+TEST_F(VideoOutTest, AStartFollowsTheFrameOnAirWithItsFirstFrame)
+{
+    // A program that begins on a large H.264 clip with B-frames (slow to open), stopped, cut back
+    // to its first frame with the next clip appended behind it and played, as a start does: the
+    // first play airs the clip from its first frame, and the start's first frame follows the
+    // frame held on air directly, with no other picture between.
+    useSystemClock();
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        QTemporaryDir dir;
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        const int height = pal ? 576 : 480;
+        std::vector<std::shared_ptr<Movie>> clips;
+        for (const int id : {1, 2}) {
+            const QString path = dir.filePath(QStringLiteral("clip%1.mov").arg(id));
+            ASSERT_TRUE(FramePattern::writeClipAs(path, id, 30, pal, FramePattern::largeH264()));
+            clips.push_back(Movie::open(path));
+            ASSERT_TRUE(clips.back());
+        }
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        ASSERT_TRUE(movie->AppendMovieSegment(*clips[0], 0, clips[0]->DurationMBS()));
+        VideoOutComponent component;
+        component.UseDefault(0, pal ? 1 : 0);
+        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+        const QString sink = dir.filePath(QStringLiteral("out.dv"));
+        play(out, sink, movie);
+        waitUntil([&] { return movie->TimeValue() >= 15; });
+        movie->StopMBS();
+        QTest::qWait(200);
+        movie->setSelectionStartFramesMBS(1);
+        movie->setSelectionLengthFramesMBS(movie->TimeDuration() - 1);
+        ASSERT_EQ(movie->DeleteMovieSelectionMBS(), 0);
+        movie->setTimeValue(movie->TimeDuration());
+        QTest::qWait(100);
+        ASSERT_TRUE(movie->AppendMovieSegment(*clips[1], 0, clips[1]->DurationMBS()));
+        movie->PlayMBS();
+        waitUntil([&] { return movie->TimeValue() >= 20; });
+        out.Cease();
+
+        std::vector<int> sent = FramePattern::read(sink, height);
+        sent.erase(sent.begin(), std::find(sent.begin(), sent.end(), FramePattern::code(1, 0)));
+        std::vector<int> played;
+        std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
+        // Clip 1 from its first frame to the one held, then clip 2 from its first frame.
+        ASSERT_GE(played.size(), 30u) << ::testing::PrintToString(sent);
+        const auto second = std::find(played.begin(), played.end(), FramePattern::code(2, 0));
+        ASSERT_NE(second, played.end()) << ::testing::PrintToString(sent);
+        const qsizetype held = second - played.begin();
+        EXPECT_GE(held, 10) << ::testing::PrintToString(sent);
+        for (qsizetype i = 0; i < played.end() - played.begin(); ++i) {
+            const int expected =
+                i < held ? FramePattern::code(1, int(i)) : FramePattern::code(2, int(i - held));
+            ASSERT_EQ(played[size_t(i)], expected) << i << ::testing::PrintToString(sent);
+        }
+    }
+}
+
 TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
 {
     QTemporaryDir dir;
