@@ -41,6 +41,22 @@ void useOutputPriority(const char *name)
     (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
 }
 
+// to becomes a silent copy of from, sharing its pictures; to's sound buffer is reused.
+void copySilent(const MediaFrame &from, MediaFrame &to)
+{
+    to.position = from.position;
+    to.width = from.width;
+    to.height = from.height;
+    to.yuv420p = from.yuv420p;
+    to.dv = from.dv;
+    to.monitor = from.monitor;
+    to.samples = from.samples;
+    to.audio.resize(from.audio.size());
+    std::fill(to.audio.begin(), to.audio.end(), qint16(0));
+    to.sounding = false;
+    to.levels = {};
+}
+
 } // namespace
 
 OutputThread::OutputThread(std::shared_ptr<ProgramTimeline> timeline,
@@ -122,14 +138,14 @@ MediaFrame OutputThread::spareFrame()
     return frame;
 }
 
-// Render thread: the frame on air, a copy sharing its buffers; false when none has gone out.
+// Render thread: frame becomes the frame on air again, silent; false when none has gone out.
 bool OutputThread::copyOnAir(MediaFrame &frame)
 {
     std::lock_guard lock(m_leadMutex);
     if (m_onAirFrame.width == 0 && !m_onAirFrame.dv) {
         return false;
     }
-    frame = m_onAirFrame;
+    copySilent(m_onAirFrame, frame);
     return true;
 }
 
@@ -227,7 +243,12 @@ void OutputThread::renderLoop()
             ++run;
             haveLast = false;
             const qint64 now = steadyNowNs();
-            if (play.playing) {
+            // An output started on a program long under way joins it where it is.
+            const bool underWay = run == 1 && now - play.anchorSteadyNs > kLeadMs * 1000000;
+            if (play.playing && underWay) {
+                baseNs = play.anchorSteadyNs;
+                next = framesIn(rate, now - baseNs);
+            } else if (play.playing) {
                 // The play's first frame goes out when it is made, however late that is (a clip
                 // still opening, a play seen late): the play starts then.
                 baseNs = play.anchorSteadyNs;
@@ -316,7 +337,7 @@ void OutputThread::renderLoop()
         } else if (!play.playing && beyondEnd && copyOnAir(frame)) {
             // Stopped with nothing at the position (run dry, or the program cut back for a
             // start): the frame on air stays on air until the next frame to play is made.
-            silence();
+            frame.position = position;
         } else {
             m_renderer->render(position, play.contentGeneration, want, frame);
         }
@@ -349,23 +370,46 @@ void OutputThread::renderLoop()
     m_renderer.reset();
 }
 
-// Runs on the clock thread: each frame goes out at its deadline.
+// Runs on the clock thread: each frame goes out at its deadline. When the render thread has made
+// nothing for a beat by half a period past it (a clip still opening, a picture slow to decode),
+// the frame on air goes out again in its place, silent: the output never goes without a frame. A
+// frame made for that beat after all has lost its place, and is late.
 void OutputThread::clockLoop()
 {
     useOutputPriority("tavrodv clock");
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
     quint64 lastRun = 0;
     qint64 lastIndex = 0;
+    qint64 beatNs = -1;      // the deadline of the beat last filled; -1 before the first frame
+    bool beatResent = false; // the frame on air went out again for it
+    MediaFrame again;        // the frame on air, sent again silent
     std::unique_lock lock(m_leadMutex);
     while (!m_stop) {
-        if (m_lead.empty()) {
-            m_frameReady.wait(lock); // the render thread tells of a frame made, stop of a stop
+        const qint64 now = steadyNowNs();
+        const qint64 giveUpNs = beatNs + periodNs + periodNs / 2; // the next beat, half a period on
+        const bool nothingForBeat =
+            beatNs >= 0 && (m_lead.empty() || m_lead.front().deadlineNs > giveUpNs);
+        if (nothingForBeat && now >= giveUpNs) {
+            beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
+            beatResent = true;
+            copySilent(m_onAirFrame, again);
+            lock.unlock();
+            putOnAir(again);
+            lock.lock();
             continue;
         }
-        const qint64 deadlineNs = m_lead.front().deadlineNs;
-        const qint64 now = steadyNowNs();
-        if (now < deadlineNs) {
-            m_frameReady.wait_for(lock, std::chrono::nanoseconds(deadlineNs - now));
+        if (m_lead.empty() || now < m_lead.front().deadlineNs) {
+            // Until the next frame's deadline, the time to give up on the beat, a frame made or
+            // a stop.
+            qint64 wakeNs = m_lead.empty() ? -1 : m_lead.front().deadlineNs;
+            if (nothingForBeat) {
+                wakeNs = giveUpNs;
+            }
+            if (wakeNs < 0) {
+                m_frameReady.wait(lock);
+            } else {
+                m_frameReady.wait_for(lock, std::chrono::nanoseconds(wakeNs - now));
+            }
             continue;
         }
         Timed onAir = std::move(m_lead.front());
@@ -377,15 +421,20 @@ void OutputThread::clockLoop()
         }
         lastRun = onAir.run;
         lastIndex = onAir.index;
-        const bool sent = now < deadlineNs + periodNs;
+        // A frame for a beat already filled does not go out: made again after a change of play,
+        // or late where the frame on air went out again in its place.
+        const bool beatFilled = onAir.deadlineNs <= beatNs;
+        const bool sent = now < onAir.deadlineNs + periodNs && !beatFilled;
         if (sent) {
             putOnAir(onAir.frame);
             m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
-        } else {
+        } else if (!beatFilled || beatResent) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
         }
         lock.lock();
         if (sent) {
+            beatNs = onAir.deadlineNs;
+            beatResent = false;
             std::swap(m_onAirFrame, onAir.frame); // the frame that was on air before is spare now
         }
         if (m_spare.size() < kSpareFrames) {

@@ -5,7 +5,9 @@
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
 #include "tests/media/FramePattern.h"
+#include "tests/support/RelayHub.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -312,26 +314,76 @@ TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
     out->Cease();
     w->dostop();
 
-    std::vector<int> sent = sentFrom(sink, 1);
-    ASSERT_FALSE(sent.empty()) << ::testing::PrintToString(FramePattern::read(sink, 576));
-    // Before the first play, its first frame may be held a while.
-    while (sent.size() > 1 && sent[1] == sent[0]) {
-        sent.erase(sent.begin());
+    // Each picture once, as it first went out (a held frame goes out again and again): the first
+    // play's frames from the first to the one held, then the start's from the first again.
+    const std::vector<int> sent = sentFrom(sink, 1);
+    std::vector<int> played;
+    std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
+    const auto again = std::find(played.begin() + 1, played.end(), FramePattern::code(1, 0));
+    ASSERT_NE(again, played.end()) << ::testing::PrintToString(sent);
+    const qsizetype held = again - played.begin();
+    ASSERT_GE(held, 10) << ::testing::PrintToString(sent);
+    ASSERT_GE(played.end() - again, 10) << ::testing::PrintToString(sent);
+    for (qsizetype i = 0; i < played.end() - played.begin(); ++i) {
+        const int expected = FramePattern::code(1, int(i < held ? i : i - held));
+        ASSERT_EQ(played[size_t(i)], expected) << i << ::testing::PrintToString(sent);
     }
-    // The first play: frames 0.. in order up to the frame held.
-    size_t i = 0;
-    while (i < sent.size() && sent[i] == FramePattern::code(1, int(i))) {
-        ++i;
+}
+
+// Another station loads a schedule and starts it, again and again (a storm of LOAD and
+// PLAYFROMSTART on the bus): each start's first frame follows the frame on air directly, never
+// black or a frame of the list cut away between, and each list plays its frames in order.
+TEST_F(PlayoutRealTimeTest, AStormOfLoadsAndStartsFromAnotherStationAirsNoBlack)
+{
+    RelayHub hub;
+    ASSERT_TRUE(joinRelay(hub));
+    ScriptedStation b(hub);
+    QTemporaryDir dir;
+    QByteArray schedule = "S\r";
+    for (const int clip : {1, 2}) {
+        const QString path = dir.filePath(QStringLiteral("s%1.mov").arg(clip));
+        ASSERT_TRUE(FramePattern::writeClip(path, clip, 50, true));
+        QStringList row(20);
+        row[1] = path;
+        row[2] = QFileInfo(path).fileName();
+        row[3] = QStringLiteral("2");
+        row[10] = row[11] = QStringLiteral("0");
+        schedule += row.join(QLatin1Char('\t')).toUtf8() + '\r';
     }
-    ASSERT_GE(i, 10u) << ::testing::PrintToString(sent);
-    const int held = sent[i - 1];
-    while (i < sent.size() && sent[i] == held) {
-        ++i;
+    Globals::get().mybasepath = home();
+    QDir().mkpath(home() + QStringLiteral("/Schedules/Monday"));
+    QFile file(home() + QStringLiteral("/Schedules/Monday/1000"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(schedule) == schedule.size());
+    file.close();
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+
+    for (int start = 0; start < 10; ++start) {
+        b.send("AIR\t1\tB\tLOAD\tMonday\t1000\nAIR\t1\tB\tPLAYFROMSTART\n");
+        b.roundTrip("B");
+        QTest::qWait(120 + start * 53 % 400); // some starts inside the first item, some after it
     }
-    // The second start: straight on from the held frame with frames 0.. again.
-    const std::vector<int> second(sent.begin() + qsizetype(i), sent.end());
-    ASSERT_GE(second.size(), 10u) << ::testing::PrintToString(sent);
-    for (size_t f = 0; f < 10; ++f) {
-        EXPECT_EQ(second[f], FramePattern::code(1, int(f))) << ::testing::PrintToString(sent);
+    QTest::qWait(300);
+    out->Cease();
+    w->dostop();
+
+    const std::vector<int> sent = sentFrom(sink, 1);
+    ASSERT_FALSE(sent.empty());
+    std::vector<int> played;
+    std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
+    // A machine too busy to keep time may skip a frame of a clip, never show another picture.
+    const bool late = out->framesLate() > 0;
+    int starts = 1;
+    for (size_t i = 1; i < played.size(); ++i) {
+        const int was = played[i - 1];
+        const int is = played[i];
+        const bool next =
+            is == was + 1 || (was == FramePattern::code(1, 49) && is == FramePattern::code(2, 0));
+        const bool skipped = late && is / 2048 == was / 2048 && is > was;
+        starts += is == FramePattern::code(1, 0);
+        EXPECT_TRUE(next || skipped || is == FramePattern::code(1, 0))
+            << was << " then " << is << " at " << i << ::testing::PrintToString(sent);
     }
+    EXPECT_GE(starts, 8) << ::testing::PrintToString(sent);
 }

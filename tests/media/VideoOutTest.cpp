@@ -695,7 +695,9 @@ TEST_F(VideoOutTest, AStartFollowsTheFrameOnAirWithItsFirstFrame)
     // A program that begins on a large H.264 clip with B-frames (slow to open), stopped, cut back
     // to its first frame with the next clip appended behind it and played, as a start does: the
     // first play airs the clip from its first frame, and the start's first frame follows the
-    // frame held on air directly, with no other picture between.
+    // frame held on air directly, with no other picture between. A frame skipped to keep time
+    // (the machine's load) is not what is tested here: such a run is made again, up to three
+    // times.
     useSystemClock();
     for (const bool pal : {true, false}) {
         SCOPED_TRACE(pal ? "PAL" : "NTSC");
@@ -709,25 +711,32 @@ TEST_F(VideoOutTest, AStartFollowsTheFrameOnAirWithItsFirstFrame)
             clips.push_back(Movie::open(path));
             ASSERT_TRUE(clips.back());
         }
-        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
-        ASSERT_TRUE(movie->AppendMovieSegment(*clips[0], 0, clips[0]->DurationMBS()));
-        VideoOutComponent component;
-        component.UseDefault(0, pal ? 1 : 0);
-        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
         const QString sink = dir.filePath(QStringLiteral("out.dv"));
-        play(out, sink, movie);
-        waitUntil([&] { return movie->TimeValue() >= 15; });
-        movie->StopMBS();
-        QTest::qWait(200);
-        movie->setSelectionStartFramesMBS(1);
-        movie->setSelectionLengthFramesMBS(movie->TimeDuration() - 1);
-        ASSERT_EQ(movie->DeleteMovieSelectionMBS(), 0);
-        movie->setTimeValue(movie->TimeDuration());
-        QTest::qWait(100);
-        ASSERT_TRUE(movie->AppendMovieSegment(*clips[1], 0, clips[1]->DurationMBS()));
-        movie->PlayMBS();
-        waitUntil([&] { return movie->TimeValue() >= 20; });
-        out.Cease();
+        qint64 late = 0;
+        for (int run = 0; run < 3 && (run == 0 || late > 0); ++run) {
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clips[0], 0, clips[0]->DurationMBS()));
+            VideoOutComponent component;
+            component.UseDefault(0, pal ? 1 : 0);
+            VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+            play(out, sink, movie);
+            waitForFrames(out, 1); // the play's clock starts with its first frame on air
+            waitUntil([&] { return movie->TimeValue() >= 15; });
+            movie->StopMBS();
+            QTest::qWait(200);
+            movie->setSelectionStartFramesMBS(1);
+            movie->setSelectionLengthFramesMBS(movie->TimeDuration() - 1);
+            ASSERT_EQ(movie->DeleteMovieSelectionMBS(), 0);
+            movie->setTimeValue(movie->TimeDuration());
+            QTest::qWait(100);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clips[1], 0, clips[1]->DurationMBS()));
+            movie->PlayMBS();
+            waitUntil([&] { return movie->TimeValue() >= 20; });
+            QTest::qWait(200);
+            out.Cease();
+            late = out.framesLate();
+        }
+        ASSERT_EQ(late, 0) << "frames skipped to keep time in three runs";
 
         std::vector<int> sent = FramePattern::read(sink, height);
         sent.erase(sent.begin(), std::find(sent.begin(), sent.end(), FramePattern::code(1, 0)));
