@@ -1,5 +1,6 @@
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
+#include "core/mylogthread.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "schedule/RowTimes.h"
@@ -245,6 +246,68 @@ TEST_F(PlayoutRealTimeTest, AQueuedClipThatGoesBadIsPassedOverLikeARowThatCannot
         }
         EXPECT_EQ(sent.back(), FramePattern::code(3, 29));
     }
+}
+
+// A DV clip with garbage in its middle, on air between two good ones: its damaged frames never
+// reach the stream (the last good frame stands in), the damage is reported once, the as-run file
+// books the clip "ERR" (it did not air whole) and the clips around it "OK", and the list plays on.
+TEST_F(PlayoutRealTimeTest, AClipThatBreaksOnAirIsReportedOnceAndBookedAsNotAiredWhole)
+{
+    QTemporaryDir dir;
+    constexpr int kFrames = 30;
+    std::vector<QString> paths;
+    for (int clip : {1, 2, 3}) {
+        paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), clip, kFrames, true));
+        addRow(paths.back(), 0, kFrames);
+    }
+    ASSERT_TRUE(DvFixture::damageMiddle(paths[1]));
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+    Globals &g = Globals::get();
+    g.myrunlog = dir.filePath(QStringLiteral("AsRun"));
+    mylogthread writer;
+    writer.Run();
+
+    w->dostartplay(false);
+    waitUntil([&] { return g.mydvidle && !g.mydvidle->isRunning(); });
+    waitUntil([&] { return g.asrunbuffer.isEmpty(); }, 3000);
+    out->Cease();
+
+    EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p2.mov@31", "p3.mov@61"}));
+    const QStringList damage = reportedErrors().filter(QStringLiteral("did not play whole"));
+    ASSERT_EQ(damage.size(), 1) << reportedErrors().join(u'\n').toStdString();
+    EXPECT_TRUE(damage[0].startsWith(QStringLiteral("Error: p2.mov did not play whole: a damaged "
+                                                    "DV frame at frame ")))
+        << damage[0].toStdString();
+    // Base records: date, time, status, name, length.
+    QFile file(mylogthread::asrunfile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    QStringList booked;
+    for (const QString &record :
+         QString::fromUtf8(file.readAll()).split(u'\r', Qt::SkipEmptyParts)) {
+        const QStringList fields = record.split(u'\t');
+        ASSERT_EQ(fields.size(), 5) << record.toStdString();
+        booked << fields[3] + u' ' + fields[2];
+    }
+    EXPECT_EQ(booked, (QStringList{"p1.mov OK", "p2.mov ERR", "p3.mov OK"}));
+
+    // Every frame of the stream is a whole DIF frame that decodes strictly (a damaged one would
+    // stop the decoder short), and p2's damaged frames are stood in for by the frame before them.
+    const std::vector<int> all = FramePattern::read(sink, 576);
+    EXPECT_EQ(qint64(all.size()), QFileInfo(sink).size() / 144000);
+    const std::vector<int> sent = sentFrom(sink, 1);
+    ASSERT_FALSE(sent.empty());
+    int held = 0;
+    for (size_t i = 1; i < sent.size(); ++i) {
+        EXPECT_GE(sent[i], sent[i - 1]) << i;
+        held += sent[i] == sent[i - 1] && sent[i] / 2048 == 2 ? 1 : 0;
+    }
+    EXPECT_GE(held, 1);
+    EXPECT_EQ(sent.back(), FramePattern::code(3, kFrames - 1));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), FramePattern::code(3, 0)), sent.end());
 }
 
 // Pause at end during a 100-frame clip, with the main thread stalled 0.15 s just before the clip
