@@ -121,16 +121,12 @@ void VidIdleC::pass()
         return;
     }
     Window1 &w = Window1::get();
-    Automation &a = Automation::get();
     reportdry();
     reportfaults();
     qint64 position = PlayoutMedia::position();
     pauseatend(position);
     holdatend();
-    if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
-        a.autoblocker = true;
-        a.docurautoevent();
-    }
+    fireautomation(position);
     takeoverreached(position);
     // A row that failed to load: the next one is tried at once, not at the next tick.
     if (m_retryPending) {
@@ -179,6 +175,15 @@ void VidIdleC::pauseatend(qint64 &position)
     }
 }
 
+void VidIdleC::fireautomation(qint64 position)
+{
+    Automation &a = Automation::get();
+    if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
+        a.autoblocker = true;
+        a.docurautoevent();
+    }
+}
+
 void VidIdleC::holdatend()
 {
     const Globals &g = Globals::get();
@@ -197,6 +202,9 @@ void VidIdleC::reportfaults()
             if (const auto item = g.programitems.takeAt(fault.position)) {
                 const bool last = item->end >= PlayoutMedia::length();
                 PlayoutMedia::cut(item->start, item->end - item->start);
+                // Its automation events go with it; those of the items after it move up.
+                Automation::get().withdrawevents(static_cast<double>(item->start),
+                                                 static_cast<double>(item->end - item->start));
                 g.debugconsole(QStringLiteral("TAVRO DV: Cannot play ") + fault.path
                                + QStringLiteral(": ") + fault.what);
                 g.dodiserror(QStringLiteral("Error: LoadFile ") + fault.path);
@@ -348,15 +356,7 @@ void VidIdleC::loadlive()
                        engine->retrynext();
                    }
                    engine->updateclocks();
-                   if (Automation::get().automationon) {
-                       // A timed event's events count from its first frame; a hold's from the
-                       // end of the item on air.
-                       const Globals &g = Globals::get();
-                       Automation::get().setautomation(
-                           Window1::get().CSchedList->Cell(row, AutoString),
-                           result == Window1::LoadResult::Loaded ? g.nextmoviebase
-                                                                 : g.currentmovieend);
-                   }
+                   Window1::get().queueautomation(row, result);
                });
 }
 
@@ -385,11 +385,7 @@ void VidIdleC::loadclip()
             g.t2 = static_cast<double>(Ticks());
             g.debugconsole(QStringLiteral("TAVRO DV: Time to load ") + Window1::get().nextfile
                            + QLatin1Char(' ') + QString::number(g.t2 - g.t1));
-            if (Automation::get().automationon) {
-                // The item's events count from its own first frame.
-                Automation::get().setautomation(Window1::get().CSchedList->Cell(row, AutoString),
-                                                g.nextmoviebase);
-            }
+            Window1::get().queueautomation(row, result);
         });
 }
 
@@ -454,9 +450,10 @@ bool VidIdleC::endwaitpass()
         Globals::get().videostate = playing ? QStringLiteral("PLAYING") : QStringLiteral("PAUSED");
         return false;
     }
-    // The last items, however short, still get their item changes.
+    // The last items, however short, still get their item changes and fire their events.
     reportdry();
     reportfaults();
+    fireautomation(PlayoutMedia::position());
     takeoverreached(PlayoutMedia::position());
     bookwhenplayed();
     updateclocks();

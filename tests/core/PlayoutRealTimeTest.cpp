@@ -5,6 +5,7 @@
 #include "platform/media/VideoOutComponent.h"
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
+#include "tests/core/StudioAutomation.h"
 #include "tests/media/FramePattern.h"
 
 #include <QElapsedTimer>
@@ -308,6 +309,84 @@ TEST_F(PlayoutRealTimeTest, AClipThatBreaksOnAirIsReportedOnceAndBookedAsNotAire
     EXPECT_GE(held, 1);
     EXPECT_EQ(sent.back(), FramePattern::code(3, kFrames - 1));
     EXPECT_NE(std::find(sent.begin(), sent.end(), FramePattern::code(3, 0)), sent.end());
+}
+
+// The same with automation on: the item whose clip goes bad while queued has its events queued
+// already, and so has the item after it (a short item lies between them and the end of the
+// program movie). The bad item's switch and logo never reach the controller; the next item, which
+// takes its place in the program movie, switches 2 frames and turns its logo on 20 frames after
+// its own first frame. A device controller on a loopback port stamps each line with the play
+// position of its arrival.
+TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
+{
+    QTemporaryDir dir;
+
+    struct Row
+    {
+        int clip;
+        int frames;
+        const char *source; // the switcher input it switches to
+        int logo;           // the logo it turns on
+    };
+
+    const Row rows[] = {{1, 60, "02", 1}, {2, 10, "03", 2}, {3, 30, "04", 3}};
+    std::vector<QString> paths;
+    for (const Row &r : rows) {
+        paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(r.clip)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), r.clip, r.frames, true));
+        addRow(paths.back(), 0, r.frames);
+        w->CSchedList->setCell(w->CSchedList->ListCount() - 1,
+                               AutoString,
+                               StudioAutomation::itemString(20, QLatin1String(r.source), r.logo));
+    }
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+    FakeController controller;
+    ASSERT_TRUE(StudioAutomation::connect(*w, controller));
+
+    Globals &g = Globals::get();
+    QStringList stamped; // "S 03@63": letter, field 2 and the position of the line's arrival
+    qsizetype read = 0;
+    const auto stamp = [&] {
+        const qsizetype end = controller.received().lastIndexOf('\n') + 1;
+        for (const QByteArray &line : controller.received().mid(read, end - read).split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() == 4 && (f[1] == "S" || f[1] == "L")) {
+                stamped << QStringLiteral("%1 %2@%3")
+                               .arg(QString::fromUtf8(f[1]), QString::fromUtf8(f[2]))
+                               .arg(PlayoutMedia::position());
+            }
+        }
+        read = std::max(read, end);
+    };
+    w->dostartplay(false);
+    // p1 runs from frame 1 to 61; p2 and p3 are appended behind it by frame 22.
+    waitUntil([&] {
+        stamp();
+        return PlayoutMedia::length() >= 101;
+    });
+    ASSERT_TRUE(DvFixture::spoil(paths[1], DvFixture::kSpoilings[0]));
+    waitUntil([&] {
+        stamp();
+        return g.mydvidle && !g.mydvidle->isRunning();
+    });
+    out->Cease();
+
+    ASSERT_EQ(changes(), (QStringList{"p1.mov@1", "p3.mov@61"}));
+    EXPECT_EQ(reportedErrors().filter(QStringLiteral("Error: LoadFile ") + paths[1]).size(), 1);
+    // p1's switch waits behind the events that prepare it, due at frame 10; p3's are exact.
+    const QStringList expected{"S 02@10", "L 1@21", "S 04@63", "L 3@81"};
+    ASSERT_EQ(stamped.size(), expected.size()) << stamped.join(u' ').toStdString();
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(stamped.join(u' ').toStdString());
+        EXPECT_EQ(stamped[i].section(u'@', 0, 0), expected[i].section(u'@', 0, 0));
+        // Fired at the engine's first pass on the frame, which may come on the frame after.
+        const qint64 due = expected[i].section(u'@', 1).toLongLong();
+        EXPECT_GE(stamped[i].section(u'@', 1).toLongLong(), due);
+        EXPECT_LE(stamped[i].section(u'@', 1).toLongLong(), due + 2);
+    }
 }
 
 // Pause at end during a 100-frame clip, with the main thread stalled 0.15 s just before the clip
