@@ -164,7 +164,7 @@ void VidIdleC::pauseatend(qint64 &position)
     Globals &g = Globals::get();
     const qint64 base = static_cast<qint64>(g.currentmoviebase);
     const qint64 end = static_cast<qint64>(g.currentmovieend);
-    if (g.pauseendflag || !g.pauseatend || end <= base || position < end - kPauseLeadFrames) {
+    if (!pausedue() || position < end - kPauseLeadFrames) {
         return;
     }
     g.pauseendflag = true;
@@ -184,13 +184,21 @@ void VidIdleC::fireautomation(qint64 position)
     }
 }
 
+bool VidIdleC::pausedue() const
+{
+    const Globals &g = Globals::get();
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    const bool lastPlaysOut = m_endWait && end >= PlayoutMedia::length();
+    return g.pauseatend && !g.pauseendflag && end > base && !lastPlaysOut;
+}
+
 void VidIdleC::holdatend()
 {
     const Globals &g = Globals::get();
     const qint64 base = static_cast<qint64>(g.currentmoviebase);
     const qint64 end = static_cast<qint64>(g.currentmovieend);
-    const bool due = g.pauseatend && !g.pauseendflag && end > base;
-    PlayoutMedia::setHoldFrame(due ? std::max(end - kPauseLeadFrames, base) : -1);
+    PlayoutMedia::setHoldFrame(pausedue() ? std::max(end - kPauseLeadFrames, base) : -1);
 }
 
 void VidIdleC::reportfaults()
@@ -200,6 +208,9 @@ void VidIdleC::reportfaults()
         if (fault.atStart) {
             // Not on air yet: passed over as a row that cannot be played, its frames cut out.
             if (const auto item = g.programitems.takeAt(fault.position)) {
+                if (item->holdAfter) {
+                    g.pauseatend = true; // the hold after it follows the item on air
+                }
                 const bool last = item->end >= PlayoutMedia::length();
                 PlayoutMedia::cut(item->start, item->end - item->start);
                 // Its automation events go with it; those of the items after it move up.
@@ -426,7 +437,7 @@ void VidIdleC::endoflist()
     }
     g.videostate = QStringLiteral("STOPPED");
     m_endWait = true;
-    PlayoutMedia::setHoldFrame(-1); // the last items play out: no pause at end in the wait
+    holdatend(); // the list's last item plays out: no pause at its end
     m_waitGeneration = w.playgeneration;
 }
 
@@ -450,11 +461,15 @@ bool VidIdleC::endwaitpass()
         Globals::get().videostate = playing ? QStringLiteral("PLAYING") : QStringLiteral("PAUSED");
         return false;
     }
-    // The last items, however short, still get their item changes and fire their events.
+    // The last items, however short, still get their item changes and fire their events, and
+    // those before the last pause at their ends (a held live event between them holds).
     reportdry();
     reportfaults();
-    fireautomation(PlayoutMedia::position());
-    takeoverreached(PlayoutMedia::position());
+    qint64 position = PlayoutMedia::position();
+    pauseatend(position);
+    holdatend();
+    fireautomation(position);
+    takeoverreached(position);
     bookwhenplayed();
     updateclocks();
     const qint64 length = PlayoutMedia::length();

@@ -389,6 +389,47 @@ TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
     }
 }
 
+// A queued clip that goes bad with a held live event after it: the hold then follows the item
+// before it, which pauses at its end; the row after the hold does not go on air.
+TEST_F(PlayoutRealTimeTest, AHoldAfterAQueuedClipThatGoesBadStillHolds)
+{
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+    for (int clip : {1, 2, 3}) {
+        paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), clip, clip == 1 ? 60 : 10, true));
+        addRow(paths.back(), 0, clip == 1 ? 60 : 10);
+        if (clip == 2) {
+            CustomCellListbox &grid = *w->CSchedList;
+            grid.AddRow();
+            const int n = grid.ListCount() - 1;
+            grid.setCell(n, Location, QStringLiteral("Live"));
+            grid.setCell(n, Name, QStringLiteral("Live Event Hold"));
+            grid.setCell(n, Duration, QStringLiteral("0"));
+            grid.setCell(n, ItemId, QStringLiteral("H%1").arg(n));
+        }
+    }
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+    w->dostartplay(false);
+    // p1 runs from frame 1 to 61, p2 behind it to 71, and p3 after the hold to 81.
+    waitUntil([] { return PlayoutMedia::length() >= 81; });
+    ASSERT_TRUE(DvFixture::spoil(paths[1], DvFixture::kSpoilings[0]));
+    waitUntil([] { return PlayoutMedia::position() >= 61 - VidIdleC::kPauseLeadFrames; });
+    QTest::qWait(1000);
+    out->Cease();
+
+    EXPECT_EQ(changes(), QStringList{"p1.mov@1"});
+    EXPECT_EQ(Globals::get().videostate, QStringLiteral("PAUSED"));
+    EXPECT_EQ(PlayoutMedia::position(), 61 - VidIdleC::kPauseLeadFrames);
+    const std::vector<int> sent = sentFrom(sink, 1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), FramePattern::code(1, 60 - VidIdleC::kPauseLeadFrames));
+    w->dostop();
+}
+
 // Pause at end during a 100-frame clip, with the main thread stalled 0.15 s just before the clip
 // ends: the output stops on the hold frame by itself, the next item's first frame never goes out
 // first, and the picture never steps back.
