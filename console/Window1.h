@@ -219,6 +219,11 @@ public:
                   bool isLive,
                   int liveSeconds,
                   LoadDone done);
+    // When automation is on, queues the automation events of row, whose load has just ended with
+    // result, timed from the item's first frame in the program movie; a hold, which appends
+    // nothing, begins at the end of the program movie, where playout pauses for it. A row that
+    // could not be loaded never airs: it queues nothing.
+    void queueautomation(int row, LoadResult result);
     // A clip load is in flight: its item is not in the program movie yet.
     bool loadinflight() const;
     void cancelload();

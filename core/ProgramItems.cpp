@@ -1,6 +1,7 @@
 #include "core/ProgramItems.h"
 
 #include <algorithm>
+#include <iterator>
 
 void ProgramItems::add(ProgramItem item)
 {
@@ -39,6 +40,10 @@ std::optional<ProgramItem> ProgramItems::takeAt(qint64 start)
         return std::nullopt;
     }
     ProgramItem item = std::move(*it);
+    if (item.holdAfter && it != m_items.begin()) {
+        std::prev(it)->holdAfter = true; // the hold after it follows the item before it
+        item.holdAfter = false;
+    }
     for (auto later = m_items.erase(it); later != m_items.end(); ++later) {
         later->start -= item.end - item.start;
         later->end -= item.end - item.start;

@@ -39,7 +39,9 @@ public:
     // The first item when the play position has reached it, taken out.
     std::optional<ProgramItem> takeReached(qint64 position);
     // The item starting at start, taken out, the items after it moved back by its length (its
-    // frames are cut from the program movie: its clip cannot be read at its turn).
+    // frames are cut from the program movie: its clip cannot be read at its turn). A held live
+    // event after it follows the item before it; it keeps holdAfter only when that item is the
+    // one on air.
     std::optional<ProgramItem> takeAt(qint64 start);
     void clear();
 

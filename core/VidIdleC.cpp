@@ -121,16 +121,12 @@ void VidIdleC::pass()
         return;
     }
     Window1 &w = Window1::get();
-    Automation &a = Automation::get();
     reportdry();
     reportfaults();
     qint64 position = PlayoutMedia::position();
     pauseatend(position);
     holdatend();
-    if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
-        a.autoblocker = true;
-        a.docurautoevent();
-    }
+    fireautomation(position);
     takeoverreached(position);
     // A row that failed to load: the next one is tried at once, not at the next tick.
     if (m_retryPending) {
@@ -168,7 +164,7 @@ void VidIdleC::pauseatend(qint64 &position)
     Globals &g = Globals::get();
     const qint64 base = static_cast<qint64>(g.currentmoviebase);
     const qint64 end = static_cast<qint64>(g.currentmovieend);
-    if (g.pauseendflag || !g.pauseatend || end <= base || position < end - kPauseLeadFrames) {
+    if (!pausedue() || position < end - kPauseLeadFrames) {
         return;
     }
     g.pauseendflag = true;
@@ -179,13 +175,30 @@ void VidIdleC::pauseatend(qint64 &position)
     }
 }
 
+void VidIdleC::fireautomation(qint64 position)
+{
+    Automation &a = Automation::get();
+    if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
+        a.autoblocker = true;
+        a.docurautoevent();
+    }
+}
+
+bool VidIdleC::pausedue() const
+{
+    const Globals &g = Globals::get();
+    const qint64 base = static_cast<qint64>(g.currentmoviebase);
+    const qint64 end = static_cast<qint64>(g.currentmovieend);
+    const bool lastPlaysOut = m_endWait && end >= PlayoutMedia::length();
+    return g.pauseatend && !g.pauseendflag && end > base && !lastPlaysOut;
+}
+
 void VidIdleC::holdatend()
 {
     const Globals &g = Globals::get();
     const qint64 base = static_cast<qint64>(g.currentmoviebase);
     const qint64 end = static_cast<qint64>(g.currentmovieend);
-    const bool due = g.pauseatend && !g.pauseendflag && end > base;
-    PlayoutMedia::setHoldFrame(due ? std::max(end - kPauseLeadFrames, base) : -1);
+    PlayoutMedia::setHoldFrame(pausedue() ? std::max(end - kPauseLeadFrames, base) : -1);
 }
 
 void VidIdleC::reportfaults()
@@ -195,8 +208,14 @@ void VidIdleC::reportfaults()
         if (fault.atStart) {
             // Not on air yet: passed over as a row that cannot be played, its frames cut out.
             if (const auto item = g.programitems.takeAt(fault.position)) {
+                if (item->holdAfter) {
+                    g.pauseatend = true; // the hold after it follows the item on air
+                }
                 const bool last = item->end >= PlayoutMedia::length();
                 PlayoutMedia::cut(item->start, item->end - item->start);
+                // Its automation events go with it; those of the items after it move up.
+                Automation::get().withdrawevents(static_cast<double>(item->start),
+                                                 static_cast<double>(item->end - item->start));
                 g.debugconsole(QStringLiteral("TAVRO DV: Cannot play ") + fault.path
                                + QStringLiteral(": ") + fault.what);
                 g.dodiserror(QStringLiteral("Error: LoadFile ") + fault.path);
@@ -348,15 +367,7 @@ void VidIdleC::loadlive()
                        engine->retrynext();
                    }
                    engine->updateclocks();
-                   if (Automation::get().automationon) {
-                       // A timed event's events count from its first frame; a hold's from the
-                       // end of the item on air.
-                       const Globals &g = Globals::get();
-                       Automation::get().setautomation(
-                           Window1::get().CSchedList->Cell(row, AutoString),
-                           result == Window1::LoadResult::Loaded ? g.nextmoviebase
-                                                                 : g.currentmovieend);
-                   }
+                   Window1::get().queueautomation(row, result);
                });
 }
 
@@ -385,11 +396,7 @@ void VidIdleC::loadclip()
             g.t2 = static_cast<double>(Ticks());
             g.debugconsole(QStringLiteral("TAVRO DV: Time to load ") + Window1::get().nextfile
                            + QLatin1Char(' ') + QString::number(g.t2 - g.t1));
-            if (Automation::get().automationon) {
-                // The item's events count from its own first frame.
-                Automation::get().setautomation(Window1::get().CSchedList->Cell(row, AutoString),
-                                                g.nextmoviebase);
-            }
+            Window1::get().queueautomation(row, result);
         });
 }
 
@@ -430,7 +437,7 @@ void VidIdleC::endoflist()
     }
     g.videostate = QStringLiteral("STOPPED");
     m_endWait = true;
-    PlayoutMedia::setHoldFrame(-1); // the last items play out: no pause at end in the wait
+    holdatend(); // the list's last item plays out: no pause at its end
     m_waitGeneration = w.playgeneration;
 }
 
@@ -454,10 +461,15 @@ bool VidIdleC::endwaitpass()
         Globals::get().videostate = playing ? QStringLiteral("PLAYING") : QStringLiteral("PAUSED");
         return false;
     }
-    // The last items, however short, still get their item changes.
+    // The last items, however short, still get their item changes and fire their events, and
+    // those before the last pause at their ends (a held live event between them holds).
     reportdry();
     reportfaults();
-    takeoverreached(PlayoutMedia::position());
+    qint64 position = PlayoutMedia::position();
+    pauseatend(position);
+    holdatend();
+    fireautomation(position);
+    takeoverreached(position);
     bookwhenplayed();
     updateclocks();
     const qint64 length = PlayoutMedia::length();

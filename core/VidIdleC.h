@@ -64,8 +64,13 @@ protected:
 private:
     void endRun();
     void pauseatend(qint64 &position);
+    // A pause at end is due for the item on air: asked for and not made yet, unless the item is
+    // the list's last, which plays out.
+    bool pausedue() const;
     // The frame the output stops on by itself while a pause at end is due (-1 for none).
     void holdatend();
+    // The head automation event fires once the play position has reached its frame.
+    void fireautomation(qint64 position);
     // Clips the output could not read: one at its turn is passed over like a row that cannot be
     // played; one that broke on air is reported once and booked as not aired whole.
     void reportfaults();

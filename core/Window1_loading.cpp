@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/RowTimes.h"
 #include "sync/Automation.h"
 
 #include <QDir>
@@ -20,6 +21,14 @@ namespace {
 // Seconds of the live filler a piece, and of the countdown that closes a timed live event.
 constexpr int kFillerPieceSeconds = 60;
 constexpr int kCountdownSeconds = 10;
+
+// A held live event: a live row of less than a second, which appends nothing.
+bool isheld(const CustomCellListbox &grid, int row)
+{
+    const QString location = grid.Cell(row, Location);
+    return (sameText(location, "Live") || sameText(location, "Live Hold"))
+           && static_cast<int>(RowTimes::decimalValue(grid.Cell(row, Duration))) < 1;
+}
 
 } // namespace
 
@@ -78,6 +87,23 @@ int Window1::findrow(const QString &itemId, int row, int notFound) const
         }
     }
     return notFound;
+}
+
+void Window1::queueautomation(int row, LoadResult result)
+{
+    Automation &a = Automation::get();
+    if (!a.automationon || result == LoadResult::Cancelled) {
+        return;
+    }
+    double base = 0;
+    if (result == LoadResult::Loaded) {
+        base = Globals::get().nextmoviebase;
+    } else if (isheld(*CSchedList, row)) {
+        base = static_cast<double>(PlayoutMedia::length());
+    } else {
+        return;
+    }
+    a.setautomation(CSchedList->Cell(row, AutoString), base);
 }
 
 bool Window1::loadinflight() const

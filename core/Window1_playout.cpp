@@ -115,10 +115,7 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
             return;
         }
         Globals &g = Globals::get();
-        if (Automation::get().automationon) {
-            Automation::get().setautomation(CSchedList->Cell(currow, AutoString),
-                                            g.currentmovieend);
-        }
+        queueautomation(currow, result);
         // The engine's loop restart leaves a station paused on the list's last item paused.
         const bool keepPaused = !startEngine && sameText(g.videostate, "PAUSED");
         // A start puts its row on air at once. Where the engine carries on (its loop restart,

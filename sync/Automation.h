@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 // The studio automation module: its settings, the device state it mirrors and the per-item event
 // queue. One object for the process, reached through Automation::get().
 // The device state changes only through the controller's state lines (parsebuffer) and the manual
@@ -57,8 +59,25 @@ public:
     QVector<double> eventtimecue;
     QStringList eventdesccue;
     QStringList eventstringcue;
+
+    // The item an event belongs to: the item's first frame in the program movie, and whether the
+    // event's time counts from there (the events that prepare an item are due at fixed frames).
+    struct EventItem
+    {
+        double base = 0;
+        bool relative = false;
+    };
+
+    // The items of the newest events of the three lists, in the same order (so its last element
+    // is the last event's), and the head's. Events put in the lists by hand belong to no item.
+    QVector<EventItem> eventitemcue;
+    std::optional<EventItem> nexteventitem;
     // Loads the oldest queued event into the head, unless a head is loaded.
     void getnextevent();
+    // The item that began at base was cut out of the program movie before it aired, frames long:
+    // its events that have not fired are dropped, and those of the items after it, which moved
+    // back by frames, move back with them.
+    void withdrawevents(double base, double frames);
 
     // ---- Link and device state (sync/Automation.cpp) ----
     QByteArray myautobuffer; // received bytes not yet cut into lines
@@ -95,4 +114,8 @@ public:
     void dogpi(int g, bool on);
     // The index of label in switchlabels, ignoring letter case; -1 when no entry holds it.
     int getsourceindex(const QString &label) const;
+
+private:
+    // How many of the oldest queued events have no item in eventitemcue.
+    qsizetype untaggedevents();
 };

@@ -58,15 +58,17 @@ void refreshPanel()
     }
 }
 
-// Queues the events of one item, step by step. An event's three elements are appended together;
-// a step that ends in a load request loads the oldest event when no head is loaded.
+// Queues the events of the item that begins at base, step by step. An event's elements are
+// appended together; a step that ends in a load request loads the oldest event when no head is
+// loaded.
 class ItemEvents
 {
 public:
-    ItemEvents(Automation &a, const QString &autostring)
+    ItemEvents(Automation &a, const QString &autostring, double base)
         : m_a(a)
         , m_s(autostring)
         , m_channel(Globals::get().channelid)
+        , m_base(base)
     {}
 
     // Logos the item wants off that are on.
@@ -76,7 +78,7 @@ public:
             const qint64 wanted = m_s.value(kFirstLogoPos + n - 1);
             const QString logo = QStringLiteral("Logo #") + QString::number(n);
             if (wanted == 0 && m_a.curlogos[n] == 1) {
-                add(kPrepareFrame, "Turn " + logo + " OFF", u"L", QString::number(n), u"0");
+                add(kPrepareFrame, "Turn " + logo + " OFF", u"L", QString::number(n), u"0", false);
                 m_a.getnextevent();
                 console("TAVRO DV: Request Turn " + logo + " OFF");
             } else if (wanted == 1 && m_a.curlogos[n] == 1) {
@@ -94,7 +96,8 @@ public:
             QStringLiteral("Pre Set Keyers DSK %1 Logo%2").arg(dsk).arg(logokey),
             u"K",
             QString::number(dsk),
-            QString::number(logokey));
+            QString::number(logokey),
+            false);
         m_a.getnextevent();
     }
 
@@ -105,7 +108,7 @@ public:
         for (int gpi = kGpis - 1; gpi >= 0; --gpi) { // the mask's first character is GPI 7
             keep += m_a.curgpis[gpi] == 1 && m_s.value(kFirstGpiPos + gpi) != 0 ? u'1' : u'0';
         }
-        add(m_a.gpioffparam, "Turn GPI GROUP (inverted bit mask) " + keep, u"C", keep, u"0");
+        add(m_a.gpioffparam, "Turn GPI GROUP (inverted bit mask) " + keep, u"C", keep, u"0", false);
     }
 
     // The switch of the program bus, when the item's source is not on it. A source that names no
@@ -165,12 +168,15 @@ public:
 private:
     int logokey() const { return m_a.logokeyalwayson ? 1 : m_s.keyer(kLogoKeyPos); }
 
+    // An event due at time; relative when time counts from the item's first frame.
     void add(double time,
              const QString &desc,
              QStringView letter,
              const QString &field2,
-             QStringView field3)
+             QStringView field3,
+             bool relative = true)
     {
+        m_a.eventitemcue.append({m_base, relative});
         m_a.eventtimecue.append(time);
         m_a.eventdesccue.append(desc);
         m_a.eventstringcue.append(
@@ -182,13 +188,14 @@ private:
     Automation &m_a;
     const AutoString m_s;
     const QString m_channel;
+    const double m_base;
 };
 
 } // namespace
 
 void Automation::setautomation(const QString &autostring, double base)
 {
-    ItemEvents item(*this, autostring);
+    ItemEvents item(*this, autostring, base);
     if (!autostring.trimmed().isEmpty()) {
         item.logosOff();
         item.keyersPreset();
@@ -198,6 +205,15 @@ void Automation::setautomation(const QString &autostring, double base)
     }
     item.onMask(base); // also for a blank string
     refreshPanel();
+}
+
+qsizetype Automation::untaggedevents()
+{
+    if (eventitemcue.size() > eventtimecue.size() || eventdesccue.size() != eventtimecue.size()
+        || eventstringcue.size() != eventtimecue.size()) {
+        eventitemcue.clear(); // the lists were set anew by hand: no event's item is known
+    }
+    return eventtimecue.size() - eventitemcue.size();
 }
 
 void Automation::getnextevent()
@@ -211,10 +227,46 @@ void Automation::getnextevent()
         nexteventdesc.clear();
         nexteventstring.clear();
     } else {
+        nexteventitem.reset();
+        if (untaggedevents() == 0 && !eventitemcue.isEmpty()) {
+            nexteventitem = eventitemcue.takeFirst();
+        }
         nexteventtime = eventtimecue.takeFirst();
         nexteventdesc = eventdesccue.takeFirst();
         nexteventstring = eventstringcue.takeFirst();
         autoblocker = false;
+    }
+    refreshPanel();
+}
+
+void Automation::withdrawevents(double base, double frames)
+{
+    const auto itemOf = [base](const EventItem &item) { return item.base == base; };
+    const qsizetype untagged = untaggedevents();
+    for (qsizetype i = eventitemcue.size() - 1; i >= 0; --i) {
+        EventItem &item = eventitemcue[i];
+        const qsizetype event = untagged + i;
+        if (itemOf(item)) {
+            eventitemcue.removeAt(i);
+            eventtimecue.removeAt(event);
+            eventdesccue.removeAt(event);
+            eventstringcue.removeAt(event);
+        } else if (item.base > base) {
+            item.base -= frames;
+            eventtimecue[event] -= item.relative ? frames : 0;
+        }
+    }
+    if (nexteventitem && itemOf(*nexteventitem)) {
+        nexteventitem.reset();
+        nexteventtime = 0;
+        nexteventdesc.clear();
+        nexteventstring.clear();
+        getnextevent();
+        return;
+    }
+    if (nexteventitem && nexteventitem->base > base) {
+        nexteventitem->base -= frames;
+        nexteventtime -= nexteventitem->relative ? frames : 0;
     }
     refreshPanel();
 }
@@ -237,6 +289,7 @@ void Automation::docurautoevent()
     nexteventtime = 0;
     nexteventdesc.clear();
     nexteventstring.clear();
+    nexteventitem.reset();
     getnextevent();
 }
 
@@ -248,6 +301,8 @@ void Automation::clearevents()
     eventtimecue.clear();
     eventdesccue.clear();
     eventstringcue.clear();
+    eventitemcue.clear();
+    nexteventitem.reset();
     nexteventtime = 0;
     nexteventdesc.clear();
     nexteventstring.clear();

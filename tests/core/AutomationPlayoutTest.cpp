@@ -1,5 +1,6 @@
 #include "sync/Automation.h"
 #include "tests/core/PlayoutFixture.h"
+#include "tests/core/StudioAutomation.h"
 #include "tests/support/FakeController.h"
 #include "tests/support/RelayHub.h"
 
@@ -20,16 +21,7 @@ protected:
     {
         PlayoutFixture::SetUp();
         ASSERT_NE(m_controller.port(), 0);
-        Automation &a = Automation::get();
-        a.automationon = true;
-        a.autoaddress = QStringLiteral("127.0.0.1");
-        a.autoport = m_controller.port();
-        a.chswposition = 1;
-        a.curprogram = 1;
-        a.gpioffparam = 10;
-        a.gpionparam = 5;
-        w->autoconnect();
-        ASSERT_TRUE(waitFor([&] { return a.autosockconnected && m_controller.hasClient(); }));
+        ASSERT_TRUE(StudioAutomation::connect(*w, m_controller));
         QObject::connect(
             w->autosocket, &QIODevice::bytesWritten, [this](qint64 n) { m_sent += n; });
     }
@@ -38,10 +30,9 @@ protected:
     void addAutomatedClip(const QString &clip)
     {
         addClip(clip);
-        QString autostring = QStringLiteral("00000037") + QStringLiteral("02");
-        autostring += QString(38 - autostring.size(), QLatin1Char('0'));
-        autostring[14] = QLatin1Char('1'); // logo 1
-        w->CSchedList->setCell(w->CSchedList->ListCount() - 1, AutoString, autostring);
+        w->CSchedList->setCell(w->CSchedList->ListCount() - 1,
+                               AutoString,
+                               StudioAutomation::itemString(37, QStringLiteral("02"), 1));
     }
 
     // Runs frames frames of 40 ms; after each, every byte the program wrote reaches the controller
@@ -145,4 +136,68 @@ TEST_F(AutomationPlayoutTest, AfterAStartTheFirstSwitchWaitsForTheEventsQueuedBe
     EXPECT_NEAR(switches[1], starts[1] + 2, 1);
     EXPECT_NEAR(logos[0], starts[0] + 37, 1);
     EXPECT_NEAR(logos[1], starts[1] + 37, 1);
+}
+
+// An item's events count from its own first frame, however it was appended: the first item of a
+// start, an item the engine appends, and the first item of a looped list appended while a short
+// item still lies between the item on air and the end of the program movie.
+TEST_F(AutomationPlayoutTest, EveryItemsEventsCountFromItsOwnFirstFrame)
+{
+    addAutomatedClip(QStringLiteral("c2.dv")); // 100 frames
+    addAutomatedClip(QStringLiteral("c3.dv")); // 50 frames
+    addClip(QStringLiteral("c1.dv"), 0, 1.0);  // 25 frames, no switch and no logo
+    w->Loop_bt->setChecked(true);
+    w->dostartplay(false);
+    runFrames(400);
+
+    QList<qint64> automated;
+    for (const QString &change : changes()) {
+        if (!change.startsWith(QStringLiteral("c1.dv@"))) {
+            automated << change.section(QLatin1Char('@'), 1).toLongLong();
+        }
+    }
+    const QString seen = changes().join(u' ') + QStringLiteral(" | ") + m_stamped.join(u' ');
+    ASSERT_GE(automated.size(), 5) << seen.toStdString();
+    const QList<qint64> switches = arrivals(QStringLiteral("S"));
+    const QList<qint64> logos = arrivals(QStringLiteral("L"));
+    ASSERT_GE(logos.size(), 5) << seen.toStdString();
+    ASSERT_GE(switches.size(), 5) << seen.toStdString();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(logos[i], automated[i] + 37) << seen.toStdString();
+        // The first switch waits behind the events that prepare the item, due at frame 10.
+        if (i > 0) {
+            EXPECT_EQ(switches[i], automated[i] + 2) << seen.toStdString();
+        }
+    }
+}
+
+// The list's end is reached two seconds before its last item ends: that item's events still fire
+// at their frames while the list plays out.
+TEST_F(AutomationPlayoutTest, TheLastItemsEventsFireWhileTheListPlaysOut)
+{
+    addAutomatedClip(QStringLiteral("c1.dv")); // 75 frames
+    addAutomatedClip(QStringLiteral("c3.dv")); // 50 frames: the list's end is reached at once
+    w->dostartplay(false);
+    runFrames(140);
+
+    ASSERT_EQ(itemStarts(), (QList<qint64>{1, 76}));
+    EXPECT_EQ(arrivals(QStringLiteral("S")), (QList<qint64>{11, 78}));
+    EXPECT_EQ(arrivals(QStringLiteral("L")), (QList<qint64>{38, 113}));
+}
+
+// A start whose first row cannot be played: that row never airs, so its switch and logo never
+// go out; the row after it goes on air in its place with its own events at its own frames.
+TEST_F(AutomationPlayoutTest, ARowThatCannotBePlayedQueuesNoEvents)
+{
+    addMissing();
+    w->CSchedList->setCell(0, AutoString, StudioAutomation::itemString(5, QStringLiteral("07"), 2));
+    addAutomatedClip(QStringLiteral("c3.dv"));
+    w->dostartplay(false);
+    runFrames(60);
+
+    ASSERT_EQ(itemStarts(), QList<qint64>{1});
+    EXPECT_EQ(m_stamped, (QStringList{"S@11", "L@38"}));
+    EXPECT_FALSE(m_controller.received().contains("\tS\t07\t"));
+    EXPECT_FALSE(m_controller.received().contains("\tL\t2\t"));
 }

@@ -1,9 +1,11 @@
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
+#include "core/mylogthread.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
+#include "tests/core/StudioAutomation.h"
 #include "tests/media/FramePattern.h"
 #include "tests/support/RelayHub.h"
 
@@ -247,6 +249,187 @@ TEST_F(PlayoutRealTimeTest, AQueuedClipThatGoesBadIsPassedOverLikeARowThatCannot
         }
         EXPECT_EQ(sent.back(), FramePattern::code(3, 29));
     }
+}
+
+// A DV clip with garbage in its middle, on air between two good ones: its damaged frames never
+// reach the stream (the last good frame stands in), the damage is reported once, the as-run file
+// books the clip "ERR" (it did not air whole) and the clips around it "OK", and the list plays on.
+TEST_F(PlayoutRealTimeTest, AClipThatBreaksOnAirIsReportedOnceAndBookedAsNotAiredWhole)
+{
+    QTemporaryDir dir;
+    constexpr int kFrames = 30;
+    std::vector<QString> paths;
+    for (int clip : {1, 2, 3}) {
+        paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), clip, kFrames, true));
+        addRow(paths.back(), 0, kFrames);
+    }
+    ASSERT_TRUE(DvFixture::damageMiddle(paths[1]));
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+    Globals &g = Globals::get();
+    g.myrunlog = dir.filePath(QStringLiteral("AsRun"));
+    mylogthread writer;
+    writer.Run();
+
+    w->dostartplay(false);
+    waitUntil([&] { return g.mydvidle && !g.mydvidle->isRunning(); });
+    waitUntil([&] { return g.asrunbuffer.isEmpty(); }, 3000);
+    out->Cease();
+
+    EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p2.mov@31", "p3.mov@61"}));
+    const QStringList damage = reportedErrors().filter(QStringLiteral("did not play whole"));
+    ASSERT_EQ(damage.size(), 1) << reportedErrors().join(u'\n').toStdString();
+    EXPECT_TRUE(damage[0].startsWith(QStringLiteral("Error: p2.mov did not play whole: a damaged "
+                                                    "DV frame at frame ")))
+        << damage[0].toStdString();
+    // Base records: date, time, status, name, length.
+    QFile file(mylogthread::asrunfile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    QStringList booked;
+    for (const QString &record :
+         QString::fromUtf8(file.readAll()).split(u'\r', Qt::SkipEmptyParts)) {
+        const QStringList fields = record.split(u'\t');
+        ASSERT_EQ(fields.size(), 5) << record.toStdString();
+        booked << fields[3] + u' ' + fields[2];
+    }
+    EXPECT_EQ(booked, (QStringList{"p1.mov OK", "p2.mov ERR", "p3.mov OK"}));
+
+    // Every frame of the stream is a whole DIF frame that decodes strictly (a damaged one would
+    // stop the decoder short), and p2's damaged frames are stood in for by the frame before them.
+    const std::vector<int> all = FramePattern::read(sink, 576);
+    EXPECT_EQ(qint64(all.size()), QFileInfo(sink).size() / 144000);
+    const std::vector<int> sent = sentFrom(sink, 1);
+    ASSERT_FALSE(sent.empty());
+    int held = 0;
+    for (size_t i = 1; i < sent.size(); ++i) {
+        EXPECT_GE(sent[i], sent[i - 1]) << i;
+        held += sent[i] == sent[i - 1] && sent[i] / 2048 == 2 ? 1 : 0;
+    }
+    EXPECT_GE(held, 1);
+    EXPECT_EQ(sent.back(), FramePattern::code(3, kFrames - 1));
+    EXPECT_NE(std::find(sent.begin(), sent.end(), FramePattern::code(3, 0)), sent.end());
+}
+
+// The same with automation on: the item whose clip goes bad while queued has its events queued
+// already, and so has the item after it (a short item lies between them and the end of the
+// program movie). The bad item's switch and logo never reach the controller; the next item, which
+// takes its place in the program movie, switches 2 frames and turns its logo on 20 frames after
+// its own first frame. A device controller on a loopback port stamps each line with the play
+// position of its arrival.
+TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
+{
+    QTemporaryDir dir;
+
+    struct Row
+    {
+        int clip;
+        int frames;
+        const char *source; // the switcher input it switches to
+        int logo;           // the logo it turns on
+    };
+
+    const Row rows[] = {{1, 60, "02", 1}, {2, 10, "03", 2}, {3, 30, "04", 3}};
+    std::vector<QString> paths;
+    for (const Row &r : rows) {
+        paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(r.clip)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), r.clip, r.frames, true));
+        addRow(paths.back(), 0, r.frames);
+        w->CSchedList->setCell(w->CSchedList->ListCount() - 1,
+                               AutoString,
+                               StudioAutomation::itemString(20, QLatin1String(r.source), r.logo));
+    }
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+    FakeController controller;
+    ASSERT_TRUE(StudioAutomation::connect(*w, controller));
+
+    Globals &g = Globals::get();
+    QStringList stamped; // "S 03@63": letter, field 2 and the position of the line's arrival
+    qsizetype read = 0;
+    const auto stamp = [&] {
+        const qsizetype end = controller.received().lastIndexOf('\n') + 1;
+        for (const QByteArray &line : controller.received().mid(read, end - read).split('\n')) {
+            const QList<QByteArray> f = line.split('\t');
+            if (f.size() == 4 && (f[1] == "S" || f[1] == "L")) {
+                stamped << QStringLiteral("%1 %2@%3")
+                               .arg(QString::fromUtf8(f[1]), QString::fromUtf8(f[2]))
+                               .arg(PlayoutMedia::position());
+            }
+        }
+        read = std::max(read, end);
+    };
+    w->dostartplay(false);
+    // p1 runs from frame 1 to 61; p2 and p3 are appended behind it by frame 22.
+    waitUntil([&] {
+        stamp();
+        return PlayoutMedia::length() >= 101;
+    });
+    ASSERT_TRUE(DvFixture::spoil(paths[1], DvFixture::kSpoilings[0]));
+    waitUntil([&] {
+        stamp();
+        return g.mydvidle && !g.mydvidle->isRunning();
+    });
+    out->Cease();
+
+    ASSERT_EQ(changes(), (QStringList{"p1.mov@1", "p3.mov@61"}));
+    EXPECT_EQ(reportedErrors().filter(QStringLiteral("Error: LoadFile ") + paths[1]).size(), 1);
+    // p1's switch waits behind the events that prepare it, due at frame 10; p3's are exact.
+    const QStringList expected{"S 02@10", "L 1@21", "S 04@63", "L 3@81"};
+    ASSERT_EQ(stamped.size(), expected.size()) << stamped.join(u' ').toStdString();
+    for (int i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(stamped.join(u' ').toStdString());
+        EXPECT_EQ(stamped[i].section(u'@', 0, 0), expected[i].section(u'@', 0, 0));
+        // Fired at the engine's first pass on the frame, which may come on the frame after.
+        const qint64 due = expected[i].section(u'@', 1).toLongLong();
+        EXPECT_GE(stamped[i].section(u'@', 1).toLongLong(), due);
+        EXPECT_LE(stamped[i].section(u'@', 1).toLongLong(), due + 2);
+    }
+}
+
+// A queued clip that goes bad with a held live event after it: the hold then follows the item
+// before it, which pauses at its end; the row after the hold does not go on air.
+TEST_F(PlayoutRealTimeTest, AHoldAfterAQueuedClipThatGoesBadStillHolds)
+{
+    QTemporaryDir dir;
+    std::vector<QString> paths;
+    for (int clip : {1, 2, 3}) {
+        paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
+        ASSERT_TRUE(FramePattern::writeClip(paths.back(), clip, clip == 1 ? 60 : 10, true));
+        addRow(paths.back(), 0, clip == 1 ? 60 : 10);
+        if (clip == 2) {
+            CustomCellListbox &grid = *w->CSchedList;
+            grid.AddRow();
+            const int n = grid.ListCount() - 1;
+            grid.setCell(n, Location, QStringLiteral("Live"));
+            grid.setCell(n, Name, QStringLiteral("Live Event Hold"));
+            grid.setCell(n, Duration, QStringLiteral("0"));
+            grid.setCell(n, ItemId, QStringLiteral("H%1").arg(n));
+        }
+    }
+    w->additup(0);
+    const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    const std::unique_ptr<VideoOut> out = startOutput(sink);
+    ASSERT_TRUE(out);
+    w->dostartplay(false);
+    // p1 runs from frame 1 to 61, p2 behind it to 71, and p3 after the hold to 81.
+    waitUntil([] { return PlayoutMedia::length() >= 81; });
+    ASSERT_TRUE(DvFixture::spoil(paths[1], DvFixture::kSpoilings[0]));
+    waitUntil([] { return PlayoutMedia::position() >= 61 - VidIdleC::kPauseLeadFrames; });
+    QTest::qWait(1000);
+    out->Cease();
+
+    EXPECT_EQ(changes(), QStringList{"p1.mov@1"});
+    EXPECT_EQ(Globals::get().videostate, QStringLiteral("PAUSED"));
+    EXPECT_EQ(PlayoutMedia::position(), 61 - VidIdleC::kPauseLeadFrames);
+    const std::vector<int> sent = sentFrom(sink, 1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), FramePattern::code(1, 60 - VidIdleC::kPauseLeadFrames));
+    w->dostop();
 }
 
 // Pause at end during a 100-frame clip, with the main thread stalled 0.15 s just before the clip

@@ -233,22 +233,40 @@ TEST_F(PlayoutTest, TimedLiveEventsAreFilledAndClosedByTheCountdown)
     }
 }
 
+// The hold also holds when the list's end is reached before it (its last item is shorter than
+// the two seconds' lead); the last item then plays out, the list ends.
 TEST_F(PlayoutTest, AHeldLiveEventPausesAtTheEndOfTheItemBeforeIt)
 {
-    Globals &g = Globals::get();
-    addClip("c1.dv");
-    addLive(0);
-    addClip("c3.dv");
-    w->dostartplay(false);
-    run(5000);
-    EXPECT_EQ(g.videostate, "PAUSED");
-    EXPECT_EQ(position(), 73);
-    EXPECT_EQ(g.activemovie->TimeDuration(), 126) << "the item after the hold is appended";
-    w->dopause(false);
-    run(200);
-    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
-    EXPECT_EQ(marks(), kAired + kAired + kOnAir) << "c3 on air, the hold passed over";
-    EXPECT_TRUE(g.pauseatend);
+    struct Case
+    {
+        const char *name;
+        double lastOut; // the last item's out point, seconds (0: the clip's end, 2 s)
+        qint64 length;
+    };
+
+    const Case cases[] = {{"a last item of two seconds", 0, 126},
+                          {"a last item of one second: the list's end comes first", 1.0, 101}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        Globals &g = Globals::get();
+        addClip("c1.dv");
+        addLive(0);
+        addClip("c3.dv", 0, c.lastOut);
+        w->dostartplay(false);
+        run(5000);
+        EXPECT_EQ(g.videostate, "PAUSED");
+        EXPECT_EQ(position(), 73);
+        EXPECT_EQ(g.activemovie->TimeDuration(), c.length) << "the item after the hold is in";
+        w->dopause(false);
+        run(200);
+        EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76"}));
+        EXPECT_EQ(marks(), kAired + kAired + kOnAir) << "c3 on air, the hold passed over";
+        EXPECT_TRUE(g.pauseatend);
+        run(2000);
+        EXPECT_EQ(position(), c.length) << "the last item plays out";
+        EXPECT_EQ(g.videostate, "STOPPED");
+    }
 }
 
 TEST_F(PlayoutTest, RowsThatDoNotLoadArePassedOver)

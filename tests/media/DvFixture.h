@@ -94,6 +94,19 @@ inline bool spoil(const QString &path, const Spoiling &how)
     return file.write(noise) == noise.size();
 }
 
+// Random bytes over a PAL DV frame's size in the middle of a clip's file: a frame or two of it
+// damaged where it lies, the rest whole.
+inline bool damageMiddle(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2)) {
+        return false;
+    }
+    QByteArray noise(144000, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    return file.write(noise) == noise.size();
+}
+
 // The sound of a movie decoded by the ffmpeg tool: interleaved 16-bit stereo at 48 kHz.
 inline std::vector<qint16> decodeSound(const QString &path)
 {

@@ -264,16 +264,7 @@ TEST_F(VideoOutTest, ADamagedDvFrameNeverReachesTheStreamAndIsReportedOnce)
     const QString path = dir.filePath(QStringLiteral("clip.mov"));
     const int frames = 20;
     ASSERT_TRUE(FramePattern::writeClip(path, 1, frames, true));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const qint64 middle = file.size() / 2;
-    QByteArray noise(144000, Qt::Uninitialized);
-    for (char &byte : noise) {
-        byte = char(std::rand());
-    }
-    ASSERT_TRUE(file.seek(middle));
-    ASSERT_EQ(file.write(noise), noise.size());
-    file.close();
+    ASSERT_TRUE(DvFixture::damageMiddle(path));
     auto clip = Movie::open(path);
     ASSERT_TRUE(clip);
     auto movie =

@@ -276,6 +276,11 @@ TEST_F(AutomationManualTest, ThePlayedItemsEventsAreQueuedWhileTheInputLeftIsOnA
     Automation &a = Automation::get();
     a.curprogram = 5;
     a.onmanswitchto = PlaySelected;
+    // A held live event: it airs without a clip (a row whose clip cannot be played never airs,
+    // and queues no events).
+    w->CSchedList->setCell(1, Location, "Live");
+    w->CSchedList->setCell(1, Name, "Live Event Hold");
+    w->CSchedList->setCell(1, Duration, "0");
     w->CSchedList->setListIndex(1);
     a.doswitch(1);
     // The row's source "00" is the server input 1, compared with input 5 still on air.

@@ -302,3 +302,51 @@ TEST_F(AutomationQueueTest, ClearingEmptiesTheQueueAndKeepsTheLatch)
         EXPECT_EQ(a.autoblocker, latch);
     }
 }
+
+// An item cut out of the program movie before it aired takes its events with it, whether one of
+// them is the head or all wait in the queue; the events of the items after it move up by its
+// length, but those due at fixed frames stay where they are. Events set in the lists by hand
+// belong to no item and stay.
+TEST_F(AutomationQueueTest, ACutOutItemsEventsAreWithdrawnAndTheLaterItemsMoveUp)
+{
+    Automation &a = Automation::get();
+    a.curprogram = 1;
+    const QString item = autostring(20, "02", '0', '0', QString(10, '0'), QString(8, '0'));
+    // The events of an item beginning at base, after the fixed ones (due at frame 10).
+    const auto timed = [](int base) {
+        return QStringList{
+            QStringLiteral("%1 Switch Program to #02 [1|S|02| ]").arg(base + 2),
+            QStringLiteral("%1 2nd Set Keyers DSK 0 Logo0 [1|K|0|0]").arg(base + 20),
+            QStringLiteral("%1 Turn GPI GROUP  (inverted bit mask) 00000000 [1|C|00000000|0]")
+                .arg(base + 25)};
+    };
+    const QStringList fixed{"10 Pre Set Keyers DSK 0 Logo0 [1|K|0|0]",
+                            "10 Turn GPI GROUP (inverted bit mask) 00000000 [1|C|00000000|0]"};
+    for (int base : {100, 150, 200}) {
+        a.setautomation(item, base);
+    }
+    a.autoblocker = true;
+
+    // The middle item, 50 frames long: the last one moves up to where it began.
+    a.withdrawevents(150, 50);
+    EXPECT_EQ(events(),
+              QStringList{"head " + fixed[0]} + fixed.mid(1) + timed(100) + fixed + timed(150));
+    EXPECT_TRUE(a.autoblocker);
+
+    // The first, whose event is the head: the next event takes its place and may fire.
+    a.withdrawevents(100, 50);
+    EXPECT_EQ(events(), QStringList{"head " + fixed[0]} + fixed.mid(1) + timed(100));
+    EXPECT_FALSE(a.autoblocker);
+
+    // No item began there: nothing changes.
+    a.withdrawevents(300, 50);
+    EXPECT_EQ(events(), QStringList{"head " + fixed[0]} + fixed.mid(1) + timed(100));
+
+    a.clearevents();
+    a.eventtimecue = {400};
+    a.eventdesccue = {"By hand"};
+    a.eventstringcue = {"1\tC\t00000000\t0"};
+    a.setautomation(item, 400);
+    a.withdrawevents(400, 50);
+    EXPECT_EQ(events(), QStringList{"head 400 By hand [1|C|00000000|0]"});
+}
