@@ -263,7 +263,12 @@ void SessionTest::freshStation()
     waitFor([&] { return a.autosockconnected && m_controller->hasClient(); });
     g.programitems.watch = [this](const ProgramItem *added) {
         if (added) {
-            m_items.push_back({Globals::get().activemovie, added->start, added->end, added->name});
+            m_items.push_back({Globals::get().activemovie,
+                               added->start,
+                               added->end,
+                               added->name,
+                               std::nullopt,
+                               false});
         } else {
             follow(true);
         }

@@ -144,8 +144,9 @@ TEST_F(ThreadTest, ScriptedModalAnswers)
     EXPECT_EQ(dialogs.prompts, QStringList({"Easy Setup", "Easy Setup"}));
 }
 
-// On the real clock, two threads that only give way take turns with socket input: a loopback socket whose input waits is served between any two passes, so a
-// long piece of work done a pass at a time never holds the relay or the clocks.
+// On the real clock, two threads that only give way take turns with socket input: a loopback socket
+// whose input waits is served between any two passes, so a long piece of work done a pass at a time
+// never holds the relay or the clocks.
 TEST_F(ThreadTest, SocketInputIsServedBetweenAnyTwoPassesThatGiveWay)
 {
     Clock::setCurrent(nullptr);
