@@ -46,9 +46,8 @@ bool startAsRunWriter()
 void showAutomationPanel(Window1 &w)
 {
     keepOnScreen(&w);
-    placeFrameAt(&w, w.pos());
     autowin::get([&w](autowin &panel) {
-        placeFrameAt(&panel, QPoint(w.x() + w.width() + 10, w.y()));
+        panel.move(w.x() + w.width() + 10, w.y());
         keepOnScreen(&panel);
     });
 }

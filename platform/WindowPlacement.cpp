@@ -108,12 +108,10 @@ void keepOnScreen(QWidget *window)
         return;
     }
     const QRect fitted = fitInto(frame, screen->availableGeometry());
-    if (fitted.topLeft() == frame.topLeft()) {
-        return;
-    }
     if (!window->isVisible()) {
+        // Also where it stays: made above, it would take its place for its contents' corner.
         placeFrameAt(window, fitted.topLeft());
-    } else {
+    } else if (fitted.topLeft() != frame.topLeft()) {
         window->move(unframed ? fitted.topLeft() + toContents : fitted.topLeft());
     }
 }

@@ -25,5 +25,5 @@ void placeFrameAt(QWidget *window, const QPoint &corner);
 // Moves a top-level window so that its whole frame lies on the available part of the screen that
 // holds most of it (the primary screen when none does). Before the window manager has framed it,
 // the frame is taken to be as wide as the frames of windows already shown. A window not shown yet
-// is moved as placeFrameAt moves it.
+// is placed as placeFrameAt places it, moved or not: the window manager keeps it there.
 void keepOnScreen(QWidget *window);

@@ -6,28 +6,53 @@
 
 namespace {
 constexpr int kTimeoutMs = 5000;
-// A frame that has not moved for this long has been placed: a window manager answers a map within
-// a few milliseconds.
+// Frames that have not moved for this long have been placed: a window manager answers a map
+// within a few milliseconds.
 constexpr int kStillMs = 100;
+
+// Framed, or of a kind no window manager frames. Every platform here draws frames (offscreen a
+// thin one): none yet means not framed yet.
+bool framed(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::SplashScreen
+        || type == Qt::Popup || type == Qt::ToolTip) {
+        return true;
+    }
+    return !window->windowHandle()->frameMargins().isNull();
+}
+
+QList<QRect> framesOf(const QList<QWidget *> &windows)
+{
+    QList<QRect> frames;
+    for (const QWidget *window : windows) {
+        frames << window->frameGeometry();
+    }
+    return frames;
+}
 } // namespace
+
+bool waitUntilPlaced(const QList<QWidget *> &windows)
+{
+    for (QWidget *window : windows) {
+        if (!QTest::qWaitForWindowExposed(window, kTimeoutMs)
+            || !QTest::qWaitFor([window] { return framed(window); }, kTimeoutMs)) {
+            return false;
+        }
+    }
+    QList<QRect> last = framesOf(windows);
+    for (int waitedMs = 0; waitedMs < kTimeoutMs; waitedMs += kStillMs) {
+        QTest::qWait(kStillMs);
+        const QList<QRect> now = framesOf(windows);
+        if (now == last) {
+            return true;
+        }
+        last = now;
+    }
+    return false;
+}
 
 bool waitUntilPlaced(QWidget *window)
 {
-    if (!QTest::qWaitForWindowExposed(window, kTimeoutMs)) {
-        return false;
-    }
-    const QWindow *handle = window->windowHandle();
-    // Every platform here draws a frame (offscreen a thin one): none yet means not framed yet.
-    if (!QTest::qWaitFor([handle] { return !handle->frameMargins().isNull(); }, kTimeoutMs)) {
-        return false;
-    }
-    QRect last = window->frameGeometry();
-    for (int waitedMs = 0; waitedMs < kTimeoutMs; waitedMs += kStillMs) {
-        QTest::qWait(kStillMs);
-        if (window->frameGeometry() == last) {
-            return true;
-        }
-        last = window->frameGeometry();
-    }
-    return false;
+    return waitUntilPlaced(QList<QWidget *>{window});
 }
