@@ -13,13 +13,17 @@ done
 work="$(mktemp -d)"
 xvfb=""
 wm=""
+command=""
 cleanup() {
+    [ -z "$command" ] || kill "$command" 2>/dev/null || true
     [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+# Stopped from outside (a test's time-out), the screen and the window manager go too.
+trap 'exit 143' TERM INT
 
 # wait_for TEST WHAT: up to 20 s for the shell test TEST to hold.
 wait_for() {
@@ -40,9 +44,13 @@ xvfb=$!
 wait_for '[ -s "$work/display" ]' Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"
 # openbox runs its start-up command once it manages the screen.
-openbox --sm-disable --startup "touch $work/ready" >"$work/openbox.log" 2>&1 &
+openbox --sm-disable --startup "touch '$work/ready'" >"$work/openbox.log" 2>&1 &
 wm=$!
 wait_for '[ -e "$work/ready" ]' openbox
+# In the background, so that a stop from outside is served at once.
+QT_QPA_PLATFORM=xcb "$@" &
+command=$!
 status=0
-QT_QPA_PLATFORM=xcb "$@" || status=$?
+wait "$command" || status=$?
+command=""
 exit "$status"
