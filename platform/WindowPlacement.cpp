@@ -12,7 +12,8 @@ constexpr QMargins kUsualFrame(4, 28, 4, 4);
 
 QMargins frameOf(const QWidget *window)
 {
-    // A window hidden again keeps the frame it had.
+    // Made but not shown, a window has the frame its platform knows before a window manager has
+    // framed it (offscreen a thin one, none on X11).
     const QWindow *handle = window->windowHandle();
     if (handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();

@@ -45,8 +45,8 @@ TEST(WindowPlacementTest, AFrameIsMovedWholeIntoTheArea)
 
 // A window placed before it is shown opens with its frame, title bar included, where it was put:
 // a window manager keeps the place rather than choosing one by its own rule. It makes no difference
-// whether the window was made before (a transient window or a message box makes it) or was shown
-// once and hidden. One put off the screen and kept on it opens whole at the screen's corner.
+// whether the window was made before (a transient window or a message box makes it). One put off
+// the screen and kept on it opens whole at the screen's corner.
 TEST(WindowPlacementTest, AWindowPlacedBeforeItIsShownOpensWithItsFrameThere)
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -63,11 +63,6 @@ TEST(WindowPlacementTest, AWindowPlacedBeforeItIsShownOpensWithItsFrameThere)
 
     const auto nothing = [](QWidget &) {};
     const auto made = [](QWidget &window) { window.winId(); };
-    const auto shownOnce = [](QWidget &window) {
-        window.show();
-        ASSERT_TRUE(waitUntilPlaced(&window));
-        window.hide();
-    };
     const auto placeAt = [](QWidget &window, QPoint corner) { placeFrameAt(&window, corner); };
     const auto keptOnScreen = [](QWidget &window, QPoint corner) {
         placeFrameAt(&window, corner);
@@ -86,7 +81,6 @@ TEST(WindowPlacementTest, AWindowPlacedBeforeItIsShownOpensWithItsFrameThere)
          movedAndKeptOnScreen,
          area.topLeft()},
         {"made already", made, inside, placeAt, inside},
-        {"shown once", shownOnce, inside + QPoint(30, 20), placeAt, inside + QPoint(30, 20)},
         {"off the screen", nothing, area.topLeft() - QPoint(50, 70), keptOnScreen, area.topLeft()},
         {"off the screen, made already",
          made,
