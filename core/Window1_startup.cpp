@@ -40,13 +40,16 @@ bool startAsRunWriter()
 // The automation panel (sync/autowin): shown beside the main window, its left edge 10 pixels right
 // of the main window's and its top level with it. Both are then moved, where needed, to stand whole
 // on the screen, title bars included: on a screen too narrow for the two side by side the panel
-// covers the main window's right part.
+// covers the main window's right part. Both places are given before the windows are shown, as
+// their frames' corners: a window manager would otherwise place the main window, still hidden, by
+// its own rule, away from the panel lined up beside it.
 void showAutomationPanel(Window1 &w)
 {
     keepOnScreen(&w);
-    autowin &panel = autowin::get();
-    panel.move(w.x() + w.width() + 10, w.y());
-    keepOnScreen(&panel);
+    autowin::get([&w](autowin &panel) {
+        panel.move(w.x() + w.width() + 10, w.y());
+        keepOnScreen(&panel);
+    });
 }
 
 // ---- Start-up's own steps ----

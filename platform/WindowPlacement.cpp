@@ -12,8 +12,10 @@ constexpr QMargins kUsualFrame(4, 28, 4, 4);
 
 QMargins frameOf(const QWidget *window)
 {
+    // Made but not shown, a window has the frame its platform knows before a window manager has
+    // framed it (offscreen a thin one, none on X11).
     const QWindow *handle = window->windowHandle();
-    if (handle && window->isVisible() && !handle->frameMargins().isNull()) {
+    if (handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
     }
     for (const QWidget *other : QApplication::topLevelWidgets()) {
@@ -22,8 +24,7 @@ QMargins frameOf(const QWidget *window)
             return framed->frameMargins();
         }
     }
-    // The offscreen platform draws no frames; a real desktop does.
-    return QGuiApplication::platformName() == QLatin1String("offscreen") ? QMargins() : kUsualFrame;
+    return kUsualFrame;
 }
 
 // A window shown but not framed yet: the window system takes its position for the contents' corner,
@@ -81,8 +82,21 @@ QRect fitInto(const QRect &frame, const QRect &area)
                  frame.size());
 }
 
+void placeFrameAt(QWidget *window, const QPoint &corner)
+{
+    window->move(corner);
+    // A window made already (a message box or a transient window may have made it) takes a move
+    // for its contents' corner; the window manager is told that the frame's corner is meant.
+    if (QWindow *handle = window->windowHandle(); handle && !window->isVisible()) {
+        handle->setFramePosition(corner);
+    }
+}
+
 void keepOnScreen(QWidget *window)
 {
+    // Made first, a window not shown yet has its frame where the platform knows it before the
+    // window is shown (the offscreen platform's thin frame); a window manager tells it later.
+    window->winId();
     const QMargins margins = frameOf(window);
     // pos() is the frame's corner, size() the contents'; before the frame is there, pos() is where
     // the contents go.
@@ -95,7 +109,10 @@ void keepOnScreen(QWidget *window)
         return;
     }
     const QRect fitted = fitInto(frame, screen->availableGeometry());
-    if (fitted.topLeft() != frame.topLeft()) {
+    if (!window->isVisible()) {
+        // Also where it stays: made above, it would take its place for its contents' corner.
+        placeFrameAt(window, fitted.topLeft());
+    } else if (fitted.topLeft() != frame.topLeft()) {
         window->move(unframed ? fitted.topLeft() + toContents : fitted.topLeft());
     }
 }

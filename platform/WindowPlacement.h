@@ -18,7 +18,12 @@ void showInFront(QWidget *window);
 // than area keeps its top left corner there, so its title bar can be reached.
 QRect fitInto(const QRect &frame, const QRect &area);
 
+// Puts a top-level window that has not been shown with its frame's top left corner at corner. A
+// window manager maps it there, title bar included, instead of placing it by its own rule.
+void placeFrameAt(QWidget *window, const QPoint &corner);
+
 // Moves a top-level window so that its whole frame lies on the available part of the screen that
 // holds most of it (the primary screen when none does). Before the window manager has framed it,
-// the frame is taken to be as wide as the frames of windows already shown.
+// the frame is taken to be as wide as the frames of windows already shown. A window that has not
+// been shown is placed as placeFrameAt places it, moved or not: the window manager keeps it there.
 void keepOnScreen(QWidget *window);

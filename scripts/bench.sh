@@ -4,30 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-# ---- The window tests on a real X display, under a window manager ----
-# Xvfb with openbox stacks, frames and activates windows as a desktop does, where the offscreen
-# platform of the test suite only records the requests.
-bash scripts/build.sh tavrodv_windows_tests
-# Starts openbox, waits until it manages the screen, runs the window tests on it.
-cat >build/windows-under-wm.sh <<'SCRIPT'
-openbox --sm-disable >build/openbox.log 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break
-    sleep 0.1
-done
-status=0
-QT_QPA_PLATFORM=xcb build/tests/windows/tavrodv_windows_tests || status=$?
-kill "$wm"
-exit "$status"
-SCRIPT
-echo "bench.sh: the window tests under Xvfb and openbox"
-# What a window manager does differs from desktop to desktop: a failure here is reported, and the
-# benchmarks and fuzzers still run.
-if ! xvfb-run -a -s "-screen 0 1280x1024x24" bash build/windows-under-wm.sh; then
-    echo "bench.sh: the window tests failed under openbox (see above)" >&2
-fi
-
 # ---- Randomized operator sessions: SESSION_SEEDS seeds (10,000 unless set), SESSION_JOBS at once ----
 # The session test of the suite over many more seeds, split among processes. A failing seed fails
 # the script; its log shows the seed and the shortest list of steps that still fails.

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test through CTest.
+# Installs what is needed, builds everything and runs every test through CTest: the tests of
+# windows, the keyboard and the pointer also under a window manager, each group on a virtual screen
+# of its own (WindowManager.<folder>, tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh

@@ -95,12 +95,15 @@ void selectOnly(const QVector<BevelButton *> &buttons, int index)
 
 } // namespace
 
-autowin &autowin::get()
+autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
 {
     if (!g_panel) {
         g_panel = new autowin();
         setNextEventLabelWriter(&autowin::shownexttime);
         g_panel->Event_Open();
+        if (placeNew) {
+            placeNew(*g_panel);
+        }
         g_panel->show();
     }
     return *g_panel;

@@ -21,8 +21,9 @@ class autowin : public QWidget
     Q_OBJECT
 
 public:
-    // The shared instance: made and shown on first use.
-    static autowin &get();
+    // The shared instance: made and shown on first use. placeNew, when given, places a panel made
+    // here before it is shown.
+    static autowin &get(const std::function<void(autowin &)> &placeNew = {});
     // The open panel, or nullptr: code that only updates the panel goes through this, so an update
     // never opens it.
     static autowin *opened();

@@ -1,7 +1,15 @@
 #include "platform/WindowPlacement.h"
 
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WindowWait.h"
+
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 // A frame is moved, never resized, to lie in the area; one larger than the area keeps its top left
@@ -32,6 +40,63 @@ TEST(WindowPlacementTest, AFrameIsMovedWholeIntoTheArea)
         const QRect placed = fitInto(c.frame, area);
         EXPECT_EQ(placed.topLeft(), c.placed);
         EXPECT_EQ(placed.size(), c.frame.size());
+    }
+}
+
+// A window placed before it is shown opens with its frame, title bar included, where it was put:
+// a window manager keeps the place rather than choosing one by its own rule. It makes no difference
+// whether the window was made before (a transient window or a message box makes it). One put off
+// the screen and kept on it opens whole at the screen's corner.
+TEST(WindowPlacementTest, AWindowPlacedBeforeItIsShownOpensWithItsFrameThere)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint inside = area.topLeft() + QPoint(60, 40);
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(QWidget &)> before;
+        QPoint asked;
+        std::function<void(QWidget &, QPoint)> place;
+        QPoint expected;
+    };
+
+    const auto nothing = [](QWidget &) {};
+    const auto made = [](QWidget &window) { window.winId(); };
+    const auto placeAt = [](QWidget &window, QPoint corner) { placeFrameAt(&window, corner); };
+    const auto keptOnScreen = [](QWidget &window, QPoint corner) {
+        placeFrameAt(&window, corner);
+        keepOnScreen(&window);
+    };
+    const auto movedAndKeptOnScreen = [](QWidget &window, QPoint corner) {
+        window.move(corner);
+        keepOnScreen(&window);
+    };
+    const Case cases[] = {
+        {"never made", nothing, inside, placeAt, inside},
+        {"moved, then kept on screen", nothing, inside, movedAndKeptOnScreen, inside},
+        {"moved off the screen, then kept on it",
+         nothing,
+         area.topLeft() - QPoint(50, 70),
+         movedAndKeptOnScreen,
+         area.topLeft()},
+        {"made already", made, inside, placeAt, inside},
+        {"off the screen", nothing, area.topLeft() - QPoint(50, 70), keptOnScreen, area.topLeft()},
+        {"off the screen, made already",
+         made,
+         area.topLeft() - QPoint(50, 70),
+         keptOnScreen,
+         area.topLeft()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(300, 200);
+        c.before(window);
+        c.place(window, c.asked);
+        window.show();
+        ASSERT_TRUE(waitUntilPlaced(&window));
+        EXPECT_EQ(window.frameGeometry().topLeft(), c.expected);
     }
 }
 } // namespace

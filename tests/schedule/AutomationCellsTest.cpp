@@ -3,6 +3,7 @@
 #include "schedule/PopupCell.h"
 #include "schedule/blockcolorcell.h"
 #include "sync/Automation.h"
+#include "tests/support/Hover.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -342,15 +343,16 @@ TEST_F(AutomationCellsTest, OddAutomationStringsStayHarmless)
 TEST_F(AutomationCellsTest, SourceCellShowsItsHoverLookWhileThePointerIsOverIt)
 {
     const int row = addRow(kZeros);
+    ASSERT_TRUE(movePointerAway(grid.get()));
     grid->enableMouseOver = true;
     const QRect cell = grid->cellRect(row, 15);
     const int divider = cell.width() - 15;
     EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xEEEEEEu));
-    QTest::mouseMove(grid->viewport(), cell.topLeft() + QPoint(20, 5));
+    ASSERT_TRUE(hoverTo(grid->viewport(), cell.topLeft() + QPoint(20, 5)));
     EXPECT_TRUE(source(row).over);
     EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xBBBBBBu));
     EXPECT_EQ(pixel(row, 15, divider + 6, cell.height() / 2 - 2), QColor(Qt::black)) << "arrow";
-    QTest::mouseMove(grid->viewport(), grid->cellRect(row, 2).center());
+    ASSERT_TRUE(hoverTo(grid->viewport(), grid->cellRect(row, 2).center()));
     EXPECT_FALSE(source(row).over);
     EXPECT_EQ(pixel(row, 15, divider, 5), QColor(0xEEEEEEu));
 }

@@ -2,6 +2,7 @@
 
 #include "schedule/CustomCell.h"
 #include "schedule/blockcolorcell.h"
+#include "tests/support/Hover.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -79,6 +80,8 @@ protected:
         grid->show();
         grid->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+        // Pointer moves start from outside the grid.
+        ASSERT_TRUE(movePointerAway(grid.get()));
         rh = grid->rowHeight;
         ASSERT_GT(rh, 0);
     }
@@ -316,9 +319,9 @@ TEST_F(GridTest, HoverTrackingEntersAndExitsCellsAndLeavingClearsIt)
         overs.append(QStringLiteral("%1,%2").arg(row).arg(column));
     };
     grid->enableMouseOver = true;
-    QTest::mouseMove(viewport(), at(0, 1, 4, 4));
-    QTest::mouseMove(viewport(), at(0, 1, 6, 4));
-    QTest::mouseMove(viewport(), at(1, 1, 6, 5));
+    ASSERT_TRUE(hoverTo(viewport(), at(0, 1, 4, 4)));
+    ASSERT_TRUE(hoverTo(viewport(), at(0, 1, 6, 4)));
+    ASSERT_TRUE(hoverTo(viewport(), at(1, 1, 6, 5)));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(viewport(), &leave);
 
@@ -345,7 +348,7 @@ TEST_F(GridTest, WithoutHoverTrackingMovesPassOnInControlCoordinates)
     grid->MouseOver = [&overs](int row, int column) {
         overs.append(QStringLiteral("%1,%2").arg(row).arg(column));
     };
-    QTest::mouseMove(viewport(), QPoint(50, 30));
+    ASSERT_TRUE(hoverTo(viewport(), QPoint(50, 30)));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(viewport(), &leave);
     EXPECT_EQ(moves, QStringList{QStringLiteral("50,30")});

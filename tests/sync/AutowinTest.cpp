@@ -5,6 +5,7 @@
 #include "console/ColorBT.h"
 #include "core/App.h"
 #include "tests/core/PrefsFile.h"
+#include "tests/support/WindowWait.h"
 #include "tests/sync/AutomationFixture.h"
 
 #include <QDir>
@@ -300,6 +301,9 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     ASSERT_TRUE(autowin::exists());
     autowin &panel = autowin::get();
     EXPECT_TRUE(panel.isVisible());
+    // Under a window manager both are framed and placed after they are shown.
+    ASSERT_TRUE(waitUntilPlaced(&panel));
+    ASSERT_TRUE(waitUntilPlaced(w));
     // Beside the main window, or moved whole onto a screen too narrow for the two side by side.
     const QRect screen = panel.screen()->availableGeometry();
     const QRect beside(QPoint(w->x() + w->width() + 10, w->y()), panel.frameGeometry().size());

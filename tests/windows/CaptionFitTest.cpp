@@ -8,6 +8,7 @@
 #include "library/clipselect.h"
 #include "schedule/CustomCellListbox.h"
 #include "settings/EasySetupWin.h"
+#include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
 #include <QApplication>
@@ -89,6 +90,8 @@ TEST_P(CaptionFitTest, EveryCaptionFitsAndEveryWindowIsOnScreen)
             QString::fromLatin1(layout.standard));
     const QList<QWidget *> windows = openEveryWindow();
     EXPECT_GE(windows.size(), 11);
+    // Under a window manager the windows are framed and placed after they are shown.
+    ASSERT_TRUE(waitUntilPlaced(windows));
 
     QStringList faults;
     for (QWidget *window : windows) {

@@ -23,7 +23,7 @@ namespace {
 // or its shortcut, with the main window in front) takes the keyboard as it opens: the keys typed
 // next go to it, with no click into it first. A report in the error display comes in front but
 // leaves the keyboard where the operator was typing. Where a window manager decides the focus
-// (scripts/bench.sh runs these on Xvfb under openbox), it is its decision that is tested.
+// (the suite runs these also on Xvfb under openbox), it is its decision that is tested.
 class FocusTest : public StationFixture
 {
 protected:
@@ -103,7 +103,7 @@ TEST_F(FocusTest, AReportComesInFrontWithoutTakingTheKeyboard)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "the offscreen platform activates every window it shows: this is a test "
-                        "for a window manager (scripts/bench.sh)";
+                        "for a window manager (WindowManager.windows)";
     }
     Window1 &w = startUp();
     for (int row = 0; row < 3; ++row) {

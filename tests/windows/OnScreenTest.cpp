@@ -1,8 +1,8 @@
 #include "sync/autowin.h"
+#include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
 #include <QScreen>
-#include <QTest>
 
 namespace {
 // Windows the program places itself open whole on the screen, title bar included, so the operator
@@ -16,9 +16,9 @@ TEST_F(OnScreenTest, TheAutomationPanelOpensWholeOnTheScreenBesideTheMainWindow)
     Window1 &w = startUp({QStringLiteral("Automation On"), QStringLiteral("true")});
     autowin *panel = shownWindow<autowin>();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    settle();
+    // Under a window manager both are framed and placed after they are shown.
+    ASSERT_TRUE(waitUntilPlaced(panel));
+    ASSERT_TRUE(waitUntilPlaced(&w));
     const QRect screen = panel->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(panel->frameGeometry()))
         << "panel " << panel->frameGeometry().x() << "," << panel->frameGeometry().y() << " on a "

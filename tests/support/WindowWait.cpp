@@ -1,0 +1,58 @@
+#include "tests/support/WindowWait.h"
+
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+namespace {
+constexpr int kTimeoutMs = 5000;
+// Frames that have not moved for this long have been placed: a window manager answers a map
+// within a few milliseconds.
+constexpr int kStillMs = 100;
+
+// Framed, or of a kind no window manager frames. Every platform here draws frames (offscreen a
+// thin one): none yet means not framed yet.
+bool framed(const QWidget *window)
+{
+    const Qt::WindowType type = window->windowType();
+    if (window->windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::SplashScreen
+        || type == Qt::Popup || type == Qt::ToolTip) {
+        return true;
+    }
+    return !window->windowHandle()->frameMargins().isNull();
+}
+
+QList<QRect> framesOf(const QList<QWidget *> &windows)
+{
+    QList<QRect> frames;
+    for (const QWidget *window : windows) {
+        frames << window->frameGeometry();
+    }
+    return frames;
+}
+} // namespace
+
+bool waitUntilPlaced(const QList<QWidget *> &windows)
+{
+    for (QWidget *window : windows) {
+        if (!QTest::qWaitForWindowExposed(window, kTimeoutMs)
+            || !QTest::qWaitFor([window] { return framed(window); }, kTimeoutMs)) {
+            return false;
+        }
+    }
+    QList<QRect> last = framesOf(windows);
+    for (int waitedMs = 0; waitedMs < kTimeoutMs; waitedMs += kStillMs) {
+        QTest::qWait(kStillMs);
+        const QList<QRect> now = framesOf(windows);
+        if (now == last) {
+            return true;
+        }
+        last = now;
+    }
+    return false;
+}
+
+bool waitUntilPlaced(QWidget *window)
+{
+    return waitUntilPlaced(QList<QWidget *>{window});
+}
