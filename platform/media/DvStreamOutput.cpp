@@ -2,11 +2,17 @@
 
 #include <QFile>
 
+extern "C" {
+#include <libavcodec/packet.h>
+}
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +83,7 @@ bool DvStreamOutput::connectSink()
     // wait on a reader that no longer reads. A pipe of a megabyte (seven frames) lets a reader
     // pause a little without holding the writer up.
     (void)fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+    m_pipeBytes = std::max(0, fcntl(fd, F_GETPIPE_SZ));
     QString why;
     if (!m_writer.open(fd, DvWriter::Container::DvStream, m_format.rate, &why)) {
         ::close(fd);
@@ -87,8 +94,23 @@ bool DvStreamOutput::connectSink()
     return true;
 }
 
-// Output thread: hands the frame to the writer thread. Blocks only when the writer is a whole
-// queue behind (the sink sets the pace then; no frame is dropped).
+// With m_queueMutex held and no frame being written: whether frame can be written now without
+// waiting, by the thread that sends it: a clip's own DV frame (nothing to encode), nothing queued
+// before it, and a connected pipe with room for it (a margin of a frame: the pipe counts its room
+// in pages). A file is always written by the writer thread: a disk may make a write wait.
+bool DvStreamOutput::writableAtOnce(const MediaFrame &frame) const
+{
+    const int frameBytes = m_format.rate == FrameRate::pal() ? 144000 : 120000;
+    if (!m_queue.empty() || !m_isPipe || m_fd < 0 || !frame.dv || frame.dv->size != frameBytes) {
+        return false;
+    }
+    int held = 0;
+    return ioctl(m_fd, FIONREAD, &held) == 0 && m_pipeBytes - held >= 2 * frameBytes;
+}
+
+// Output thread: writes the frame at once where it can, else hands it to the writer thread.
+// Blocks only when the writer is a whole queue behind (the sink sets the pace then; no frame is
+// dropped).
 bool DvStreamOutput::send(const MediaFrame &frame)
 {
     {
@@ -104,6 +126,14 @@ bool DvStreamOutput::send(const MediaFrame &frame)
         if (m_queue.size() >= kQueueFrames) {
             return true; // stopping while the sink does not take frames: this one goes nowhere
         }
+        if (!m_writing && writableAtOnce(frame)) {
+            m_writing = true;
+            lock.unlock();
+            writeOne(frame);
+            lock.lock();
+            m_writing = false;
+            return !m_failurePending.exchange(false);
+        }
         m_queue.push_back(frame);
     }
     m_queueReady.notify_one();
@@ -117,12 +147,14 @@ void DvStreamOutput::writeLoop()
         MediaFrame frame;
         {
             std::unique_lock lock(m_queueMutex);
+            m_writing = false;
             m_queueReady.wait(lock, [this] { return m_stopWriter || !m_queue.empty(); });
             if (m_queue.empty()) {
                 return; // stopped, and everything queued is written
             }
             frame = std::move(m_queue.front());
             m_queue.pop_front();
+            m_writing = true;
         }
         m_queueSpace.notify_one();
         writeOne(frame);

@@ -15,9 +15,11 @@ namespace media {
 // (for a sender to a device, an encoder or a recorder). With no sink it only paces. A file that
 // cannot be made is reported at open (lastError) and the output paces without it. A pipe with no
 // reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
-// or a write that fails is reported once; a pipe then waits for its next reader. Frames are
-// written (a DV frame as it is, a picture encoded) on a writer thread behind a queue of two
-// seconds.
+// or a write that fails is reported once; a pipe then waits for its next reader. A clip's own DV
+// frame that the pipe has room for is written at once by the thread that sends it (nothing to
+// encode, nothing to wait for: a wake of another thread would cost more than the write). Anything
+// else (a picture to encode, a file, a pipe that is filling) is written on a writer thread behind
+// a queue of two seconds; frames go out in order either way.
 class DvStreamOutput final : public OutputDevice
 {
 public:
@@ -42,6 +44,7 @@ private:
     static constexpr size_t kQueueFrames = 50;
 
     bool connectSink();
+    bool writableAtOnce(const MediaFrame &frame) const;
     void writeLoop();
     void writeOne(const MediaFrame &frame);
 
@@ -49,6 +52,7 @@ private:
     OutputFormat m_format;
     bool m_isPipe = false;
     int m_fd = -1;
+    int m_pipeBytes = 0; // what the connected pipe holds
     qint64 m_nextAttemptFrame = 0;
     qint64 m_framesOffered = 0;
     DvWriter m_writer;
@@ -63,6 +67,9 @@ private:
     std::condition_variable m_queueReady;
     std::condition_variable m_queueSpace;
     std::deque<MediaFrame> m_queue;
+    // A frame is being written (by the writer thread or at once by the sender): the sink, the DV
+    // writer and the counts are one thread's while it is set.
+    bool m_writing = false;
     bool m_stopWriter = false;
     std::atomic<bool> m_interrupted{false};
     int m_wakeFd = -1; // readable once interrupted: ends the writer's wait on a full pipe

@@ -149,6 +149,19 @@ bool OutputThread::copyOnAir(MediaFrame &frame)
     return true;
 }
 
+// Frames made ahead: the lead when full.
+size_t OutputThread::leadFrames() const
+{
+    return size_t(std::max<qint64>(2, m_format.rate.framesInMsecs(kLeadMs)));
+}
+
+// Frames made at one wake of the render thread once the lead is full.
+size_t OutputThread::runFrames() const
+{
+    return size_t(
+        std::clamp<qint64>(m_format.rate.framesInMsecs(kRunMs), 1, qint64(leadFrames()) / 2));
+}
+
 // Either output thread.
 RenderRequest OutputThread::request(bool sounding) const
 {
@@ -222,7 +235,8 @@ void OutputThread::renderLoop()
     useOutputPriority("tavrodv render");
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     const FrameRate rate = m_format.rate;
-    const size_t depth = size_t(std::max<qint64>(2, rate.framesInMsecs(kLeadMs)));
+    const size_t depth = leadFrames();
+    const size_t runLength = runFrames();
     // Deadline index of frames: while playing, frame anchorFrame + index goes out at baseNs plus
     // index frame periods; while stopped the held frame goes out on the same beat.
     qint64 baseNs = steadyNowNs();
@@ -302,10 +316,11 @@ void OutputThread::renderLoop()
                 lock.unlock();
                 const qint64 position = std::min(positionOf(next), play.length);
                 if (!m_renderer->prepare(position, kPrepareAheadSeconds * rate.timeScale())) {
-                    // Nothing to do until a frame goes out or the play changes.
+                    // Nothing to do until a run of frames has gone out or the play changes.
                     lock.lock();
-                    m_roomMade.wait(
-                        lock, [&] { return m_stop || m_timelineChanged || m_lead.size() < depth; });
+                    m_roomMade.wait(lock, [&] {
+                        return m_stop || m_timelineChanged || m_lead.size() + runLength <= depth;
+                    });
                 }
                 continue;
             }
@@ -378,6 +393,7 @@ void OutputThread::clockLoop()
 {
     useOutputPriority("tavrodv clock");
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
+    const size_t roomForRun = leadFrames() - runFrames();
     quint64 lastRun = 0;
     qint64 lastIndex = 0;
     qint64 beatNs = -1;      // the deadline of the beat last filled; -1 before the first frame
@@ -414,8 +430,11 @@ void OutputThread::clockLoop()
         }
         Timed onAir = std::move(m_lead.front());
         m_lead.pop_front();
+        const bool roomMade = m_lead.size() <= roomForRun;
         lock.unlock();
-        m_roomMade.notify_one();
+        if (roomMade) {
+            m_roomMade.notify_one();
+        }
         if (onAir.run == lastRun && onAir.index > lastIndex + 1) {
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
         }

@@ -23,10 +23,12 @@ struct RenderRequest;
 // ahead, and opens the clips about to play while it is ahead; a clock thread hands each frame to
 // the device and to the monitor at its deadline. So a slow disk, a slow decode or the opening of
 // a clip eats into the lead instead of making a frame late. A frame whose time has passed is
-// counted and not sent (the output realigns, it never bursts). A change of play (stop, move, cut)
-// drops the lead; appends do not, except frames made past the old end. Both threads ask for a
-// real-time priority, and everything a frame waits on (reading, decoding, conversion) runs on
-// them. Each device failure is reported once, on the main thread.
+// counted and not sent (the output realigns, it never bursts). Once the lead is full, the render
+// thread sleeps until a run of frames has gone out and then makes the run, so it wakes a few times
+// a second rather than at every frame. A change of play (stop, move, cut) drops the lead; appends
+// do not, except frames made past the old end. Both threads ask for a real-time priority, and
+// everything a frame waits on (reading, decoding, conversion) runs on them. Each device failure is
+// reported once, on the main thread.
 class OutputThread
 {
 public:
@@ -60,6 +62,9 @@ public:
 
     // How far ahead of its deadline a frame is made.
     static constexpr qint64 kLeadMs = 500;
+    // The frames made at one wake of the render thread once the lead is full: the lead stays
+    // between kLeadMs - kRunMs and kLeadMs.
+    static constexpr qint64 kRunMs = 160;
 
 private:
     // A frame made ahead, with its deadline. run counts the changes of play: the index of frames
@@ -75,6 +80,8 @@ private:
         MediaFrame frame;
     };
 
+    size_t leadFrames() const;
+    size_t runFrames() const;
     void renderLoop();
     void clockLoop();
     void runOffline();
@@ -98,8 +105,8 @@ private:
 
     std::mutex m_leadMutex;
     std::condition_variable m_frameReady; // the clock thread waits on it: a frame came, or a stop
-    std::condition_variable m_roomMade;   // the render thread waits on it: a frame went out, the
-                                          // timeline changed, or a stop
+    std::condition_variable m_roomMade;   // the render thread waits on it: room for a run of
+                                          // frames, the timeline changed, or a stop
     std::deque<Timed> m_lead;             // oldest first
     std::deque<MediaFrame> m_spare;       // frames gone out, to render into again
     MediaFrame m_onAirFrame;              // the frame the clock thread last sent

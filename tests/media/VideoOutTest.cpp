@@ -16,10 +16,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -866,6 +869,79 @@ TEST_F(VideoOutTest, CeaseDoesNotWaitForAReaderThatStoppedReading)
     out.Cease(); // returns although the writer is stuck on the full pipe
     EXPECT_FALSE(out.isRunning());
     ::close(reader);
+}
+
+TEST_F(VideoOutTest, APipeTakesEveryDvFrameInOrderWhetherItHasRoomOrFills)
+{
+    // A clip's own DV frame goes into a pipe with room for it at once, and through the writer's
+    // queue while the reader pauses and the pipe fills: the stream holds the frames in order
+    // across both ways and the changes between them.
+    useSystemClock();
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        QTemporaryDir dir;
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        std::vector<int> expected;
+        for (int c = 1; c <= 2; ++c) {
+            const QString path = dir.filePath(QStringLiteral("clip%1.mov").arg(c));
+            ASSERT_TRUE(FramePattern::writeClip(path, c, 30, pal));
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+            for (int f = 0; f < 30; ++f) {
+                expected.push_back(FramePattern::code(c, f));
+            }
+        }
+        const QString pipe = makePipe(dir);
+        const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        // The reader takes all that comes, except for 0.6 s a little way in.
+        QByteArray stream;
+        std::atomic<bool> done{false};
+        std::thread reading([&] {
+            QElapsedTimer since;
+            since.start();
+            std::vector<char> buffer(1 << 16);
+            const auto drain = [&] {
+                for (ssize_t n; (n = ::read(reader, buffer.data(), buffer.size())) > 0;) {
+                    stream.append(buffer.data(), n);
+                }
+            };
+            while (!done) {
+                if (since.elapsed() < 800 || since.elapsed() > 1400) {
+                    drain();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            drain();
+        });
+        VideoOutComponent component;
+        component.UseDefault(0, pal ? 1 : 0);
+        VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+        play(out, pipe, movie);
+        waitUntil([&] { return movie->TimeValue() >= movie->TimeDuration(); });
+        QTest::qWait(200);
+        out.Cease();
+        done = true;
+        reading.join();
+        ::close(reader);
+
+        QFile kept(dir.filePath(QStringLiteral("out.dv")));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write(stream);
+        kept.close();
+        std::vector<int> decoded = FramePattern::read(kept.fileName(), pal ? 576 : 480);
+        // A held frame (before the play, past the end) goes out again and again: once here.
+        decoded.erase(std::unique(decoded.begin(), decoded.end()), decoded.end());
+        // The codes of the list rise: what went out is the list in order, less the frames the
+        // output counted as skipped to keep time (none on a quiet machine).
+        EXPECT_TRUE(std::is_sorted(decoded.begin(), decoded.end()));
+        EXPECT_TRUE(
+            std::includes(expected.begin(), expected.end(), decoded.begin(), decoded.end()));
+        EXPECT_LE(qint64(expected.size() - decoded.size()), out.framesLate());
+        EXPECT_GE(decoded.size(), expected.size() / 2);
+    }
 }
 
 TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
