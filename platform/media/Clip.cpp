@@ -233,7 +233,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
         return known;
     }
     AVFormatContext *raw = nullptr;
-    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+    if (openInputFile(&raw, path) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
     std::unique_ptr<AVFormatContext, InputCloser> context(raw);

@@ -46,7 +46,7 @@ int64_t timestampOf(const AVFrame *frame)
 AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
 {
     AVFormatContext *context = nullptr;
-    if (avformat_open_input(&context, QFile::encodeName(path).constData(), nullptr, nullptr) < 0) {
+    if (openInputFile(&context, path) < 0) {
         return nullptr;
     }
     if (findStreamInfo(context) < 0) {

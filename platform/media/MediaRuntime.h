@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 struct AVFormatContext;
 
 namespace media {
@@ -12,5 +13,11 @@ void ensureRuntime();
 // than that takes: a raw DV file names its sound only in its frames, so FFmpeg would read five
 // megabytes of it looking for more; its first frames say everything. FFmpeg's result.
 int findStreamInfo(AVFormatContext *context);
+
+// Opens the regular file at path as an input (avformat_open_input into *context). A named pipe or
+// a device is refused without waiting, even one put in the file's place after a look at it, and a
+// name is only ever a file's: never read as one of FFmpeg's protocols ("concat:", "http:").
+// FFmpeg's result; AVERROR(EINVAL) for a file that is not regular.
+int openInputFile(AVFormatContext **context, const QString &path);
 
 } // namespace media

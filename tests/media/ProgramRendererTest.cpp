@@ -1,5 +1,6 @@
 #include "platform/media/ProgramRenderer.h"
 
+#include "platform/media/ClipReader.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
 #include "tests/media/FramePattern.h"
@@ -7,6 +8,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
 
 extern "C" {
 #include <libavcodec/packet.h>
@@ -157,3 +162,23 @@ TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrame
 }
 
 } // namespace
+
+// A clip is only ever read as a file: a named pipe in its place (put there after the clip was
+// queued) is refused at once, never waited on for a writer that would hold the output's thread.
+TEST_F(ProgramRendererTest, ANamedPipeInAClipsPlaceIsRefusedWithoutWaiting)
+{
+    const QString pipe = home() + QStringLiteral("/clip.mov");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] {
+        QString error;
+        return media::ClipReader::open(pipe, media::OutputFormat{FrameRate::pal()}, &error)
+               == nullptr;
+    });
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        QFile writer(pipe); // a writer that comes and goes ends the wait
+        (void)writer.open(QIODevice::WriteOnly);
+        writer.close();
+        FAIL() << "the opening waited on the pipe";
+    }
+    EXPECT_TRUE(opening.get());
+}
