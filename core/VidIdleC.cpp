@@ -121,13 +121,7 @@ void VidIdleC::pass()
         return;
     }
     Window1 &w = Window1::get();
-    reportdry();
-    reportfaults();
-    qint64 position = PlayoutMedia::position();
-    pauseatend(position);
-    holdatend();
-    fireautomation(position);
-    takeoverreached(position);
+    followonair();
     // A row that failed to load: the next one is tried at once, not at the next tick.
     if (m_retryPending) {
         if (w.playgeneration != m_retryGeneration) {
@@ -153,6 +147,17 @@ void VidIdleC::pass()
     } else {
         Sleep(kPassMs);
     }
+}
+
+void VidIdleC::followonair()
+{
+    reportdry();
+    reportfaults();
+    qint64 position = PlayoutMedia::position();
+    pauseatend(position);
+    holdatend();
+    fireautomation(position);
+    takeoverreached(position);
 }
 
 // Once for the item on air (none before a start's first item change), at the first pass 3 frames
@@ -463,13 +468,7 @@ bool VidIdleC::endwaitpass()
     }
     // The last items, however short, still get their item changes and fire their events, and
     // those before the last pause at their ends (a held live event between them holds).
-    reportdry();
-    reportfaults();
-    qint64 position = PlayoutMedia::position();
-    pauseatend(position);
-    holdatend();
-    fireautomation(position);
-    takeoverreached(position);
+    followonair();
     bookwhenplayed();
     updateclocks();
     const qint64 length = PlayoutMedia::length();

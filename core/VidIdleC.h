@@ -63,6 +63,9 @@ protected:
 
 private:
     void endRun();
+    // What every pass does with what is on air: a run dry and clips that went bad reported, the
+    // pause at end and its hold, the automation due, the item changes reached.
+    void followonair();
     void pauseatend(qint64 &position);
     // A pause at end is due for the item on air: asked for and not made yet, unless the item is
     // the list's last, which plays out.

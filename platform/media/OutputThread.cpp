@@ -339,16 +339,9 @@ void OutputThread::renderLoop()
         MediaFrame frame = spareFrame();
         const bool sameMonitor =
             last.monitor.isNull() ? want.monitor.isEmpty() : last.monitor.size() == want.monitor;
-        const auto silence = [&] {
-            std::fill(frame.audio.begin(), frame.audio.end(), qint16(0));
-            frame.sounding = false;
-            frame.levels = {};
-            frame.position = position;
-        };
         if (haveLast && !sounding && last.position == position && sameMonitor) {
             // A held frame: the same picture again, silent.
-            frame = last;
-            silence();
+            copySilent(last, frame);
         } else if (!play.playing && beyondEnd && copyOnAir(frame)) {
             // Stopped with nothing at the position (run dry, or the program cut back for a
             // start): the frame on air stays on air until the next frame to play is made.
