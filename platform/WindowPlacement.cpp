@@ -60,6 +60,11 @@ int fitAxis(int start, int length, int areaStart, int areaLength)
 }
 } // namespace
 
+QMargins frameMargins(const QWidget *window)
+{
+    return frameOf(window);
+}
+
 void bringForward(QWidget *window)
 {
     window->show();

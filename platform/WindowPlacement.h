@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -17,6 +18,10 @@ void showInFront(QWidget *window);
 // The place of a window's frame (title bar included) moved, not resized, into area: a frame larger
 // than area keeps its top left corner there, so its title bar can be reached.
 QRect fitInto(const QRect &frame, const QRect &area);
+
+// The frame a window manager puts around a top-level window: the one it has, or before it is
+// framed, the frame of windows already shown (a usual title bar and borders when none is).
+QMargins frameMargins(const QWidget *window);
 
 // Puts a top-level window that has not been shown with its frame's top left corner at corner. A
 // window manager maps it there, title bar included, instead of placing it by its own rule.
