@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -165,8 +166,9 @@ bool SplashWin::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
         const auto *window = static_cast<QWidget *>(watched);
-        // A modal window waits for the operator: the splash would stand behind it, or hide it.
-        if (window->isWindow() && window->isModal()) {
+        // A modal dialog (a message box, a chooser, the first-run setup) waits for the operator:
+        // the splash would stand behind it, or hide it. A progress window waits for nobody.
+        if (window->isWindow() && window->isModal() && qobject_cast<const QDialog *>(window)) {
             close();
         }
     }
