@@ -302,8 +302,8 @@ void clipselect::widenForNames()
     if (const QWidget *main = parentWidget(); main && main->screen()) {
         const QRect beside = main->frameGeometry();
         const QRect screen = main->screen()->availableGeometry();
-        const QMargins frame = frameMargins(this);
-        const int borders = frame.left() + frame.right();
+        const QMargins margins = frameMargins(this);
+        const int borders = margins.left() + margins.right();
         const int room =
             std::max(beside.left() - screen.left(), screen.right() - beside.right()) - borders;
         wanted = std::min(wanted, room >= width() ? room : screen.width() - borders);
