@@ -124,7 +124,11 @@ bool Window1::_MenuSaveSched_Action()
 
 bool Window1::_MenuAbout_Action()
 {
-    bringForward(&SplashWin::get());
+    SplashWin &about = SplashWin::get();
+    if (!about.isVisible()) {
+        about.placeOver(this);
+    }
+    bringForward(&about);
     return false;
 }
 

@@ -223,6 +223,7 @@ void continueAfterSplash(QPointer<Window1> window, qint64 t0)
 void Window1::startup()
 {
     SplashWin &splash = SplashWin::get();
+    splash.placeOver(nullptr); // the main window is not shown yet
     splash.show();
     splash.repaint();
     continueAfterSplash(QPointer<Window1>(this), Ticks());

@@ -5,12 +5,17 @@
 #include "core/App.h"
 #include "core/Menubar2.h"
 #include "core/Pictures.h"
+#include "platform/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 SplashWin *g_window = nullptr;
@@ -46,7 +51,8 @@ SplashWin::SplashWin()
     : QWidget(nullptr, Qt::FramelessWindowHint)
 {
     Menubar2::get().attach(this);
-    setWindowTitle(QStringLiteral("Untitled"));
+    // The name the window manager's lists give it.
+    setWindowTitle(QStringLiteral("TAVRO DV"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(400, 345);
     setAutoFillBackground(true);
@@ -103,6 +109,21 @@ bool SplashWin::Event_MouseDown(int, int)
     return false;
 }
 
+void SplashWin::placeOver(const QWidget *over)
+{
+    const QScreen *screen =
+        over && over->isVisible() ? over->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area =
+        over && over->isVisible() ? over->frameGeometry() : screen->availableGeometry();
+    // Borderless: its frame is the window itself.
+    QRect frame(QPoint(), size());
+    frame.moveCenter(area.center());
+    placeFrameAt(this, fitInto(frame, screen->availableGeometry()).topLeft());
+}
+
 void SplashWin::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -112,6 +133,46 @@ void SplashWin::paintEvent(QPaintEvent *)
 void SplashWin::mousePressEvent(QMouseEvent *event)
 {
     Event_MouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+// Closes as a dialog does, on Escape and on Return.
+void SplashWin::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        close();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+// While shown, it watches for a window that opens to wait for the operator.
+void SplashWin::showEvent(QShowEvent *event)
+{
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void SplashWin::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
+bool SplashWin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto *window = static_cast<QWidget *>(watched);
+        // A modal dialog (a message box, a chooser, the first-run setup) waits for the operator:
+        // the splash would stand behind it, or hide it. A progress window waits for nobody.
+        if (window->isWindow() && window->isModal() && qobject_cast<const QDialog *>(window)) {
+            close();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SplashWin::closeEvent(QCloseEvent *event)

@@ -5,9 +5,10 @@
 #include <QWidget>
 
 // The splash and about box: the splash picture with the program's version and build date. Start-up
-// shows it first and closes it near its end; About shows it again; a click closes it. Closing
-// discards the instance; the next request makes a new one, which reads the date and the version
-// again.
+// shows it first and closes it near its end; About shows it again, over the main window; a click,
+// Escape or Return closes it, and so does a window that opens to wait for the operator (the
+// first-run setup, a message box), which it would otherwise stand behind. Closing discards the
+// instance; the next request makes a new one, which reads the date and the version again.
 class SplashWin : public QWidget
 {
     Q_OBJECT
@@ -26,10 +27,18 @@ public:
 
     bool Event_MouseDown(int x, int y);
 
+    // Places the window, not shown yet, at the centre of over's frame (of the screen when over is
+    // nullptr or hidden), whole on the screen.
+    void placeOver(const QWidget *over);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     SplashWin();

@@ -1,6 +1,7 @@
 #include "info/diserror_win.h"
 
 #include "core/Menubar2.h"
+#include "platform/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -88,6 +89,15 @@ diserror_win::~diserror_win()
     if (g_window == this) {
         g_window = nullptr;
     }
+}
+
+void diserror_win::setVisible(bool visible)
+{
+    // Placed as it opens; once open it stays where it is, or where the operator moved it.
+    if (visible && !isVisible()) {
+        placeClearOfOthers(this);
+    }
+    QWidget::setVisible(visible);
 }
 
 void diserror_win::closeEvent(QCloseEvent *event)

@@ -5,8 +5,9 @@
 class QTreeWidget;
 
 // The error display: the operator's running list of reported errors, newest first. Only
-// Globals::dodiserror writes to it. Closing the window discards it with its rows; the next report
-// makes a new one.
+// Globals::dodiserror writes to it. It opens whole on the screen, beside the windows the operator
+// works in, clear of them where there is room. Closing the window discards it with its rows; the
+// next report makes a new one.
 class diserror_win : public QWidget
 {
     Q_OBJECT
@@ -21,6 +22,8 @@ public:
 
     // Two columns, "DT" (date and time) and "Error"; row 0 is the newest report.
     QTreeWidget *ListBox1 = nullptr;
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,7 +8,6 @@
 void Window1::cschedadd_Action()
 {
     clipselect &browser = clipselect::get();
-    browser.ShowWithin(this);
     browser.preview.setMovie(nullptr);
     browser.clippreview->setMovie(nullptr);
     browser.scanbase();
@@ -16,6 +15,8 @@ void Window1::cschedadd_Action()
     const int remembered = Globals::get().lastbrowserpop;
     browser.sourcefolderpop->setCurrentIndex(
         remembered >= 0 && remembered < browser.sourcefolderpop->count() ? remembered : 0);
+    // Shown once it lists the folder: it opens as wide as the names it lists need.
+    browser.ShowWithin(this);
 }
 
 void Window1::showrowinbrowser(int row)

@@ -15,10 +15,12 @@
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,6 +28,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <climits>
 
@@ -34,6 +38,55 @@ QPointer<clipselect> g_browser;
 
 // The page panel's origin in window coordinates; page controls are placed from window coordinates.
 constexpr QPoint kPanelOrigin(-10, 27);
+
+// The text margins of a cell of list, as the style draws them.
+int cellMargins(const QWidget *list)
+{
+    const QStyle *style = list ? list->style() : QApplication::style();
+    return 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+}
+
+// The name column's cells: a name too long for its column is shown cut where it still differs
+// from the other names (ClipNameFit), and whole in a tip while the pointer rests on it.
+class NameCells : public QStyledItemDelegate
+{
+public:
+    NameCells(QAbstractItemView *list, ClipNameFit &names)
+        : QStyledItemDelegate(list)
+        , m_names(names)
+    {}
+
+    bool helpEvent(QHelpEvent *event,
+                   QAbstractItemView *view,
+                   const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            const QString name = index.data().toString();
+            if (cell.text != name) {
+                QToolTip::showText(event->globalPos(), name, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // Measuring the cell for its size leaves the rectangle empty: the whole name counts.
+        if (option->rect.width() > 0) {
+            const int width = option->rect.width() - cellMargins(option->widget);
+            option->text = m_names.shown(option->text, option->font, width);
+        }
+    }
+
+private:
+    ClipNameFit &m_names;
+};
 
 template <typename T> T *make(QWidget *parent, QRect where, int pointSize = 0)
 {
@@ -83,6 +136,8 @@ clipselect::clipselect(QWidget *parent)
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(223, 64);
     setMaximumSize(600, 32000);
+    // The keyboard mostly stays in the playlist beside it: a cut name's tip shows all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     CreateControls();
     fitCaptions(this);
     BindEvents();
@@ -125,6 +180,9 @@ void clipselect::CreateControls()
     filelist->setSelectionMode(QAbstractItemView::ExtendedSelection);
     filelist->setEditTriggers(QAbstractItemView::NoEditTriggers);
     filelist->setShowGrid(false);
+    // A name too long for its column is cut in one line, never wrapped out of its row.
+    filelist->setWordWrap(false);
+    filelist->setItemDelegateForColumn(0, new NameCells(filelist, m_names));
     previewcontrol = make<SuperMovSlider>(clips, {50, 199, 158, 22});
     previewcontrol->small = true;
     previewcontrol->LiveScroll = true;
@@ -201,14 +259,62 @@ void clipselect::BindEvents()
 // room on the left.
 void clipselect::ShowWithin(QWidget *parent)
 {
+    placeBeside(parent);
+    show();
+}
+
+void clipselect::placeBeside(QWidget *parent)
+{
     const QRect frame = parent->frameGeometry();
     const QScreen *screen = parent->screen();
     const int screenLeft = screen ? screen->availableGeometry().left() : 0;
-    const int left =
-        frame.left() - width() >= screenLeft ? frame.left() - width() : frame.right() + 1;
+    // Frame to frame: the browser's own borders stand beside the main window's.
+    const QMargins borders = frameMargins(this);
+    const int outer = width() + borders.left() + borders.right();
+    const int left = frame.left() - outer >= screenLeft ? frame.left() - outer : frame.right() + 1;
     move(left, y());
     keepOnScreen(this); // on a narrow screen it covers part of the main window
-    show();
+}
+
+void clipselect::widenForNames()
+{
+    // Each column as wide as the style draws its heading and its widest cell whole (the names
+    // uncut); the date and the size are sized so already.
+    const QAbstractItemView *list = filelist;
+    QHeaderView *header = filelist->horizontalHeader();
+    int needs = 0;
+    for (int column = 0; column < filelist->Cols(); ++column) {
+        needs += std::max(header->sectionSizeHint(column), list->sizeHintForColumn(column));
+    }
+    const int frame = 2 * filelist->frameWidth();
+    const bool scrolls = filelist->verticalHeader()->length()
+                         > filelist->height() - frame - header->sizeHint().height();
+    const int has =
+        filelist->width() - frame
+        - (scrolls ? filelist->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, filelist)
+                   : 0);
+    if (needs <= has) {
+        return;
+    }
+    int wanted = std::min(maximumWidth(), width() + needs - has);
+    // Standing beside the main window, no wider than the room on its wider side, so it covers no
+    // part of it; covering part of it already (a narrow screen), no wider than the screen.
+    if (const QWidget *main = parentWidget(); main && main->screen()) {
+        const QRect beside = main->frameGeometry();
+        const QRect screen = main->screen()->availableGeometry();
+        const QMargins margins = frameMargins(this);
+        const int borders = margins.left() + margins.right();
+        const int room =
+            std::max(beside.left() - screen.left(), screen.right() - beside.right()) - borders;
+        wanted = std::min(wanted, room >= width() ? room : screen.width() - borders);
+    }
+    if (wanted <= width()) {
+        return;
+    }
+    resize(wanted, height());
+    if (isVisible()) {
+        placeBeside(parentWidget());
+    }
 }
 
 // ---- Window events ----
@@ -314,6 +420,12 @@ void clipselect::refreshdirectory()
         }
     }
     filelist->Sort(1);
+    QStringList names;
+    for (int row = 1; row <= filelist->Rows(); ++row) {
+        names << filelist->CellText(1, row);
+    }
+    m_names.setNames(names);
+    widenForNames();
     addingfiles = false;
     Window1::get().CSchedList->setFocus();
 }

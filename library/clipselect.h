@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/ClipNameFit.h"
 #include "platform/Controls.h"
 #include "platform/media/PreviewPlayer.h"
 
@@ -28,7 +29,8 @@ public:
 
     ~clipselect() override;
 
-    // Shows the browser as a drawer at the left edge of parent.
+    // Shows the browser as a drawer at the left edge of parent (at its right edge when the screen
+    // has no room on the left).
     void ShowWithin(QWidget *parent);
 
     // ---- Source folders and listing ----
@@ -122,4 +124,11 @@ private:
     // at its end, in the grid's order.
     void insertclips(bool selectedOnly, bool atEnd);
     void setInsertButtonsEnabled(bool enabled);
+    // Moves the browser to its side of parent.
+    void placeBeside(QWidget *parent);
+    // Widens the browser, as far as its largest width and the screen beside the main window allow,
+    // until every name of the listing shows whole.
+    void widenForNames();
+
+    ClipNameFit m_names; // how filelist shows the names it lists
 };

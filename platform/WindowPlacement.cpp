@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 // A title bar and borders as most window managers draw them, for a window not yet framed when no
 // framed window tells better.
@@ -18,13 +20,19 @@ QMargins frameOf(const QWidget *window)
     if (handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
     }
+    // A window manager frames windows of one kind alike (a tool window's title bar may be lower):
+    // a shown window of the same kind tells best.
+    std::optional<QMargins> otherKind;
     for (const QWidget *other : QApplication::topLevelWidgets()) {
         const QWindow *framed = other->windowHandle();
         if (other != window && other->isVisible() && framed && !framed->frameMargins().isNull()) {
-            return framed->frameMargins();
+            if (other->windowType() == window->windowType()) {
+                return framed->frameMargins();
+            }
+            otherKind = otherKind.value_or(framed->frameMargins());
         }
     }
-    return kUsualFrame;
+    return otherKind.value_or(kUsualFrame);
 }
 
 // A window shown but not framed yet: the window system takes its position for the contents' corner,
@@ -51,6 +59,17 @@ QScreen *screenOf(const QRect &frame)
     return best ? best : QGuiApplication::primaryScreen();
 }
 
+// How much of the busy frames place covers, in square pixels.
+qint64 covered(const QRect &place, const QList<QRect> &busy)
+{
+    qint64 area = 0;
+    for (const QRect &frame : busy) {
+        const QRect shared = place.intersected(frame);
+        area += qint64(shared.width()) * shared.height();
+    }
+    return area;
+}
+
 int fitAxis(int start, int length, int areaStart, int areaLength)
 {
     if (length >= areaLength) {
@@ -59,6 +78,11 @@ int fitAxis(int start, int length, int areaStart, int areaLength)
     return std::clamp(start, areaStart, areaStart + areaLength - length);
 }
 } // namespace
+
+QMargins frameMargins(const QWidget *window)
+{
+    return frameOf(window);
+}
 
 void bringForward(QWidget *window)
 {
@@ -80,6 +104,77 @@ QRect fitInto(const QRect &frame, const QRect &area)
     return QRect(QPoint(fitAxis(frame.x(), frame.width(), area.x(), area.width()),
                         fitAxis(frame.y(), frame.height(), area.y(), area.height())),
                  frame.size());
+}
+
+QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area)
+{
+    // A clear place, pushed left (or up) until it meets an edge, stands at an edge of the area or
+    // of a busy frame on each axis: those are the places tried.
+    QList<int> xs = {area.left(), area.right() + 1 - size.width()};
+    QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
+    for (const QRect &frame : busy) {
+        xs << frame.right() + 1 << frame.left() - size.width() << frame.left()
+           << frame.right() + 1 - size.width();
+        ys << frame.bottom() + 1 << frame.top() - size.height() << frame.top()
+           << frame.bottom() + 1 - size.height();
+    }
+    // How far a place stands from the first busy frame, the one to stand beside.
+    const auto gap = [&busy](const QRect &place) {
+        if (busy.isEmpty()) {
+            return 0;
+        }
+        const QRect &first = busy.first();
+        const int dx =
+            std::max({0, first.left() - place.right() - 1, place.left() - first.right() - 1});
+        const int dy =
+            std::max({0, first.top() - place.bottom() - 1, place.top() - first.bottom() - 1});
+        return dx + dy;
+    };
+    QRect best = fitInto(QRect(area.topLeft(), size), area);
+    qint64 leastCover = covered(best, busy);
+    int leastGap = gap(best);
+    for (const int x : std::as_const(xs)) {
+        for (const int y : std::as_const(ys)) {
+            const QRect place = fitInto(QRect(QPoint(x, y), size), area);
+            const qint64 cover = covered(place, busy);
+            const int distance = gap(place);
+            if (cover < leastCover || (cover == leastCover && distance < leastGap)) {
+                best = place;
+                leastCover = cover;
+                leastGap = distance;
+            }
+        }
+    }
+    return best;
+}
+
+void placeClearOfOthers(QWidget *window)
+{
+    QList<const QWidget *> others;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
+            others << other;
+        }
+    }
+    const auto areaOf = [](const QWidget *w) {
+        return qint64(w->frameGeometry().width()) * w->frameGeometry().height();
+    };
+    std::stable_sort(others.begin(), others.end(), [&areaOf](const QWidget *a, const QWidget *b) {
+        return areaOf(a) > areaOf(b);
+    });
+    QList<QRect> busy;
+    for (const QWidget *other : std::as_const(others)) {
+        busy << other->frameGeometry();
+    }
+    const QScreen *screen =
+        busy.isEmpty() ? QGuiApplication::primaryScreen() : screenOf(busy.first());
+    if (!screen) {
+        return;
+    }
+    window->winId(); // its frame as the platform knows it before the window is shown
+    const QSize size = window->size().grownBy(frameOf(window));
+    placeFrameAt(window, placeClear(size, busy, screen->availableGeometry()).topLeft());
 }
 
 void placeFrameAt(QWidget *window, const QPoint &corner)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QRect>
 
 class QWidget;
@@ -17,6 +19,19 @@ void showInFront(QWidget *window);
 // The place of a window's frame (title bar included) moved, not resized, into area: a frame larger
 // than area keeps its top left corner there, so its title bar can be reached.
 QRect fitInto(const QRect &frame, const QRect &area);
+
+// The frame a window manager puts around a top-level window: the one it has, or before it is
+// framed, the frame of windows already shown (a usual title bar and borders when none is).
+QMargins frameMargins(const QWidget *window);
+
+// Where a frame of size stands whole in area and covers none of busy (the frames of the windows in
+// use, the one to stand beside first), as near the first of them as there is room. Where no place
+// is clear, the one that covers the least of them.
+QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area);
+
+// Puts a top-level window that has not been shown as placeClear places its frame, clear of the
+// other shown windows of the program, the largest first, on the screen that holds the largest.
+void placeClearOfOthers(QWidget *window);
 
 // Puts a top-level window that has not been shown with its frame's top left corner at corner. A
 // window manager maps it there, title bar included, instead of placing it by its own rule.

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Makes a demo station: a clip root with a few generated DV clips (PAL test pattern and tone) in
-# its source folders, a schedule of them for every half hour of every weekday, and, when there is
-# none yet, a preferences file that points TAVRO DV at it.
+# Makes a demo station: a clip root with a few generated DV clips (test pattern and tone) in its
+# source folders, a schedule of them for every half hour of every weekday, and, when there is none
+# yet, a preferences file that points TAVRO DV at it.
 #
-#   TAVRODV_DEMO      the demo folder (default: "$HOME/TAVRO DV Demo"); it is both the clip root
-#                     and the schedule root
+#   make-demo-station.sh [PAL|NTSC]   the video standard of the clips and the station (PAL when
+#                                     not given)
+#   TAVRODV_DEMO      the demo folder (default: "$HOME/TAVRO DV Demo", or "$HOME/TAVRO DV Demo
+#                     NTSC" for NTSC); it is both the clip root and the schedule root
 #   XDG_CONFIG_HOME   where the preferences file goes (default: ~/.config)
 #
 # Running it again keeps the clips that are there and rewrites the schedules.
 set -euo pipefail
 
-demo="${TAVRODV_DEMO:-$HOME/TAVRO DV Demo}"
+standard="${1:-PAL}"
+case "$standard" in
+PAL) size=720x576 rate=25 target=pal-dv default_demo="$HOME/TAVRO DV Demo" ;;
+NTSC) size=720x480 rate=30000/1001 target=ntsc-dv default_demo="$HOME/TAVRO DV Demo NTSC" ;;
+*)
+    echo "make-demo-station: the standard is PAL or NTSC, not \"$standard\"" >&2
+    exit 2
+    ;;
+esac
+demo="${TAVRODV_DEMO:-$default_demo}"
 config="${XDG_CONFIG_HOME:-$HOME/.config}"
 prefs="$config/TAVRO DVPrefs.ini"
 
@@ -19,23 +30,23 @@ command -v ffmpeg >/dev/null || { echo "make-demo-station: ffmpeg is needed (scr
 mkdir -p "$demo"/{Packages,Promos,Transitions,Commercials,Schedules,SubSchedules} \
     "$demo"/Logs/{Commercials,AsRun,Debug}
 
-# One clip: a test pattern with its title and a tone, PAL DV (720x576, 25 fps, 48 kHz stereo).
+# One clip: a test pattern with its title and a tone, DV of the standard (48 kHz stereo).
 # Written under a temporary name and renamed when complete.
 make_clip() {
     local folder="$1" name="$2" seconds="$3" pattern="$4" tone="$5"
     local file="$demo/$folder/$name"
     [ -s "$file" ] && return 0
     local title="drawtext=text='${name%.dv}':fontcolor=white:fontsize=44:x=(w-tw)/2:y=h-110:box=1:boxcolor=black@0.6:boxborderw=12"
-    local inputs=(-f lavfi -i "$pattern=size=720x576:rate=25" -f lavfi -i "sine=frequency=$tone:sample_rate=48000")
+    local inputs=(-f lavfi -i "$pattern=size=$size:rate=$rate" -f lavfi -i "sine=frequency=$tone:sample_rate=48000")
     if ! ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -t "$seconds" -vf "$title" \
-        -target pal-dv -f dv "$file.part" 2>/dev/null; then
+        -target "$target" -f dv "$file.part" 2>/dev/null; then
         # No fonts for the title: the pattern alone.
-        ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -t "$seconds" -target pal-dv -f dv "$file.part"
+        ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -t "$seconds" -target "$target" -f dv "$file.part"
     fi
     mv "$file.part" "$file"
 }
 
-echo "Making the demo clips in $demo"
+echo "Making the $standard demo clips in $demo"
 #        folder       name                seconds pattern    tone (Hz)
 clips=(
     "Packages     Station Ident.dv    8       smptebars  1000"
@@ -107,10 +118,10 @@ else
     mkdir -p "$config"
     printf '%s\n' \
         "Output Device" "Firewire" \
-        "Output Format" "Apple Firewire PAL" \
+        "Output Format" "Apple Firewire $standard" \
         "Clip Base Path" "$demo" \
         "Schedule Base Path" "$demo" \
-        "Clip Video Standard" "PAL" >"$prefs.part"
+        "Clip Video Standard" "$standard" >"$prefs.part"
     mv "$prefs.part" "$prefs"
     echo "Wrote the preferences $prefs"
 fi

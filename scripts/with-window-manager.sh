@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual screen of its own (Xvfb, 1920 x 1080) under the openbox window
-# manager, with QT_QPA_PLATFORM=xcb: windows are mapped, framed, placed, stacked and given the
-# keyboard as on a desktop, where the offscreen platform only records what is asked of it. The
-# exit status is the command's. Each run has its own screen, so several can run at once.
+# Runs a command on a virtual screen of its own (Xvfb, 1920 x 1080, or the size in
+# TAVRODV_SCREEN, such as 1600x1000) under the openbox window manager, with QT_QPA_PLATFORM=xcb:
+# windows are mapped, framed, placed, stacked and given the keyboard as on a desktop, where the
+# offscreen platform only records what is asked of it. The exit status is the command's. Each run
+# has its own screen, so several can run at once.
 set -euo pipefail
 for tool in Xvfb openbox; do
     if ! command -v "$tool" >/dev/null; then
@@ -10,6 +11,11 @@ for tool in Xvfb openbox; do
         exit 1
     fi
 done
+screen="${TAVRODV_SCREEN:-1920x1080}"
+if [[ ! "$screen" =~ ^[0-9]+x[0-9]+$ ]]; then
+    echo "with-window-manager.sh: TAVRODV_SCREEN is a width and a height, such as 1600x1000" >&2
+    exit 2
+fi
 work="$(mktemp -d)"
 xvfb=""
 wm=""
@@ -39,7 +45,7 @@ wait_for() {
 }
 
 # Xvfb picks a free display itself and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 wait_for '[ -s "$work/display" ]' Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -206,6 +207,13 @@ void prefs_win::CreatePages()
     CreateLinkPages(pages[3], pages[4]);
 
     SWlabels_list1 = place(this, new QTableWidget(0, 2, pages[5]), 38, 78, 224, 242);
+    // Inside its page, as far from the tab's frame below as from the frame at its left, so its
+    // scroll bar shows whole: the page's layout keeps it there once the page has its size.
+    const QRect labels = SWlabels_list1->geometry();
+    SWlabels_list1->setFixedWidth(labels.width());
+    auto *labelsPlace = new QHBoxLayout(pages[5]);
+    labelsPlace->setContentsMargins(labels.left(), labels.top(), 0, labels.left());
+    labelsPlace->addWidget(SWlabels_list1, 0, Qt::AlignLeft);
     useSystemSize(SWlabels_list1);
     SWlabels_list1->setHorizontalHeaderLabels({QStringLiteral("#"), QStringLiteral("Label")});
     SWlabels_list1->verticalHeader()->hide();

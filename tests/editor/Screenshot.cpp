@@ -9,10 +9,10 @@
 #include "schedule/PlaylistColumns.h"
 #include "sync/Automation.h"
 #include "tests/media/DvFixture.h"
+#include "tests/support/ScreenshotMain.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -64,30 +64,13 @@ bool shoot(const QString &path, ManualClock &clock)
     QTest::mouseClick(editor.BevelButton6, Qt::LeftButton);
     editor.preview.settle();
     QApplication::processEvents();
-    if (!editor.grab().save(path)) {
-        return fail(QStringLiteral("cannot write ") + path);
-    }
-    return true;
+    const bool saved = editor.grab().save(path);
+    EdIOWin::destroy();
+    return saved || fail(QStringLiteral("cannot write ") + path);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TAVRODV_PREVIEW_AUDIO", "none");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    QApplication app(argc, argv);
-    ManualClock clock;
-    Clock::setCurrent(&clock);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
-    const bool ok =
-        shoot(QDir(folder).absoluteFilePath(QStringLiteral("item-settings.png")), clock);
-    EdIOWin::destroy();
-    Window1::destroy();
-    Clock::setCurrent(nullptr);
-    return ok ? 0 : 1;
+    return screenshotMain(argc, argv, QStringLiteral("item-settings.png"), shoot);
 }

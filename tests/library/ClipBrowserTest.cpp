@@ -15,7 +15,9 @@
 #include "sync/Automation.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
+#include "tests/support/Hover.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowWait.h"
 
 #include <QDialog>
 #include <QFile>
@@ -23,11 +25,14 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 using namespace PlaylistColumn;
@@ -122,6 +127,21 @@ protected:
         browser().scanbase();
         browser().sourcefolderpop->setCurrentIndex(popupRows().indexOf(QStringLiteral("News")));
         ASSERT_EQ(listedNames(), QStringList({"A.dv", "b.dv", "c-ntsc.dv", "notes.txt"}));
+    }
+
+    // Adds files of the given names to News and opens the browser on it with the main window's
+    // add button, both windows shown and placed.
+    void openOnNews(const QStringList &names)
+    {
+        for (const QString &name : names) {
+            ASSERT_TRUE(writeFile(news + "/" + name));
+        }
+        Window1 &window = Window1::get();
+        window.show();
+        ASSERT_TRUE(waitUntilPlaced(&window));
+        QTest::mouseClick(window.cschedadd, Qt::LeftButton);
+        ASSERT_TRUE(waitUntilPlaced(&browser()));
+        ASSERT_EQ(browser().sourcefolderpop->currentText(), "News");
     }
 
     void selectFile(const QString &name)
@@ -310,6 +330,57 @@ TEST_F(ClipBrowserTest, TheBrowserShowsItsColumnsWhole)
         EXPECT_GE(list.columnWidth(column), list.horizontalHeader()->sectionSizeHint(column));
     }
     EXPECT_EQ(list.CellText(3, row + 1), "1,625k");
+}
+
+// Names as a station gives them, two of them alike but for their ends: the browser opens as wide
+// as they need, every name whole in its column, and stays beside the main window where the screen
+// has room for it there.
+TEST_F(ClipBrowserTest, TheBrowserOpensWideEnoughForItsNames)
+{
+    const QStringList names = {"NTSC Bars.dv", "NTSC Count.dv", "holiday-sale-spot-17-30s.dv"};
+    ASSERT_NO_FATAL_FAILURE(openOnNews(names));
+    clipselect &b = browser();
+    const Window1 &window = Window1::get();
+    const CGridSort &list = *b.filelist;
+    const int margins = 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance(name) + margins);
+    }
+    EXPECT_FALSE(list.horizontalScrollBar()->isVisible());
+    const QRect screen = b.screen()->availableGeometry();
+    const QRect main = window.frameGeometry();
+    if (std::max(main.left() - screen.left(), screen.right() - main.right())
+        >= b.frameGeometry().width()) {
+        EXPECT_FALSE(b.frameGeometry().intersects(main)) << "beside the main window";
+    }
+}
+
+// Names longer than the widest browser: each is cut in its middle where it still differs from
+// the other (its end kept), and resting the pointer on a cut name shows it whole; a name shown
+// whole has no tip. The keyboard stays in the playlist meanwhile (the browser is not the active
+// window under a window manager), as when the operator has just pressed the add button.
+TEST_F(ClipBrowserTest, ANameCutShowsWholeUnderThePointer)
+{
+    const QString middle(120, QLatin1Char('x'));
+    const QStringList names = {"NTSC " + middle + " Bars.dv", "NTSC " + middle + " Count.dv"};
+    ASSERT_NO_FATAL_FAILURE(openOnNews(names));
+    clipselect &b = browser();
+    CGridSort &list = *b.filelist;
+    EXPECT_LE(b.width(), b.maximumWidth());
+    for (const QString &name : {names[0], names[1], QStringLiteral("A.dv")}) {
+        SCOPED_TRACE(name.toStdString());
+        const int row = int(listedNames().indexOf(name));
+        ASSERT_GE(row, 0);
+        restPointerAt(list.viewport(), list.visualRect(list.model()->index(row, 0)).center());
+        if (name == "A.dv") {
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+            continue;
+        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&name] { return QToolTip::isVisible() && QToolTip::text() == name; }, 5000))
+            << "tip: " << QToolTip::text().toStdString();
+    }
 }
 
 TEST_F(ClipBrowserTest, PlusOpensTheBrowserAndScansTheFoldersOncePerClick)

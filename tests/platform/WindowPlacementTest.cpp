@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 // A frame is moved, never resized, to lie in the area; one larger than the area keeps its top left
@@ -40,6 +41,54 @@ TEST(WindowPlacementTest, AFrameIsMovedWholeIntoTheArea)
         const QRect placed = fitInto(c.frame, area);
         EXPECT_EQ(placed.topLeft(), c.placed);
         EXPECT_EQ(placed.size(), c.frame.size());
+    }
+}
+
+// A window that opens beside the windows in use (the error display) stands whole in the area, and
+// clear of them, as near the first (the main window) as there is room; with no room anywhere it
+// still stands whole in the area, covering as little of them as it can.
+TEST(WindowPlacementTest, AFrameIsPlacedClearOfTheWindowsInUse)
+{
+    const QSize display(436, 340);
+
+    struct Case
+    {
+        const char *name;
+        QRect area;
+        QList<QRect> busy;
+        std::optional<QPoint> placed; // none: no clear place, whole in the area
+    };
+
+    const Case cases[] = {
+        {"no window", {0, 28, 1280, 996}, {}, QPoint(0, 28)},
+        {"below the main window, the browser at its right",
+         {0, 0, 1920, 1080},
+         {{0, 0, 952, 725}, {952, 20, 238, 675}},
+         QPoint(0, 725)},
+        {"on a 1000 pixel screen, below the main window",
+         {0, 0, 1280, 1000},
+         {{0, 0, 752, 603}, {752, 0, 238, 553}},
+         QPoint(0, 603)},
+        {"room only right of the browser, which is right of the main window",
+         {0, 0, 1600, 1000},
+         {{0, 0, 900, 1000}, {900, 0, 238, 900}},
+         QPoint(1138, 0)},
+        {"no room: a tall main window with the browser at its left",
+         {0, 0, 1280, 1000},
+         {{264, 75, 752, 925}, {26, 95, 238, 875}},
+         std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placeClear(display, c.busy, c.area);
+        EXPECT_EQ(placed.size(), display);
+        EXPECT_TRUE(c.area.contains(placed));
+        if (c.placed) {
+            EXPECT_EQ(placed.topLeft(), *c.placed);
+            for (const QRect &frame : c.busy) {
+                EXPECT_FALSE(placed.intersects(frame));
+            }
+        }
     }
 }
 

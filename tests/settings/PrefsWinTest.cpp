@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -530,6 +532,49 @@ TEST_F(PrefsWinTest, TheSwitcherLabelsScrollDownToTheirLastRow)
                       Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_TRUE(shown(11));
+}
+
+// The operator clicks the Switcher Labels tab: the table stands whole inside its page, clear of
+// the tab's frame, and the arrow at the foot of its scroll bar is shown and, clicked, brings the
+// last rows into view.
+TEST_F(PrefsWinTest, TheSwitcherLabelsStandInsideTheirTabWithTheirScrollArrow)
+{
+    prefs_win &p = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    QTabBar *tabs = p.TabPanel1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(5).center());
+    ASSERT_EQ(p.TabPanel1->tabText(p.TabPanel1->currentIndex()), "Switcher Labels");
+    QTableWidget *list = p.SWlabels_list1;
+    const QWidget *page = p.TabPanel1->currentWidget();
+    ASSERT_EQ(list->parentWidget(), page);
+    // As far from the frame below as from the frame at its left.
+    const QRect clear = page->rect().adjusted(0, 0, 0, -list->x());
+    EXPECT_TRUE(clear.contains(list->geometry())) << "table " << list->y() << "+" << list->height()
+                                                  << " in a page " << page->height() << " high";
+
+    QScrollBar *bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->sliderPosition();
+    option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const QRect down = bar->style()->subControlRect(
+        QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+    ASSERT_FALSE(down.isEmpty());
+    EXPECT_EQ(bar->visibleRegion().intersected(down), QRegion(down)) << "the down arrow is cut off";
+    const auto shown = [list](int row) {
+        return list->viewport()->rect().contains(list->visualItemRect(list->item(row, 1)));
+    };
+    ASSERT_FALSE(shown(11));
+    for (int click = 0; click < 30 && !shown(11); ++click) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, down.center());
+    }
     EXPECT_TRUE(shown(11));
 }
 

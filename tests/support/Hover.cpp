@@ -59,6 +59,17 @@ bool hoverTo(QWidget *widget, const QPoint &pos)
     return QTest::qWaitFor([&watch, pos] { return watch.sawMoveTo(pos); }, kTimeoutMs);
 }
 
+void restPointerAt(QWidget *widget, const QPoint &pos)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // The offscreen platform's pointer reports no moves of its own.
+        QWidget *window = widget->window();
+        QTest::mouseMove(window->windowHandle(), widget->mapTo(window, pos));
+        return;
+    }
+    QTest::mouseMove(widget, pos);
+}
+
 bool movePointerAway(QWidget *window)
 {
     const QRect frame = window->frameGeometry();

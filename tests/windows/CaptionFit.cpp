@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -158,22 +159,29 @@ void checkGroup(QStringList &out, QWidget *window, QGroupBox *group)
     check(out, window, group, group->title(), need, group->rect().adjusted(8, 0, -8, 0));
 }
 
-// Every row of a list shows its whole text: a text wider than its column wraps onto more lines
-// and its row grows to hold them.
-void checkRows(QStringList &out, QWidget *window, QTreeWidget *list)
+// Every row of a list or a table shows its whole text: a text wider than its column wraps onto
+// more lines and its row grows to hold them, or the column is as wide as the text.
+void checkRows(QStringList &out, QWidget *window, QAbstractItemView *list)
 {
+    const QAbstractItemModel *rows = list->model();
+    const auto *tree = qobject_cast<QTreeView *>(list);
+    const auto *table = qobject_cast<QTableView *>(list);
     const QFontMetrics metrics(list->font());
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        QTreeWidgetItem *item = list->topLevelItem(row);
-        for (int column = 0; column < list->columnCount(); ++column) {
-            if (list->isColumnHidden(column)) {
+    // The text margins of a cell as the style draws them.
+    const int margins =
+        2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const bool wraps = tree ? tree->wordWrap() : table && table->wordWrap();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        for (int column = 0; column < rows->columnCount(); ++column) {
+            if ((tree && tree->isColumnHidden(column))
+                || (table && table->isColumnHidden(column))) {
                 continue;
             }
-            const QString text = item->text(column);
-            const QRect cell = list->visualItemRect(item);
-            // The text margins of a cell as the style draws them.
-            const int width = list->columnWidth(column) - 2 * 4;
-            const int flags = list->wordWrap() ? int(Qt::TextWrapAnywhere) : 0;
+            const QModelIndex index = rows->index(row, column);
+            const QString text = index.data().toString();
+            const QRect cell = list->visualRect(index);
+            const int width = cell.width() - margins;
+            const int flags = wraps ? int(Qt::TextWrapAnywhere) : 0;
             const QRect laid = metrics.boundingRect(QRect(0, 0, width, 100000), flags, text);
             if (laid.width() > width || laid.height() > cell.height()) {
                 out << where(window, list, text)
@@ -225,8 +233,8 @@ QStringList misfits(QWidget *window)
         if (control->objectName().startsWith(QLatin1String("qt_")) || control->window() != window) {
             continue; // Qt's own parts, or the controls of another window this one owns
         }
-        if (auto *list = qobject_cast<QTreeWidget *>(control)) {
-            checkRows(out, window, list);
+        if (qobject_cast<QTreeWidget *>(control) || qobject_cast<QTableWidget *>(control)) {
+            checkRows(out, window, static_cast<QAbstractItemView *>(control));
             continue;
         }
         if (auto *label = qobject_cast<QLabel *>(control)) {

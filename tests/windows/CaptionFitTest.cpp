@@ -12,7 +12,11 @@
 #include "tests/windows/StationFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -80,11 +84,50 @@ protected:
         }
         return shown;
     }
+
+    // The demo station of the standard (scripts/make-demo-station.sh), made once for the suite
+    // and taken as the clip root.
+    void useDemoStation(const QString &standard)
+    {
+        static QTemporaryDir demos;
+        const QString demo = demos.filePath(standard);
+        if (!QFileInfo::exists(demo)) {
+            QProcess script;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TAVRODV_DEMO"), demo + QStringLiteral(".part"));
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                               demos.filePath(QStringLiteral("config")));
+            script.setProcessEnvironment(environment);
+            script.start(QStringLiteral("bash"), {QStringLiteral(TAVRODV_DEMO_SCRIPT), standard});
+            ASSERT_TRUE(script.waitForFinished(120000));
+            ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+            ASSERT_TRUE(QDir().rename(demo + QStringLiteral(".part"), demo));
+        }
+        ASSERT_TRUE(QFile::link(demo, clipRoot()));
+    }
+
+    // The clip browser's clips page, listing each source folder in turn: every name whole.
+    QStringList browserMisfits()
+    {
+        clipselect &browser = clipselect::get();
+        QTest::mouseClick(browser.clips_bt, Qt::LeftButton);
+        QStringList faults;
+        for (int folder = 0; folder < browser.sourcefolderpop->count(); ++folder) {
+            browser.sourcefolderpop->setCurrentIndex(folder);
+            // A browser widened for the names is resized by the window manager in its own time.
+            EXPECT_TRUE(waitUntilPlaced(&browser));
+            browser.grab();
+            faults << misfits(&browser);
+        }
+        faults.removeDuplicates();
+        return faults;
+    }
 };
 
 TEST_P(CaptionFitTest, EveryCaptionFitsAndEveryWindowIsOnScreen)
 {
     const Layout layout = GetParam();
+    useDemoStation(QString::fromLatin1(layout.standard));
     startUp({QStringLiteral("Automation On"),
              layout.automation ? QStringLiteral("true") : QStringLiteral("false")},
             QString::fromLatin1(layout.standard));
@@ -111,6 +154,7 @@ TEST_P(CaptionFitTest, EveryCaptionFitsAndEveryWindowIsOnScreen)
                           .arg(screen.height());
         }
     }
+    faults << browserMisfits();
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n"
                                   << faults.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,20 +1,25 @@
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "editor/EdIOWin.h"
+#include "info/SplashWin.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/SCHED_WIN.h"
 #include "settings/EasySetupWin.h"
 #include "settings/Window2.h"
 #include "settings/prefs_win.h"
+#include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -129,5 +134,39 @@ TEST_F(DialogKeysTest, ReturnIsOkAndEscapeIsCancel)
         }
     }
     EasySetupWin::destroy();
+}
+
+// About, chosen with the main window in front: it bears the program's title in the window
+// manager's lists, opens over the main window (centred on it, as far as the screen allows) and
+// closes on Escape and on Return, as a dialog does.
+TEST_F(DialogKeysTest, AboutOpensOverTheMainWindowAndClosesOnEscapeOrReturn)
+{
+    Window1 &w = startUp();
+    ASSERT_TRUE(waitUntilPlaced(&w));
+    for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Escape");
+        w.raise();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        Menubar2::get().choose(QStringLiteral("menuabout"));
+        SplashWin *about = shownWindow<SplashWin>();
+        ASSERT_NE(about, nullptr);
+        ASSERT_TRUE(waitUntilPlaced(about));
+        EXPECT_EQ(about->windowTitle(), "TAVRO DV");
+        QRect centred(QPoint(), about->frameGeometry().size());
+        centred.moveCenter(w.frameGeometry().center());
+        const QPoint expected = fitInto(centred, w.screen()->availableGeometry()).topLeft();
+        const QPoint at = about->frameGeometry().topLeft();
+        EXPECT_LE((at - expected).manhattanLength(), 2)
+            << "at " << at.x() << "," << at.y() << ", over the main window at " << expected.x()
+            << "," << expected.y();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about)) << "the keys go to About";
+        const QPointer<QWidget> open = about;
+        QWidget *keyboard = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : QApplication::activeWindow();
+        QTest::keyClick(keyboard, Qt::Key(key));
+        settle();
+        EXPECT_TRUE(!open || !open->isVisible());
+    }
 }
 } // namespace

@@ -1,14 +1,25 @@
+#include "core/Globals.h"
+#include "info/diserror_win.h"
+#include "library/clipselect.h"
 #include "sync/autowin.h"
 #include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
+#include <QApplication>
 #include <QScreen>
+#include <QTest>
+
+#include <algorithm>
 
 namespace {
 // Windows the program places itself open whole on the screen, title bar included, so the operator
 // can reach and move them.
 class OnScreenTest : public StationFixture
 {
+protected:
+    // Opens the clip browser beside the main window, then a report comes in: the error display
+    // opens whole on the screen, and clear of the windows in use where the screen has room for it.
+    void reportBesideTheWindowsInUse(bool automation);
 };
 
 TEST_F(OnScreenTest, TheAutomationPanelOpensWholeOnTheScreenBesideTheMainWindow)
@@ -29,6 +40,81 @@ TEST_F(OnScreenTest, TheAutomationPanelOpensWholeOnTheScreenBesideTheMainWindow)
     EXPECT_TRUE(screen.contains(w.frameGeometry().topLeft()));
     if (screen.width() >= w.frameGeometry().width() + 10 + panel->frameGeometry().width()) {
         EXPECT_GE(panel->frameGeometry().left(), w.frameGeometry().right()) << "beside it";
+    }
+}
+
+// Whether a frame of size could stand somewhere wholly on area, clear of every one of frames: the
+// places tried are 8 pixels apart.
+bool roomBeside(const QList<QRect> &frames, QSize size, const QRect &area)
+{
+    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 8) {
+        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 8) {
+            const QRect place(QPoint(x, y), size);
+            if (std::none_of(frames.begin(), frames.end(), [&place](const QRect &frame) {
+                    return frame.intersects(place);
+                })) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A report comes in while the operator works in the main window and the clip browser (and the
+// automation panel): the error display opens whole on the screen, and clear of those windows where
+// the screen has room for it beside them.
+TEST_F(OnScreenTest, TheErrorDisplayOpensWholeOnTheScreenClearOfTheWindowsInUse)
+{
+    ASSERT_NO_FATAL_FAILURE(reportBesideTheWindowsInUse(false));
+}
+
+TEST_F(OnScreenTest, TheErrorDisplayOpensClearOfTheWindowsInUseWithAutomation)
+{
+    ASSERT_NO_FATAL_FAILURE(reportBesideTheWindowsInUse(true));
+}
+
+void OnScreenTest::reportBesideTheWindowsInUse(bool automation)
+{
+    Window1 &w = startUp({QStringLiteral("Automation On"),
+                          automation ? QStringLiteral("true") : QStringLiteral("false")});
+    ASSERT_TRUE(waitUntilPlaced(&w));
+    // The operator has made the main window taller, to see more of the playlist.
+    w.resize(w.width(), 700);
+    ASSERT_TRUE(waitUntilPlaced(&w));
+    QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+    QList<QWidget *> inUse = {&w, &clipselect::get()};
+    if (automation) {
+        inUse << shownWindow<autowin>();
+    }
+    ASSERT_FALSE(inUse.contains(nullptr));
+    ASSERT_TRUE(waitUntilPlaced(inUse));
+    Globals::get().dodiserror(QStringLiteral("Error: LoadFile ") + clipRoot()
+                              + QStringLiteral("/Commercials/spot-17.dv"));
+    diserror_win *display = shownWindow<diserror_win>();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(waitUntilPlaced(display));
+
+    const QRect frame = display->frameGeometry();
+    const QRect screen = display->screen()->availableGeometry();
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on the screen " << text(screen);
+    QList<QRect> frames;
+    for (const QWidget *window : inUse) {
+        frames << window->frameGeometry();
+    }
+    if (roomBeside(frames, frame.size(), screen)) {
+        for (const QWidget *window : inUse) {
+            EXPECT_FALSE(frame.intersects(window->frameGeometry()))
+                << text(frame) << " over " << window->windowTitle().toStdString() << " at "
+                << text(window->frameGeometry());
+        }
     }
 }
 } // namespace

@@ -1,6 +1,8 @@
+#include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
+#include "settings/EasySetupWin.h"
 #include "sync/autowin.h"
 #include "tests/windows/StationFixture.h"
 
@@ -65,5 +67,29 @@ TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
                                    << (top ? top->windowTitle().toStdString() : "no window");
         }
     }
+}
+
+// A first start: the first-run setup opens once the splash has stood its time, and waits for the
+// operator. The splash is not left behind it (nor over it); the operator's OK goes on with the
+// start-up, which leaves no splash.
+TEST_F(StackingTest, TheSplashIsNotLeftBehindTheFirstRunSetup)
+{
+    bool splashShown = true;
+    QString title;
+    dialogs.modals.push_back([&](QDialog &setup) {
+        setup.open(); // as exec() shows it, without its loop
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&setup));
+        title = setup.windowTitle();
+        splashShown = SplashWin::exists() && SplashWin::get().isVisible();
+        QTest::mouseClick(static_cast<EasySetupWin &>(setup).PushButton1, Qt::LeftButton);
+        return setup.result();
+    });
+    Window1 &w = start();
+    EXPECT_EQ(title, "Easy Setup");
+    EXPECT_FALSE(splashShown) << "the splash stood behind the first-run setup";
+    EXPECT_FALSE(SplashWin::exists() && SplashWin::get().isVisible());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Globals::get().videostandard, "PAL"); // the setup's first choice, taken by its OK
+    EasySetupWin::destroy();
 }
 } // namespace

@@ -42,6 +42,11 @@ Window1 &StationFixture::startUp(const QStringList &more, const QString &standar
                                QStringLiteral("Relay IP"),
                                QStringLiteral("127.0.0.1")}
                    + more);
+    return start();
+}
+
+Window1 &StationFixture::start()
+{
     m_app = std::make_unique<App>();
     m_app->Event_Open();
     Window1 &w = Window1::get();

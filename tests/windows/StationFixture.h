@@ -22,6 +22,8 @@ protected:
     // Starts the program; more holds further preference keys and values; standard is "PAL" or
     // "NTSC".
     Window1 &startUp(const QStringList &more = {}, const QString &standard = QStringLiteral("PAL"));
+    // Starts the program on the preferences there are (none: a first start), past the splash.
+    Window1 &start();
 
     // Lets deferred deletions and queued calls run.
     static void settle();
