@@ -11,5 +11,8 @@ cd build
 # deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
 # load, not the program.
 alone='OutputSoundTest|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest.AStart|PlayoutRealTimeTest.AStorm'
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone"
-ctest --output-on-failure --timeout 300 -R "$alone"
+# Both groups run whatever the first one found, so one run reports every failure.
+status=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" || status=1
+ctest --output-on-failure --timeout 300 -R "$alone" || status=1
+exit "$status"
