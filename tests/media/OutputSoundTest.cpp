@@ -1,10 +1,10 @@
-#include "platform/Clock.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/PreviewPlayer.h"
 #include "tests/media/FramePattern.h"
 #include "tests/media/ScreenSoundCheck.h"
+#include "tests/media/ToneClips.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -21,18 +21,37 @@ protected:
     void SetUp() override
     {
         TavroTest::SetUp();
-        Clock::setCurrent(nullptr);
         QString why;
-        if (!server.start(&why)) {
+        if (!server.startForPreviews(&why)) {
             GTEST_SKIP() << why.toStdString();
         }
-        qunsetenv("TAVRODV_PREVIEW_AUDIO");
     }
 
-    void TearDown() override
+    // The span of a recording from its first sample of sound (above -30 dBFS) on: {first, count}.
+    static std::pair<qint64, qint64> sounding(const std::vector<short> &recording)
     {
-        qputenv("TAVRODV_PREVIEW_AUDIO", "none");
-        TavroTest::TearDown();
+        qint64 first = 0;
+        const qint64 samples = qint64(recording.size() / 2);
+        while (first < samples && std::abs(recording[size_t(first) * 2]) < 1000) {
+            ++first;
+        }
+        return {first, samples - first};
+    }
+
+    // Expects the tone of kind, at its level on both channels, in count samples from first.
+    static void expectTone(const std::vector<short> &recording,
+                           qint64 first,
+                           qint64 count,
+                           const ToneClips::Kind &kind)
+    {
+        for (const int channel : {0, 1}) {
+            EXPECT_NEAR(
+                ToneClips::pitchHz(recording, first, count, channel), kind.hz, kind.hz / 200.0)
+                << "channel " << channel + 1;
+            EXPECT_NEAR(
+                ToneClips::levelDb(recording, first, count, channel), ToneClips::kToneDb, 0.5)
+                << "channel " << channel + 1;
+        }
     }
 
     SoundServer server;
@@ -59,9 +78,34 @@ TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
     EXPECT_EQ(console.filter(QStringLiteral("Preview: no audio device")).size(), 0);
 }
 
-// Each play, stop, jump and change of clip once reset the device's stream, which the server
-// granted less room each time until the sound broke up. Twenty plays in one process, each heard
-// whole: every 1 ms of each play carries the tone.
+// Each kind of clip previews at its own pitch and level, as recorded from the device: its sound
+// resampled from its own rate to the device's, its channels 1 and 2 the pair heard, a mono clip at
+// unity on both.
+TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
+{
+    PreviewPlayer player;
+    for (const ToneClips::Kind &kind : ToneClips::kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString path = ToneClips::make(media.path(), kind, 25);
+        ASSERT_FALSE(path.isEmpty());
+        player.setMovie(Movie::open(path));
+        server.startRecording();
+        QTest::qWait(100);
+        player.Play();
+        QTest::qWait(1200); // played to its end
+        server.stopRecording();
+        const std::vector<short> recording = server.recorded();
+        const auto [first, count] = sounding(recording);
+        // Half a second of the second's sound, past its first frames and before its last.
+        ASSERT_GE(count, 36000);
+        expectTone(recording, first + 9600, 24000, kind);
+    }
+}
+
+// Each play, stop, jump and change of clip once reset// Each play, stop, jump and change of clip
+// once reset the device's stream, which the server granted less room each time until the sound
+// broke up. Twenty plays in one process, each heard whole: every 1 ms of each play carries the
+// tone.
 TEST_F(OutputSoundTest, APreviewSoundsWholeOnItsTwentiethPlayAsOnItsFirst)
 {
     const QString clip = media.filePath(QStringLiteral("tone.mov"));
@@ -122,6 +166,45 @@ TEST_F(OutputSoundTest, TheScreenOutputsSoundIsWholeAndWithItsPictures)
     // Single samples dropped or repeated to hold the delay: far under half of the most the hold
     // can do (8 a frame, 0.4 %), so it never ran flat out.
     EXPECT_LE(report.corrections, report.samplesHeard / 500);
+}
+
+// A program of every kind of clip, a second each, sounds through the Screen output at each clip's
+// own pitch and level.
+TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput)
+{
+    const std::vector<ToneClips::Kind> kinds = ToneClips::kinds();
+    auto movie =
+        EditableMovie::create(media.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    for (const ToneClips::Kind &kind : kinds) {
+        auto clip = Movie::open(ToneClips::make(media.path(), kind, 30));
+        ASSERT_TRUE(clip) << kind.name;
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, 1.0));
+    }
+    VideoOutComponent component;
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        if (component.Name(i) == QStringLiteral("Screen")) {
+            component.UseDefault(i, 0);
+        }
+    }
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    out.setAudioDevice(SoundServer::sinkName());
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    server.startRecording();
+    QTest::qWait(200);
+    ASSERT_TRUE(out.Commence());
+    movie->PlayMBS();
+    QTest::qWait(int(kinds.size()) * 1000 + 500);
+    out.Cease();
+    server.stopRecording();
+
+    const std::vector<short> recording = server.recorded();
+    const qint64 first = sounding(recording).first;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        // The middle of the clip's second: clear of its neighbours wherever the sound started.
+        expectTone(recording, first + qint64(i) * 48000 + 12000, 24000, kinds[i]);
+    }
 }
 
 } // namespace

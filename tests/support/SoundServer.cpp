@@ -1,5 +1,6 @@
 #include "tests/support/SoundServer.h"
 
+#include "platform/Clock.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@
 SoundServer::~SoundServer()
 {
     stopRecording();
+    if (m_previewsSound) {
+        qputenv("TAVRODV_PREVIEW_AUDIO", "none");
+    }
     if (m_started) {
         m_server.terminate();
         if (!m_server.waitForFinished(3000)) {
@@ -88,6 +92,17 @@ bool SoundServer::start(QString *why)
     m_started = true;
     m_oldServer = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(socket));
+    return true;
+}
+
+bool SoundServer::startForPreviews(QString *why)
+{
+    if (!start(why)) {
+        return false;
+    }
+    Clock::setCurrent(nullptr);
+    qunsetenv("TAVRODV_PREVIEW_AUDIO");
+    m_previewsSound = true;
     return true;
 }
 

@@ -24,6 +24,10 @@ public:
     SoundServer &operator=(const SoundServer &) = delete;
 
     [[nodiscard]] bool start(QString *why);
+    // Starts the server for previews to sound on, as they do in the program: on the system clock,
+    // with the previews' device on (the suite's other tests keep them silent, as they are again
+    // once the server goes).
+    [[nodiscard]] bool startForPreviews(QString *why);
 
     // The null sink's name (the system default of the server).
     static QString sinkName() { return QStringLiteral("tavrodv_null"); }
@@ -54,6 +58,7 @@ private:
     QProcess m_server;
     QByteArray m_oldServer;
     bool m_started = false;
+    bool m_previewsSound = false;
     int m_lock = -1; // held while the server lives
 
     std::thread m_recorder;
