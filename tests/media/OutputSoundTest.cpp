@@ -61,8 +61,10 @@ protected:
 TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
 {
     const auto outputs = media::AudioDevice::outputs();
-    ASSERT_EQ(outputs.size(), 1u);
-    EXPECT_EQ(outputs.front().name, SoundServer::sinkName());
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, SoundServer::sinkName());
+    EXPECT_EQ(outputs[1].name, SoundServer::secondSinkName());
+    EXPECT_EQ(outputs[1].description, QStringLiteral("SecondOut"));
     QString error;
     EXPECT_FALSE(media::AudioDevice::open(QStringLiteral("no such device"), 60, &error));
     EXPECT_FALSE(error.isEmpty());

@@ -72,6 +72,10 @@ bool SoundServer::start(QString *why)
          QStringLiteral("-L"),
          QStringLiteral("module-null-sink sink_name=%1 rate=48000").arg(sinkName()),
          QStringLiteral("-L"),
+         QStringLiteral("module-null-sink sink_name=%1 rate=48000 "
+                        "sink_properties=device.description=SecondOut")
+             .arg(secondSinkName()),
+         QStringLiteral("-L"),
          QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
     if (!m_server.waitForStarted(5000)) {
         *why = QStringLiteral("no sound server: pulseaudio did not start");
@@ -106,7 +110,7 @@ bool SoundServer::startForPreviews(QString *why)
     return true;
 }
 
-void SoundServer::startRecording()
+void SoundServer::startRecording(const QString &sink)
 {
     stopRecording();
     {
@@ -121,7 +125,7 @@ void SoundServer::startRecording()
     attr.maxlength = uint32_t(-1);
     attr.fragsize = 240 * 4; // 5 ms: the sink plays in blocks no longer
     int error = 0;
-    const QByteArray monitor = (sinkName() + QStringLiteral(".monitor")).toUtf8();
+    const QByteArray monitor = (sink + QStringLiteral(".monitor")).toUtf8();
     pa_simple *stream = pa_simple_new(nullptr,
                                       "tavrodv test",
                                       PA_STREAM_RECORD,

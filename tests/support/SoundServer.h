@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-// A sound server of the test's own: PulseAudio with one null sink, on a socket in a temporary
+// A sound server of the test's own: PulseAudio with two null sinks, on a socket in a temporary
 // folder, which PULSE_SERVER points this process at while it lives. It records what the sink
 // plays (its monitor) with the steady time each sample was heard, so a test hears the program as
 // a listener would. Where no server can be started (no pulseaudio program) start() says why.
@@ -32,7 +32,11 @@ public:
     // The null sink's name (the system default of the server).
     static QString sinkName() { return QStringLiteral("tavrodv_null"); }
 
-    void startRecording();
+    // A second null sink, described as "SecondOut": another device to choose.
+    static QString secondSinkName() { return QStringLiteral("tavrodv_second"); }
+
+    // Records what sink plays.
+    void startRecording(const QString &sink = sinkName());
     void stopRecording();
 
     // What was heard, interleaved stereo from the start of the recording.
