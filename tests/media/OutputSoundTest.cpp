@@ -2,8 +2,8 @@
 #include "platform/media/AudioSink.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/PreviewPlayer.h"
-#include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
 #include "tests/media/ToneClips.h"
 #include "tests/support/SoundServer.h"
@@ -109,49 +109,16 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
 // granted less room each time until the sound broke up; and a writer held up by a busy machine
 // longer than the lead let the device run dry. Thirty plays in one process, with jumps and changes
 // of clip between, each heard whole: every 1 ms of each play carries the tone. (The same beside
-// a stressor that keeps the processors busy twice over: bench/PreviewBench.)
+// a stressor that keeps the processors busy twice over: bench/ScreenSoundBench.)
 TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
 {
-    const QString clips[] = {media.filePath(QStringLiteral("tone1.mov")),
-                             media.filePath(QStringLiteral("tone2.dv"))};
-    ASSERT_TRUE(FramePattern::writeClipWithTone(clips[0], 1, 100, true));
-    ASSERT_FALSE(DvFixture::make(media.path(), QStringLiteral("tone2.dv"), true, 100).isEmpty());
-    MoviePlayer display;
-    display.resize(180, 144);
-    PreviewPlayer player;
-    player.setDisplay(&display);
-    player.setMovie(Movie::open(clips[0]));
-    server.startRecording();
-    QTest::qWait(200);
-
-    constexpr int kPlays = 30;
-    constexpr int kPlayMs = 600;
-    for (int play = 0; play < kPlays; ++play) {
-        if (play % 5 == 4) {
-            player.setMovie(Movie::open(clips[play / 5 % 2])); // another clip chosen
-        }
-        player.setTimeValue(play % 4 * 10);
-        player.Play();
-        QTest::qWait(kPlayMs / 2);
-        if (play % 3 == 1) {
-            player.setTimeValue(60); // a jump while playing goes on sounding
-        }
-        QTest::qWait(kPlayMs / 2);
-        player.Stop();
-        QTest::qWait(250);
-    }
-    QTest::qWait(1000); // the recording comes a little after the sound
-    server.stopRecording();
-
-    const auto runs = SoundServer::runsOfSound(server.recorded(), 1000, 0);
-    EXPECT_EQ(runs.size(), size_t(kPlays)) << "a play broke up";
-    for (const SoundServer::Run &run : runs) {
-        SCOPED_TRACE(run.firstMs);
-        // The whole play is heard from a lead after Play, but for a frame.
-        EXPECT_GE(run.lengthMs, kPlayMs - media::AudioSink::kLeadMs - 40);
-        // Stop is heard within a frame or two.
-        EXPECT_LE(run.lengthMs, kPlayMs - media::AudioSink::kLeadMs + 2 * 40 + 20);
-    }
+    const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    EXPECT_EQ(report.runs, report.plays) << "a play broke up: " << report.gapMs << " ms silent";
+    // The whole play is heard from a lead after Play, but for a frame; Stop is heard within a
+    // frame or two.
+    EXPECT_GE(report.shortestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs - 40);
+    EXPECT_LE(report.longestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs + 2 * 40 + 20);
 }
 
 // Picture and sound of the screen output leave the output together: the sound of each frame is
