@@ -9,8 +9,11 @@
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -119,6 +122,55 @@ TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
     // frame or two.
     EXPECT_GE(report.shortestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs - 40);
     EXPECT_LE(report.longestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs + 2 * 40 + 20);
+}
+
+// A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the
+// picture waits for it. The clip's pictures name their frame and its sound carries the frame's
+// number, so each picture seen is found in the recording.
+TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
+{
+    const QString clip = media.filePath(QStringLiteral("counter.mov"));
+    ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
+    MoviePlayer display;
+    display.resize(180, 144);
+    PreviewPlayer player;
+    player.setDisplay(&display);
+    player.setMovie(Movie::open(clip));
+    server.startRecording();
+    QTest::qWait(200);
+    player.Play();
+    std::vector<std::pair<int, qint64>> shown; // frame, steady ns
+    QElapsedTimer playing;
+    playing.start();
+    while (playing.elapsed() < 3000) {
+        QTest::qWait(1);
+        const int code = FramePattern::codeOf(display.currentFrame());
+        if (code >= 0 && (shown.empty() || code % 2048 != shown.back().first)) {
+            shown.emplace_back(code % 2048, media::steadyNowNs());
+        }
+    }
+    player.Stop();
+    QTest::qWait(500);
+    server.stopRecording();
+
+    // When each frame's sound began, by the frame's number on the right.
+    const std::vector<short> sound = server.recorded();
+    std::map<int, qint64> heardAtNs;
+    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+        if (sound[i + 1] > 0) {
+            heardAtNs.emplace(sound[i + 1] - 1, server.heardAtNs(qint64(i / 2)));
+        }
+    }
+    std::vector<double> offsetsMs;              // sound heard after the picture was shown
+    for (size_t i = 1; i < shown.size(); ++i) { // the first is the frame held before play
+        if (const auto heard = heardAtNs.find(shown[i].first); heard != heardAtNs.end()) {
+            offsetsMs.push_back(double(heard->second - shown[i].second) / 1e6);
+        }
+    }
+    ASSERT_GE(offsetsMs.size(), 50u);
+    std::nth_element(
+        offsetsMs.begin(), offsetsMs.begin() + long(offsetsMs.size() / 2), offsetsMs.end());
+    EXPECT_NEAR(offsetsMs[offsetsMs.size() / 2], 0, 25) << "the median, in ms";
 }
 
 // Picture and sound of the screen output leave the output together: the sound of each frame is
