@@ -1,11 +1,20 @@
-// The screen output's sound against its pictures over a long run: a sound server of the
-// benchmark's own plays into a null sink that is recorded while each picture the output window
-// shows is read back (see tests/media/ScreenSoundCheck.h). Minutes from TAVRODV_BENCH_MINUTES
-// (10 by default).
+// Sound as a listener hears it, from a sound server of the benchmark's own whose null sink is
+// recorded:
+// - the screen output's sound against its pictures over a long run, each picture the output
+//   window shows read back (see tests/media/ScreenSoundCheck.h); minutes from
+//   TAVRODV_BENCH_MINUTES (10 by default);
+// - previews on a busy machine: thirty plays of a preview (Stop and Play, jumps, other clips
+//   between; tests/media/PreviewPlays.h) beside stress-ng keeping twice as many processors busy
+//   as the machine has (TAVRODV_BENCH_STRESS=0 runs them without), counting the plays that broke
+//   up and the silence inside plays.
+#include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -42,6 +51,61 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
 }
 
 BENCHMARK(BM_ScreenSoundWithPictures)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The machine's load average over the last minute.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0).toDouble() : -1;
+}
+
+void BM_PreviewPlaysBesideAStressor(benchmark::State &state)
+{
+    const bool stressed = qEnvironmentVariable("TAVRODV_BENCH_STRESS") != QStringLiteral("0");
+    const int plays = 30;
+    SoundServer server;
+    QString why;
+    if (!server.startForPreviews(&why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        QProcess stressor;
+        if (stressed) {
+            // Bounded by its own time-out, should the benchmark be stopped.
+            const int seconds = plays * (PreviewPlays::kPlayMs + 250) / 1000 + 30;
+            stressor.start(QStringLiteral("stress-ng"),
+                           {QStringLiteral("--cpu"),
+                            QString::number(2 * QThread::idealThreadCount()),
+                            QStringLiteral("--timeout"),
+                            QString::number(seconds)});
+            if (!stressor.waitForStarted(5000)) {
+                state.SkipWithError(
+                    "stress-ng did not start (scripts/install-deps.sh installs it)");
+                return;
+            }
+            QThread::sleep(2); // its workers up to speed
+        }
+        QTemporaryDir folder;
+        const PreviewPlays::Report r = PreviewPlays::run(server, folder.path(), plays);
+        state.counters["load_average"] = loadAverage();
+        if (stressed) {
+            stressor.terminate();
+            stressor.waitForFinished(5000);
+        }
+        if (!r.failure.isEmpty()) {
+            state.SkipWithError(r.failure.toUtf8().constData());
+            return;
+        }
+        state.counters["plays"] = r.plays;
+        state.counters["plays_broken"] = std::max(0, r.runs - r.plays);
+        state.counters["silent_ms_inside_plays"] = double(r.gapMs);
+        state.counters["plays_cut_short"] = r.cutShort;
+        state.counters["shortest_play_ms"] = double(r.shortestMs);
+    }
+}
+
+BENCHMARK(BM_PreviewPlaysBesideAStressor)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

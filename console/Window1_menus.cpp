@@ -273,9 +273,10 @@ bool Window1::_MenuNTSC_Action()
 bool Window1::_MenuSetOutput_Action()
 {
     // A new dialog every time; handed the outputs when there are any, it selects the configured
-    // device and mode.
+    // device and mode, and the sound server's devices beside a screen.
     auto component = std::make_shared<VideoOutComponent>();
     Window2 *dialog = Window2::create();
+    dialog->setAudioOutputs(media::AudioDevice::outputs());
     if (component->flavorcount() > 0) {
         dialog->SetupComponent(component);
         dialog->PopulateWindow();

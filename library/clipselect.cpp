@@ -403,6 +403,10 @@ void clipselect::refreshdirectory()
 {
     const QString root = Globals::get().mybasepath;
     addingfiles = true;
+    // The listing starts with no row selected: the clip previewed before, perhaps of another
+    // folder, is no longer offered.
+    preview.setMovie(nullptr);
+    clippreview->setMovie(nullptr);
     filelist->clearSelection();
     filelist->setRows(0);
     if (!root.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "platform/media/AudioDevice.h"
 
+#include "platform/media/OutputPriority.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QThread>
@@ -33,6 +35,9 @@ struct AudioDeviceCallbacks
     {
         signal(static_cast<pa_threaded_mainloop *>(loop));
     }
+
+    // The loop's thread hands the samples written to the server: it keeps the output's priority.
+    static void raisePriority(pa_mainloop_api *, void *) { useOutputPriority("tavrodv sound"); }
 
     static void started(pa_stream *, void *device)
     {
@@ -68,6 +73,8 @@ namespace {
 
 using Callbacks = AudioDeviceCallbacks;
 constexpr size_t kBytesPerSample = AudioDevice::kChannels * sizeof(qint16);
+// The server's smallest request for sound, in ms.
+constexpr int kRequestMs = 10;
 // How far the delay may stray before samples are dropped or repeated: 10 ms, past the jitter of
 // its measurement.
 constexpr qint64 kToleranceSamples = AudioDevice::kSampleRate / 100;
@@ -180,14 +187,17 @@ bool AudioDevice::connect(const QString &name, int leadMs, QString *error)
         *error = QStringLiteral("the sound server refuses a stream");
         return false;
     }
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(m_loop), &Callbacks::raisePriority, nullptr);
     pa_stream_set_state_callback(m_stream, &Callbacks::streamState, m_loop);
     pa_stream_set_underflow_callback(m_stream, &Callbacks::underflow, this);
-    // The server keeps the lead for us: its target is the lead, and play starts once a lead waits.
+    // The stream's buffer is the program's, not the server's default: its target is the lead,
+    // play starts once a lead waits, and the server asks for sound in steps of kRequestMs, so it
+    // holds the lead topped up instead of letting a quarter of it drain before it asks.
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(m_leadSamples * kBytesPerSample);
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = uint32_t(-1);
+    attr.prebuf = attr.tlength;
+    attr.minreq = uint32_t(kSampleRate * kRequestMs / 1000 * kBytesPerSample);
     attr.fragsize = uint32_t(-1);
     const QByteArray device = name.toUtf8();
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING

@@ -25,8 +25,10 @@ public:
     static constexpr int kSampleRate = 48000;
     static constexpr int kChannels = 2;
 
-    // How late a frame's sound may come without being heard, and how long after it its sound is.
-    static constexpr int kLeadMs = 60;
+    // How late a frame's sound may come without being heard, and how long after it its sound is:
+    // room for a writer held up on a machine whose processors are busy twice over. A preview's
+    // Stop flushes what waits, so Stop is heard at once all the same.
+    static constexpr int kLeadMs = 200;
 
     // The default audio output, or the null sink when there is none or the environment variable
     // TAVRODV_PREVIEW_AUDIO is "none". The first sink of a process names its device on the console

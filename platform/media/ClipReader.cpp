@@ -526,6 +526,35 @@ void ClipReader::decodeSound()
     avcodec_send_packet(m_soundDecoder, nullptr);
 }
 
+// The program's pair is the clip's channels 1 and 2 as they are, a mono clip's one channel on both
+// at unity: nothing is mixed down, so no channel is lowered by the others, silent or not.
+bool ClipReader::openResampler(const AVFrame *frame)
+{
+    const int channels = frame->ch_layout.nb_channels;
+    if (channels < 1) {
+        return false;
+    }
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    std::vector<double> matrix(size_t(2 * channels), 0.0); // [output][input]
+    matrix[0] = 1.0;
+    matrix[size_t(channels) + (channels > 1 ? 1 : 0)] = 1.0;
+    if (swr_alloc_set_opts2(&m_resampler,
+                            &stereo,
+                            AV_SAMPLE_FMT_S16,
+                            kSampleRate,
+                            const_cast<AVChannelLayout *>(&frame->ch_layout),
+                            AVSampleFormat(frame->format),
+                            frame->sample_rate,
+                            0,
+                            nullptr)
+            < 0
+        || swr_set_matrix(m_resampler, matrix.data(), channels) < 0 || swr_init(m_resampler) < 0) {
+        swr_free(&m_resampler);
+        return false;
+    }
+    return true;
+}
+
 void ClipReader::appendSound(const AVFrame *frame)
 {
     if (!m_soundPlaced) {
@@ -551,22 +580,8 @@ void ClipReader::appendSound(const AVFrame *frame)
         m_samples.insert(m_samples.end(), data, data + size_t(frame->nb_samples) * 2);
         return;
     }
-    if (!m_resampler) {
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&m_resampler,
-                                &stereo,
-                                AV_SAMPLE_FMT_S16,
-                                kSampleRate,
-                                const_cast<AVChannelLayout *>(&frame->ch_layout),
-                                AVSampleFormat(frame->format),
-                                frame->sample_rate,
-                                0,
-                                nullptr)
-                < 0
-            || swr_init(m_resampler) < 0) {
-            swr_free(&m_resampler);
-            return;
-        }
+    if (!m_resampler && !openResampler(frame)) {
+        return;
     }
     const int room = swr_get_out_samples(m_resampler, frame->nb_samples);
     if (room <= 0) {

@@ -98,6 +98,7 @@ private:
     void learnFramePacking();
     void seekSound(qint64 first);
     void decodeSound();
+    bool openResampler(const AVFrame *frame);
     void appendSound(const AVFrame *frame);
 
     QString m_path;

@@ -1,6 +1,7 @@
 #include "platform/media/OutputThread.h"
 
 #include "platform/media/MonitorPort.h"
+#include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramRenderer.h"
 #include "platform/media/ProgramTimeline.h"
 
@@ -8,8 +9,6 @@
 #include <QMetaObject>
 
 #include <chrono>
-#include <pthread.h>
-#include <sched.h>
 #include <utility>
 
 namespace media {
@@ -27,18 +26,6 @@ qint64 framesIn(const FrameRate &rate, qint64 ns)
     const qint64 nsPerSecond = 1000000000;
     const qint64 seconds = ns / nsPerSecond;
     return (seconds * rate.num + (ns % nsPerSecond) * rate.num / nsPerSecond) / rate.den;
-}
-
-// Names the thread and gives it the output's priority. Deadlines come first: a real-time priority
-// where the system allows it (each thread sleeps most of a frame, so it cannot starve the rest of
-// the program). Threads made from here (the DV writer, a large picture's decoding threads) take
-// the same.
-void useOutputPriority(const char *name)
-{
-    pthread_setname_np(pthread_self(), name);
-    sched_param priority{};
-    priority.sched_priority = sched_get_priority_min(SCHED_RR);
-    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
 }
 
 // to becomes a silent copy of from, sharing its pictures; to's sound buffer is reused.

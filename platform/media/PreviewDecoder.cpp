@@ -5,6 +5,7 @@
 #include "platform/media/ClipReader.h"
 #include "platform/media/FrameImage.h"
 #include "platform/media/MediaFrame.h"
+#include "platform/media/OutputPriority.h"
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -64,7 +65,18 @@ void PreviewDecoder::request(const Request &request)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_requests.size() >= kMaxWaiting) {
+        const auto picture = [](const Request &r) { return !r.pictureSize.isEmpty(); };
+        const auto pictures = std::count_if(m_requests.begin(), m_requests.end(), picture);
+        if (picture(request) && size_t(pictures) >= kMaxWaiting) {
+            // The oldest picture goes; its frame's sound stays to be heard.
+            const auto oldest = std::find_if(m_requests.begin(), m_requests.end(), picture);
+            oldest->pictureSize = QSize();
+            if (!oldest->sound) {
+                m_requests.erase(oldest);
+            }
+            ++m_dropped;
+        }
+        if (m_requests.size() >= kMostSoundWaiting) {
             m_requests.pop_front();
             ++m_dropped;
         }
@@ -91,6 +103,7 @@ bool PreviewDecoder::waitIdle(int timeoutMs)
 // Runs on the decoder's thread until the decoder ends.
 void PreviewDecoder::run()
 {
+    useOutputPriority("tavrodv preview");
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_requests.empty(); });
@@ -128,6 +141,7 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
     Result result;
     result.frame = request.frame;
     result.generation = request.generation;
+    result.dueMs = request.dueMs;
     result.picture = !request.pictureSize.isEmpty();
     result.sound = request.sound;
     const ClipDescription &d = m_clip->description();

@@ -21,9 +21,11 @@ class Clip;
 // Decodes frames of one clip for a preview, on a thread of its own: the picture scaled for the
 // screen and the sound at the preview's level, 16-bit stereo at 48 kHz. It reads the clip with a
 // clip reader of its own (frames counted at the preview's rate, pictures decoded no larger than
-// shown where the codec can) and shares nothing with the program movie or the output. Requests
-// wait in a short queue: when the decoder falls behind, the oldest are dropped, never the newest.
-// A decoder lives from its making to its end; its reader is closed with it.
+// shown where the codec can) and shares nothing with the program movie or the output. Its thread
+// writes sound, so it runs at the output's priority. Requests wait in a short queue: when the
+// decoder falls behind, the oldest pictures are dropped, never the newest, and never the sound
+// (a frame's sound is a fraction of its picture's work). A decoder lives from its making to its
+// end; its reader is closed with it.
 class PreviewDecoder
 {
 public:
@@ -34,6 +36,8 @@ public:
         bool sound = false; // the frame's sound is wanted
         int volume = 256;   // 0 to 512, 256 unity
         quint64 generation = 0;
+        qint64 dueMs =
+            0; // when the picture is to be shown (the program's clock), kept for the asker
     };
 
     struct Result
@@ -44,6 +48,7 @@ public:
         bool sound = false;
         std::vector<qint16> samples; // interleaved stereo
         quint64 generation = 0;
+        qint64 dueMs = 0;
         bool failed = false; // the clip could not be opened or read: black and silence
     };
 
@@ -75,6 +80,8 @@ public:
 
 private:
     static constexpr size_t kMaxWaiting = 4;
+    // Frames of sound alone that may wait: a few seconds, past which the decoder is lost anyway.
+    static constexpr size_t kMostSoundWaiting = 100;
 
     void run();
     Result decode(const Request &request);

@@ -20,6 +20,9 @@ PreviewPlayer::~PreviewPlayer()
     if (m_tick) {
         Clock::current().cancel(m_tick);
     }
+    if (m_show) {
+        Clock::current().cancel(m_show);
+    }
     // The decoder's thread ends here, before anything it may post to can go.
     m_decoder.reset();
 }
@@ -59,6 +62,7 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
     m_skipped = 0;
     m_loop.reset();
     m_shownFrame = -1;
+    m_pending.clear();
     m_failureReported = false;
     const bool picture = m_movie && m_movie->clip() && m_movie->MovieWidth() > 0;
     if (!picture && m_display) {
@@ -121,7 +125,7 @@ void PreviewPlayer::setTimeValue(qint64 frame)
         return;
     }
     anchor(frame);
-    ask(frame, true);
+    ask(frame, true, m_startMs);
     if (m_tick) {
         Clock::current().cancel(m_tick);
     }
@@ -139,9 +143,11 @@ void PreviewPlayer::Play()
         return;
     }
     ++m_generation;
+    // Play starts when its sound is heard: a lead after it is written where there is a device.
+    m_leadMs = sink().hasDevice() ? media::AudioSink::kLeadMs : 0;
     anchor(m_startFrame);
     setPlaying(true);
-    ask(m_startFrame, true);
+    ask(m_startFrame, true, m_startMs);
     scheduleTick();
     if (PlayEvent) {
         PlayEvent();
@@ -159,6 +165,7 @@ void PreviewPlayer::Stop()
         }
         ++m_generation;
         sink().reset(m_generation);
+        m_pending.clear();
         // What was on its way is dropped: the frame held is asked for again.
         ask(std::min(m_startFrame, lastFrame()), false);
     }
@@ -186,7 +193,7 @@ void PreviewPlayer::clearLoop()
 void PreviewPlayer::anchor(qint64 frame)
 {
     m_startFrame = frame;
-    m_startMs = Clock::current().msecs();
+    m_startMs = Clock::current().msecs() + m_leadMs;
     m_requested = 0;
     if (m_playing) {
         sink().follow(m_generation); // a jump: the sound goes on from the new place
@@ -206,15 +213,16 @@ void PreviewPlayer::rebase()
     const qint64 periods = m_rate.framesInMsecs(now - m_startMs);
     m_startFrame = positionAt(now);
     m_startMs += m_rate.msecsOfFrame(periods);
-    m_requested = 0;
+    m_requested = std::max<qint64>(m_requested - periods, 0); // the frames asked ahead stay asked
 }
 
-// m_requested counts frame periods since the anchor: the tick of period k asks for the frame due.
+// m_requested counts frame periods since the anchor: the frame of period k is heard and shown at
+// its deadline, and asked for a lead before it, so that its sound is written in time.
 void PreviewPlayer::scheduleTick()
 {
     const qint64 now = Clock::current().msecs();
-    const qint64 next = m_rate.framesInMsecs(now - m_startMs) + 1;
-    const qint64 due = m_startMs + m_rate.msecsOfFrame(next);
+    const qint64 next = m_rate.framesInMsecs(now + m_leadMs - m_startMs) + 1;
+    const qint64 due = m_startMs + m_rate.msecsOfFrame(next) - m_leadMs;
     m_tick = Clock::current().callAfter(due - now, [this] { tick(); });
 }
 
@@ -222,16 +230,25 @@ void PreviewPlayer::tick()
 {
     m_tick = 0;
     const qint64 now = Clock::current().msecs();
-    const qint64 frame = positionAt(now);
-    if (frame >= m_length) {
+    if (positionAt(now) >= m_length) {
         reachedEnd();
         return;
     }
-    const qint64 period = m_rate.framesInMsecs(now - m_startMs);
-    if (period > m_requested) {
-        m_skipped += period - m_requested - 1;
-        m_requested = period;
-        ask(frame, true);
+    const qint64 period = m_rate.framesInMsecs(now + m_leadMs - m_startMs);
+    for (qint64 k = m_requested + 1; k <= period; ++k) {
+        const qint64 dueMs = m_startMs + m_rate.msecsOfFrame(k);
+        const qint64 frame = positionAt(dueMs);
+        if (frame >= m_length) {
+            break;
+        }
+        // A tick that comes late shows only the frame due now, but every frame's sound is heard.
+        if (k < period) {
+            ++m_skipped;
+            ask(frame, true, dueMs, false);
+        } else {
+            ask(frame, true, dueMs);
+        }
+        m_requested = k;
     }
     sink().service();
     scheduleTick();
@@ -246,6 +263,7 @@ void PreviewPlayer::reachedEnd()
         m_tick = 0;
     }
     m_startFrame = m_length;
+    m_pending.clear();
     if (m_shownFrame != lastFrame()) {
         ask(lastFrame(), false);
     }
@@ -264,7 +282,7 @@ void PreviewPlayer::setPlaying(bool playing)
 
 // ---- Decoding ----
 
-void PreviewPlayer::ask(qint64 frame, bool sound)
+void PreviewPlayer::ask(qint64 frame, bool sound, qint64 dueMs, bool picture)
 {
     if (!m_decoder) {
         return;
@@ -274,7 +292,8 @@ void PreviewPlayer::ask(qint64 frame, bool sound)
     request.sound = sound;
     request.volume = m_volume;
     request.generation = m_generation;
-    if (m_movie->MovieWidth() > 0) {
+    request.dueMs = dueMs;
+    if (picture && m_movie->MovieWidth() > 0) {
         const bool onScreen = m_display && !m_display->size().isEmpty();
         request.pictureSize =
             onScreen ? (QSizeF(m_display->size()) * m_display->devicePixelRatioF()).toSize()
@@ -298,11 +317,33 @@ void PreviewPlayer::deliver()
                                      QStringLiteral("Preview: cannot decode ") + m_movie->path());
         }
         if (result.picture) {
-            m_shownFrame = result.frame;
-            if (m_display) {
-                m_display->showFrame(result.image);
-            }
+            m_pending.push_back({result.dueMs, result.frame, std::move(result.image)});
         }
+    }
+    showDue();
+}
+
+// Shows the pictures whose sound is heard by now, the last of them on screen, and waits for the
+// next one's time.
+void PreviewPlayer::showDue()
+{
+    if (m_show) {
+        Clock::current().cancel(m_show);
+        m_show = 0;
+    }
+    const qint64 now = Clock::current().msecs();
+    while (!m_pending.empty() && m_pending.front().dueMs <= now) {
+        m_shownFrame = m_pending.front().frame;
+        if (m_display) {
+            m_display->showFrame(m_pending.front().image);
+        }
+        m_pending.pop_front();
+    }
+    if (!m_pending.empty()) {
+        m_show = Clock::current().callAfter(m_pending.front().dueMs - now, [this] {
+            m_show = 0;
+            showDue();
+        });
     }
 }
 

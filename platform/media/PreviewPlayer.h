@@ -4,10 +4,12 @@
 #include "platform/media/FrameRate.h"
 #include "platform/media/Movie.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,9 +29,12 @@ class PreviewDecoder;
 // Time is frames at the preview's rate (the clip's own unless given), 0 to the length; the
 // position equals the length once the last frame has played. While playing, frame n after the
 // start is due n frame periods later on the program's clock, so a manual clock plays a preview in
-// tests. At each frame's deadline the frame is asked of the decoder, a thread of the media layer,
-// which writes the sound to the sink as soon as it is made and posts the picture back to be shown
-// on the main thread. Where the decoder falls behind, frames are skipped, never queued up.
+// tests. A frame is asked of the decoder, a thread of the media layer, the sink's lead before its
+// deadline (at it where there is no device); the decoder writes the sound to the sink as soon as
+// it is made, so it is heard at the deadline, and posts the picture back to be shown then on the
+// main thread. Play thus starts a lead after Play, picture and sound together. Where the main
+// thread or the decoder falls behind, pictures are skipped, never queued up; every frame's sound
+// is heard all the same.
 //
 // The decoder lives while a clip is set: choosing another clip, or none, or ending the preview
 // closes it. Main thread only.
@@ -123,8 +128,11 @@ private:
     media::AudioSink &sink();
     void scheduleTick();
     void tick();
-    void ask(qint64 frame, bool sound);
+    // Asks the decoder for frame: its picture (to show at dueMs) unless picture is false, and its
+    // sound where sound is true.
+    void ask(qint64 frame, bool sound, qint64 dueMs = 0, bool picture = true);
     void deliver();
+    void showDue();
     void reachedEnd();
     void setPlaying(bool playing);
 
@@ -144,6 +152,18 @@ private:
     std::optional<std::pair<qint64, qint64>> m_loop;
     quint64 m_generation = 0; // results asked for before a stop or a jump are dropped
     qint64 m_shownFrame = -1;
+
+    // Pictures decoded, each shown when its sound is heard.
+    struct Pending
+    {
+        qint64 dueMs = 0;
+        qint64 frame = 0;
+        QImage image;
+    };
+
+    std::deque<Pending> m_pending;
+    Clock::CallId m_show = 0;
+    qint64 m_leadMs = 0; // how long after it is asked for a frame is heard (0 with no device)
     bool m_failureReported = false; // a clip that cannot be decoded is reported once
     int m_volume = 256;
 };

@@ -51,6 +51,17 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     m_lastError.clear();
     QString why;
     m_audio = AudioDevice::open(m_audioName, kAudioLeadMs, &why);
+    if (!m_audio && !m_audioName.isEmpty()) {
+        // The device chosen is gone (unplugged, renamed): the program sounds on the default one
+        // meanwhile, and the choice stays for when it is back.
+        QString defaultWhy;
+        m_audio = AudioDevice::open(QString(), kAudioLeadMs, &defaultWhy);
+        if (m_audio) {
+            m_lastError = QStringLiteral("Screen: the sound device %1 cannot be had (%2), the "
+                                         "program sounds on the system's default device")
+                              .arg(m_audioName, why);
+        }
+    }
     if (m_audio) {
         SystemConsole::writeLine(QLocale().toString(QTime::currentTime(), QLocale::LongFormat),
                                  QStringLiteral("Screen: sound on ") + m_audio->description());

@@ -13,6 +13,8 @@
 #include "schedule/RowTimes.h"
 #include "sync/Automation.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/ToneClips.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -547,4 +549,33 @@ TEST_F(EdIOWinTest, OpeningAndTheLayoutWithoutAutomation)
     EXPECT_FALSE(on.autogroup->isHidden());
     EXPECT_EQ(on.EdIOOK_bt->y(), 566);
 }
+} // namespace
+
+namespace {
+
+// The editor previews the clip at the station's rate: on an NTSC station a PAL clip's 1 kHz tone
+// is heard at 1 kHz all the same, recorded from a sound server of the test's own.
+TEST_F(EdIOWinTest, ThePreviewSoundsAtTheClipsPitchAtTheStationsRate)
+{
+    SoundServer server;
+    QString why;
+    if (!server.startForPreviews(&why)) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    Globals::get().mytimescale = 30;
+    EdIOWin &e = edit(1);
+    ASSERT_EQ(e.preview.rate(), FrameRate::ntsc());
+    server.startRecording();
+    QTest::qWait(100);
+    QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // play
+    QTest::qWait(1000);
+    QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // stop
+    QTest::qWait(200);
+    server.stopRecording();
+    const std::vector<short> heard = server.recorded();
+    for (const int channel : {0, 1}) {
+        EXPECT_NEAR(ToneClips::pitchHz(heard, 0, qint64(heard.size() / 2), channel), 1000, 2);
+    }
+}
+
 } // namespace

@@ -15,7 +15,9 @@
 #include "sync/Automation.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/ToneClips.h"
 #include "tests/support/Hover.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowWait.h"
 
@@ -926,4 +928,70 @@ TEST_F(ClipBrowserTest, InsertingLiveEvents)
     EXPECT_EQ(LiveDuration::text(3725), "01:02:05");
     EXPECT_EQ(LiveDuration::text(300), "00:05:00");
 }
+} // namespace
+
+namespace {
+
+// The preview plays the clip chosen in the folder listed, as a listener hears it: a sound server
+// of the test's own, whose null sink the test records, and clips whose tones have pitches of their
+// own. Another folder listed offers no clip until one of its rows is chosen.
+TEST_F(ClipBrowserTest, ThePreviewSoundsTheClipChosenInTheFolderListed)
+{
+    SoundServer server;
+    QString why;
+    if (!server.startForPreviews(&why)) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    const QString station = home() + QStringLiteral("/Station");
+    ToneClips::Kind kind = ToneClips::kinds().front(); // PAL DV
+    for (const auto &[folder, hz] : {std::pair{"Commercials", 880}, {"Packages", 1000}}) {
+        QDir().mkpath(station + QLatin1Char('/') + folder);
+        kind.hz = hz;
+        ASSERT_FALSE(ToneClips::make(station + QLatin1Char('/') + folder, kind, 50).isEmpty());
+    }
+    Globals::get().mybasepath = station;
+    clipselect &b = browser();
+    b.show();
+    b.scanbase();
+    const int commercials = int(popupRows().indexOf(QStringLiteral("Commercials")));
+    const int packages = int(popupRows().indexOf(QStringLiteral("Packages")));
+    ASSERT_GE(commercials, 0);
+    ASSERT_GE(packages, 0);
+
+    // Chooses folder in the pop-up by its arrow keys, as an operator would.
+    auto chooseFolder = [&b](int folder) {
+        b.sourcefolderpop->setFocus();
+        while (b.sourcefolderpop->currentIndex() != folder) {
+            QTest::keyClick(b.sourcefolderpop,
+                            b.sourcefolderpop->currentIndex() < folder ? Qt::Key_Down : Qt::Key_Up);
+        }
+    };
+    auto clickFirstRow = [&b] {
+        const QRect cell = b.filelist->visualRect(b.filelist->model()->index(0, 0));
+        QTest::mouseClick(b.filelist->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    // Plays the preview for a while by its button and gives the pitch heard, 0 for silence.
+    auto pitchPlayed = [&b, &server] {
+        server.startRecording();
+        QTest::qWait(100);
+        QTest::mouseClick(b.Canvas1, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::qWait(800);
+        QTest::mouseClick(b.Canvas1, Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::qWait(200);
+        server.stopRecording();
+        const std::vector<short> heard = server.recorded();
+        return ToneClips::pitchHz(heard, 0, qint64(heard.size() / 2), 0);
+    };
+
+    chooseFolder(commercials);
+    clickFirstRow();
+    EXPECT_EQ(listedNames(), QStringList{QStringLiteral("pal48.dv")});
+    EXPECT_NEAR(pitchPlayed(), 880, 2);
+    chooseFolder(packages);
+    EXPECT_EQ(b.preview.movie(), nullptr);
+    EXPECT_EQ(pitchPlayed(), 0) << "the clip of the folder listed before";
+    clickFirstRow();
+    EXPECT_NEAR(pitchPlayed(), 1000, 2);
+}
+
 } // namespace

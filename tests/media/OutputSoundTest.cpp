@@ -1,15 +1,19 @@
-#include "platform/Clock.h"
 #include "platform/media/AudioDevice.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/PreviewPlayer.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
+#include "tests/media/ToneClips.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
 
 namespace {
 
@@ -21,18 +25,37 @@ protected:
     void SetUp() override
     {
         TavroTest::SetUp();
-        Clock::setCurrent(nullptr);
         QString why;
-        if (!server.start(&why)) {
+        if (!server.startForPreviews(&why)) {
             GTEST_SKIP() << why.toStdString();
         }
-        qunsetenv("TAVRODV_PREVIEW_AUDIO");
     }
 
-    void TearDown() override
+    // The span of a recording from its first sample of sound (above -30 dBFS) on: {first, count}.
+    static std::pair<qint64, qint64> sounding(const std::vector<short> &recording)
     {
-        qputenv("TAVRODV_PREVIEW_AUDIO", "none");
-        TavroTest::TearDown();
+        qint64 first = 0;
+        const qint64 samples = qint64(recording.size() / 2);
+        while (first < samples && std::abs(recording[size_t(first) * 2]) < 1000) {
+            ++first;
+        }
+        return {first, samples - first};
+    }
+
+    // Expects the tone of kind, at its level on both channels, in count samples from first.
+    static void expectTone(const std::vector<short> &recording,
+                           qint64 first,
+                           qint64 count,
+                           const ToneClips::Kind &kind)
+    {
+        for (const int channel : {0, 1}) {
+            EXPECT_NEAR(
+                ToneClips::pitchHz(recording, first, count, channel), kind.hz, kind.hz / 200.0)
+                << "channel " << channel + 1;
+            EXPECT_NEAR(
+                ToneClips::levelDb(recording, first, count, channel), ToneClips::kToneDb, 0.5)
+                << "channel " << channel + 1;
+        }
     }
 
     SoundServer server;
@@ -42,8 +65,10 @@ protected:
 TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
 {
     const auto outputs = media::AudioDevice::outputs();
-    ASSERT_EQ(outputs.size(), 1u);
-    EXPECT_EQ(outputs.front().name, SoundServer::sinkName());
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].name, SoundServer::sinkName());
+    EXPECT_EQ(outputs[1].name, SoundServer::secondSinkName());
+    EXPECT_EQ(outputs[1].description, QStringLiteral("SecondOut"));
     QString error;
     EXPECT_FALSE(media::AudioDevice::open(QStringLiteral("no such device"), 60, &error));
     EXPECT_FALSE(error.isEmpty());
@@ -59,13 +84,53 @@ TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
     EXPECT_EQ(console.filter(QStringLiteral("Preview: no audio device")).size(), 0);
 }
 
-// Each play, stop, jump and change of clip once reset the device's stream, which the server
-// granted less room each time until the sound broke up. Twenty plays in one process, each heard
-// whole: every 1 ms of each play carries the tone.
-TEST_F(OutputSoundTest, APreviewSoundsWholeOnItsTwentiethPlayAsOnItsFirst)
+// Each kind of clip previews at its own pitch and level, as recorded from the device: its sound
+// resampled from its own rate to the device's, its channels 1 and 2 the pair heard, a mono clip at
+// unity on both.
+TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
 {
-    const QString clip = media.filePath(QStringLiteral("tone.mov"));
-    ASSERT_TRUE(FramePattern::writeClipWithTone(clip, 1, 100, true));
+    PreviewPlayer player;
+    for (const ToneClips::Kind &kind : ToneClips::kinds()) {
+        SCOPED_TRACE(kind.name);
+        const QString path = ToneClips::make(media.path(), kind, 25);
+        ASSERT_FALSE(path.isEmpty());
+        player.setMovie(Movie::open(path));
+        server.startRecording();
+        QTest::qWait(100);
+        player.Play();
+        QTest::qWait(1200); // played to its end
+        server.stopRecording();
+        const std::vector<short> recording = server.recorded();
+        const auto [first, count] = sounding(recording);
+        // Half a second of the second's sound, past its first frames and before its last.
+        ASSERT_GE(count, 36000);
+        expectTone(recording, first + 9600, 24000, kind);
+    }
+}
+
+// Each play, stop, jump and change of clip once reset the device's stream, which the server
+// granted less room each time until the sound broke up; and a writer held up by a busy machine
+// longer than the lead let the device run dry. Thirty plays in one process, with jumps and changes
+// of clip between, each heard whole: every 1 ms of each play carries the tone. (The same beside
+// a stressor that keeps the processors busy twice over: bench/ScreenSoundBench.)
+TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
+{
+    const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    EXPECT_EQ(report.runs, report.plays) << "a play broke up: " << report.gapMs << " ms silent";
+    // The whole play is heard from a lead after Play, but for a frame; Stop is heard within a
+    // frame or two.
+    EXPECT_GE(report.shortestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs - 40);
+    EXPECT_LE(report.longestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs + 2 * 40 + 20);
+}
+
+// A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the
+// picture waits for it. The clip's pictures name their frame and its sound carries the frame's
+// number, so each picture seen is found in the recording.
+TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
+{
+    const QString clip = media.filePath(QStringLiteral("counter.mov"));
+    ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
     MoviePlayer display;
     display.resize(180, 144);
     PreviewPlayer player;
@@ -73,35 +138,39 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeOnItsTwentiethPlayAsOnItsFirst)
     player.setMovie(Movie::open(clip));
     server.startRecording();
     QTest::qWait(200);
-
-    constexpr int kPlays = 20;
-    constexpr int kPlayMs = 400;
-    for (int play = 0; play < kPlays; ++play) {
-        if (play % 5 == 4) {
-            player.setMovie(Movie::open(clip)); // another clip chosen in the browser
+    player.Play();
+    std::vector<std::pair<int, qint64>> shown; // frame, steady ns
+    QElapsedTimer playing;
+    playing.start();
+    while (playing.elapsed() < 3000) {
+        QTest::qWait(1);
+        const int code = FramePattern::codeOf(display.currentFrame());
+        if (code >= 0 && (shown.empty() || code % 2048 != shown.back().first)) {
+            shown.emplace_back(code % 2048, media::steadyNowNs());
         }
-        player.setTimeValue(0);
-        player.Play();
-        QTest::qWait(kPlayMs / 2);
-        if (play % 3 == 1) {
-            player.setTimeValue(40); // a jump while playing goes on sounding
-        }
-        QTest::qWait(kPlayMs / 2);
-        player.Stop();
-        QTest::qWait(250);
     }
-    QTest::qWait(1000); // the recording comes a little after the sound
+    player.Stop();
+    QTest::qWait(500);
     server.stopRecording();
 
-    const auto runs = SoundServer::runsOfSound(server.recorded(), 1000, 0);
-    ASSERT_EQ(runs.size(), size_t(kPlays)) << "a play broke up";
-    for (const SoundServer::Run &run : runs) {
-        SCOPED_TRACE(run.firstMs);
-        // The whole play is heard, but for the lead at its start and a frame.
-        EXPECT_GE(run.lengthMs, kPlayMs - media::AudioSink::kLeadMs - 40);
-        // Stop is heard within a frame or two.
-        EXPECT_LE(run.lengthMs, kPlayMs + 2 * 40 + 20);
+    // When each frame's sound began, by the frame's number on the right.
+    const std::vector<short> sound = server.recorded();
+    std::map<int, qint64> heardAtNs;
+    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+        if (sound[i + 1] > 0) {
+            heardAtNs.emplace(sound[i + 1] - 1, server.heardAtNs(qint64(i / 2)));
+        }
     }
+    std::vector<double> offsetsMs;              // sound heard after the picture was shown
+    for (size_t i = 1; i < shown.size(); ++i) { // the first is the frame held before play
+        if (const auto heard = heardAtNs.find(shown[i].first); heard != heardAtNs.end()) {
+            offsetsMs.push_back(double(heard->second - shown[i].second) / 1e6);
+        }
+    }
+    ASSERT_GE(offsetsMs.size(), 50u);
+    std::nth_element(
+        offsetsMs.begin(), offsetsMs.begin() + long(offsetsMs.size() / 2), offsetsMs.end());
+    EXPECT_NEAR(offsetsMs[offsetsMs.size() / 2], 0, 25) << "the median, in ms";
 }
 
 // Picture and sound of the screen output leave the output together: the sound of each frame is
@@ -122,6 +191,45 @@ TEST_F(OutputSoundTest, TheScreenOutputsSoundIsWholeAndWithItsPictures)
     // Single samples dropped or repeated to hold the delay: far under half of the most the hold
     // can do (8 a frame, 0.4 %), so it never ran flat out.
     EXPECT_LE(report.corrections, report.samplesHeard / 500);
+}
+
+// A program of every kind of clip, a second each, sounds through the Screen output at each clip's
+// own pitch and level.
+TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput)
+{
+    const std::vector<ToneClips::Kind> kinds = ToneClips::kinds();
+    auto movie =
+        EditableMovie::create(media.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    for (const ToneClips::Kind &kind : kinds) {
+        auto clip = Movie::open(ToneClips::make(media.path(), kind, 30));
+        ASSERT_TRUE(clip) << kind.name;
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, 1.0));
+    }
+    VideoOutComponent component;
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        if (component.Name(i) == QStringLiteral("Screen")) {
+            component.UseDefault(i, 0);
+        }
+    }
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    out.setAudioDevice(SoundServer::sinkName());
+    ASSERT_TRUE(out.Open());
+    out.setMovie(movie);
+    server.startRecording();
+    QTest::qWait(200);
+    ASSERT_TRUE(out.Commence());
+    movie->PlayMBS();
+    QTest::qWait(int(kinds.size()) * 1000 + 500);
+    out.Cease();
+    server.stopRecording();
+
+    const std::vector<short> recording = server.recorded();
+    const qint64 first = sounding(recording).first;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(kinds[i].name);
+        // The middle of the clip's second: clear of its neighbours wherever the sound started.
+        expectTone(recording, first + qint64(i) * 48000 + 12000, 24000, kinds[i]);
+    }
 }
 
 } // namespace

@@ -3,13 +3,17 @@
 #include "platform/media/AudioSink.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/PreviewDecoder.h"
 #include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -159,8 +163,8 @@ TEST_F(PreviewPlayerTest, PlaysAtTheClipsOwnRateOnTheClock)
         EXPECT_EQ(player.Rate(), 0);
     }
 
-    // Stop holds the frame on screen; play goes on from it. A clock that runs ahead of the
-    // decoder skips frames and shows the one due.
+    // Stop holds the frame on screen; play goes on from it, to the frame due whether or not the
+    // decoder (at the output's priority, so seldom behind) kept up with every frame.
     player.setMovie(open("one.mov"));
     player.Play();
     playFor(200, {&player});
@@ -172,7 +176,54 @@ TEST_F(PreviewPlayerTest, PlaysAtTheClipsOwnRateOnTheClock)
     clock.advance(600);
     EXPECT_EQ(player.TimeValue(), 20);
     EXPECT_EQ(shown(), FramePattern::code(1, 20));
-    EXPECT_GT(player.framesSkipped(), 0);
+}
+
+// A decoder that falls behind drops the oldest pictures it has not begun, never a frame's sound:
+// its thread is held in the first frame's sound while twenty more frames are asked for.
+TEST_F(PreviewPlayerTest, ADecoderBehindDropsPicturesButNeverSound)
+{
+    std::mutex gate;
+    std::unique_lock held(gate);
+    std::atomic<bool> inFirst{false};
+    std::vector<quint64> sounded; // the decoder's thread only, until it is idle
+    media::PreviewDecoder decoder(
+        open("one.mov")->clip(),
+        FrameRate::pal(),
+        [] {},
+        [&](std::vector<qint16>, quint64 frame) {
+            inFirst = true;
+            const std::lock_guard wait(gate);
+            sounded.push_back(frame);
+        });
+    auto ask = [&decoder](qint64 frame) {
+        media::PreviewDecoder::Request request;
+        request.frame = frame;
+        request.pictureSize = QSize(180, 144);
+        request.sound = true;
+        request.generation = quint64(frame); // names the frame in the sound handler
+        decoder.request(request);
+    };
+    ask(0);
+    while (!inFirst) {
+        QThread::msleep(1);
+    }
+    for (qint64 frame = 1; frame <= 20; ++frame) {
+        ask(frame);
+    }
+    held.unlock();
+    ASSERT_TRUE(decoder.waitIdle(10000));
+
+    std::vector<quint64> every(21);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(sounded, every);
+    EXPECT_EQ(decoder.dropped(), 16);
+    std::vector<qint64> pictures; // of the results kept, those with a picture
+    for (const media::PreviewDecoder::Result &result : decoder.take()) {
+        if (result.picture) {
+            pictures.push_back(result.frame);
+        }
+    }
+    EXPECT_EQ(pictures, (std::vector<qint64>{17, 18, 19, 20}));
 }
 
 TEST_F(PreviewPlayerTest, LoopsBetweenPoints)

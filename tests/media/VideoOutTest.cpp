@@ -7,6 +7,7 @@
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
 #include "tests/media/SampleCounter.h"
+#include "tests/media/ToneClips.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -772,6 +773,48 @@ TEST_F(VideoOutTest, AClipOfTheOtherStandardIsConvertedToTheProgramsFrames)
         std::minmax_element(reinterpret_cast<const uchar *>(last.constData()),
                             reinterpret_cast<const uchar *>(last.constData()) + last.size());
     EXPECT_GT(*brightest - *darkest, 100);
+}
+
+// Each kind of clip is heard at its own pitch and level in the DV stream of either standard: a
+// clip's sound resampled from its own rate, its channels 1 and 2 the program's pair, a mono clip
+// at unity on both. Measured in the stream as FFmpeg's decoders read it.
+TEST_F(VideoOutTest, EveryKindOfClipSoundsAtItsPitchAndLevelInTheStream)
+{
+    QTemporaryDir dir;
+    std::vector<std::shared_ptr<Movie>> clips;
+    const std::vector<ToneClips::Kind> kinds = ToneClips::kinds();
+    for (const ToneClips::Kind &kind : kinds) {
+        clips.push_back(Movie::open(ToneClips::make(dir.path(), kind, 25)));
+        ASSERT_TRUE(clips.back()) << kind.name;
+    }
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        std::vector<qint64> starts;
+        for (const auto &clip : clips) {
+            starts.push_back(movie->TimeDuration());
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, 0.8));
+        }
+        starts.push_back(movie->TimeDuration());
+        const QString out = dir.filePath(QStringLiteral("out.dv"));
+        renderOffline(movie, out);
+        std::vector<qint16> sound;
+        ASSERT_TRUE(SampleCounter::decodeStrictly(out, &sound));
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            SCOPED_TRACE(kinds[i].name);
+            // The clip's span in the stream, but for 10 ms at each end.
+            const qint64 first = rate.samplesBefore(starts[i]) + 480;
+            const qint64 count = rate.samplesBefore(starts[i + 1]) - 480 - first;
+            for (const int channel : {0, 1}) {
+                EXPECT_NEAR(ToneClips::pitchHz(sound, first, count, channel),
+                            kinds[i].hz,
+                            kinds[i].hz / 500.0);
+                EXPECT_NEAR(
+                    ToneClips::levelDb(sound, first, count, channel), ToneClips::kToneDb, 0.5);
+            }
+        }
+    }
 }
 
 TEST_F(VideoOutTest, MirrorsFramesIntoThePlayerAtTheSizeShownOnlyWhileShown)

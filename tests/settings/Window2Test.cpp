@@ -3,12 +3,16 @@
 #include "console/Window1.h"
 #include "core/EasyPrefs.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/core/PrefsFile.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -335,6 +339,59 @@ TEST_F(Window2Test, BesideAScreenTheOperatorChoosesWhereItsSoundGoes)
                             {QStringLiteral("hdmi"), QStringLiteral("HDMI Output")}});
     again->PopulateWindow();
     EXPECT_EQ(again->PopupMenu3->currentText(), QStringLiteral("HDMI Output"));
+}
+
+} // namespace
+
+namespace {
+
+// Beside a screen, Configure Output lists every device of the sound server by its description:
+// the one the operator chooses with the keyboard is stored and the program sounds on it. A device
+// gone at the next set-up gives way to the server's default, which is said once; the choice stays.
+TEST_F(Window2Test, TheScreensSoundGoesToTheDeviceChosenAmongTheServersOwn)
+{
+    SoundServer server;
+    QString why;
+    if (!server.start(&why)) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    Clock::setCurrent(nullptr); // the output runs on the wall clock
+    Window1::get().show();
+    Menubar2::get().choose(QStringLiteral("MenuSetOutput"));
+    Window2 *d = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        d = widget->isVisible() && qobject_cast<Window2 *>(widget) ? qobject_cast<Window2 *>(widget)
+                                                                   : d;
+    }
+    ASSERT_TRUE(d);
+    d->PopupMenu1->setFocus();
+    QTest::keyClick(d->PopupMenu1, Qt::Key_Down); // from Firewire to Screen
+    ASSERT_EQ(d->PopupMenu1->currentText(), QStringLiteral("Screen"));
+    ASSERT_TRUE(d->PopupMenu3->isVisibleTo(d));
+    EXPECT_EQ(rows(d->PopupMenu3),
+              (QStringList{QStringLiteral("System Default"),
+                           QStringLiteral("Null Output"),
+                           QStringLiteral("SecondOut")}));
+    d->PopupMenu3->setFocus();
+    QTest::keyClick(d->PopupMenu3, Qt::Key_End);
+    QTest::mouseClick(d->PushButton1, Qt::LeftButton);
+
+    Globals &g = Globals::get();
+    EXPECT_EQ(g.outdevicename, QStringLiteral("Screen"));
+    EXPECT_EQ(g.outaudiodevice, SoundServer::secondSinkName());
+    EXPECT_TRUE(readPrefsFile().contains("Output Sound Device\ntavrodv_second\n"));
+    EXPECT_EQ(console.filter(QStringLiteral("Screen: sound on SecondOut")).size(), 1);
+
+    // The next set-up (a start) finds the device unplugged.
+    g.m_oVOUT->Cease();
+    g.outaudiodevice = QStringLiteral("tavrodv_unplugged");
+    console.clear();
+    Window1::get().initdvout();
+    EXPECT_EQ(console.filter(QStringLiteral("tavrodv_unplugged")).size(), 1)
+        << console.join('\n').toStdString();
+    EXPECT_EQ(console.filter(QStringLiteral("Screen: sound on Null Output")).size(), 1);
+    EXPECT_EQ(g.outaudiodevice, QStringLiteral("tavrodv_unplugged"));
+    g.m_oVOUT->Cease();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/SoundServer.h"
 
+#include "platform/Clock.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QElapsedTimer>
@@ -17,6 +18,9 @@
 SoundServer::~SoundServer()
 {
     stopRecording();
+    if (m_previewsSound) {
+        qputenv("TAVRODV_PREVIEW_AUDIO", "none");
+    }
     if (m_started) {
         m_server.terminate();
         if (!m_server.waitForFinished(3000)) {
@@ -68,6 +72,10 @@ bool SoundServer::start(QString *why)
          QStringLiteral("-L"),
          QStringLiteral("module-null-sink sink_name=%1 rate=48000").arg(sinkName()),
          QStringLiteral("-L"),
+         QStringLiteral("module-null-sink sink_name=%1 rate=48000 "
+                        "sink_properties=device.description=SecondOut")
+             .arg(secondSinkName()),
+         QStringLiteral("-L"),
          QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
     if (!m_server.waitForStarted(5000)) {
         *why = QStringLiteral("no sound server: pulseaudio did not start");
@@ -91,7 +99,18 @@ bool SoundServer::start(QString *why)
     return true;
 }
 
-void SoundServer::startRecording()
+bool SoundServer::startForPreviews(QString *why)
+{
+    if (!start(why)) {
+        return false;
+    }
+    Clock::setCurrent(nullptr);
+    qunsetenv("TAVRODV_PREVIEW_AUDIO");
+    m_previewsSound = true;
+    return true;
+}
+
+void SoundServer::startRecording(const QString &sink)
 {
     stopRecording();
     {
@@ -106,7 +125,7 @@ void SoundServer::startRecording()
     attr.maxlength = uint32_t(-1);
     attr.fragsize = 240 * 4; // 5 ms: the sink plays in blocks no longer
     int error = 0;
-    const QByteArray monitor = (sinkName() + QStringLiteral(".monitor")).toUtf8();
+    const QByteArray monitor = (sink + QStringLiteral(".monitor")).toUtf8();
     pa_simple *stream = pa_simple_new(nullptr,
                                       "tavrodv test",
                                       PA_STREAM_RECORD,

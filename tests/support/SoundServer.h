@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-// A sound server of the test's own: PulseAudio with one null sink, on a socket in a temporary
+// A sound server of the test's own: PulseAudio with two null sinks, on a socket in a temporary
 // folder, which PULSE_SERVER points this process at while it lives. It records what the sink
 // plays (its monitor) with the steady time each sample was heard, so a test hears the program as
 // a listener would. Where no server can be started (no pulseaudio program) start() says why.
@@ -24,11 +24,19 @@ public:
     SoundServer &operator=(const SoundServer &) = delete;
 
     [[nodiscard]] bool start(QString *why);
+    // Starts the server for previews to sound on, as they do in the program: on the system clock,
+    // with the previews' device on (the suite's other tests keep them silent, as they are again
+    // once the server goes).
+    [[nodiscard]] bool startForPreviews(QString *why);
 
     // The null sink's name (the system default of the server).
     static QString sinkName() { return QStringLiteral("tavrodv_null"); }
 
-    void startRecording();
+    // A second null sink, described as "SecondOut": another device to choose.
+    static QString secondSinkName() { return QStringLiteral("tavrodv_second"); }
+
+    // Records what sink plays.
+    void startRecording(const QString &sink = sinkName());
     void stopRecording();
 
     // What was heard, interleaved stereo from the start of the recording.
@@ -54,6 +62,7 @@ private:
     QProcess m_server;
     QByteArray m_oldServer;
     bool m_started = false;
+    bool m_previewsSound = false;
     int m_lock = -1; // held while the server lives
 
     std::thread m_recorder;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/media/AudioSink.h"
+#include "platform/media/Movie.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/PreviewPlayer.h"
+#include "tests/media/DvFixture.h"
+#include "tests/media/FramePattern.h"
+#include "tests/support/SoundServer.h"
+
+#include <QTest>
+
+#include <algorithm>
+
+// Plays a preview as an operator goes through clips: plays with Stop and Play between, a jump
+// while playing every third play and another clip chosen every fifth, on a sound server's null
+// sink that is recorded. Each play's sound is a 1 kHz tone; a 1 ms block without it inside a play
+// is a gap (the device ran dry).
+namespace PreviewPlays {
+
+constexpr int kPlayMs = 600;
+
+struct Report
+{
+    QString failure; // empty when the run could be made
+    int plays = 0;
+    int runs = 0;          // runs of sound heard: as many as plays when none broke up
+    qint64 shortestMs = 0; // the shortest run of sound
+    qint64 longestMs = 0;  // the longest
+    qint64 gapMs = 0;      // silence inside plays: between runs less than a pause apart
+    int cutShort = 0;      // runs heard for less than a play but for its lead and a frame
+};
+
+inline Report run(SoundServer &server, const QString &folder, int plays)
+{
+    Report report;
+    report.plays = plays;
+    const QString clips[] = {folder + QStringLiteral("/tone1.mov"),
+                             folder + QStringLiteral("/tone2.dv")};
+    if (!FramePattern::writeClipWithTone(clips[0], 1, 100, true)
+        || DvFixture::make(folder, QStringLiteral("tone2.dv"), true, 100).isEmpty()) {
+        report.failure = QStringLiteral("the clips could not be written");
+        return report;
+    }
+    MoviePlayer display;
+    display.resize(180, 144);
+    PreviewPlayer player;
+    player.setDisplay(&display);
+    player.setMovie(Movie::open(clips[0]));
+    server.startRecording();
+    QTest::qWait(200);
+    constexpr int kPauseMs = 250;
+    for (int play = 0; play < plays; ++play) {
+        if (play % 5 == 4) {
+            player.setMovie(Movie::open(clips[play / 5 % 2])); // another clip chosen
+        }
+        player.setTimeValue(play % 4 * 10);
+        player.Play();
+        QTest::qWait(kPlayMs / 2);
+        if (play % 3 == 1) {
+            player.setTimeValue(60); // a jump while playing goes on sounding
+        }
+        QTest::qWait(kPlayMs / 2);
+        player.Stop();
+        QTest::qWait(kPauseMs);
+    }
+    QTest::qWait(1000); // the recording comes a little after the sound
+    server.stopRecording();
+
+    const auto runs = SoundServer::runsOfSound(server.recorded(), 1000, 0);
+    report.runs = int(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        report.shortestMs =
+            i == 0 ? runs[i].lengthMs : std::min(report.shortestMs, runs[i].lengthMs);
+        report.longestMs = std::max(report.longestMs, runs[i].lengthMs);
+        report.cutShort += runs[i].lengthMs < kPlayMs - media::AudioSink::kLeadMs - 40 ? 1 : 0;
+        if (i > 0) {
+            const qint64 silent = runs[i].firstMs - runs[i - 1].firstMs - runs[i - 1].lengthMs;
+            // Between plays lie the pause and the next play's lead.
+            report.gapMs += silent < kPauseMs + media::AudioSink::kLeadMs - 50 ? silent : 0;
+        }
+    }
+    return report;
+}
+
+} // namespace PreviewPlays
