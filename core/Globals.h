@@ -14,7 +14,7 @@
 #include <memory>
 
 class EditableMovie;
-class FolderIndex;
+struct ClipLookup;
 class Movie;
 class VideoOut;
 class VidIdleC;
@@ -198,8 +198,10 @@ public:
     // Looks up the clip of playlist row `row` and writes its status code into column 7 ("0" not
     // found, "1" found, "2" live) when the code changed. False (with the reason) when the check
     // could not be made (no clip root for a relative location); column 7 then stays as it was.
-    // A check of many rows passes names, so that each folder is listed once for all of them.
-    [[nodiscard]] bool scanafile(int row, QString *error = nullptr, FolderIndex *names = nullptr);
+    // A check of many rows passes its lookup, so that each folder is listed once for all of them
+    // and a pass is never held by a large folder: when the lookup is left unfinished, nothing is
+    // written or reported, and the row is checked again at the next pass.
+    [[nodiscard]] bool scanafile(int row, QString *error = nullptr, ClipLookup *lookup = nullptr);
 
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.
