@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProgramItems.h"
-#include "core/SkippedFrames.h"
+#include "core/SkipReports.h"
 #include "platform/ConsoleRepeats.h"
 
 #include <QByteArray>
@@ -48,8 +48,8 @@ public:
     // ---- Program movie and output ----
     std::shared_ptr<EditableMovie> activemovie;
     std::shared_ptr<VideoOut> m_oVOUT;
-    // Frames the output skipped to keep time, told as incidents at the clock tick.
-    SkippedFrames skippedframes;
+    // Frames the output skipped to keep time, told at the clock tick.
+    SkipReports skipreports;
     double mytimescale = 0;            // frames a second
     int fhour = 0;                     // frames a MINUTE: Int(60 x mytimescale)
     double fps = 0;                    // frame rate of the video standard
