@@ -9,7 +9,9 @@
 // (goal: under 50 ms), and the peer's round trips.
 // And the same LOAD on a station with automation on whose clips lie in one folder of 20,000 files,
 // the relay and the device controller each writing a line every 5 ms: how long a line waits unread
-// in each socket (goal: under 50 ms).
+// in each socket (goal: under 50 ms). And the console's cost of a line while a check writes one
+// line for each of 20,000 missing clips, each line its own kind (goal: the same few microseconds a
+// line however many kinds are being counted).
 
 #include "bench/ProcessUsage.h"
 #include "console/Window1.h"
@@ -28,6 +30,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -455,6 +458,33 @@ void BM_LoadWithLinksWriting(benchmark::State &state)
 }
 
 BENCHMARK(BM_LoadWithLinksWriting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 20,000 console lines within a second, each of another kind (a missing clip's path), as a check of
+// a long list with many missing clips writes them: the time a line, the last thousand apart.
+void BM_ConsoleLinesOfManyKinds(benchmark::State &state)
+{
+    Globals &g = Globals::get();
+    constexpr int kLines = 20000;
+    double lastThousandUs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round; // lines of new kinds each round
+        QElapsedTimer last;
+        for (int n = 0; n < kLines; ++n) {
+            if (n == kLines - 1000) {
+                last.start();
+            }
+            g.debugconsole(QStringLiteral("TAVRO DV: Cannot confirm /clips/Library%1/gone %2.dv")
+                               .arg(round)
+                               .arg(n));
+        }
+        lastThousandUs = double(last.nsecsElapsed()) / 1e3 / 1000;
+    }
+    state.counters["us_a_line_last_1000"] = lastThousandUs;
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+BENCHMARK(BM_ConsoleLinesOfManyKinds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WriteSchedule(benchmark::State &state)
 {
