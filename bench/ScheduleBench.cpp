@@ -7,6 +7,11 @@
 // And the 20,000 rows loaded over the relay and their clips checked, a peer on 127.0.0.1 asking for
 // the station's state over and over: the longest the main thread goes without serving socket input
 // (goal: under 50 ms), and the peer's round trips.
+// And the same LOAD on a station with automation on whose clips lie in one folder of 20,000 files,
+// the relay and the device controller each writing a line every 5 ms: how long a line waits unread
+// in each socket (goal: under 50 ms). And the console's cost of a line while a check writes one
+// line for each of 20,000 missing clips, each line its own kind (goal: the same few microseconds a
+// line however many kinds are being counted).
 
 #include "bench/ProcessUsage.h"
 #include "console/Window1.h"
@@ -19,10 +24,13 @@
 #include "schedule/RowCells.h"
 #include "schedule/ScheduleFile.h"
 #include "schedule/ScheduleReaderQueue.h"
+#include "sync/Automation.h"
 #include "tests/support/LoopGaps.h"
+#include "tests/support/SocketPeer.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -30,6 +38,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -134,11 +143,31 @@ public:
 
     QString checked20k() const { return m_dir.path() + QStringLiteral("/Schedules/Monday/1130"); }
 
+    // 20,000 rows whose clips lie in one folder of 20,000 files, a third of them missing; made on
+    // first use. Its name in the Monday folder.
+    QString library20k()
+    {
+        if (!m_library) {
+            QByteArray list = "0\tsettings\r";
+            for (int r = 0; r < ScheduleFile::kMaxRows; ++r) {
+                writeFile(m_dir.path() + QStringLiteral("/Library/Spot %1.dv").arg(r), "clip");
+                QByteArray line = itemLine(r);
+                line.replace("Commercials", "Library");
+                line.replace("spot", r % 3 == 0 ? "Spot" : r % 3 == 1 ? "SPOT" : "gone");
+                list += line + '\r';
+            }
+            writeFile(m_dir.path() + QStringLiteral("/Schedules/Monday/1200"), list);
+            m_library = true;
+        }
+        return QStringLiteral("1200");
+    }
+
     QString savePath() const { return m_dir.path() + QStringLiteral("/saved"); }
 
 private:
     QTemporaryDir m_dir;
     QString m_schedule;
+    bool m_library = false;
 };
 
 Station &station()
@@ -358,6 +387,104 @@ void BM_LoadWhilePinged(benchmark::State &state)
 }
 
 BENCHMARK(BM_LoadWhilePinged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The 20,000 rows of the library folder loaded by a relay "LOAD" on a station with automation on,
+// and their clips checked, while the relay and the device controller each write a line every 5 ms
+// from threads of their own: the longest a line waited unread in each socket, in wall time and in
+// the main thread's CPU time, over the iterations.
+void BM_LoadWithLinksWriting(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    Window1 &w = Window1::get();
+    Globals &g = Globals::get();
+    Automation &a = Automation::get();
+    const QString schedule = station().library20k();
+    openAndWait(w, station().halfHour());
+    setClipCheckStarter(&Scanfiles::start);
+    bool checked = false;
+    SystemConsole::setSink([&checked](const QString &, const QString &text) {
+        checked = checked || text == QLatin1String("TAVRO DV: Scanfiles end.");
+    });
+    SocketPeer::Waits relayWorst;
+    SocketPeer::Waits linkWorst;
+    const auto keepWorst = [](SocketPeer::Waits &worst, const SocketPeer::Waits &waits) {
+        worst.longestWallMs = std::max(worst.longestWallMs, waits.longestWallMs);
+        worst.longestCpuMs = std::max(worst.longestCpuMs, waits.longestCpuMs);
+        worst.written += waits.written;
+    };
+    for (auto _ : state) {
+        SocketPeer relay(
+            "AIR\t3\tB\tLOAD\tMonday\t" + schedule.toUtf8() + '\n', "AIR\t3\tB\tREFRESH\n", 5ms);
+        SocketPeer controller("", "3\tG\t3\t1\n", 5ms);
+        g.sync = true;
+        g.userelay = false; // no retry after the link is dropped
+        g.relayip = QStringLiteral("127.0.0.1");
+        w.relayport = relay.port();
+        a.automationon = false; // no retry after the link is dropped
+        a.autoaddress = QStringLiteral("127.0.0.1");
+        a.autoport = controller.port();
+        checked = false;
+        w.relayconnect();
+        w.autoconnect();
+        while (!relay.connected() || !controller.connected()
+               || w.relaysock->state() != QAbstractSocket::ConnectedState
+               || w.autosocket->state() != QAbstractSocket::ConnectedState) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        relay.watch(*w.relaysock);
+        controller.watch(*w.autosocket);
+        while (!checked) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        relay.stop();
+        controller.stop();
+        w.relaysock->abort();
+        w.autosocket->abort();
+        keepWorst(relayWorst, relay.waits());
+        keepWorst(linkWorst, controller.waits());
+        state.PauseTiming();
+        openAndWait(w, station().halfHour());
+        state.ResumeTiming();
+    }
+    setClipCheckStarter(nullptr);
+    SystemConsole::setSink([](const QString &, const QString &) {});
+    state.counters["relay_wait_wall_ms"] = relayWorst.longestWallMs;
+    state.counters["relay_wait_cpu_ms"] = relayWorst.longestCpuMs;
+    state.counters["link_wait_wall_ms"] = linkWorst.longestWallMs;
+    state.counters["link_wait_cpu_ms"] = linkWorst.longestCpuMs;
+    state.counters["lines"] = relayWorst.written + linkWorst.written;
+    double load[3] = {};
+    state.counters["loadavg_1min"] = getloadavg(load, 3) > 0 ? load[0] : -1;
+}
+
+BENCHMARK(BM_LoadWithLinksWriting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// 20,000 console lines within a second, each of another kind (a missing clip's path), as a check of
+// a long list with many missing clips writes them: the time a line, the last thousand apart.
+void BM_ConsoleLinesOfManyKinds(benchmark::State &state)
+{
+    Globals &g = Globals::get();
+    constexpr int kLines = 20000;
+    double lastThousandUs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        ++round; // lines of new kinds each round
+        QElapsedTimer last;
+        for (int n = 0; n < kLines; ++n) {
+            if (n == kLines - 1000) {
+                last.start();
+            }
+            g.debugconsole(QStringLiteral("TAVRO DV: Cannot confirm /clips/Library%1/gone %2.dv")
+                               .arg(round)
+                               .arg(n));
+        }
+        lastThousandUs = double(last.nsecsElapsed()) / 1e3 / 1000;
+    }
+    state.counters["us_a_line_last_1000"] = lastThousandUs;
+    state.SetItemsProcessed(state.iterations() * kLines);
+}
+
+BENCHMARK(BM_ConsoleLinesOfManyKinds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_WriteSchedule(benchmark::State &state)
 {

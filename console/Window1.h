@@ -152,9 +152,11 @@ public:
 
     // ---- core/Window1_output.cpp: output device and program movie ----
     void initdvout();
-    // Tells frames the output skipped to keep time since the last tick: one console line and one
-    // error-display entry each time (a starved machine shows in the logs).
+    // Tells frames the output skipped to keep time since the last tick (SkipReports): each
+    // incident on the console, and on air at most one error-display line a minute.
     void reportskippedframes();
+    // The same with the output's count of frames skipped so far.
+    void reportskippedframes(qint64 count);
     void setvideostandard(const QString &standard);
     void sizemovieplayer();
     void SetMovieSoundOutputComponent(Movie *m, int component);

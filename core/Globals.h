@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProgramItems.h"
-#include "core/SkippedFrames.h"
+#include "core/SkipReports.h"
 #include "platform/ConsoleRepeats.h"
 
 #include <QByteArray>
@@ -14,7 +14,7 @@
 #include <memory>
 
 class EditableMovie;
-class FolderIndex;
+struct ClipLookup;
 class Movie;
 class VideoOut;
 class VidIdleC;
@@ -48,8 +48,8 @@ public:
     // ---- Program movie and output ----
     std::shared_ptr<EditableMovie> activemovie;
     std::shared_ptr<VideoOut> m_oVOUT;
-    // Frames the output skipped to keep time, told as incidents at the clock tick.
-    SkippedFrames skippedframes;
+    // Frames the output skipped to keep time, told at the clock tick.
+    SkipReports skipreports;
     double mytimescale = 0;            // frames a second
     int fhour = 0;                     // frames a MINUTE: Int(60 x mytimescale)
     double fps = 0;                    // frame rate of the video standard
@@ -198,8 +198,10 @@ public:
     // Looks up the clip of playlist row `row` and writes its status code into column 7 ("0" not
     // found, "1" found, "2" live) when the code changed. False (with the reason) when the check
     // could not be made (no clip root for a relative location); column 7 then stays as it was.
-    // A check of many rows passes names, so that each folder is listed once for all of them.
-    [[nodiscard]] bool scanafile(int row, QString *error = nullptr, FolderIndex *names = nullptr);
+    // A check of many rows passes its lookup, so that each folder is listed once for all of them
+    // and a pass is never held by a large folder: when the lookup is left unfinished, nothing is
+    // written or reported, and the row is checked again at the next pass.
+    [[nodiscard]] bool scanafile(int row, QString *error = nullptr, ClipLookup *lookup = nullptr);
 
     // ---- Reporting ----
     // Reports an operator error in the error display window: newest first, at most 99 rows.

@@ -2,6 +2,7 @@
 #include "console/audiometer.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
+#include "core/SameText.h"
 #include "library/SupportClips.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
@@ -231,16 +232,21 @@ void Window1::initdvout()
 
 void Window1::reportskippedframes()
 {
+    const Globals &g = Globals::get();
+    reportskippedframes(g.m_oVOUT ? g.m_oVOUT->framesLate() : 0);
+}
+
+void Window1::reportskippedframes(qint64 count)
+{
     Globals &g = Globals::get();
-    const qint64 count = g.m_oVOUT ? g.m_oVOUT->framesLate() : 0;
-    const std::optional<SkippedFrames::Incident> told =
-        g.skippedframes.tick(count, Clock::current().now());
-    if (!told) {
-        return;
+    const bool onAir = !sameText(g.videostate, QStringLiteral("STOPPED"));
+    const SkipReports::Lines lines = g.skipreports.tick(count, onAir, Clock::current().now());
+    if (!lines.console.isEmpty()) {
+        g.debugconsole(lines.console);
     }
-    const QString text = told->text();
-    g.debugconsole(QStringLiteral("TAVRO DV: ") + text);
-    g.dodiserror(QStringLiteral("Error: ") + text);
+    if (!lines.display.isEmpty()) {
+        g.dodiserror(lines.display);
+    }
 }
 
 void Window1::setvideostandard(const QString &standard)

@@ -5,6 +5,16 @@
 #include <optional>
 
 class FolderIndex;
+class PassBudget;
+
+// A check of many rows' clips: the folders it has listed, kept from row to row, and the pass's
+// budget for listing more. unfinished tells that the last lookup has to go on at the next pass.
+struct ClipLookup
+{
+    FolderIndex &names;
+    const PassBudget &budget;
+    bool unfinished = false;
+};
 
 // Where a playlist row's clip lives. Column 1 holds an absolute path ("/...") or the name of a
 // source folder under the clip root; with a source folder, column 2 names the file in it. Names
@@ -17,8 +27,9 @@ bool isAbsolute(const QString &location);
 // missing. clipRoot must not be empty for a source-folder location.
 std::optional<QString>
 resolve(const QString &clipRoot, const QString &location, const QString &name);
-// The same, the folders looked in listed once for all the rows a check resolves.
+// The same within a check of many rows: nothing also when a folder's listing has to go on at the
+// next pass (lookup.unfinished).
 std::optional<QString>
-resolve(const QString &clipRoot, const QString &location, const QString &name, FolderIndex &names);
+resolve(const QString &clipRoot, const QString &location, const QString &name, ClipLookup &lookup);
 
 } // namespace ClipLocation

@@ -1,7 +1,6 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "library/ClipLocation.h"
-#include "platform/FolderIndex.h"
 #include "platform/media/Movie.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
@@ -67,7 +66,7 @@ QString Globals::getinfo(const Movie *movie)
 }
 
 // Never shows a message box: the checker runs beside playout and reports on the console only.
-bool Globals::scanafile(int row, QString *error, FolderIndex *names)
+bool Globals::scanafile(int row, QString *error, ClipLookup *lookup)
 {
     CustomCellListbox &grid = *Window1::get().CSchedList;
     if (row < 0 || row >= grid.ListCount()) {
@@ -86,8 +85,11 @@ bool Globals::scanafile(int row, QString *error, FolderIndex *names)
             return false;
         }
         const std::optional<QString> clip =
-            names ? ClipLocation::resolve(mybasepath, location, name, *names)
-                  : ClipLocation::resolve(mybasepath, location, name);
+            lookup ? ClipLocation::resolve(mybasepath, location, name, *lookup)
+                   : ClipLocation::resolve(mybasepath, location, name);
+        if (lookup && lookup->unfinished) {
+            return true;
+        }
         if (!clip) {
             debugconsole(location);
             debugconsole(QStringLiteral("TAVRODV:  File is nil Long Form 2"));

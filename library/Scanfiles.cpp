@@ -2,16 +2,21 @@
 
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "library/ClipLocation.h"
 #include "platform/PassBudget.h"
 #include "schedule/CustomCellListbox.h"
 
 void Scanfiles::start(ClipCheckPace pace)
 {
-    std::shared_ptr<Scanfiles> run(new Scanfiles);
+    std::shared_ptr<Scanfiles> run(new Scanfiles(pace));
     run->m_self = run;
-    run->m_pace = pace;
     run->Run();
 }
+
+Scanfiles::Scanfiles(ClipCheckPace pace)
+    : m_pace(pace)
+    , m_names(pace == ClipCheckPace::Prompt ? FolderIndex::kKeptForever : kListingKeptMs)
+{}
 
 // One row a pass (rows for a few milliseconds when prompt); the row count is read again at every
 // row, so rows the operator adds or removes meanwhile are followed (a row may be checked twice or
@@ -30,11 +35,14 @@ void Scanfiles::pass()
             return;
         }
         QString error;
-        // The minute's run, a row every 200 ms, looks at each folder afresh.
-        FolderIndex *names = m_pace == ClipCheckPace::Prompt ? &m_names : nullptr;
-        if (!g.scanafile(m_row, &error, names)) {
+        ClipLookup lookup{m_names, budget};
+        if (!g.scanafile(m_row, &error, &lookup)) {
             g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles: ") + error);
             finish(QStringLiteral("TAVRO DV: Error: Exception during Scanfiles routine."));
+            return;
+        }
+        if (lookup.unfinished) {
+            giveWay(); // the same row again, its folder's listing taken up where it stopped
             return;
         }
         ++m_row;

@@ -9,8 +9,10 @@
 // The clip checker: checks the playlist rows one at a time, a row every 200 ms (or, prompt, rows
 // for a few milliseconds a pass, giving way between passes), writing each row's status into column
 // 7 (Globals::scanafile). Every start makes a new run that owns itself until its last row, so the
-// starter keeps nothing and runs do not know of each other. A prompt run lists each folder it looks
-// in for a name in another letter case once, however many rows name it.
+// starter keeps nothing and runs do not know of each other. A run lists each folder it looks in for
+// a name in another letter case once (the minute's run once every kListingKeptMs), however many
+// rows name it, and a few milliseconds of a pass at a time: a row whose folder is still being
+// listed when the pass's time is up is taken up again at the next pass.
 class Scanfiles final : public Thread
 {
 public:
@@ -18,16 +20,19 @@ public:
     static void start(ClipCheckPace pace = ClipCheckPace::Spread);
 
     static constexpr qint64 kRowIntervalMs = 200;
+    // How long the minute's run, which takes about a second for every five rows, uses a folder's
+    // listing before it lists the folder again.
+    static constexpr qint64 kListingKeptMs = 10000;
 
 protected:
     void pass() override;
 
 private:
-    Scanfiles() = default;
+    explicit Scanfiles(ClipCheckPace pace);
     void finish(const QString &line);
 
     std::shared_ptr<Scanfiles> m_self; // held while the run goes on
     int m_row = -1;                    // -1 before the first pass
-    ClipCheckPace m_pace = ClipCheckPace::Spread;
-    FolderIndex m_names; // a prompt run's
+    ClipCheckPace m_pace;
+    FolderIndex m_names;
 };

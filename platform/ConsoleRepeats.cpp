@@ -5,8 +5,6 @@
 namespace {
 constexpr qint64 kQuietMs = 1000;
 constexpr qint64 kCountShownEveryMs = 60000;
-// Kinds remembered before the ones not seen for a second are forgotten.
-constexpr qsizetype kKindsKept = 256;
 } // namespace
 
 ConsoleRepeats::ConsoleRepeats(std::function<void(const QString &)> write)
@@ -19,10 +17,15 @@ ConsoleRepeats::ConsoleRepeats(std::function<void(const QString &)> write)
 bool ConsoleRepeats::admit(const QString &kind)
 {
     const qint64 now = Clock::current().msecs();
-    if (m_kinds.size() >= kKindsKept) {
-        check();
+    forgetQuiet(now);
+    auto found = m_kinds.find(kind);
+    if (found == m_kinds.end()) {
+        found = m_kinds.insert(kind, Kind{});
+        found->place = m_order.insert(m_order.end(), kind);
+    } else {
+        m_order.splice(m_order.end(), m_order, found->place);
     }
-    Kind &state = m_kinds[kind];
+    Kind &state = *found;
     if (state.inSecond == 0 || now - state.secondStartMs >= kQuietMs) {
         state.secondStartMs = now;
         state.inSecond = 0;
@@ -34,6 +37,7 @@ bool ConsoleRepeats::admit(const QString &kind)
     }
     if (!state.folding) {
         state.folding = true;
+        ++m_folding;
         state.countStartMs = now;
         m_check.startIfOff(Timer::ModeSingle);
     }
@@ -46,10 +50,14 @@ bool ConsoleRepeats::admit(const QString &kind)
 
 void ConsoleRepeats::flush()
 {
-    for (auto it = m_kinds.begin(); it != m_kinds.end(); ++it) {
-        writeCount(it.key(), it.value());
-        it->folding = false;
+    QStringList kinds = m_kinds.keys();
+    kinds.sort(); // counts written together come in one order
+    for (const QString &kind : std::as_const(kinds)) {
+        Kind &state = m_kinds[kind];
+        writeCount(kind, state);
+        state.folding = false;
     }
+    m_folding = 0;
     m_check.setMode(Timer::ModeOff);
 }
 
@@ -68,24 +76,34 @@ void ConsoleRepeats::writeCount(const QString &kind, Kind &state)
     state.countStartMs = Clock::current().msecs();
 }
 
+void ConsoleRepeats::forgetQuiet(qint64 now)
+{
+    QStringList ended;
+    while (!m_order.empty()) {
+        const auto found = m_kinds.find(m_order.front());
+        if (now - found->lastMs < kQuietMs) {
+            break;
+        }
+        if (found->folding) {
+            ended << found.key();
+        } else {
+            m_kinds.erase(found);
+        }
+        m_order.pop_front();
+    }
+    ended.sort(); // counts written together come in one order
+    for (const QString &kind : std::as_const(ended)) {
+        const auto found = m_kinds.find(kind);
+        writeCount(kind, *found);
+        m_kinds.erase(found);
+        --m_folding;
+    }
+}
+
 void ConsoleRepeats::check()
 {
-    const qint64 now = Clock::current().msecs();
-    bool folding = false;
-    for (auto it = m_kinds.begin(); it != m_kinds.end();) {
-        const bool quiet = now - it->lastMs >= kQuietMs;
-        if (it->folding && quiet) {
-            writeCount(it.key(), it.value());
-            it->folding = false;
-        }
-        if (quiet) {
-            it = m_kinds.erase(it);
-            continue;
-        }
-        folding = folding || it->folding;
-        ++it;
-    }
-    if (folding) {
+    forgetQuiet(Clock::current().msecs());
+    if (m_folding > 0) {
         m_check.startIfOff(Timer::ModeSingle);
     }
 }

@@ -128,18 +128,29 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);
     const auto first =
         std::find_first_of(sent.begin(), sent.end(), expected.begin(), expected.end());
-    ASSERT_NE(first, sent.end()) << ::testing::PrintToString(sent);
+    ASSERT_TRUE(first != sent.end())
+        << "no picture of the list went out; what went out: " << FramePattern::describe(sent);
     auto last = std::find(first, sent.end(), expected.back());
-    ASSERT_NE(last, sent.end()) << ::testing::PrintToString(sent);
+    ASSERT_TRUE(last != sent.end())
+        << "the list's last picture, " << FramePattern::name(expected.back())
+        << ", never went out; what went out: " << FramePattern::describe(sent);
     const std::vector<int> played(first, last + 1);
     if (out->framesLate() == 0) {
-        EXPECT_EQ(played, expected) << ::testing::PrintToString(sent);
+        EXPECT_EQ(played, expected) << "went out: " << FramePattern::describe(played)
+                                    << "\nexpected: " << FramePattern::describe(expected);
     } else {
         // A machine too busy to keep time skips frames, never repeats or reorders them.
-        EXPECT_TRUE(std::is_sorted(played.begin(), played.end())) << out->framesLate();
-        EXPECT_EQ(std::adjacent_find(played.begin(), played.end()), played.end());
+        EXPECT_TRUE(std::is_sorted(played.begin(), played.end()))
+            << "pictures out of order with " << out->framesLate()
+            << " frames skipped; went out: " << FramePattern::describe(played);
+        const auto repeated = std::adjacent_find(played.begin(), played.end());
+        EXPECT_TRUE(repeated == played.end())
+            << FramePattern::name(*repeated) << " went out twice with " << out->framesLate()
+            << " frames skipped; went out: " << FramePattern::describe(played);
     }
-    EXPECT_TRUE(std::all_of(last, sent.end(), [&](int code) { return code == expected.back(); }));
+    EXPECT_TRUE(std::all_of(last, sent.end(), [&](int code) { return code == expected.back(); }))
+        << "after the list's end, " << FramePattern::name(expected.back())
+        << " should have been held; went out: " << FramePattern::describe(sent);
 }
 
 // A list whose first row is missing, looped, with the event loop blocked for three seconds on its
@@ -173,7 +184,9 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
     const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);
     const auto first = std::find_if(
         sent.begin(), sent.end(), [](int code) { return code / 2048 == 1 && code % 2048 < 5; });
-    ASSERT_NE(first, sent.end()) << ::testing::PrintToString(sent);
+    ASSERT_TRUE(first != sent.end())
+        << "none of clip 1's first five frames went out; what went out: "
+        << FramePattern::describe(sent);
     std::vector<int> played;
     std::unique_copy(first, sent.end(), std::back_inserter(played));
     if (out->framesLate() == 0) {
@@ -186,7 +199,8 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
             }
         }
         expected.resize(played.size());
-        EXPECT_EQ(played, expected);
+        EXPECT_EQ(played, expected) << "went out: " << FramePattern::describe(played)
+                                    << "\nexpected: " << FramePattern::describe(expected);
     }
     // Late or not: p1, p2, p1, p2, p1, each going forward only.
     std::vector<int> clips;
@@ -195,16 +209,20 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
         if (clips.empty() || clips.back() != clip) {
             clips.push_back(clip);
         } else {
-            EXPECT_GT(played[i], played[i - 1]) << i;
+            EXPECT_GT(played[i], played[i - 1])
+                << FramePattern::name(played[i]) << " went out after "
+                << FramePattern::name(played[i - 1]) << " (picture " << i << ")";
         }
     }
-    ASSERT_GE(clips.size(), 5u) << ::testing::PrintToString(sent);
+    ASSERT_GE(clips.size(), 5u) << "went out: " << FramePattern::describe(sent);
     EXPECT_EQ(std::vector<int>(clips.begin(), clips.begin() + 5),
               (std::vector<int>{1, 2, 1, 2, 1}));
     // The held frame while nothing was in: p2's last, for about a second, and said so (the start,
     // with its first row missing, may have held the bars a frame too).
     const auto held = std::search_n(first, sent.end(), 10, FramePattern::code(2, kFrames - 1));
-    EXPECT_NE(held, sent.end());
+    EXPECT_TRUE(held != sent.end())
+        << FramePattern::name(FramePattern::code(2, kFrames - 1))
+        << " was never held for ten pictures; went out: " << FramePattern::describe(sent);
     EXPECT_GE(reportedErrors().filter("ran dry").size(), 1);
 }
 
@@ -244,10 +262,14 @@ TEST_F(PlayoutRealTimeTest, AQueuedClipThatGoesBadIsPassedOverLikeARowThatCannot
         const std::vector<int> sent = sentFrom(sink, 1);
         ASSERT_FALSE(sent.empty());
         for (size_t i = 1; i < sent.size(); ++i) {
-            EXPECT_TRUE(sent[i] / 2048 == 1 || sent[i] / 2048 == 3) << i;
-            EXPECT_GE(sent[i], sent[i - 1]) << i;
+            EXPECT_TRUE(sent[i] / 2048 == 1 || sent[i] / 2048 == 3)
+                << FramePattern::name(sent[i]) << " went out (picture " << i << ")";
+            EXPECT_GE(sent[i], sent[i - 1])
+                << FramePattern::name(sent[i]) << " went out after "
+                << FramePattern::name(sent[i - 1]) << " (picture " << i << ")";
         }
-        EXPECT_EQ(sent.back(), FramePattern::code(3, 29));
+        EXPECT_EQ(FramePattern::name(sent.back()), FramePattern::name(FramePattern::code(3, 29)))
+            << "the last picture; went out: " << FramePattern::describe(sent);
     }
 }
 
@@ -305,12 +327,18 @@ TEST_F(PlayoutRealTimeTest, AClipThatBreaksOnAirIsReportedOnceAndBookedAsNotAire
     ASSERT_FALSE(sent.empty());
     int held = 0;
     for (size_t i = 1; i < sent.size(); ++i) {
-        EXPECT_GE(sent[i], sent[i - 1]) << i;
+        EXPECT_GE(sent[i], sent[i - 1])
+            << FramePattern::name(sent[i]) << " went out after " << FramePattern::name(sent[i - 1])
+            << " (picture " << i << ")";
         held += sent[i] == sent[i - 1] && sent[i] / 2048 == 2 ? 1 : 0;
     }
-    EXPECT_GE(held, 1);
-    EXPECT_EQ(sent.back(), FramePattern::code(3, kFrames - 1));
-    EXPECT_NE(std::find(sent.begin(), sent.end(), FramePattern::code(3, 0)), sent.end());
+    EXPECT_GE(held, 1) << "no frame of clip 2 stood in for a damaged one; went out: "
+                       << FramePattern::describe(sent);
+    EXPECT_EQ(FramePattern::name(sent.back()),
+              FramePattern::name(FramePattern::code(3, kFrames - 1)))
+        << "the last picture; went out: " << FramePattern::describe(sent);
+    EXPECT_TRUE(std::find(sent.begin(), sent.end(), FramePattern::code(3, 0)) != sent.end())
+        << "clip 3 frame 0 never went out; went out: " << FramePattern::describe(sent);
 }
 
 // The same with automation on: the item whose clip goes bad while queued has its events queued
@@ -428,7 +456,9 @@ TEST_F(PlayoutRealTimeTest, AHoldAfterAQueuedClipThatGoesBadStillHolds)
     EXPECT_EQ(PlayoutMedia::position(), 61 - VidIdleC::kPauseLeadFrames);
     const std::vector<int> sent = sentFrom(sink, 1);
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.back(), FramePattern::code(1, 60 - VidIdleC::kPauseLeadFrames));
+    EXPECT_EQ(FramePattern::name(sent.back()),
+              FramePattern::name(FramePattern::code(1, 60 - VidIdleC::kPauseLeadFrames)))
+        << "the picture held; went out: " << FramePattern::describe(sent);
     w->dostop();
 }
 
@@ -466,11 +496,16 @@ TEST_F(PlayoutRealTimeTest, PauseAtEndStopsOnItsFrameEvenWhenTheMainThreadIsLate
         w->dostop();
 
         const std::vector<int> sent = sentFrom(sink, 1);
-        ASSERT_FALSE(sent.empty()) << ::testing::PrintToString(FramePattern::read(sink, 576));
-        EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end())) << ::testing::PrintToString(sent);
-        EXPECT_EQ(sent.back(), FramePattern::code(1, 100 - VidIdleC::kPauseLeadFrames));
+        ASSERT_FALSE(sent.empty()) << "clip 1 never went out; went out: "
+                                   << FramePattern::describe(FramePattern::read(sink, 576));
+        EXPECT_TRUE(std::is_sorted(sent.begin(), sent.end()))
+            << "the picture stepped back; went out: " << FramePattern::describe(sent);
+        EXPECT_EQ(FramePattern::name(sent.back()),
+                  FramePattern::name(FramePattern::code(1, 100 - VidIdleC::kPauseLeadFrames)))
+            << "the picture held; went out: " << FramePattern::describe(sent);
         EXPECT_TRUE(
-            std::none_of(sent.begin(), sent.end(), [](int code) { return code / 2048 == 2; }));
+            std::none_of(sent.begin(), sent.end(), [](int code) { return code / 2048 == 2; }))
+            << "the next item went out; went out: " << FramePattern::describe(sent);
     }
 }
 
@@ -503,13 +538,20 @@ TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
     std::vector<int> played;
     std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
     const auto again = std::find(played.begin() + 1, played.end(), FramePattern::code(1, 0));
-    ASSERT_NE(again, played.end()) << ::testing::PrintToString(sent);
+    ASSERT_TRUE(again != played.end())
+        << "the start after the pause never aired clip 1 frame 0 again; went out: "
+        << FramePattern::describe(sent);
     const qsizetype held = again - played.begin();
-    ASSERT_GE(held, 10) << ::testing::PrintToString(sent);
-    ASSERT_GE(played.end() - again, 10) << ::testing::PrintToString(sent);
+    ASSERT_GE(held, 10) << "pictures of the first play before the pause; went out: "
+                        << FramePattern::describe(sent);
+    ASSERT_GE(played.end() - again, 10)
+        << "pictures of the start after the pause; went out: " << FramePattern::describe(sent);
     for (qsizetype i = 0; i < played.end() - played.begin(); ++i) {
         const int expected = FramePattern::code(1, int(i < held ? i : i - held));
-        ASSERT_EQ(played[size_t(i)], expected) << i << ::testing::PrintToString(sent);
+        ASSERT_EQ(FramePattern::name(played[size_t(i)]), FramePattern::name(expected))
+            << "picture " << i << " (each counted once) of "
+            << (i < held ? "the first play" : "the start after the pause")
+            << "; went out: " << FramePattern::describe(sent);
     }
 }
 
@@ -566,7 +608,9 @@ TEST_F(PlayoutRealTimeTest, AStormOfLoadsAndStartsFromAnotherStationAirsNoBlack)
         const bool skipped = late && is / 2048 == was / 2048 && is > was;
         starts += is == FramePattern::code(1, 0);
         EXPECT_TRUE(next || skipped || is == FramePattern::code(1, 0))
-            << was << " then " << is << " at " << i << ::testing::PrintToString(sent);
+            << FramePattern::name(was) << " then " << FramePattern::name(is) << " (picture " << i
+            << ", each counted once); went out: " << FramePattern::describe(sent);
     }
-    EXPECT_GE(starts, 8) << ::testing::PrintToString(sent);
+    EXPECT_GE(starts, 8) << "starts aired from clip 1 frame 0; went out: "
+                         << FramePattern::describe(sent);
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 // Test pictures that name their clip and frame: 16 bands across the picture, white for a set bit
@@ -168,6 +169,47 @@ inline std::vector<int> read(const QString &path, int height)
             codeOf(reinterpret_cast<const uchar *>(bytes.constData() + offset), height));
     }
     return codes;
+}
+
+// A picture's code in words for a failure message: "clip 1 frame 15"; "no picture" for -1.
+inline std::string name(int code)
+{
+    if (code < 0) {
+        return "no picture";
+    }
+    return "clip " + std::to_string(code / 2048) + " frame " + std::to_string(code % 2048);
+}
+
+// Pictures in words, runs told as runs: "clip 1 frames 0 to 15, clip 1 frame 15 12 times, clip 1
+// frames 0 to 39".
+inline std::string describe(const std::vector<int> &codes)
+{
+    std::string text;
+    for (size_t i = 0; i < codes.size();) {
+        size_t end = i + 1;
+        while (end < codes.size() && codes[end] == codes[i]) {
+            ++end;
+        }
+        if (end - i == 1) { // a run of pictures that follow one another
+            while (end < codes.size() && codes[end] >= 0 && codes[end] == codes[end - 1] + 1
+                   && codes[end] / 2048 == codes[i] / 2048
+                   && (end + 1 >= codes.size() || codes[end + 1] != codes[end])) {
+                ++end;
+            }
+        }
+        text += text.empty() ? "" : ", ";
+        if (end - i == 1) {
+            text += name(codes[i]);
+        } else if (codes[end - 1] == codes[i]) {
+            text += name(codes[i]) + " " + std::to_string(end - i) + " times";
+        } else {
+            text += "clip " + std::to_string(codes[i] / 2048) + " frames "
+                    + std::to_string(codes[i] % 2048) + " to "
+                    + std::to_string(codes[end - 1] % 2048);
+        }
+        i = end;
+    }
+    return text.empty() ? "nothing" : text;
 }
 
 } // namespace FramePattern

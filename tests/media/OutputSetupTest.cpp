@@ -346,8 +346,8 @@ TEST_F(OutputSetupTest, TheDvOutVariableSendsTheProgramAsADvStreamOfTheStandard)
 }
 
 // A recorder that stops reading the DV stream for three seconds starves the output: the frames it
-// skips to keep time are told in the logs once, with how many, at the clock tick after the output
-// has caught up again.
+// skips to keep time are told on the console once, with how many, at the clock tick after the
+// output has caught up again. Nothing is on air, so the error display is left alone.
 TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
 {
     // The output and the clock tick both run on the wall clock.
@@ -383,13 +383,13 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
     recorder.join();
     ::close(fd);
 
-    const QStringList told = reportedErrors().filter(QStringLiteral("Error: Output skipped "));
-    ASSERT_GE(told.size(), 1) << out->framesLate();
-    EXPECT_EQ(console.filter(QStringLiteral("TAVRO DV: Output skipped ")).size(), told.size());
+    const QStringList told = console.filter(QStringLiteral("TAVRO DV: Output skipped "));
+    ASSERT_GE(told.size(), 1) << out->framesLate() << " frames skipped, none told";
+    EXPECT_EQ(reportedErrors().filter(QStringLiteral("Output skipped ")), QStringList());
     qint64 frames = 0;
     qint64 most = 0;
     for (const QString &line : told) {
-        const qint64 n = line.section(QLatin1Char(' '), 3, 3).toLongLong();
+        const qint64 n = line.section(QLatin1Char(' '), 4, 4).toLongLong();
         frames += n;
         most = std::max(most, n);
     }

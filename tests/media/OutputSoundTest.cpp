@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <map>
+#include <string>
 
 namespace {
 
@@ -179,18 +180,21 @@ TEST_F(OutputSoundTest, TheScreenOutputsSoundIsWholeAndWithItsPictures)
 {
     const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), 15);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    EXPECT_GE(report.picturesShown, 15 * 25 - 25);
-    EXPECT_GE(report.picturesMatched, report.picturesShown - 2);
+    EXPECT_GE(report.picturesShown, 15 * 25 - 25) << "pictures shown in 15 s";
+    EXPECT_GE(report.picturesMatched, report.picturesShown - 2)
+        << "pictures whose sound was heard, of " << report.picturesShown << " shown";
     // A picture is read back when the main thread gets to it: on a loaded machine a rare one is
     // seen late, never by two frame periods.
     EXPECT_LE(report.beyondAFrame, report.picturesMatched / 100)
         << "worst " << report.worstOffsetMs << " ms, mean " << report.meanOffsetMs << " ms";
-    EXPECT_LE(std::abs(report.worstOffsetMs), 80.0);
-    EXPECT_GE(report.samplesHeard, qint64(14) * 48000);
-    EXPECT_EQ(report.breaks, 0);
+    EXPECT_LE(std::abs(report.worstOffsetMs), 80.0)
+        << "the sound furthest from its picture (ms, sound heard minus picture shown)";
+    EXPECT_GE(report.samplesHeard, qint64(14) * 48000) << "samples heard in 15 s";
+    EXPECT_EQ(report.breaks, 0) << "gaps, silences or jumps in the sample counter heard";
     // Single samples dropped or repeated to hold the delay: far under half of the most the hold
     // can do (8 a frame, 0.4 %), so it never ran flat out.
-    EXPECT_LE(report.corrections, report.samplesHeard / 500);
+    EXPECT_LE(report.corrections, report.samplesHeard / 500)
+        << "single samples dropped or repeated, of " << report.samplesHeard << " heard";
 }
 
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's

@@ -675,7 +675,8 @@ TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
     std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
     ASSERT_FALSE(played.empty());
     played.erase(played.begin(), std::find(played.begin(), played.end(), FramePattern::code(1, 0)));
-    EXPECT_TRUE(std::is_sorted(played.begin(), played.end())) << ::testing::PrintToString(sent);
+    EXPECT_TRUE(std::is_sorted(played.begin(), played.end()))
+        << "the picture stepped back; went out: " << FramePattern::describe(sent);
     if (out.framesLate() == 0) {
         std::vector<int> expected;
         for (int f = 0; f < frames; ++f) {
@@ -738,15 +739,18 @@ TEST_F(VideoOutTest, AStartFollowsTheFrameOnAirWithItsFirstFrame)
         std::vector<int> played;
         std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
         // Clip 1 from its first frame to the one held, then clip 2 from its first frame.
-        ASSERT_GE(played.size(), 30u) << ::testing::PrintToString(sent);
+        ASSERT_GE(played.size(), 30u) << "went out: " << FramePattern::describe(sent);
         const auto second = std::find(played.begin(), played.end(), FramePattern::code(2, 0));
-        ASSERT_NE(second, played.end()) << ::testing::PrintToString(sent);
+        ASSERT_TRUE(second != played.end())
+            << "clip 2 frame 0 never went out; went out: " << FramePattern::describe(sent);
         const qsizetype held = second - played.begin();
-        EXPECT_GE(held, 10) << ::testing::PrintToString(sent);
+        EXPECT_GE(held, 10) << "pictures of clip 1; went out: " << FramePattern::describe(sent);
         for (qsizetype i = 0; i < played.end() - played.begin(); ++i) {
             const int expected =
                 i < held ? FramePattern::code(1, int(i)) : FramePattern::code(2, int(i - held));
-            ASSERT_EQ(played[size_t(i)], expected) << i << ::testing::PrintToString(sent);
+            ASSERT_EQ(FramePattern::name(played[size_t(i)]), FramePattern::name(expected))
+                << "picture " << i
+                << " (each counted once); went out: " << FramePattern::describe(sent);
         }
     }
 }

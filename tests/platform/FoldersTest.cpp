@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
 #include "platform/FolderIndex.h"
+#include "platform/PassBudget.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -47,6 +48,35 @@ TEST_F(FoldersTest, AFolderIndexListsEachFolderOnce)
     EXPECT_EQ(names.findNoCase(folder, "Late.dv"), folder + "/Late.dv");
     EXPECT_EQ(names.findNoCase(folder, "late.dv"), folder + "/late.dv");
     EXPECT_EQ(FolderIndex().findNoCase(folder, "late.dv"), folder + "/Late.dv");
+}
+
+// A folder of a station's library looked in with a pass's budget that is spent: each look lists a
+// piece of it and says the listing goes on, and the look that ends it finds what a whole listing
+// finds. A listing older than the index keeps is made again, so a file added meanwhile is found.
+TEST_F(FoldersTest, AFolderIndexListsALargeFolderAPieceAtATimeAndAgainWhenItIsOld)
+{
+    const QString folder = home() + "/Commercials";
+    QDir().mkpath(folder);
+    for (int n = 0; n < 1000; ++n) {
+        QFile(folder + QStringLiteral("/Spot %1.dv").arg(n)).open(QIODevice::WriteOnly);
+    }
+    FolderIndex names(1000);
+    const PassBudget spent(std::chrono::microseconds(0));
+    int looks = 1;
+    std::optional<QString> found;
+    while (!(found = names.findNoCase(folder, "SPOT 999.DV", spent)) && looks < 100) {
+        ++looks;
+    }
+    EXPECT_EQ(found, folder + "/Spot 999.dv");
+    EXPECT_GE(looks, 3);
+    // Listed now: a look costs no listing.
+    EXPECT_EQ(names.findNoCase(folder, "spot 5.DV", spent), folder + "/Spot 5.dv");
+    EXPECT_EQ(names.findNoCase(folder, "gone.dv", spent), folder + "/gone.dv");
+
+    QFile(folder + "/Late.dv").open(QIODevice::WriteOnly);
+    EXPECT_EQ(names.findNoCase(folder, "late.dv"), folder + "/late.dv");
+    clock.advance(1000);
+    EXPECT_EQ(names.findNoCase(folder, "late.dv"), folder + "/Late.dv");
 }
 
 TEST_F(FoldersTest, TheLeftoversOfUnfinishedSavesAreToldFromNamesGiven)

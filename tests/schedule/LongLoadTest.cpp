@@ -5,8 +5,10 @@
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/ScheduleFile.h"
+#include "sync/Automation.h"
 #include "tests/support/LoopGaps.h"
 #include "tests/support/RelayHub.h"
+#include "tests/support/SocketPeer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -20,9 +22,9 @@
 namespace {
 using namespace PlaylistColumn;
 
-// Clips in the source folder; the rows name them in turn, some in another letter case and some not
-// there at all, so the clip check takes each of its ways.
-constexpr int kClips = 500;
+// Clips in the source folder, a station's library in one folder; the rows name them in turn, some
+// in another letter case and some not there at all, so the clip check takes each of its ways.
+constexpr int kClips = 20000;
 
 // The longest the main thread may go without serving socket input, in ms of its own CPU time.
 constexpr double kLongestGapCpuMs = 50;
@@ -128,5 +130,76 @@ TEST_F(LongLoadTest, SocketInputIsServedThroughoutTheReadAndTheClipCheck)
                 gaps.longestCpuMs(),
                 gaps.longestWallMs(),
                 gaps.turns());
+}
+
+// The same LOAD on a station with automation on, the relay bus and the device controller both
+// writing a line every 5 ms from threads of their own: neither waits long unread, while the list
+// is read or while its clips are checked.
+TEST_F(LongLoadTest, TheRelayAndTheAutomationLinkAreReadWithin50MsThroughout)
+{
+    using namespace std::chrono_literals;
+    Globals &g = Globals::get();
+    g.channelid = QStringLiteral("1");
+    g.mymac = QStringLiteral("WS");
+    g.sync = true;
+    g.relayip = QStringLiteral("127.0.0.1");
+    Automation &a = Automation::get();
+    a.automationon = true;
+    a.autoaddress = QStringLiteral("127.0.0.1");
+    SocketPeer relay("AIR\t1\tB\tLOAD\tMonday\tlong\n", "AIR\t1\tB\tREFRESH\n", 5ms);
+    // The controller reports a GPI's state over and over, as it does while a studio works.
+    SocketPeer controller("", "1\tG\t3\t1\n", 5ms);
+    ASSERT_NE(relay.port(), 0);
+    ASSERT_NE(controller.port(), 0);
+    Window1 &w = Window1::get();
+    w.relayport = relay.port();
+    a.autoport = controller.port();
+    w.relayconnect();
+    w.autoconnect();
+    ASSERT_TRUE(waitFor([&] {
+        return relay.connected() && controller.connected()
+               && w.relaysock->state() == QAbstractSocket::ConnectedState && a.autosockconnected;
+    }));
+
+    QElapsedTimer limit;
+    limit.start();
+    relay.watch(*w.relaysock);
+    controller.watch(*w.autosocket);
+    qsizetype looked = 0;
+    bool checked = false;
+    int rowsSeen = 0;
+    while (!checked && limit.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        rowsSeen = std::max(rowsSeen, w.CSchedList->ListCount());
+        for (; looked < console.size(); ++looked) {
+            checked = checked || console.at(looked) == QLatin1String("TAVRO DV: Scanfiles end.");
+        }
+    }
+    relay.stop();
+    controller.stop();
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(rowsSeen, ScheduleFile::kMaxRows);
+
+    const struct
+    {
+        const char *name;
+        SocketPeer::Waits waits;
+    } links[] = {{"relay", relay.waits()}, {"automation link", controller.waits()}};
+
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.name);
+        const SocketPeer::Waits &waits = link.waits;
+        // Lines went in and were read all along.
+        EXPECT_GT(waits.read, 20);
+        EXPECT_LE(waits.longestCpuMs, kLongestGapCpuMs)
+            << "the longest a line waited unread: " << waits.longestWallMs << " ms, of which "
+            << waits.longestCpuMs << " ms the main thread worked, over " << waits.written
+            << " lines";
+        std::printf("%s: %d lines, the longest wait %.1f ms wall, %.1f ms of main-thread CPU\n",
+                    link.name,
+                    waits.written,
+                    waits.longestWallMs,
+                    waits.longestCpuMs);
+    }
 }
 } // namespace
