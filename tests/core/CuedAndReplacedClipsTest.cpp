@@ -1,0 +1,148 @@
+#include "core/PlayoutMedia.h"
+#include "core/VidIdleC.h"
+#include "tests/core/RealTimePlayout.h"
+#include "tests/media/SampleCounter.h"
+#include "tests/support/RelayHub.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Pattern clips whose sound is the sample counter, their DV frames kept as they are.
+bool writeCounterClip(const QString &path, int clip, int frames, bool pal)
+{
+    return SampleCounter::writeClip(
+        path, clip, frames, pal, {QStringLiteral("-c:v"), QStringLiteral("copy")});
+}
+
+// One frame of the stream as it went out: the code its picture shows and the counter samples it
+// carries (none for a silent frame).
+struct SentFrame
+{
+    int code = -1;
+    std::vector<SampleCounter::Sample> sound;
+};
+
+// The DV stream written to sink, decoded strictly, picture and sound frame by frame.
+std::vector<SentFrame> readStream(const QString &sink, int height)
+{
+    std::vector<qint16> samples;
+    EXPECT_TRUE(SampleCounter::decodeStrictly(sink, &samples));
+    const std::vector<int> codes = FramePattern::read(sink, height);
+    const std::vector<int> perFrame = SampleCounter::samplesPerFrame(sink);
+    EXPECT_EQ(codes.size(), perFrame.size());
+    std::vector<SentFrame> frames;
+    size_t at = 0;
+    for (size_t i = 0; i < std::min(codes.size(), perFrame.size()); ++i) {
+        SentFrame frame{codes[i], {}};
+        for (int s = 0; s < perFrame[i] && at + 1 < samples.size(); ++s, at += 2) {
+            const SampleCounter::Sample sample =
+                SampleCounter::sampleOf(samples[at], samples[at + 1]);
+            if (sample.clip != 0) {
+                frame.sound.push_back(sample);
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+// Checks that every frame of clip (frames long at rate) went out from its first frame on, in
+// order, each picture once with its own sound beside it, after its first frame held silent at
+// least held times. Frames of other clips before it are passed over.
+void expectHeldThenWhole(
+    const std::vector<SentFrame> &stream, int clip, int frames, FrameRate rate, int held)
+{
+    auto frame = std::find_if(
+        stream.begin(), stream.end(), [clip](const SentFrame &f) { return f.code / 2048 == clip; });
+    ASSERT_NE(frame, stream.end());
+    EXPECT_EQ(frame->code, FramePattern::code(clip, 0));
+    // The clip's own samples in a frame (NTSC's packing may carry the last samples of the frame
+    // before into the first frame of a hold).
+    const auto own = [clip](const SentFrame &f) {
+        std::vector<SampleCounter::Sample> samples;
+        std::copy_if(f.sound.begin(),
+                     f.sound.end(),
+                     std::back_inserter(samples),
+                     [clip](const SampleCounter::Sample &s) { return s.clip == clip; });
+        return samples;
+    };
+    int silent = 0;
+    for (; frame != stream.end() && own(*frame).empty(); ++frame) {
+        ASSERT_EQ(frame->code, FramePattern::code(clip, 0)) << "held frame " << silent;
+        ++silent;
+    }
+    EXPECT_GE(silent, held);
+    // NTSC packs 1600 or 1602 samples a frame over the whole stream: a frame's sound may start a
+    // sample or two away from its picture's share.
+    const qint64 slack = rate == FrameRate::pal() ? 0 : 2;
+    qint64 nextSample = 0;
+    for (int f = 0; f < frames; ++f, ++frame) {
+        ASSERT_NE(frame, stream.end()) << "frame " << f << " never went out";
+        ASSERT_EQ(frame->code, FramePattern::code(clip, f)) << "frame " << f;
+        const std::vector<SampleCounter::Sample> sound = own(*frame);
+        ASSERT_FALSE(sound.empty()) << "frame " << f;
+        EXPECT_LE(std::abs(sound.front().number - rate.samplesBefore(f)), slack) << "frame " << f;
+        for (const SampleCounter::Sample &s : sound) {
+            ASSERT_EQ(s, (SampleCounter::Sample{clip, nextSample})) << "frame " << f;
+            ++nextSample;
+        }
+    }
+    EXPECT_GE(nextSample, rate.samplesBefore(frames) - slack);
+}
+
+class CuedAndReplacedClipsTest : public RealTimePlayout
+{
+};
+
+// Another station cues the next clip while the list plays, and plays it from the selection a
+// second and a half later: the output holds the clip's first frame, silent, until the play, which
+// goes on from there, every frame with its own sound; the picture never steps back.
+TEST_F(CuedAndReplacedClipsTest, ACuedClipHoldsItsFirstFrameAndPlayGoesOnFromIt)
+{
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        restart();
+        QTemporaryDir dir;
+        const FrameRate clipRate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        const int longFrames = int(3 * clipRate.timeScale());
+        const int cuedFrames = int(2 * clipRate.timeScale());
+        const QString longClip = dir.filePath(QStringLiteral("long.mov"));
+        const QString cued = dir.filePath(QStringLiteral("c3.mov"));
+        ASSERT_TRUE(writeCounterClip(longClip, 1, longFrames, pal));
+        ASSERT_TRUE(writeCounterClip(cued, 3, cuedFrames, pal));
+        if (!pal) {
+            useNtsc(longClip);
+        }
+        addRow(longClip, 0, longFrames);
+        addRow(cued, 0, cuedFrames);
+        w->additup(0);
+        RelayHub hub;
+        ASSERT_TRUE(joinRelay(hub));
+        ScriptedStation b(hub);
+        const QString sink = dir.filePath(QStringLiteral("out.dv"));
+        const std::unique_ptr<VideoOut> out = startOutput(sink);
+        ASSERT_TRUE(out);
+
+        w->dostartplay(false);
+        waitUntil([&] { return PlayoutMedia::position() >= clipRate.timeScale(); });
+        b.send("AIR\t1\tB\tCUE\tc3.mov\n");
+        b.roundTrip("B");
+        QTest::qWait(1500);
+        b.send("AIR\t1\tB\tPLAYFROMSELECTION\tc3.mov\n");
+        b.roundTrip("B");
+        Globals &g = Globals::get();
+        waitUntil([&] { return g.mydvidle && !g.mydvidle->isRunning(); });
+        QTest::qWait(200);
+        out->Cease();
+
+        expectHeldThenWhole(
+            readStream(sink, height()), 3, cuedFrames, clipRate, clipRate.timeScale());
+        EXPECT_EQ(changes().mid(1), (QStringList{"c3.mov@1", "c3.mov@1"}));
+    }
+}
+
+} // namespace
