@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -120,6 +121,44 @@ void readTextEntry(const AVCodecParameters *par, QTTextSampleDescriptionMBS &d)
         }
         at += 3 + length;
     }
+}
+
+// The frames up to the last picture, read from the file's last seconds. A container that counts no
+// frames states a length from the last times it finds, and the last pictures of an MPEG program
+// stream often carry none: its length would fall a frame or two short. Times are made up for
+// such pictures (from those after them) as the clip reader makes them. 0 when nothing is found.
+qint64 framesToLastPicture(AVFormatContext *context, const AVStream *video, const FrameRate &rate)
+{
+    constexpr int64_t kTailSeconds = 2;
+    context->flags |= AVFMT_FLAG_GENPTS;
+    const AVRational timeBase = video->time_base;
+    const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+    const int64_t stated =
+        video->duration > 0
+            ? video->duration
+            : av_rescale_q(std::max<int64_t>(context->duration, 0), AV_TIME_BASE_Q, timeBase);
+    const int64_t from = start + stated - av_rescale_q(kTailSeconds, {1, 1}, timeBase);
+    if (av_seek_frame(context, video->index, std::max(from, start), AVSEEK_FLAG_BACKWARD) < 0) {
+        return 0;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        return 0;
+    }
+    int64_t last = AV_NOPTS_VALUE;
+    while (av_read_frame(context, packet) >= 0) {
+        const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == video->index && time != AV_NOPTS_VALUE
+            && (last == AV_NOPTS_VALUE || time > last)) {
+            last = time;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (last == AV_NOPTS_VALUE || last < start) {
+        return 0;
+    }
+    return rate.framesFromSeconds(double(last - start) * av_q2d(timeBase)) + 1;
 }
 
 struct InputCloser
@@ -329,6 +368,12 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
 
     if (video->nb_frames > 0) {
         d.lengthFrames = video->nb_frames;
+    } else if (const qint64 frames = std::strcmp(context->iformat->name, "dv") != 0
+                                         ? framesToLastPicture(context.get(), video, d.rate)
+                                         : 0;
+               frames > 0) {
+        // A raw DV file's length is its size in frames, exact; others are measured.
+        d.lengthFrames = frames;
     } else if (video->duration > 0) {
         d.lengthFrames =
             d.rate.framesFromSeconds(double(video->duration) * av_q2d(video->time_base));

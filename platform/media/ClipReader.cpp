@@ -53,6 +53,9 @@ AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
         avformat_close_input(&context);
         return nullptr;
     }
+    // A picture without a time of its own (the last ones of an MPEG program stream) is given the
+    // time its place in the stream says, never taken for one at every time.
+    context->flags |= AVFMT_FLAG_GENPTS;
     *stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
     if (*stream < 0) {
         avformat_close_input(&context);
