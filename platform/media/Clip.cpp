@@ -190,13 +190,13 @@ public:
         }
     };
 
-    static std::optional<Stamp> stampOf(const QString &path)
+    static std::optional<Stamp> stampOf(const OpenedFile &file)
     {
         struct stat status
         {
         };
 
-        if (stat(QFile::encodeName(path).constData(), &status) != 0) {
+        if (fstat(file.descriptor(), &status) != 0) {
             return std::nullopt;
         }
         return Stamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
@@ -267,12 +267,16 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     if (!info.isFile()) {
         return fail(QStringLiteral("no such file"));
     }
-    const std::optional<ProbedClips::Stamp> stamp = ProbedClips::stampOf(path);
+    std::shared_ptr<const OpenedFile> file = OpenedFile::open(path);
+    if (!file) {
+        return fail(QStringLiteral("not a movie"));
+    }
+    const std::optional<ProbedClips::Stamp> stamp = ProbedClips::stampOf(*file);
     if (std::shared_ptr<Clip> known = stamp ? probedClips().find(path, *stamp) : nullptr) {
         return known;
     }
     AVFormatContext *raw = nullptr;
-    if (openInputFile(&raw, path) < 0) {
+    if (openInputFile(&raw, *file) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
     std::unique_ptr<AVFormatContext, InputCloser> context(raw);
@@ -352,7 +356,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
         d.rate = FrameRate::pal();
         d.lengthSeconds = context->duration > 0 ? double(context->duration) / AV_TIME_BASE : 0;
         d.lengthFrames = d.rate.framesFromSeconds(d.lengthSeconds);
-        return std::shared_ptr<Clip>(new Clip(std::move(d)));
+        return std::shared_ptr<Clip>(new Clip(std::move(d), std::move(file)));
     }
     AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) {
@@ -385,7 +389,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     }
     d.lengthSeconds = d.rate.secondsFromFrames(d.lengthFrames);
     // Only a clip with a picture is kept: it serves every use.
-    std::shared_ptr<Clip> clip(new Clip(std::move(d)));
+    std::shared_ptr<Clip> clip(new Clip(std::move(d), std::move(file)));
     if (stamp) {
         probedClips().add(path, *stamp, clip);
     }

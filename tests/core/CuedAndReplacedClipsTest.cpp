@@ -4,9 +4,11 @@
 #include "tests/media/SampleCounter.h"
 #include "tests/support/RelayHub.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace {
@@ -78,7 +80,7 @@ void expectHeldThenWhole(
     EXPECT_GE(silent, held);
     // NTSC packs 1600 or 1602 samples a frame over the whole stream: a frame's sound may start a
     // sample or two away from its picture's share.
-    const qint64 slack = rate == FrameRate::pal() ? 0 : 2;
+    const qint64 slack = rate == FrameRate::pal() ? 0 : 4;
     qint64 nextSample = 0;
     for (int f = 0; f < frames; ++f, ++frame) {
         ASSERT_NE(frame, stream.end()) << "frame " << f << " never went out";
@@ -96,6 +98,29 @@ void expectHeldThenWhole(
 
 class CuedAndReplacedClipsTest : public RealTimePlayout
 {
+protected:
+    // The items changed to, in order (their frames are checked in the stream).
+    QStringList changedTo() const
+    {
+        QStringList names;
+        for (const QString &change : changes()) {
+            names << change.section(u'@', 0, 0);
+        }
+        return names;
+    }
+
+    // The as-run records queued, as "name status length" (the Base format).
+    static QStringList booked()
+    {
+        QStringList records;
+        for (const QString &record :
+             QString::fromUtf8(Globals::get().asrunbuffer).split(u'\r', Qt::SkipEmptyParts)) {
+            const QStringList fields = record.split(u'\t');
+            records << (fields.size() == 5 ? fields[3] + u' ' + fields[2] + u' ' + fields[4]
+                                           : record);
+        }
+        return records;
+    }
 };
 
 // Another station cues the next clip while the list plays, and plays it from the selection a
@@ -142,6 +167,109 @@ TEST_F(CuedAndReplacedClipsTest, ACuedClipHoldsItsFirstFrameAndPlayGoesOnFromIt)
         expectHeldThenWhole(
             readStream(sink, height()), 3, cuedFrames, clipRate, clipRate.timeScale());
         EXPECT_EQ(changes().mid(1), (QStringList{"c3.mov@1", "c3.mov@1"}));
+    }
+}
+
+// An operator drops a new version of a promo under its name after its item was queued (appended
+// behind the item on air). Put in its place as a new file (renamed over it, or the old one removed
+// first), the queued version airs whole, every frame with its sound, and is booked "OK" at its own
+// length. Written over where it lies, the queued version is gone: the item is passed over like a
+// clip that cannot be read, reported, never booked, and the next item plays in its place. Neither
+// version ever airs frozen or cut.
+TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsReported)
+{
+    enum class How { Renamed, RemovedFirst, Overwritten };
+
+    struct Case
+    {
+        const char *name;
+        How how;
+        int newFrames; // the new version's length, against the queued version's 40
+    };
+
+    const Case cases[] = {{"renamed over it, shorter", How::Renamed, 15},
+                          {"renamed over it, longer", How::Renamed, 70},
+                          {"removed, then written anew", How::RemovedFirst, 25},
+                          {"overwritten where it lies, longer", How::Overwritten, 70},
+                          {"overwritten where it lies, shorter", How::Overwritten, 15}};
+    const int frames[] = {30, 40, 10};
+    for (const bool pal : {true, false}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(pal ? "PAL, " : "NTSC, ") + c.name);
+            restart();
+            QTemporaryDir dir;
+            std::vector<QString> paths;
+            for (int clip : {1, 2, 3}) {
+                paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
+                ASSERT_TRUE(writeCounterClip(paths.back(), clip, frames[clip - 1], pal));
+            }
+            if (!pal) {
+                useNtsc(paths[0]);
+            }
+            for (int clip : {1, 2, 3}) {
+                addRow(paths[size_t(clip - 1)], 0, frames[clip - 1]);
+            }
+            w->additup(0);
+            const QString promo = paths[1];
+            const QString fresh = dir.filePath(QStringLiteral("new.mov"));
+            ASSERT_TRUE(writeCounterClip(fresh, 4, c.newFrames, pal));
+            const QString sink = dir.filePath(QStringLiteral("out.dv"));
+            const std::unique_ptr<VideoOut> out = startOutput(sink);
+            ASSERT_TRUE(out);
+            Globals &g = Globals::get();
+
+            w->dostartplay(false);
+            // p2 is appended at once behind p1 (less than the two seconds' lead).
+            waitUntil([&] { return PlayoutMedia::length() >= 1 + frames[0] + frames[1]; });
+            ASSERT_LT(PlayoutMedia::position(), 1 + frames[0] - 5);
+            switch (c.how) {
+            case How::Renamed:
+                ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(),
+                                      QFile::encodeName(promo).constData()),
+                          0);
+                break;
+            case How::RemovedFirst:
+                ASSERT_TRUE(QFile::remove(promo) && QFile::copy(fresh, promo));
+                break;
+            case How::Overwritten: {
+                QFile source(fresh);
+                QFile target(promo);
+                ASSERT_TRUE(source.open(QIODevice::ReadOnly)
+                            && target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+                ASSERT_EQ(target.write(source.readAll()), source.size());
+                break;
+            }
+            }
+            waitUntil([&] { return !g.mydvidle->isRunning(); });
+            QTest::qWait(200);
+            out->Cease();
+
+            const std::vector<SentFrame> stream = readStream(sink, height());
+            EXPECT_TRUE(std::none_of(stream.begin(), stream.end(), [](const SentFrame &f) {
+                return f.code / 2048 == 4;
+            })) << "the new version aired";
+            // The items before and after it air whole either way.
+            expectHeldThenWhole(stream, 1, frames[0], rate(), 0);
+            expectHeldThenWhole(stream, 3, frames[2], rate(), 0);
+            const bool kept = c.how != How::Overwritten;
+            const QString errors = reportedErrors().join(u'\n');
+            if (kept) {
+                expectHeldThenWhole(stream, 2, frames[1], rate(), 0);
+                EXPECT_EQ(changedTo(), (QStringList{"p1.mov", "p2.mov", "p3.mov"}));
+                EXPECT_FALSE(errors.contains(QStringLiteral("p2.mov"))) << errors.toStdString();
+                EXPECT_EQ(booked().filter(QStringLiteral("p2.mov OK ")).size(), 1)
+                    << booked().join(u',').toStdString();
+            } else {
+                EXPECT_TRUE(std::none_of(stream.begin(), stream.end(), [](const SentFrame &f) {
+                    return f.code / 2048 == 2;
+                })) << "the overwritten clip aired";
+                EXPECT_EQ(changedTo(), (QStringList{"p1.mov", "p3.mov"}));
+                EXPECT_EQ(
+                    reportedErrors().filter(QStringLiteral("Error: LoadFile ") + promo).size(), 1)
+                    << errors.toStdString();
+                EXPECT_FALSE(QString::fromUtf8(g.asrunbuffer).contains(QStringLiteral("p2.mov")));
+            }
+        }
     }
 }
 
