@@ -254,6 +254,19 @@ ProbedClips &probedClips()
 
 } // namespace
 
+Clip::Clip(ClipDescription description, std::shared_ptr<const OpenedFile> file)
+    : m_description(std::move(description))
+    , m_file(std::move(file))
+{
+    const FileIdentity id = m_file->identity();
+    m_version = QStringLiteral("%1\n%2:%3:%4:%5")
+                    .arg(m_description.path)
+                    .arg(id.device)
+                    .arg(id.inode)
+                    .arg(id.size)
+                    .arg(id.modifiedNs);
+}
+
 std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
 {
     ensureRuntime();

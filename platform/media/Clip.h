@@ -50,14 +50,15 @@ public:
     // The file as it was described, open.
     std::shared_ptr<const OpenedFile> file() const { return m_file; }
 
+    // Names this version of the clip's file: its path and what tells the version apart.
+    const QString &version() const { return m_version; }
+
 private:
-    Clip(ClipDescription description, std::shared_ptr<const OpenedFile> file)
-        : m_description(std::move(description))
-        , m_file(std::move(file))
-    {}
+    Clip(ClipDescription description, std::shared_ptr<const OpenedFile> file);
 
     ClipDescription m_description;
     std::shared_ptr<const OpenedFile> m_file;
+    QString m_version;
 };
 
 } // namespace media

@@ -142,17 +142,6 @@ void blackOutside(uint8_t *out, int w, int h, const QRect &area)
 
 } // namespace
 
-QString ProgramRenderer::versionOf(const Clip &clip)
-{
-    const FileIdentity id = clip.file()->identity();
-    return QStringLiteral("%1\n%2:%3:%4:%5")
-        .arg(clip.path())
-        .arg(id.device)
-        .arg(id.inode)
-        .arg(id.size)
-        .arg(id.modifiedNs);
-}
-
 ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, OutputFormat format)
     : m_timeline(std::move(timeline))
     , m_format(format)
@@ -169,7 +158,7 @@ ClipReader *ProgramRenderer::readerFor(const std::shared_ptr<Clip> &clip, bool r
     if (clip.get() == m_lastClip && !recheck) {
         return m_lastReader;
     }
-    Reader &entry = m_readers[versionOf(*clip)];
+    Reader &entry = m_readers[clip->version()];
     if (entry.clip.lock() != clip || recheck) {
         // A clip appended anew, or at its turn: the reader kept for that version of its file
         // serves it; one that could not be opened is tried again.
@@ -195,7 +184,7 @@ void ProgramRenderer::update(quint64 contentGeneration)
     QSet<QString> used;
     for (const Segment &s : m_segments) {
         if (s.clip) {
-            used.insert(versionOf(*s.clip));
+            used.insert(s.clip->version());
         }
     }
     std::vector<std::pair<quint64, QString>> unused;
@@ -241,7 +230,7 @@ bool ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
         if (s.start >= position + aheadFrames) {
             return false;
         }
-        if (!m_readers.count(versionOf(*s.clip))) {
+        if (!m_readers.count(s.clip->version())) {
             readerFor(s.clip);
             return true;
         }
@@ -422,7 +411,7 @@ void ProgramRenderer::render(qint64 position,
         putLastGood(
             *segment,
             position,
-            QStringLiteral("it cannot be read: %1").arg(m_readers[versionOf(*segment->clip)].error),
+            QStringLiteral("it cannot be read: %1").arg(m_readers[segment->clip->version()].error),
             request,
             frame);
         return;

@@ -73,8 +73,6 @@ private:
         quint64 lastUsed = 0;
     };
 
-    // The key of a clip's reader: its path and the version of its file.
-    static QString versionOf(const Clip &clip);
     void update(quint64 contentGeneration);
     const Segment *segmentAt(qint64 position) const;
     ClipReader *readerFor(const std::shared_ptr<Clip> &clip, bool recheck = false);
@@ -93,7 +91,7 @@ private:
     OutputFormat m_format;
     std::vector<Segment> m_segments;
     quint64 m_generation = 0;
-    std::unordered_map<QString, Reader> m_readers; // by path and version
+    std::unordered_map<QString, Reader> m_readers; // by version of a clip's file
     quint64 m_uses = 0;
     const Clip *m_lastClip = nullptr; // the last lookup, kept for the next frame
     ClipReader *m_lastReader = nullptr;
