@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
-# Tests that hold real-time sound, a real-time bus or a start's every frame against their own
-# deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
+# Tests that hold real-time sound, a real-time bus or every frame and sample of a list against their
+# own deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
 # load, not the program.
-alone='OutputSoundTest|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest.AStart|PlayoutRealTimeTest.AStorm'
+alone='OutputSoundTest|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest.AStart|PlayoutRealTimeTest.AStorm|CuedAndReplacedClipsTest'
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone"
 ctest --output-on-failure --timeout 300 -R "$alone"
