@@ -174,11 +174,11 @@ TEST_F(CuedAndReplacedClipsTest, ACuedClipHoldsItsFirstFrameAndPlayGoesOnFromIt)
 // behind the item on air). Put in its place as a new file (renamed over it, or the old one removed
 // first), the queued version airs whole, every frame with its sound, and is booked "OK" at its own
 // length. Written over where it lies, the queued version is gone: the item is passed over like a
-// clip that cannot be read, reported, never booked, and the next item plays in its place. Neither
-// version ever airs frozen or cut.
+// clip that cannot be read, reported, never booked, and the next item plays in its place; written
+// over while it airs, it is reported and booked "ERR". The new version never airs in its place.
 TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsReported)
 {
-    enum class How { Renamed, RemovedFirst, Overwritten };
+    enum class How { Renamed, RemovedFirst, Overwritten, OverwrittenOnAir };
 
     struct Case
     {
@@ -191,7 +191,8 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
                           {"renamed over it, longer", How::Renamed, 70},
                           {"removed, then written anew", How::RemovedFirst, 25},
                           {"overwritten where it lies, longer", How::Overwritten, 70},
-                          {"overwritten where it lies, shorter", How::Overwritten, 15}};
+                          {"overwritten where it lies, shorter", How::Overwritten, 15},
+                          {"overwritten where it lies while it airs", How::OverwrittenOnAir, 70}};
     const int frames[] = {30, 40, 10};
     for (const bool pal : {true, false}) {
         for (const Case &c : cases) {
@@ -221,7 +222,11 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
             w->dostartplay(false);
             // p2 is appended at once behind p1 (less than the two seconds' lead).
             waitUntil([&] { return PlayoutMedia::length() >= 1 + frames[0] + frames[1]; });
-            ASSERT_LT(PlayoutMedia::position(), 1 + frames[0] - 5);
+            if (c.how == How::OverwrittenOnAir) {
+                waitUntil([&] { return PlayoutMedia::position() >= 1 + frames[0] + 10; });
+            } else {
+                ASSERT_LT(PlayoutMedia::position(), 1 + frames[0] - 5);
+            }
             switch (c.how) {
             case How::Renamed:
                 ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(),
@@ -231,7 +236,8 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
             case How::RemovedFirst:
                 ASSERT_TRUE(QFile::remove(promo) && QFile::copy(fresh, promo));
                 break;
-            case How::Overwritten: {
+            case How::Overwritten:
+            case How::OverwrittenOnAir: {
                 QFile source(fresh);
                 QFile target(promo);
                 ASSERT_TRUE(source.open(QIODevice::ReadOnly)
@@ -251,9 +257,27 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
             // The items before and after it air whole either way.
             expectHeldThenWhole(stream, 1, frames[0], rate(), 0);
             expectHeldThenWhole(stream, 3, frames[2], rate(), 0);
-            const bool kept = c.how != How::Overwritten;
             const QString errors = reportedErrors().join(u'\n');
-            if (kept) {
+            if (c.how == How::OverwrittenOnAir) {
+                // Whole up to the change, then never a frame of another version or out of turn.
+                expectHeldThenWhole(stream, 2, 10, rate(), 0);
+                std::vector<int> promoCodes;
+                for (const SentFrame &f : stream) {
+                    if (f.code / 2048 == 2) {
+                        promoCodes.push_back(f.code);
+                    }
+                }
+                EXPECT_TRUE(std::is_sorted(promoCodes.begin(), promoCodes.end()));
+                EXPECT_EQ(changedTo(), (QStringList{"p1.mov", "p2.mov", "p3.mov"}));
+                EXPECT_EQ(reportedErrors()
+                              .filter(QStringLiteral("Error: p2.mov did not play whole: it was "
+                                                     "written over where it lies"))
+                              .size(),
+                          1)
+                    << errors.toStdString();
+                EXPECT_EQ(booked().filter(QStringLiteral("p2.mov ERR ")).size(), 1)
+                    << booked().join(u',').toStdString();
+            } else if (c.how != How::Overwritten) {
                 expectHeldThenWhole(stream, 2, frames[1], rate(), 0);
                 EXPECT_EQ(changedTo(), (QStringList{"p1.mov", "p2.mov", "p3.mov"}));
                 EXPECT_FALSE(errors.contains(QStringLiteral("p2.mov"))) << errors.toStdString();
