@@ -21,8 +21,6 @@ namespace {
 
 // The play position a start from a selection leaves, past the program movie's first frame.
 constexpr double kStartPositionSeconds = 1.0;
-// Where a cue leaves the program movie, paused.
-constexpr double kCuePositionSeconds = 0.1;
 
 // The PAUSE button as it offers to resume ("UNPAUSE" and its picture) or to pause.
 void showPauseButton(BevelButton *button, bool paused)
@@ -243,7 +241,8 @@ void Window1::docue()
     }
     dostartplaythen(true, [this](LoadResult) {
         dopause(true);
-        PlayoutMedia::setPositionSeconds(kCuePositionSeconds);
+        // The cued item holds its first frame (its in point), and play goes on from there.
+        PlayoutMedia::setPositionFrames(static_cast<qint64>(Globals::get().nextmoviebase));
         Globals::get().pauseatend = false;
         Pauseend_bt->setChecked(false);
     });

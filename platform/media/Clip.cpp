@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -122,6 +123,44 @@ void readTextEntry(const AVCodecParameters *par, QTTextSampleDescriptionMBS &d)
     }
 }
 
+// The frames up to the last picture, read from the file's last seconds. A container that counts no
+// frames states a length from the last times it finds, and the last pictures of an MPEG program
+// stream often carry none: its length would fall a frame or two short. Times are made up for
+// such pictures (from those after them) as the clip reader makes them. 0 when nothing is found.
+qint64 framesToLastPicture(AVFormatContext *context, const AVStream *video, const FrameRate &rate)
+{
+    constexpr int64_t kTailSeconds = 2;
+    context->flags |= AVFMT_FLAG_GENPTS;
+    const AVRational timeBase = video->time_base;
+    const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+    const int64_t stated =
+        video->duration > 0
+            ? video->duration
+            : av_rescale_q(std::max<int64_t>(context->duration, 0), AV_TIME_BASE_Q, timeBase);
+    const int64_t from = start + stated - av_rescale_q(kTailSeconds, {1, 1}, timeBase);
+    if (av_seek_frame(context, video->index, std::max(from, start), AVSEEK_FLAG_BACKWARD) < 0) {
+        return 0;
+    }
+    AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        return 0;
+    }
+    int64_t last = AV_NOPTS_VALUE;
+    while (av_read_frame(context, packet) >= 0) {
+        const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == video->index && time != AV_NOPTS_VALUE
+            && (last == AV_NOPTS_VALUE || time > last)) {
+            last = time;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (last == AV_NOPTS_VALUE || last < start) {
+        return 0;
+    }
+    return rate.framesFromSeconds(double(last - start) * av_q2d(timeBase)) + 1;
+}
+
 struct InputCloser
 {
     void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
@@ -151,13 +190,13 @@ public:
         }
     };
 
-    static std::optional<Stamp> stampOf(const QString &path)
+    static std::optional<Stamp> stampOf(const OpenedFile &file)
     {
         struct stat status
         {
         };
 
-        if (stat(QFile::encodeName(path).constData(), &status) != 0) {
+        if (fstat(file.descriptor(), &status) != 0) {
             return std::nullopt;
         }
         return Stamp{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
@@ -215,6 +254,19 @@ ProbedClips &probedClips()
 
 } // namespace
 
+Clip::Clip(ClipDescription description, std::shared_ptr<const OpenedFile> file)
+    : m_description(std::move(description))
+    , m_file(std::move(file))
+{
+    const FileIdentity id = m_file->identity();
+    m_version = QStringLiteral("%1\n%2:%3:%4:%5")
+                    .arg(m_description.path)
+                    .arg(id.device)
+                    .arg(id.inode)
+                    .arg(id.size)
+                    .arg(id.modifiedNs);
+}
+
 std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
 {
     ensureRuntime();
@@ -228,12 +280,16 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     if (!info.isFile()) {
         return fail(QStringLiteral("no such file"));
     }
-    const std::optional<ProbedClips::Stamp> stamp = ProbedClips::stampOf(path);
+    std::shared_ptr<const OpenedFile> file = OpenedFile::open(path);
+    if (!file) {
+        return fail(QStringLiteral("not a movie"));
+    }
+    const std::optional<ProbedClips::Stamp> stamp = ProbedClips::stampOf(*file);
     if (std::shared_ptr<Clip> known = stamp ? probedClips().find(path, *stamp) : nullptr) {
         return known;
     }
     AVFormatContext *raw = nullptr;
-    if (openInputFile(&raw, path) < 0) {
+    if (openInputFile(&raw, *file) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
     std::unique_ptr<AVFormatContext, InputCloser> context(raw);
@@ -313,7 +369,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
         d.rate = FrameRate::pal();
         d.lengthSeconds = context->duration > 0 ? double(context->duration) / AV_TIME_BASE : 0;
         d.lengthFrames = d.rate.framesFromSeconds(d.lengthSeconds);
-        return std::shared_ptr<Clip>(new Clip(std::move(d)));
+        return std::shared_ptr<Clip>(new Clip(std::move(d), std::move(file)));
     }
     AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) {
@@ -329,6 +385,12 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
 
     if (video->nb_frames > 0) {
         d.lengthFrames = video->nb_frames;
+    } else if (const qint64 frames = std::strcmp(context->iformat->name, "dv") != 0
+                                         ? framesToLastPicture(context.get(), video, d.rate)
+                                         : 0;
+               frames > 0) {
+        // A raw DV file's length is its size in frames, exact; others are measured.
+        d.lengthFrames = frames;
     } else if (video->duration > 0) {
         d.lengthFrames =
             d.rate.framesFromSeconds(double(video->duration) * av_q2d(video->time_base));
@@ -340,7 +402,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     }
     d.lengthSeconds = d.rate.secondsFromFrames(d.lengthFrames);
     // Only a clip with a picture is kept: it serves every use.
-    std::shared_ptr<Clip> clip(new Clip(std::move(d)));
+    std::shared_ptr<Clip> clip(new Clip(std::move(d), std::move(file)));
     if (stamp) {
         probedClips().add(path, *stamp, clip);
     }

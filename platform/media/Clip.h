@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/FrameRate.h"
+#include "platform/media/MediaRuntime.h"
 #include "platform/media/QTTrack.h"
 
 #include <QString>
@@ -26,7 +27,8 @@ struct ClipDescription
 };
 
 // A clip file the program movie takes segments from. Immutable once probed, shared between
-// threads (the output thread opens its own decoder for it).
+// threads (the output thread opens its own decoder for it). The file described is kept open while
+// the clip is held, so its segments play that version, whatever is put under its name later.
 class Clip
 {
 public:
@@ -45,12 +47,18 @@ public:
 
     qint64 lengthFrames() const { return m_description.lengthFrames; }
 
+    // The file as it was described, open.
+    std::shared_ptr<const OpenedFile> file() const { return m_file; }
+
+    // Names this version of the clip's file: its path and what tells the version apart.
+    const QString &version() const { return m_version; }
+
 private:
-    explicit Clip(ClipDescription description)
-        : m_description(std::move(description))
-    {}
+    Clip(ClipDescription description, std::shared_ptr<const OpenedFile> file);
 
     ClipDescription m_description;
+    std::shared_ptr<const OpenedFile> m_file;
+    QString m_version;
 };
 
 } // namespace media

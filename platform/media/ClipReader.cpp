@@ -2,8 +2,6 @@
 
 #include "platform/media/MediaRuntime.h"
 
-#include <QFile>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,7 +13,6 @@ extern "C" {
 #include <array>
 #include <cstring>
 #include <numeric>
-#include <sys/stat.h>
 
 namespace media {
 namespace {
@@ -42,17 +39,20 @@ int64_t timestampOf(const AVFrame *frame)
                                                           : frame->pts;
 }
 
-// Opens path with only the best stream of type kept: its index in stream, or nullptr.
-AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
+// Opens file with only the best stream of type kept: its index in stream, or nullptr.
+AVFormatContext *openInput(const OpenedFile &file, AVMediaType type, int *stream)
 {
     AVFormatContext *context = nullptr;
-    if (openInputFile(&context, path) < 0) {
+    if (openInputFile(&context, file) < 0) {
         return nullptr;
     }
     if (findStreamInfo(context) < 0) {
         avformat_close_input(&context);
         return nullptr;
     }
+    // A picture without a time of its own (the last ones of an MPEG program stream) is given the
+    // time its place in the stream says, never taken for one at every time.
+    context->flags |= AVFMT_FLAG_GENPTS;
     *stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
     if (*stream < 0) {
         avformat_close_input(&context);
@@ -98,11 +98,26 @@ bool sameRate(AVRational rate, const FrameRate &program)
 std::unique_ptr<ClipReader>
 ClipReader::open(const QString &path, const OutputFormat &program, QString *error, bool soundWillDo)
 {
+    std::shared_ptr<const OpenedFile> file = OpenedFile::open(path);
+    if (!file) {
+        if (error) {
+            *error = QStringLiteral("no such file to read");
+        }
+        return nullptr;
+    }
+    return open(std::move(file), program, error, soundWillDo);
+}
+
+std::unique_ptr<ClipReader> ClipReader::open(std::shared_ptr<const OpenedFile> file,
+                                             const OutputFormat &program,
+                                             QString *error,
+                                             bool soundWillDo)
+{
     ensureRuntime();
     std::unique_ptr<ClipReader> reader(new ClipReader);
-    reader->m_path = path;
+    reader->m_path = file->path();
     reader->m_program = program;
-    reader->m_identity = FileIdentity::of(path);
+    reader->m_file = std::move(file);
     if (!reader->openPictures(error) && !soundWillDo) {
         return nullptr;
     }
@@ -133,26 +148,9 @@ ClipReader::~ClipReader()
     avformat_close_input(&m_sound);
 }
 
-FileIdentity FileIdentity::of(const QString &path)
-{
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return {};
-    }
-    return {quint64(st.st_dev),
-            quint64(st.st_ino),
-            qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-}
-
-bool ClipReader::isUnchanged() const
-{
-    return m_identity.inode != 0 && FileIdentity::of(m_path) == m_identity;
-}
-
 bool ClipReader::openPictures(QString *error)
 {
-    m_pictures = openInput(m_path, AVMEDIA_TYPE_VIDEO, &m_pictureStream);
+    m_pictures = openInput(*m_file, AVMEDIA_TYPE_VIDEO, &m_pictureStream);
     if (!m_pictures) {
         if (error) {
             *error = QStringLiteral("no picture to read");
@@ -193,7 +191,7 @@ bool ClipReader::openPictures(QString *error)
 
 void ClipReader::openSound()
 {
-    m_sound = openInput(m_path, AVMEDIA_TYPE_AUDIO, &m_soundStream);
+    m_sound = openInput(*m_file, AVMEDIA_TYPE_AUDIO, &m_soundStream);
     if (!m_sound) {
         return; // a clip without sound plays silence
     }

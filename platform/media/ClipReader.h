@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/MediaRuntime.h"
 #include "platform/media/OutputDevice.h"
 
 #include <QSize>
@@ -17,18 +18,6 @@ struct SwrContext;
 
 namespace media {
 
-// What tells one file from another under the same name.
-struct FileIdentity
-{
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-
-    static FileIdentity of(const QString &path);
-    bool operator==(const FileIdentity &) const = default;
-};
-
 // Reads one clip file for an output, frame after frame of the program's rate: the picture shown at
 // each frame (the clip's own DV frame where the clip is DV of the output's standard, or decoded,
 // smaller where the codec can) and the sound beside it as 48 kHz 16-bit stereo. Reading on in order
@@ -44,15 +33,24 @@ public:
                                             const OutputFormat &program,
                                             QString *error,
                                             bool soundWillDo = false);
+    // The same for a file already opened (a clip's, kept while it is queued): that version is
+    // read, whatever is under its name now.
+    static std::unique_ptr<ClipReader> open(std::shared_ptr<const OpenedFile> file,
+                                            const OutputFormat &program,
+                                            QString *error,
+                                            bool soundWillDo = false);
     ~ClipReader();
     ClipReader(const ClipReader &) = delete;
     ClipReader &operator=(const ClipReader &) = delete;
 
     QString path() const { return m_path; }
 
-    // Whether the file is still the one that was opened (the same file, size and modification
-    // time): a file replaced under the same name is opened anew.
-    bool isUnchanged() const;
+    // The version of the file it reads.
+    FileIdentity identity() const { return m_file->identity(); }
+
+    // Whether its path still names the version it reads (the same file, size and modification
+    // time).
+    bool isUnchanged() const { return m_file->isAtItsPath(); }
 
     // Whether the clip is DV of the program's standard: its frames can go out as they are.
     bool isDvOfProgram() const { return m_dvOfProgram; }
@@ -102,7 +100,7 @@ private:
     void appendSound(const AVFrame *frame);
 
     QString m_path;
-    FileIdentity m_identity;
+    std::shared_ptr<const OpenedFile> m_file;
     OutputFormat m_program;
     bool m_dvOfProgram = false;
     QSize m_sampleAspect{0, 1};

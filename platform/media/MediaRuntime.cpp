@@ -37,38 +37,87 @@ int findStreamInfo(AVFormatContext *context)
     return avformat_find_stream_info(context, nullptr);
 }
 
-int openInputFile(AVFormatContext **context, const QString &path)
+namespace {
+
+FileIdentity identityOf(const struct stat &st)
+{
+    return {quint64(st.st_dev),
+            quint64(st.st_ino),
+            qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+FileIdentity FileIdentity::of(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
+    }
+    return identityOf(st);
+}
+
+std::shared_ptr<const OpenedFile> OpenedFile::open(const QString &path, int *result)
 {
     // Opened without waiting (a pipe with no writer would hold the opening), its kind taken from
-    // what was opened, then read through the descriptor's own name: the same file, whatever has
-    // been put under path since.
+    // what was opened.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return AVERROR(errno);
-    }
     struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = 0;
+    if (fd < 0) {
+        error = AVERROR(errno);
+    } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = AVERROR(EINVAL);
         ::close(fd);
-        return AVERROR(EINVAL);
     }
-    QByteArray url = "file:/proc/self/fd/" + QByteArray::number(fd);
+    if (result) {
+        *result = error;
+    }
+    if (error != 0) {
+        return nullptr;
+    }
+    std::shared_ptr<OpenedFile> file(new OpenedFile);
+    file->m_path = path;
+    file->m_fd = fd;
+    file->m_identity = identityOf(st);
+    return file;
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool OpenedFile::isUnchanged() const
+{
+    struct stat st = {};
+    return fstat(m_fd, &st) == 0 && identityOf(st) == m_identity;
+}
+
+int openInputFile(AVFormatContext **context, const OpenedFile &file)
+{
+    // Read through the descriptor's own name: the same file, whatever has been put under its path
+    // since (and a file removed since is still read whole).
+    QByteArray url = "file:/proc/self/fd/" + QByteArray::number(file.descriptor());
     if (::access(url.constData() + 5, R_OK) != 0) {
-        url = "file:" + QFile::encodeName(path); // no /proc: the name looked at just now
+        url = "file:" + QFile::encodeName(file.path()); // no /proc: the name looked at
     }
     // The format as FFmpeg tells it from the file's first bytes and its name's extension.
+    const QByteArray name = QFile::encodeName(file.path());
     AVIOContext *probe = nullptr;
     const AVInputFormat *format = nullptr;
     int result = avio_open(&probe, url.constData(), AVIO_FLAG_READ);
     if (result >= 0) {
-        result = av_probe_input_buffer2(
-            probe, &format, QFile::encodeName(path).constData(), nullptr, 0, 0);
+        result = av_probe_input_buffer2(probe, &format, name.constData(), nullptr, 0, 0);
         avio_closep(&probe);
     }
     if (result >= 0) {
         result = avformat_open_input(context, url.constData(), format, nullptr);
     }
-    ::close(fd); // the input holds a descriptor of its own
-    return result;
+    return result; // the input holds a descriptor of its own
 }
 
 } // namespace media

@@ -1,9 +1,62 @@
 #pragma once
 
-class QString;
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
 struct AVFormatContext;
 
 namespace media {
+
+// What tells one version of a file from another: the file itself (device and inode) and its
+// contents as they stood (size and modification time).
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+
+    // The file at path as it stands; all zero when there is none.
+    static FileIdentity of(const QString &path);
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// A clip's file, opened once and kept open while it is used: the version looked at is read whole
+// however its folder changes after (a new version renamed over it, or the old one removed and a
+// new one written). A file written over where it lies changes that version itself, which
+// isUnchanged tells. Any thread.
+class OpenedFile
+{
+public:
+    // Opens the regular file at path without waiting (a named pipe or a device is refused);
+    // nullptr, and FFmpeg's error code in result, when it cannot be.
+    static std::shared_ptr<const OpenedFile> open(const QString &path, int *result = nullptr);
+    ~OpenedFile();
+    OpenedFile(const OpenedFile &) = delete;
+    OpenedFile &operator=(const OpenedFile &) = delete;
+
+    QString path() const { return m_path; }
+
+    int descriptor() const { return m_fd; }
+
+    // The version opened.
+    FileIdentity identity() const { return m_identity; }
+
+    // Whether its contents are still as opened (its size and modification time).
+    bool isUnchanged() const;
+
+    // Whether path still names the version opened.
+    bool isAtItsPath() const { return FileIdentity::of(m_path) == m_identity; }
+
+private:
+    OpenedFile() = default;
+
+    QString m_path;
+    int m_fd = -1;
+    FileIdentity m_identity;
+};
 
 // The media layer set up once a process: FFmpeg's log quiet, and a broken pipe a failed write
 // rather than the end of the program. Any thread.
@@ -14,10 +67,9 @@ void ensureRuntime();
 // megabytes of it looking for more; its first frames say everything. FFmpeg's result.
 int findStreamInfo(AVFormatContext *context);
 
-// Opens the regular file at path as an input (avformat_open_input into *context). A named pipe or
-// a device is refused without waiting, even one put in the file's place after a look at it, and a
-// name is only ever a file's: never read as one of FFmpeg's protocols ("concat:", "http:").
-// FFmpeg's result; AVERROR(EINVAL) for a file that is not regular.
-int openInputFile(AVFormatContext **context, const QString &path);
+// Opens file as an input (avformat_open_input into *context): that very file, whatever has been
+// put under its name since, and only ever a file: its name is never read as one of FFmpeg's
+// protocols ("concat:", "http:"). FFmpeg's result.
+int openInputFile(AVFormatContext **context, const OpenedFile &file);
 
 } // namespace media

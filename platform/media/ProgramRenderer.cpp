@@ -158,15 +158,12 @@ ClipReader *ProgramRenderer::readerFor(const std::shared_ptr<Clip> &clip, bool r
     if (clip.get() == m_lastClip && !recheck) {
         return m_lastReader;
     }
-    Reader &entry = m_readers[clip->path()];
+    Reader &entry = m_readers[clip->version()];
     if (entry.clip.lock() != clip || recheck) {
-        // A clip appended anew, or at its turn: the reader kept for its file serves it while the
-        // file is unchanged.
-        if (entry.reader && !entry.reader->isUnchanged()) {
-            entry.reader.reset();
-        }
+        // A clip appended anew, or at its turn: the reader kept for that version of its file
+        // serves it; one that could not be opened is tried again.
         if (!entry.reader) {
-            entry.reader = ClipReader::open(clip->path(), m_format, &entry.error);
+            entry.reader = ClipReader::open(clip->file(), m_format, &entry.error);
         }
         entry.clip = clip;
     }
@@ -182,17 +179,23 @@ void ProgramRenderer::update(quint64 contentGeneration)
     m_generation = contentGeneration;
     m_lastClip = nullptr;
     m_lastReader = nullptr;
-    // Readers no segment uses are kept, the most recently used first, up to the bound.
+    // Readers no segment uses are kept, the most recently used first, up to the bound; one whose
+    // version is no longer at its path never serves again.
     QSet<QString> used;
     for (const Segment &s : m_segments) {
         if (s.clip) {
-            used.insert(s.clip->path());
+            used.insert(s.clip->version());
         }
     }
     std::vector<std::pair<quint64, QString>> unused;
-    for (const auto &[path, reader] : m_readers) {
-        if (!used.contains(path)) {
-            unused.emplace_back(reader.lastUsed, path);
+    for (auto it = m_readers.begin(); it != m_readers.end();) {
+        if (used.contains(it->first)) {
+            ++it;
+        } else if (it->second.reader && !it->second.reader->isUnchanged()) {
+            it = m_readers.erase(it);
+        } else {
+            unused.emplace_back(it->second.lastUsed, it->first);
+            ++it;
         }
     }
     if (int(unused.size()) <= kKeptReaders) {
@@ -227,7 +230,7 @@ bool ProgramRenderer::prepare(qint64 position, qint64 aheadFrames)
         if (s.start >= position + aheadFrames) {
             return false;
         }
-        if (!m_readers.count(s.clip->path())) {
+        if (!m_readers.count(s.clip->version())) {
             readerFor(s.clip);
             return true;
         }
@@ -393,13 +396,22 @@ void ProgramRenderer::render(qint64 position,
         putBlack(request, frame);
         return;
     }
-    // At its turn a clip's file is looked at again: one changed since it was opened is read anew.
+    // The version queued plays, kept open; one written over where it lies is that version no
+    // more.
+    if (!segment->clip->file()->isUnchanged()) {
+        putLastGood(*segment,
+                    position,
+                    QStringLiteral("it was written over where it lies after it was queued"),
+                    request,
+                    frame);
+        return;
+    }
     ClipReader *reader = readerFor(segment->clip, position == segment->start);
     if (!reader) {
         putLastGood(
             *segment,
             position,
-            QStringLiteral("it cannot be read: %1").arg(m_readers[segment->clip->path()].error),
+            QStringLiteral("it cannot be read: %1").arg(m_readers[segment->clip->version()].error),
             request,
             frame);
         return;

@@ -37,8 +37,10 @@ struct RenderRequest
 // monitor's picture of a DV clip is decoded at the size shown (half or quarter size). A segment's
 // sound runs on in order from its in point's sample, each frame taking its position's share. The
 // level applies to the sound, and the meter's levels are the peaks of the sound that goes out. A
-// reader is opened once a file and kept while segments use it; a few unused ones stay open for the
-// clips that come round again. Lives on one output thread; nothing else touches it.
+// reader is opened once a version of a file (the one the clip kept open when it was queued) and
+// kept while segments use it; a few unused ones stay open for the clips that come round again. A
+// clip written over where it lies after it was queued is a clip that went bad. Lives on one output
+// thread; nothing else touches it.
 class ProgramRenderer
 {
 public:
@@ -89,7 +91,7 @@ private:
     OutputFormat m_format;
     std::vector<Segment> m_segments;
     quint64 m_generation = 0;
-    std::unordered_map<QString, Reader> m_readers; // by path
+    std::unordered_map<QString, Reader> m_readers; // by version of a clip's file
     quint64 m_uses = 0;
     const Clip *m_lastClip = nullptr; // the last lookup, kept for the next frame
     ClipReader *m_lastReader = nullptr;

@@ -224,7 +224,19 @@ bool ProgramTimeline::remove(qint64 start, qint64 frames)
     } else if (position > start) {
         moved = start;
     }
-    if (m_playing) {
+    if (m_playing && start > position) {
+        // Cut wholly after the frame on air: play goes on with the frame after it, at that
+        // frame's own time, so the frame on air does not go out again; the outputs make anew
+        // what they made ahead.
+        const qint64 next = position + 1;
+        closeRunLocked(next);
+        m_anchorMs += m_rate.msecsOfFrame(next - m_anchorFrame);
+        m_anchorSteadyNs += m_rate.nsecsOfFrame(next - m_anchorFrame);
+        m_anchorFrame = next;
+        m_runs.push_back(Run{next, m_anchorMs, -1});
+        ++m_playGeneration;
+        settleLocked(now);
+    } else if (m_playing) {
         anchorLocked(moved, now);
         settleLocked(now);
     } else {

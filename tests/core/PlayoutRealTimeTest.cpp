@@ -4,7 +4,7 @@
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "schedule/RowTimes.h"
-#include "tests/core/PlayoutFixture.h"
+#include "tests/core/RealTimePlayout.h"
 #include "tests/core/StudioAutomation.h"
 #include "tests/media/FramePattern.h"
 #include "tests/support/RelayHub.h"
@@ -23,62 +23,8 @@ using namespace PlaylistColumn;
 // A short list played in real time through the controller, the loader and the engine to the DV
 // stream output: every frame of every item goes out once, in order, whether the item's clip goes
 // out as its own DV frames or is decoded and encoded again.
-class PlayoutRealTimeTest : public PlayoutFixture
+class PlayoutRealTimeTest : public RealTimePlayout
 {
-protected:
-    // A row playing frames firstFrame.. of the clip at path.
-    void addRow(const QString &path, int firstFrame, int frames)
-    {
-        CustomCellListbox &grid = *w->CSchedList;
-        grid.AddRow();
-        const int n = grid.ListCount() - 1;
-        grid.setCell(n, Location, path);
-        grid.setCell(n, Name, QFileInfo(path).fileName());
-        grid.setCell(n, Duration, RowTimes::decimalText(frames / 25.0));
-        grid.setCell(n, ItemId, QStringLiteral("P%1").arg(n)); // apart from the fixture's own ids
-        grid.setCell(n, InPoint, RowTimes::decimalText(firstFrame / 25.0));
-        grid.setCell(n, OutPoint, RowTimes::decimalText((firstFrame + frames) / 25.0));
-    }
-
-    // The DV stream output, writing to sink, pacing the program movie on the wall clock.
-    std::unique_ptr<VideoOut> startOutput(const QString &sink)
-    {
-        Clock::setCurrent(nullptr);
-        VideoOutComponent component;
-        component.UseDefault(0, 1);
-        auto out = std::make_unique<VideoOut>(component, QStringLiteral("TAVRO DV VideoOut"));
-        out->setSinkPath(sink);
-        QString error;
-        if (!out->Open(&error)) {
-            ADD_FAILURE() << error.toStdString();
-            return nullptr;
-        }
-        out->setMovie(Globals::get().activemovie);
-        if (!out->Commence(&error)) {
-            ADD_FAILURE() << error.toStdString();
-            return nullptr;
-        }
-        return out;
-    }
-
-    // Runs the event loop until done() holds or ms have passed.
-    template <typename Done> static void waitUntil(Done done, qint64 ms = 15000)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < ms) {
-            QTest::qWait(2);
-        }
-    }
-
-    // The stream sent, from the first frame of clip on.
-    static std::vector<int> sentFrom(const QString &sink, int clip)
-    {
-        const std::vector<int> sent = FramePattern::read(sink, 576);
-        const auto first = std::find_if(
-            sent.begin(), sent.end(), [clip](int code) { return code / 2048 == clip; });
-        return {first, sent.end()};
-    }
 };
 
 TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)

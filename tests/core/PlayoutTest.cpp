@@ -336,20 +336,20 @@ TEST_F(PlayoutTest, CueHoldsTheSelectedItemAtItsStart)
     run(1000);
     EXPECT_EQ(g.videostate, "PAUSED");
     EXPECT_FALSE(g.activemovie->isPlaying());
-    EXPECT_EQ(position(), 2);
+    EXPECT_EQ(position(), 1); // the item's first frame, held
     EXPECT_FALSE(g.pauseatend);
     EXPECT_EQ(w->PAUSE_BT->text(), "UNPAUSE");
     EXPECT_EQ(g.startbase, 75);
     EXPECT_EQ(w->CSchedList->Cell(1, PlaylistColumn::Mark), kOnAir);
-    EXPECT_EQ(changes(), QStringList{"c2.dv@2"});
+    EXPECT_EQ(changes(), QStringList{"c2.dv@1"});
 
-    // Held on the item's first frames the clocks still show what is left, and the show end
+    // Held on the item's first frame the clocks still show what is left, and the show end
     // counts it from the moment playout goes on.
-    EXPECT_EQ(w->dtime_lbl->text(), "00:03.9");
+    EXPECT_EQ(w->dtime_lbl->text(), "00:04.0");
     EXPECT_EQ(g.secsintoclip, 3);
     w->dopause(false);
     EXPECT_EQ(w->Showends_lbl->text(),
-              QLocale().toString(clock.now().addSecs(3).time(), QLocale::LongFormat));
+              QLocale().toString(clock.now().addSecs(4).time(), QLocale::LongFormat));
 }
 
 TEST_F(PlayoutTest, AsRunRecordsInEachFormat)

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <future>
 #include <sys/stat.h>
 
@@ -89,23 +90,67 @@ TEST_F(ProgramRendererTest, ClipsThatComeRoundAgainKeepABoundedNumberOfReadersOp
     EXPECT_LT(mostReaders, files);
 }
 
-TEST_F(ProgramRendererTest, AFileReplacedUnderItsNameIsReadAnew)
+TEST_F(ProgramRendererTest, EachSegmentPlaysTheVersionOfItsFileThatWasQueued)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("news.mov"));
-    ASSERT_TRUE(FramePattern::writeClip(path, 1, 5, true));
-    auto movie = program();
-    media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
-    auto first = openClip(path);
-    ASSERT_TRUE(first && movie->AppendMovieSegment(*first, 0, first->DurationMBS()));
-    EXPECT_EQ(codeAt(renderer, *movie, 0), FramePattern::code(1, 0));
+    // Tonight's news replaces this morning's under the same name while this morning's is queued
+    // (its reader opened ahead), and is queued after it. Put in its place as a new file, each
+    // segment plays its own version; written over where it lies, the version queued first is gone:
+    // its segment is a clip that went bad at its turn (nothing good went out before it: black),
+    // and the new one plays.
+    struct Case
+    {
+        const char *name;
+        bool inPlace;
+    };
 
-    // Tonight's news replaces this morning's under the same name (same size, same length).
-    ASSERT_TRUE(FramePattern::writeClip(path, 2, 5, true));
-    auto second = openClip(path);
-    ASSERT_TRUE(second && movie->AppendMovieSegment(*second, 0, second->DurationMBS()));
-    EXPECT_EQ(codeAt(renderer, *movie, 5), FramePattern::code(2, 0));
-    EXPECT_EQ(codeAt(renderer, *movie, 9), FramePattern::code(2, 4));
+    const Case cases[] = {{"renamed over it", false}, {"written over where it lies", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("news.mov"));
+        const QString fresh = dir.filePath(QStringLiteral("fresh.mov"));
+        ASSERT_TRUE(FramePattern::writeClip(path, 1, 5, true));
+        auto movie = program();
+        media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
+        auto first = openClip(path);
+        ASSERT_TRUE(first && movie->AppendMovieSegment(*first, 0, first->DurationMBS()));
+        while (renderer.prepare(0, 50)) {
+        }
+
+        ASSERT_TRUE(FramePattern::writeClip(fresh, 2, 7, true));
+        if (c.inPlace) {
+            QFile from(fresh);
+            QFile to(path);
+            ASSERT_TRUE(from.open(QIODevice::ReadOnly)
+                        && to.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            ASSERT_EQ(to.write(from.readAll()), from.size());
+        } else {
+            ASSERT_EQ(std::rename(QFile::encodeName(fresh).constData(),
+                                  QFile::encodeName(path).constData()),
+                      0);
+        }
+        auto second = openClip(path);
+        ASSERT_TRUE(second && movie->AppendMovieSegment(*second, 0, second->DurationMBS()));
+        std::vector<int> expected;
+        std::vector<int> rendered;
+        for (int f = 0; f < 5; ++f) {
+            expected.push_back(c.inPlace ? 0 : FramePattern::code(1, f));
+        }
+        for (int f = 0; f < 7; ++f) {
+            expected.push_back(FramePattern::code(2, f));
+        }
+        for (qint64 position = 0; position < 12; ++position) {
+            rendered.push_back(codeAt(renderer, *movie, position));
+        }
+        EXPECT_EQ(rendered, expected);
+        const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
+        ASSERT_EQ(faults.size(), c.inPlace ? 1u : 0u);
+        if (c.inPlace) {
+            EXPECT_EQ(faults[0].position, 0);
+            EXPECT_TRUE(faults[0].atStart);
+            EXPECT_TRUE(faults[0].what.contains(QStringLiteral("written over")));
+        }
+    }
 }
 
 TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrameAndIsReported)

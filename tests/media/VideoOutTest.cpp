@@ -260,6 +260,111 @@ TEST_F(VideoOutTest, EveryFrameOfAClipAirsWhateverItsContainersStartTimeAndGop)
     }
 }
 
+// An interlaced MPEG-2 picture with MP2 sound in a program stream (a DVD's): its container starts
+// at half a second and leaves the last pictures without times, so that it states a length short
+// of its frames. First in the program and after a DV clip, every picture airs once in order, and
+// its sound is every sample FFmpeg's own decoder makes of it, beside its pictures.
+TEST_F(VideoOutTest, EveryFrameOfAProgramStreamAirsWhateverItsContainerSaysItsLengthIs)
+{
+    // Whether the last picture of the file at path comes without a time of its own.
+    const auto lastPictureUntimed = [](const QString &path) {
+        QProcess ffprobe;
+        ffprobe.start(QStringLiteral("ffprobe"),
+                      {"-v",
+                       "error",
+                       "-select_streams",
+                       "v:0",
+                       "-show_entries",
+                       "frame=best_effort_timestamp",
+                       "-of",
+                       "csv=p=0",
+                       path});
+        ffprobe.waitForFinished(30000);
+        QByteArray last;
+        for (const QByteArray &line : ffprobe.readAllStandardOutput().split('\n')) {
+            last = line.trimmed().isEmpty() ? last : line.trimmed();
+        }
+        return last.startsWith("N/A");
+    };
+    const int frames = 60;
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        QTemporaryDir dir;
+        const QString dv = dir.filePath(QStringLiteral("dv.mov"));
+        const QString ps = dir.filePath(QStringLiteral("dvd.mpg"));
+        ASSERT_TRUE(SampleCounter::writeClip(dv, 1, 10, pal, {"-c:v", "copy"}));
+        // How the multiplexer packs pictures depends on their sizes: a little noise in them, more
+        // or less, gives a stream whose last picture carries no time.
+        bool untimed = false;
+        for (int noise = 8; noise <= 24 && !untimed; noise += 4) {
+            ASSERT_TRUE(SampleCounter::writeClip(ps,
+                                                 2,
+                                                 frames,
+                                                 pal,
+                                                 {"-vf",
+                                                  QStringLiteral("noise=alls=%1:allf=t").arg(noise),
+                                                  "-c:v",
+                                                  "mpeg2video",
+                                                  "-flags",
+                                                  "+ilme+ildct",
+                                                  "-g",
+                                                  "12",
+                                                  "-bf",
+                                                  "2"},
+                                                 {"-c:a", "mp2", "-b:a", "192k", "-f", "vob"}));
+            untimed = lastPictureUntimed(ps);
+        }
+        ASSERT_TRUE(untimed);
+        auto dvClip = Movie::open(dv);
+        auto psClip = Movie::open(ps);
+        ASSERT_TRUE(dvClip && psClip);
+        EXPECT_EQ(psClip->TimeDuration(), frames);
+        // The clip's sound as FFmpeg decodes it, from the stream's own start.
+        std::vector<qint16> own;
+        ASSERT_TRUE(SampleCounter::decodeStrictly(ps, &own));
+
+        for (const bool afterDv : {false, true}) {
+            SCOPED_TRACE(afterDv ? "after a DV clip" : "first");
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            std::vector<int> expected;
+            if (afterDv) {
+                ASSERT_TRUE(movie->AppendMovieSegment(*dvClip, 0, dvClip->DurationMBS()));
+                for (int f = 0; f < 10; ++f) {
+                    expected.push_back(FramePattern::code(1, f));
+                }
+            }
+            const qint64 start = movie->TimeDuration();
+            ASSERT_TRUE(movie->AppendMovieSegment(*psClip, 0, psClip->DurationMBS()));
+            for (int f = 0; f < frames; ++f) {
+                expected.push_back(FramePattern::code(2, f));
+            }
+            const QString out = dir.filePath(QStringLiteral("out.dv"));
+            renderOffline(movie, out);
+            EXPECT_EQ(FramePattern::read(out, pal ? 576 : 480), expected);
+
+            // The clip's samples as they went out, from its first frame's: the decoder's own, in
+            // order, started within a frame of where they lie beside the first picture.
+            std::vector<qint16> sound;
+            ASSERT_TRUE(SampleCounter::decodeStrictly(out, &sound));
+            // NTSC's packing of 1600 or 1602 samples a frame may put a few silent ones first.
+            size_t lead = 0;
+            while (!pal && lead < 4 && sound[lead * 2] == 0 && sound[lead * 2 + 1] == 0) {
+                ++lead;
+            }
+            const size_t first = (lead + size_t(rate.samplesBefore(start))) * 2;
+            const size_t length = size_t(rate.samplesBefore(frames - 1)) * 2;
+            ASSERT_GE(sound.size(), first + length);
+            const std::vector<qint16> aired(sound.begin() + qint64(first),
+                                            sound.begin() + qint64(first + length));
+            const auto at = std::search(own.begin(), own.end(), aired.begin(), aired.end());
+            ASSERT_NE(at, own.end()) << "the clip's sound did not go out whole and in order";
+            EXPECT_EQ((at - own.begin()) % 2, 0);
+            EXPECT_LE((at - own.begin()) / 2, rate.samplesInFrame(0));
+        }
+    }
+}
+
 TEST_F(VideoOutTest, ADamagedDvFrameNeverReachesTheStreamAndIsReportedOnce)
 {
     // Random bytes over two frames in the middle of a DV clip: the last good frame stands in for

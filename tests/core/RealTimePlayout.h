@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/Globals.h"
+#include "platform/Clock.h"
+#include "platform/media/VideoOut.h"
+#include "platform/media/VideoOutComponent.h"
+#include "schedule/RowTimes.h"
+#include "tests/core/PlayoutFixture.h"
+#include "tests/media/FramePattern.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+// Playout in real time through the controller, the loader and the engine to the DV stream output,
+// read back from the stream. A PAL station, or NTSC after useNtsc.
+class RealTimePlayout : public PlayoutFixture
+{
+protected:
+    // Makes the station NTSC, its program movie headed by the first frame of the NTSC clip bars.
+    void useNtsc(const QString &bars)
+    {
+        Globals &g = Globals::get();
+        g.videostandard = QStringLiteral("NTSC");
+        g.mytimescale = 30;
+        g.fps = 30;
+        g.fhour = 1800;
+        g.activemovie =
+            EditableMovie::create(home() + QStringLiteral("/ntsc.mov"), FrameRate::ntsc());
+        auto head = Movie::open(bars);
+        ASSERT_TRUE(g.activemovie && head);
+        ASSERT_TRUE(
+            g.activemovie->AppendMovieSegment(*head, 0, FrameRate::ntsc().secondsFromFrames(1)));
+        g.starttrackcount = g.activemovie->TrackCount();
+    }
+
+    static bool isPal() { return Globals::get().mytimescale == 25; }
+
+    static FrameRate rate() { return isPal() ? FrameRate::pal() : FrameRate::ntsc(); }
+
+    static int height() { return isPal() ? 576 : 480; }
+
+    // A row playing frames firstFrame.. of the clip at path.
+    void addRow(const QString &path, int firstFrame, int frames)
+    {
+        using namespace PlaylistColumn;
+        CustomCellListbox &grid = *w->CSchedList;
+        grid.AddRow();
+        const int n = grid.ListCount() - 1;
+        grid.setCell(n, Location, path);
+        grid.setCell(n, Name, QFileInfo(path).fileName());
+        grid.setCell(n, Duration, RowTimes::decimalText(rate().secondsFromFrames(frames)));
+        grid.setCell(n, ItemId, QStringLiteral("P%1").arg(n)); // apart from the fixture's own ids
+        grid.setCell(n, InPoint, RowTimes::decimalText(rate().secondsFromFrames(firstFrame)));
+        grid.setCell(
+            n, OutPoint, RowTimes::decimalText(rate().secondsFromFrames(firstFrame + frames)));
+    }
+
+    // The DV stream output of the station's standard, writing to sink, pacing the program movie
+    // on the wall clock.
+    static std::unique_ptr<VideoOut> startOutput(const QString &sink)
+    {
+        Clock::setCurrent(nullptr);
+        VideoOutComponent component;
+        component.UseDefault(0, isPal() ? 1 : 0);
+        auto out = std::make_unique<VideoOut>(component, QStringLiteral("TAVRO DV VideoOut"));
+        out->setSinkPath(sink);
+        QString error;
+        if (!out->Open(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        out->setMovie(Globals::get().activemovie);
+        if (!out->Commence(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        return out;
+    }
+
+    // Runs the event loop until done() holds or ms have passed.
+    template <typename Done> static void waitUntil(Done done, qint64 ms = 15000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < ms) {
+            QTest::qWait(2);
+        }
+    }
+
+    // The stream sent, decoded strictly, from the first frame of clip on.
+    static std::vector<int> sentFrom(const QString &sink, int clip)
+    {
+        const std::vector<int> sent = FramePattern::read(sink, height());
+        const auto first = std::find_if(
+            sent.begin(), sent.end(), [clip](int code) { return code / 2048 == clip; });
+        return {first, sent.end()};
+    }
+};
