@@ -2,6 +2,7 @@
 
 #include "platform/media/Clip.h"
 #include "platform/media/ClipReader.h"
+#include "platform/media/DifFrame.h"
 #include "platform/media/FrameImage.h"
 
 #include <QSet>
@@ -21,54 +22,10 @@ extern "C" {
 namespace media {
 namespace {
 
-// A DV frame of a standard: sequences of 150 blocks of 80 bytes (12 for PAL, 10 for NTSC).
-constexpr int kDifBlockBytes = 80;
-constexpr int kDifBlocksInSequence = 150;
-
-int difSequences(const OutputFormat &format)
-{
-    return format.rate == FrameRate::pal() ? 12 : 10;
-}
-
-// The section type and block number that block b of a DIF sequence carries: a header, two
-// subcode, three video auxiliary, then nine times an audio block and fifteen video blocks.
-std::pair<int, int> difBlockId(int b)
-{
-    if (b == 0) {
-        return {0, 0};
-    }
-    if (b < 3) {
-        return {1, b - 1};
-    }
-    if (b < 6) {
-        return {2, b - 3};
-    }
-    const int group = (b - 6) / 16;
-    const int inGroup = (b - 6) % 16;
-    return inGroup == 0 ? std::pair{3, group} : std::pair{4, group * 15 + inGroup - 1};
-}
-
-// Whether packet is a whole, well-formed DV frame of the format's standard: its size, every
-// block's section type, sequence and block number, and the header's 50/60 field flag.
+// Whether packet is a whole, well-formed DV frame of the format's standard.
 bool isDifFrameOf(const AVPacket *packet, const OutputFormat &format)
 {
-    const int sequences = difSequences(format);
-    if (!packet || packet->size != sequences * kDifBlocksInSequence * kDifBlockBytes) {
-        return false;
-    }
-    const uint8_t *block = packet->data;
-    for (int sequence = 0; sequence < sequences; ++sequence) {
-        if (((block[3] & 0x80) != 0) != (sequences == 12)) {
-            return false;
-        }
-        for (int b = 0; b < kDifBlocksInSequence; ++b, block += kDifBlockBytes) {
-            const auto [section, number] = difBlockId(b);
-            if (block[0] >> 5 != section || block[1] >> 4 != sequence || block[2] != number) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return packet && dif::isWellFormed(packet->data, packet->size, format.rate == FrameRate::pal());
 }
 
 // Another reference to packet's data, for as long as the frame is held.
