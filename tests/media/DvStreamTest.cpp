@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -155,6 +156,115 @@ TEST_F(DvStreamTest, AfterDamagedFramesEveryPictureGoesOutWithItsOwnSound)
         const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
         ASSERT_EQ(faults.size(), 1u);
         EXPECT_EQ(faults[0].position, 2 * second + 40);
+    }
+}
+
+TEST_F(DvStreamTest, EverySampleGoesOutInOrderAfterVeryShortRawDvClips)
+{
+    // Raw DV clips of 1 and 3 frames, whose own sound (the DV packing of their frames) is a
+    // sample or two shorter than the program's share of samples for them at some positions,
+    // played whole between others at every phase of NTSC's cycle of five frames: the stream's
+    // sound is each clip's samples from its first on, one clip after the other, with no sample
+    // made up between them, every sample of the short ones, and each clip's sound beside its
+    // first frame.
+    struct Source
+    {
+        const char *name;
+        int frames;
+    };
+
+    const Source sources[] = {{"a.dv", 17}, {"b.dv", 1}, {"c.dv", 3}, {"d.mov", 12}};
+    const int rows[] = {0, 1, 2, 1, 3, 2, 1, 1, 2, 0, 1, 2, 2, 1, 3, 1, 2, 1, 1, 1, 2, 0};
+    for (const bool pal : {false, true}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        QTemporaryDir dir;
+        std::vector<std::shared_ptr<Movie>> clips;
+        std::vector<qint64> ownSamples; // the samples each clip holds
+        for (int c = 0; c < 4; ++c) {
+            const QString path = dir.filePath(QString::fromLatin1(sources[c].name));
+            const bool raw = path.endsWith(QLatin1String(".dv"));
+            ASSERT_TRUE(SampleCounter::writeClip(path,
+                                                 c + 1,
+                                                 sources[c].frames,
+                                                 pal,
+                                                 {"-c:v", "copy"},
+                                                 raw ? QStringList{"-f", "dv"} : QStringList{}));
+            clips.push_back(Movie::open(path));
+            ASSERT_TRUE(clips.back());
+            std::vector<qint16> own;
+            ASSERT_TRUE(SampleCounter::decodeStrictly(path, &own));
+            ownSamples.push_back(qint64(own.size() / 2));
+        }
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        std::vector<Expected> pictures;
+        std::vector<qint64> starts; // each row's first frame
+        for (const int c : rows) {
+            starts.push_back(qint64(pictures.size()));
+            ASSERT_TRUE(movie->AppendMovieSegment(
+                *clips[size_t(c)], 0, rate.secondsFromFrames(sources[c].frames)));
+            for (int f = 0; f < sources[c].frames; ++f) {
+                pictures.push_back({c + 1, f});
+            }
+        }
+        ASSERT_EQ(movie->TimeDuration(), qint64(pictures.size()));
+        const QString out = dir.filePath(QStringLiteral("out.dv"));
+        renderOffline(movie, out);
+        EXPECT_EQ(FramePattern::read(out, pal ? 576 : 480).size(), pictures.size());
+
+        // The stream's sound cut into runs of samples that follow on: one run a row.
+        std::vector<qint16> sound;
+        ASSERT_TRUE(SampleCounter::decodeStrictly(out, &sound));
+
+        struct Run
+        {
+            qint64 at;
+            SampleCounter::Sample first;
+            qint64 length;
+        };
+
+        std::vector<Run> runs;
+        qint64 zeros = 0; // zero samples between the first run and the last
+        qint64 silent = 0;
+        for (qint64 i = 0; i < qint64(sound.size() / 2); ++i) {
+            const SampleCounter::Sample s = SampleCounter::sampleOf(sound[i * 2], sound[i * 2 + 1]);
+            if (s.clip == 0) {
+                ++silent;
+                continue;
+            }
+            if (!runs.empty()) {
+                zeros += silent;
+            }
+            silent = 0;
+            const Run *last = runs.empty() ? nullptr : &runs.back();
+            if (last
+                && s
+                       == SampleCounter::Sample{last->first.clip,
+                                                last->first.number + last->length}) {
+                ++runs.back().length;
+            } else {
+                runs.push_back({i, s, 1});
+            }
+        }
+        EXPECT_EQ(zeros, 0) << "zero samples made up between clips";
+        ASSERT_EQ(runs.size(), std::size(rows));
+        for (size_t r = 0; r < runs.size(); ++r) {
+            const int c = rows[r];
+            SCOPED_TRACE(QStringLiteral("row %1 (%2 at frame %3)")
+                             .arg(r)
+                             .arg(QString::fromLatin1(sources[c].name))
+                             .arg(starts[r])
+                             .toStdString());
+            EXPECT_EQ(runs[r].first, (SampleCounter::Sample{c + 1, 0}));
+            // Beside its first frame: NTSC's sound may run up to a millisecond ahead after a row
+            // of short clips, and the stream's packing holds it back by a sample or two.
+            const qint64 late = runs[r].at - rate.samplesBefore(starts[r]);
+            EXPECT_GE(late, pal ? 0 : -48);
+            EXPECT_LE(late, pal ? 0 : 4);
+            if (sources[c].frames <= 3) {
+                EXPECT_EQ(runs[r].length, ownSamples[size_t(c)]); // every sample of it
+            }
+        }
     }
 }
 
