@@ -77,4 +77,17 @@ std::vector<uint8_t> emptyFrame(bool pal, int apt)
     return frame;
 }
 
+void setConsumerApplicationIds(uint8_t *data, int size, bool pal)
+{
+    if (!data || size != frameBytes(pal)) {
+        return;
+    }
+    for (int sequence = 0; sequence < sequences(pal); ++sequence) {
+        uint8_t *header = data + size_t(sequence) * kBlocksInSequence * kBlockBytes;
+        for (int i = 4; i < 8; ++i) {
+            header[i] &= 0xF8;
+        }
+    }
+}
+
 } // namespace media::dif

@@ -20,4 +20,8 @@ bool isWellFormed(const uint8_t *data, int size, bool pal);
 // is not well-formed: it stands in for a damaged frame without its bytes.
 std::vector<uint8_t> emptyFrame(bool pal, int apt);
 
+// Writes consumer DV's application IDs (APT, AP1, AP2 and AP3 all 000) into the header block of
+// each sequence of a frame of the standard.
+void setConsumerApplicationIds(uint8_t *data, int size, bool pal);
+
 } // namespace media::dif

@@ -9,6 +9,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -265,6 +266,69 @@ TEST_F(DvStreamTest, EverySampleGoesOutInOrderAfterVeryShortRawDvClips)
                 EXPECT_EQ(runs[r].length, ownSamples[size_t(c)]); // every sample of it
             }
         }
+    }
+}
+
+TEST_F(DvStreamTest, FramesTheProgramMakesCarryConsumerDvHeadersAndAClipsOwnFramesTheirs)
+{
+    // A clip the program decodes and encodes (MPEG-2), then a raw DV clip whose own frames go out
+    // as they are (made by the ffmpeg tool, whose NTSC frames name the professional variant,
+    // 001): the header block of every DIF sequence of the frames the program made names consumer
+    // DV (APT, AP1, AP2 and AP3 all 000), and the clip's frames keep their own headers.
+    const int frames = 6;
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        const int frameBytes = pal ? 144000 : 120000;
+        const int sequences = pal ? 12 : 10;
+        QTemporaryDir dir;
+        const QString made = dir.filePath(QStringLiteral("made.mov"));
+        ASSERT_TRUE(FramePattern::writeClipAs(made, 1, frames, pal, {"-c:v", "mpeg2video"}));
+        const QString own = DvFixture::make(dir.path(), QStringLiteral("own.dv"), pal, frames);
+        ASSERT_FALSE(own.isEmpty());
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        for (const QString &path : {made, own}) {
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, rate.secondsFromFrames(frames)));
+        }
+        const QString out = dir.filePath(QStringLiteral("out.dv"));
+        renderOffline(movie, out);
+
+        QFile stream(out);
+        QFile source(own);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+        const QByteArray sent = stream.readAll();
+        const QByteArray ownFrames = source.readAll();
+        ASSERT_EQ(sent.size(), 2 * frames * frameBytes);
+        ASSERT_GE(ownFrames.size(), frames * frameBytes);
+        EXPECT_EQ(ownFrames[4] & 0x07, pal ? 0 : 1); // the clip's own application ID
+        for (int f = 0; f < 2 * frames; ++f) {
+            for (int q = 0; q < sequences; ++q) {
+                const qsizetype at = qsizetype(f) * frameBytes + qsizetype(q) * 12000;
+                const QByteArray header = sent.mid(at, 8);
+                SCOPED_TRACE(QStringLiteral("frame %1 sequence %2: %3")
+                                 .arg(f)
+                                 .arg(q)
+                                 .arg(QString::fromLatin1(header.toHex(' ')))
+                                 .toStdString());
+                ASSERT_EQ(header[0] & 0xE0, 0); // a header block
+                ASSERT_EQ(uchar(header[1]) >> 4, q);
+                if (f < frames) {
+                    // APT (3 bits of byte 4), then AP1 to AP3 under their transmitting flags.
+                    EXPECT_EQ(uchar(header[4]), 0xF8);
+                    for (int i = 5; i < 8; ++i) {
+                        EXPECT_EQ(header[i] & 0x07, 0) << i;
+                    }
+                } else {
+                    const qsizetype mine =
+                        qsizetype(f - frames) * frameBytes + qsizetype(q) * 12000;
+                    EXPECT_EQ(header, ownFrames.mid(mine, 8));
+                }
+            }
+        }
+        // The frames made are whole DV of the standard, read strictly.
+        EXPECT_EQ(FramePattern::read(out, pal ? 576 : 480).size(), size_t(2 * frames));
     }
 }
 
