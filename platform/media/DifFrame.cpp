@@ -1,6 +1,7 @@
 #include "platform/media/DifFrame.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace media::dif {
@@ -58,23 +59,22 @@ bool isWellFormed(const uint8_t *data, int size, bool pal)
     return true;
 }
 
-std::vector<uint8_t> emptyFrame(bool pal, int apt)
+void writeEmptyFrame(uint8_t *to, bool pal, int apt)
 {
-    std::vector<uint8_t> frame(size_t(frameBytes(pal)), 0xFF);
+    std::fill(to, to + frameBytes(pal), uint8_t(0xFF));
     const uint8_t ids = 0xF8 | uint8_t(apt & 7);
     // The header block: its ID, the 50/60 field flag, the application IDs, and the transmitting
     // flags of the sound, the picture and the subcode set: none of them valid.
     const uint8_t header[] = {0x1F, 0x07, 0x00, uint8_t(pal ? 0xBF : 0x3F), ids, ids, ids, ids};
-    std::copy(std::begin(header), std::end(header), frame.begin());
+    std::copy(std::begin(header), std::end(header), to);
     // The third video auxiliary block and the video source pack in it, whose signal type (25
     // Mbit/s) and field system the demuxer reads with the header's.
-    uint8_t *vaux = frame.data() + 5 * kBlockBytes;
+    uint8_t *vaux = to + 5 * kBlockBytes;
     vaux[0] = 0x5F;
     vaux[1] = 0x07;
     vaux[2] = 0x02;
     vaux[48] = 0x60;
     vaux[51] = uint8_t(0xC0 | (pal ? 0x20 : 0x00));
-    return frame;
 }
 
 void setConsumerApplicationIds(uint8_t *data, int size, bool pal)

@@ -28,12 +28,11 @@ std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
     AVPacket *first = av_packet_alloc();
     bool ok = first && av_read_frame(plain, first) >= 0 && first->pos >= 0
               && first->size > kSignalTypeByte && (first->data[kSignalTypeByte] & 0x1F) == 0;
-    int apt = 0;
     if (ok) {
         input->m_pal = (first->data[3] & 0x80) != 0;
         input->m_frameBytes = dif::frameBytes(input->m_pal);
         input->m_origin = first->pos;
-        apt = first->data[4] & 0x07;
+        input->m_apt = first->data[4] & 0x07;
         ok = first->size == input->m_frameBytes;
     }
     av_packet_free(&first);
@@ -42,7 +41,6 @@ std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
     auto *buffer = static_cast<unsigned char *>(ok ? av_malloc(kBufferBytes) : nullptr);
     if (buffer) {
         input->m_file = plain->pb;
-        input->m_empty = dif::emptyFrame(input->m_pal, apt);
         input->m_io = avio_alloc_context(
             buffer, kBufferBytes, 0, input.get(), &RawDvInput::read, nullptr, &RawDvInput::seek);
         if (!input->m_io) {
@@ -92,7 +90,7 @@ int RawDvInput::readFrame(int64_t index, uint8_t *to)
         length += n;
     }
     if (length == m_frameBytes && !dif::isWellFormed(to, length, m_pal)) {
-        std::copy(m_empty.begin(), m_empty.end(), to);
+        dif::writeEmptyFrame(to, m_pal, m_apt);
     }
     return length;
 }
