@@ -224,6 +224,8 @@ void ClipReader::openSound()
     }
     m_soundPacket = av_packet_alloc();
     m_soundFrame = av_frame_alloc();
+    // Timestamps of a frame or more: the numbers of the frames the sound lies in.
+    m_frameStamped = av_rescale_q(1, stream->time_base, {1, kSampleRate}) >= 1000;
     learnFramePacking();
 }
 
@@ -234,8 +236,7 @@ void ClipReader::learnFramePacking()
 {
     const AVStream *stream = m_sound->streams[m_soundStream];
     const AVRational timeBase = stream->time_base;
-    if (stream->codecpar->sample_rate != kSampleRate
-        || av_rescale_q(1, timeBase, {1, kSampleRate}) < 1000) {
+    if (stream->codecpar->sample_rate != kSampleRate || !m_frameStamped) {
         return; // timestamps finer than a frame place the sound themselves
     }
     std::array<qint64, 5> sizes = {};
@@ -569,8 +570,10 @@ void ClipReader::appendSound(const AVFrame *frame)
     // where its stamp is out of turn: frames that carry none (damaged ones) are skipped over, and
     // the sound after them lies beside its own frames, not beside theirs.
     const int64_t pts = timestampOf(frame);
-    const bool outOfTurn =
-        !m_framePacking.empty() && pts != AV_NOPTS_VALUE && pts != m_nextSoundStamp;
+    const bool outOfTurn = m_frameStamped && pts != AV_NOPTS_VALUE && pts != m_nextSoundStamp;
+    if (outOfTurn) {
+        swr_free(&m_resampler); // what it still holds lies before the frames skipped
+    }
     if (!m_soundPlaced || outOfTurn) {
         m_samples.clear();
         m_soundStart = sampleOfStamp(pts);

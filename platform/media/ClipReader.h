@@ -153,6 +153,7 @@ private:
     qint64 m_soundStart = 0;
     bool m_soundPlaced =
         false; // m_soundStart is known (after the first frame decoded since a seek)
+    bool m_frameStamped = false;  // stamped with frame numbers (a DV stream's sound)
     int64_t m_nextSoundStamp = 0; // the stamp of sound that follows on from the last decoded
     bool m_soundEnded = false;
     bool m_soundDrained = false;

@@ -27,10 +27,10 @@ inline bool run(const QStringList &arguments)
            && ffmpeg.exitCode() == 0;
 }
 
-// frames of PAL (25 fps, 720x576) or NTSC (30000/1001, 720x480) DV with a 1 kHz tone, in a raw
-// .dv file or, for a name ending in ".mov", a QuickTime movie (whose sound may have another
-// sampleRate). The picture is FFmpeg's test pattern, or pattern (a lavfi source with size, rate
-// and duration left to fill in) when given.
+// frames of PAL (25 fps, 720x576) or NTSC (30000/1001, 720x480) DV with a 1 kHz tone at
+// sampleRate, in a raw .dv file or, for a name ending in ".mov", a QuickTime movie. The picture is
+// FFmpeg's test pattern, or pattern (a lavfi source with size, rate and duration left to fill in)
+// when given.
 inline QString make(const QString &folder,
                     const QString &name,
                     bool pal,
@@ -63,7 +63,8 @@ inline QString make(const QString &folder,
              << QString::number(sampleRate) << QStringLiteral("-shortest");
     } else {
         args << QStringLiteral("-target")
-             << (pal ? QStringLiteral("pal-dv") : QStringLiteral("ntsc-dv"));
+             << (pal ? QStringLiteral("pal-dv") : QStringLiteral("ntsc-dv"))
+             << QStringLiteral("-ar") << QString::number(sampleRate);
     }
     args << path;
     return run(args) ? path : QString();

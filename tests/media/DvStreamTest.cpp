@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -158,6 +159,37 @@ TEST_F(DvStreamTest, AfterDamagedFramesEveryPictureGoesOutWithItsOwnSound)
         ASSERT_EQ(faults.size(), 1u);
         EXPECT_EQ(faults[0].position, 2 * second + 40);
     }
+}
+
+TEST_F(DvStreamTest, AfterDamagedFramesA32kHzClipsSoundStaysBesideItsPictures)
+{
+    // Consumer DV's 32 kHz sound, resampled to 48 kHz: with frames 40 to 44 of 100 damaged, the
+    // five are held silent and every frame after them sounds, to the clip's last (sound that came
+    // five frames early left the last five silent). PAL: the ffmpeg tool makes no 32 kHz NTSC DV.
+    QTemporaryDir dir;
+    const QString path =
+        DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 100, "testsrc", 32000);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(DvFixture::damageFrames(path, true, 40, 5));
+    auto clip = Movie::open(path);
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, 4.0));
+    const QString out = dir.filePath(QStringLiteral("out.dv"));
+    renderOffline(movie, out);
+
+    std::vector<qint16> sound;
+    ASSERT_TRUE(SampleCounter::decodeStrictly(out, &sound));
+    ASSERT_EQ(sound.size(), size_t(100 * 1920 * 2));
+    std::vector<int> silent; // the frames without a sound
+    for (int f = 0; f < 100; ++f) {
+        const auto from = sound.begin() + qsizetype(f) * 1920 * 2;
+        if (std::all_of(from, from + 1920 * 2, [](qint16 s) { return s == 0; })) {
+            silent.push_back(f);
+        }
+    }
+    EXPECT_EQ(silent, (std::vector<int>{40, 41, 42, 43, 44}));
 }
 
 TEST_F(DvStreamTest, EverySampleGoesOutInOrderAfterVeryShortRawDvClips)
