@@ -122,8 +122,11 @@ int RawDvInput::read(void *opaque, uint8_t *buffer, int size)
         const int64_t offset = self->m_position - self->m_origin;
         const int at = int(offset % self->m_frameBytes);
         if (at == 0 && size >= self->m_frameBytes) {
-            // A whole frame, as the demuxer asks for each: read straight into its buffer.
+            // A whole frame, as the demuxer asks for each once it has found the first: read
+            // straight into its buffer. The room for parts of one is given back.
             n = self->readFrame(offset / self->m_frameBytes, buffer);
+            std::vector<uint8_t>().swap(self->m_frame);
+            self->m_index = -1;
         } else if (self->load(offset / self->m_frameBytes)) {
             n = std::min(size, self->m_length - at);
             if (n > 0) {
