@@ -1,6 +1,8 @@
 #include "platform/media/ClipReader.h"
 
+#include "platform/media/DifFrame.h"
 #include "platform/media/MediaRuntime.h"
+#include "platform/media/RawDvInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -39,23 +41,27 @@ int64_t timestampOf(const AVFrame *frame)
                                                           : frame->pts;
 }
 
-// Opens file with only the best stream of type kept: its index in stream, or nullptr.
-AVFormatContext *openInput(const OpenedFile &file, AVMediaType type, int *stream)
+// Opens file with only the best stream of type kept: its index in stream, or nullptr. A raw DV
+// file is read through a RawDvInput, kept in raw, that must outlive the input.
+AVFormatContext *openInput(const OpenedFile &file,
+                           AVMediaType type,
+                           int *stream,
+                           std::unique_ptr<RawDvInput> *raw)
 {
     AVFormatContext *context = nullptr;
     if (openInputFile(&context, file) < 0) {
         return nullptr;
     }
-    if (findStreamInfo(context) < 0) {
-        avformat_close_input(&context);
-        return nullptr;
+    if (std::strcmp(context->iformat->name, "dv") == 0) {
+        *raw = RawDvInput::takeOver(&context);
     }
     // A picture without a time of its own (the last ones of an MPEG program stream) is given the
     // time its place in the stream says, never taken for one at every time.
     context->flags |= AVFMT_FLAG_GENPTS;
-    *stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
-    if (*stream < 0) {
+    if (findStreamInfo(context) < 0
+        || (*stream = av_find_best_stream(context, type, -1, -1, nullptr, 0)) < 0) {
         avformat_close_input(&context);
+        raw->reset();
         return nullptr;
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -86,6 +92,14 @@ AVCodecContext *openDecoder(const AVStream *stream, int lowres, bool intraOnly)
         return nullptr;
     }
     return context;
+}
+
+// Whether packet is a DV frame of 25 Mbit/s (by its size) that is not a well-formed one.
+bool isDamagedDvFrame(const AVPacket *packet, AVCodecID codec)
+{
+    const bool pal = packet->size == dif::frameBytes(true);
+    return codec == AV_CODEC_ID_DVVIDEO && (pal || packet->size == dif::frameBytes(false))
+           && !dif::isWellFormed(packet->data, packet->size, pal);
 }
 
 bool sameRate(AVRational rate, const FrameRate &program)
@@ -150,7 +164,7 @@ ClipReader::~ClipReader()
 
 bool ClipReader::openPictures(QString *error)
 {
-    m_pictures = openInput(*m_file, AVMEDIA_TYPE_VIDEO, &m_pictureStream);
+    m_pictures = openInput(*m_file, AVMEDIA_TYPE_VIDEO, &m_pictureStream, &m_rawPictures);
     if (!m_pictures) {
         if (error) {
             *error = QStringLiteral("no picture to read");
@@ -191,7 +205,7 @@ bool ClipReader::openPictures(QString *error)
 
 void ClipReader::openSound()
 {
-    m_sound = openInput(*m_file, AVMEDIA_TYPE_AUDIO, &m_soundStream);
+    m_sound = openInput(*m_file, AVMEDIA_TYPE_AUDIO, &m_soundStream, &m_rawSound);
     if (!m_sound) {
         return; // a clip without sound plays silence
     }
@@ -199,6 +213,7 @@ void ClipReader::openSound()
     m_soundDecoder = openDecoder(stream, 0, true);
     if (!m_soundDecoder) {
         avformat_close_input(&m_sound);
+        m_rawSound.reset();
         return;
     }
     if (m_pictures) {
@@ -209,6 +224,8 @@ void ClipReader::openSound()
     }
     m_soundPacket = av_packet_alloc();
     m_soundFrame = av_frame_alloc();
+    // Timestamps of a frame or more: the numbers of the frames the sound lies in.
+    m_frameStamped = av_rescale_q(1, stream->time_base, {1, kSampleRate}) >= 1000;
     learnFramePacking();
 }
 
@@ -219,8 +236,7 @@ void ClipReader::learnFramePacking()
 {
     const AVStream *stream = m_sound->streams[m_soundStream];
     const AVRational timeBase = stream->time_base;
-    if (stream->codecpar->sample_rate != kSampleRate
-        || av_rescale_q(1, timeBase, {1, kSampleRate}) < 1000) {
+    if (stream->codecpar->sample_rate != kSampleRate || !m_frameStamped) {
         return; // timestamps finer than a frame place the sound themselves
     }
     std::array<qint64, 5> sizes = {};
@@ -407,7 +423,8 @@ const AVFrame *ClipReader::decodeShownPacket(int reduction)
         return m_decoded;
     }
     AVCodecContext *codec = decoder(reduction);
-    if (!codec) {
+    // A damaged DV frame is no picture of the clip: never decoded (it could decode as anything).
+    if (!codec || isDamagedDvFrame(m_shownPacket, codec->codec_id)) {
         return nullptr;
     }
     av_frame_unref(m_decoded);
@@ -453,29 +470,36 @@ const AVFrame *ClipReader::picture(qint64 index, int reduction)
     return advance(targetOf(index)) ? m_shownFrame : nullptr;
 }
 
-void ClipReader::sound(qint64 first, int samples, qint16 *out)
+int ClipReader::sound(qint64 first, int samples, qint16 *out)
 {
     std::fill(out, out + size_t(samples) * 2, qint16(0));
     if (!m_sound || samples <= 0) {
-        return;
+        return 0;
     }
     const auto end = [this] { return m_soundStart + qint64(m_samples.size() / 2); };
     if (!m_soundPlaced || first < m_soundStart || first > end() + kSampleRate) {
         seekSound(first);
     }
-    while ((!m_soundPlaced || end() < first + samples) && !m_soundEnded) {
+    // What the samples decoded so far hold of the request is taken as they come: sound placed
+    // anew (out of turn) starts a new run of samples.
+    for (;;) {
+        const qint64 from = std::max(first, m_soundStart);
+        const qint64 to = std::min(first + samples, end());
+        if (m_soundPlaced && to > from) {
+            std::memcpy(out + (from - first) * 2,
+                        m_samples.data() + (from - m_soundStart) * 2,
+                        size_t(to - from) * 2 * sizeof(qint16));
+        }
+        if ((m_soundPlaced && end() >= first + samples) || m_soundEnded) {
+            break;
+        }
         decodeSound();
     }
     if (!m_soundPlaced) {
-        return;
+        return 0;
     }
-    const qint64 from = std::max(first, m_soundStart);
-    const qint64 to = std::min(first + samples, end());
-    if (to > from) {
-        std::memcpy(out + (from - first) * 2,
-                    m_samples.data() + (from - m_soundStart) * 2,
-                    size_t(to - from) * 2 * sizeof(qint16));
-    }
+    const int beforeEnd =
+        m_soundEnded ? int(std::clamp<qint64>(end() - first, 0, samples)) : samples;
     // What has been taken is dropped; the next frame's sound follows on.
     const qint64 drop = std::clamp<qint64>(first + samples - m_soundStart, 0, end() - m_soundStart);
     m_samples.erase(m_samples.begin(), m_samples.begin() + drop * 2);
@@ -483,6 +507,7 @@ void ClipReader::sound(qint64 first, int samples, qint16 *out)
     if (m_samples.capacity() > kKeptSoundRoom && m_samples.size() * 4 < kKeptSoundRoom) {
         m_samples.shrink_to_fit();
     }
+    return beforeEnd;
 }
 
 void ClipReader::seekSound(qint64 first)
@@ -553,23 +578,37 @@ bool ClipReader::openResampler(const AVFrame *frame)
     return true;
 }
 
+// The first sample of sound stamped pts.
+qint64 ClipReader::sampleOfStamp(int64_t pts) const
+{
+    if (pts == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    if (!m_framePacking.empty()) {
+        const qint64 frame = pts - m_soundOrigin;
+        const qint64 cycles = frame >= 0 ? frame / 5 : (frame - 4) / 5;
+        return cycles * m_framePacking.back() + m_framePacking[size_t(frame - cycles * 5)];
+    }
+    return av_rescale_q(
+        pts - m_soundOrigin, m_sound->streams[m_soundStream]->time_base, {1, kSampleRate});
+}
+
 void ClipReader::appendSound(const AVFrame *frame)
 {
-    if (!m_soundPlaced) {
-        const int64_t pts = timestampOf(frame);
-        const AVStream *stream = m_sound->streams[m_soundStream];
-        if (pts == AV_NOPTS_VALUE) {
-            m_soundStart = 0;
-        } else if (!m_framePacking.empty()) {
-            const qint64 frame = pts - m_soundOrigin;
-            const qint64 cycles = frame >= 0 ? frame / 5 : (frame - 4) / 5;
-            m_soundStart =
-                cycles * m_framePacking.back() + m_framePacking[size_t(frame - cycles * 5)];
-        } else {
-            m_soundStart = av_rescale_q(pts - m_soundOrigin, stream->time_base, {1, kSampleRate});
-        }
+    // Sound is placed at its stamp after a seek. Sound stamped with frame numbers is placed anew
+    // where its stamp is out of turn: frames that carry none (damaged ones) are skipped over, and
+    // the sound after them lies beside its own frames, not beside theirs.
+    const int64_t pts = timestampOf(frame);
+    const bool outOfTurn = m_frameStamped && pts != AV_NOPTS_VALUE && pts != m_nextSoundStamp;
+    if (outOfTurn) {
+        swr_free(&m_resampler); // what it still holds lies before the frames skipped
+    }
+    if (!m_soundPlaced || outOfTurn) {
+        m_samples.clear();
+        m_soundStart = sampleOfStamp(pts);
         m_soundPlaced = true;
     }
+    m_nextSoundStamp = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : pts + 1;
     const size_t at = m_samples.size();
     if (frame->format == AV_SAMPLE_FMT_S16 && frame->sample_rate == kSampleRate
         && frame->ch_layout.nb_channels == 2) {

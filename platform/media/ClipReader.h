@@ -18,12 +18,15 @@ struct SwrContext;
 
 namespace media {
 
+class RawDvInput;
+
 // Reads one clip file for an output, frame after frame of the program's rate: the picture shown at
 // each frame (the clip's own DV frame where the clip is DV of the output's standard, or decoded,
 // smaller where the codec can) and the sound beside it as 48 kHz 16-bit stereo. Reading on in order
 // costs one frame's work; a jump seeks. Pictures and sound are read through inputs of their own, so
-// neither waits on the other's interleaving. Decoders are made by the thread that first decodes,
-// so they run at its priority. One thread at a time.
+// neither waits on the other's interleaving. A damaged DV frame is never decoded, and a raw DV
+// file's frames after one keep their places, their sound beside them. Decoders are made by the
+// thread that first decodes, so they run at its priority. One thread at a time.
 class ClipReader
 {
 public:
@@ -73,8 +76,9 @@ public:
     const AVFrame *picture(qint64 index, int reduction = 0);
 
     // samples stereo samples of the clip's sound from sample first (48 kHz; sample 0 lies beside
-    // the clip's first frame) into out, interleaved; silence where the clip has none.
-    void sound(qint64 first, int samples, qint16 *out);
+    // the clip's first frame) into out, interleaved; silence where the clip has none. How many of
+    // them lie before the end of the clip's sound: samples, unless it ends among them.
+    int sound(qint64 first, int samples, qint16 *out);
 
 private:
     ClipReader() = default;
@@ -97,6 +101,7 @@ private:
     void seekSound(qint64 first);
     void decodeSound();
     bool openResampler(const AVFrame *frame);
+    qint64 sampleOfStamp(int64_t pts) const;
     void appendSound(const AVFrame *frame);
 
     QString m_path;
@@ -106,7 +111,10 @@ private:
     QSize m_sampleAspect{0, 1};
 
     // Pictures. Codecs whose every frame stands alone (DV) are read packet by packet, each decoded
-    // on request; others are decoded in order.
+    // on request; others are decoded in order. Each input of a raw DV file reads it through a
+    // RawDvInput of its own, which outlives it (the inputs are closed first).
+    std::unique_ptr<RawDvInput> m_rawPictures;
+    std::unique_ptr<RawDvInput> m_rawSound;
     AVFormatContext *m_pictures = nullptr;
     int m_pictureStream = -1;
     bool m_intraOnly = false;
@@ -144,6 +152,8 @@ private:
     qint64 m_soundStart = 0;
     bool m_soundPlaced =
         false; // m_soundStart is known (after the first frame decoded since a seek)
+    bool m_frameStamped = false;  // stamped with frame numbers (a DV stream's sound)
+    int64_t m_nextSoundStamp = 0; // the stamp of sound that follows on from the last decoded
     bool m_soundEnded = false;
     bool m_soundDrained = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/media/DvWriter.h"
 
+#include "platform/media/DifFrame.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -198,6 +200,13 @@ bool DvWriter::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, Q
         av_packet_rescale_ts(m_packet, codec->time_base, stream->time_base);
         m_packet->stream_index = stream->index;
         if (codec == m_video) {
+            // FFmpeg's encoder gives NTSC frames the professional variant's application IDs
+            // (001); the frames we make are consumer DV, as a deck or converter takes it.
+            if (av_packet_make_writable(m_packet) < 0) {
+                return failWith(error, QStringLiteral("out of memory"));
+            }
+            dif::setConsumerApplicationIds(
+                m_packet->data, m_packet->size, m_rate == FrameRate::pal());
             av_packet_unref(m_lastVideo);
             av_packet_ref(m_lastVideo, m_packet);
         }

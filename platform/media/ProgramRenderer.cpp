@@ -2,6 +2,7 @@
 
 #include "platform/media/Clip.h"
 #include "platform/media/ClipReader.h"
+#include "platform/media/DifFrame.h"
 #include "platform/media/FrameImage.h"
 
 #include <QSet>
@@ -21,54 +22,18 @@ extern "C" {
 namespace media {
 namespace {
 
-// A DV frame of a standard: sequences of 150 blocks of 80 bytes (12 for PAL, 10 for NTSC).
-constexpr int kDifBlockBytes = 80;
-constexpr int kDifBlocksInSequence = 150;
+// The most samples a clip's own DV packing of NTSC (1600, 1602, 1602, 1602, 1602 from its first
+// frame) falls short of the program's shares over any run of its frames.
+constexpr int kPackingShortfall = 2;
+// The most a segment's sound runs ahead of its pictures for the shortfalls of those before it (a
+// millisecond: a row of very short clips adds a sample or two each). Beyond it a shortfall is
+// silence, and the sound is beside its pictures again.
+constexpr int kMostSoundAhead = 48;
 
-int difSequences(const OutputFormat &format)
-{
-    return format.rate == FrameRate::pal() ? 12 : 10;
-}
-
-// The section type and block number that block b of a DIF sequence carries: a header, two
-// subcode, three video auxiliary, then nine times an audio block and fifteen video blocks.
-std::pair<int, int> difBlockId(int b)
-{
-    if (b == 0) {
-        return {0, 0};
-    }
-    if (b < 3) {
-        return {1, b - 1};
-    }
-    if (b < 6) {
-        return {2, b - 3};
-    }
-    const int group = (b - 6) / 16;
-    const int inGroup = (b - 6) % 16;
-    return inGroup == 0 ? std::pair{3, group} : std::pair{4, group * 15 + inGroup - 1};
-}
-
-// Whether packet is a whole, well-formed DV frame of the format's standard: its size, every
-// block's section type, sequence and block number, and the header's 50/60 field flag.
+// Whether packet is a whole, well-formed DV frame of the format's standard.
 bool isDifFrameOf(const AVPacket *packet, const OutputFormat &format)
 {
-    const int sequences = difSequences(format);
-    if (!packet || packet->size != sequences * kDifBlocksInSequence * kDifBlockBytes) {
-        return false;
-    }
-    const uint8_t *block = packet->data;
-    for (int sequence = 0; sequence < sequences; ++sequence) {
-        if (((block[3] & 0x80) != 0) != (sequences == 12)) {
-            return false;
-        }
-        for (int b = 0; b < kDifBlocksInSequence; ++b, block += kDifBlockBytes) {
-            const auto [section, number] = difBlockId(b);
-            if (block[0] >> 5 != section || block[1] >> 4 != sequence || block[2] != number) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return packet && dif::isWellFormed(packet->data, packet->size, format.rate == FrameRate::pal());
 }
 
 // Another reference to packet's data, for as long as the frame is held.
@@ -467,15 +432,52 @@ void ProgramRenderer::render(qint64 position,
     m_lastGood.yuv420p = frame.yuv420p;
     m_lastGood.monitor = frame.monitor;
     if (request.sound) {
-        // The segment's sound runs on from its in point's sample: each frame takes the program
-        // position's share, so consecutive frames read consecutive samples whatever the phase of
-        // the in point against NTSC's five-frame cycle (their pictures and sound stay within a
-        // sample of each other).
-        const FrameRate &rate = m_format.rate;
-        const qint64 first = rate.samplesBefore(segment->inFrame) + rate.samplesBefore(position)
-                             - rate.samplesBefore(segment->start);
-        reader->sound(first, frame.samples, frame.audio.data());
+        putSound(*segment, reader, position, frame);
         putLevel(frame);
+    }
+}
+
+// The segment's sound runs on from its in point's sample: each frame takes the program position's
+// share, so consecutive frames read consecutive samples whatever the phase of the in point against
+// NTSC's five-frame cycle (their pictures and sound stay within a sample of each other).
+qint64 ProgramRenderer::soundOf(const Segment &segment, qint64 position) const
+{
+    const FrameRate &rate = m_format.rate;
+    return rate.samplesBefore(segment.inFrame) + rate.samplesBefore(position)
+           - rate.samplesBefore(segment.start);
+}
+
+// The frame's share of the segment's sound. A clip's sound that ends a few samples short of its
+// last frame's share (a raw DV clip packs NTSC's 1600 or 1602 samples a frame, the program shares
+// out 1601 or 1602) is followed at once by the next segment's: the samples go on in order with
+// none made up, and the next segment's sound runs those few samples ahead of its pictures.
+void ProgramRenderer::putSound(const Segment &segment,
+                               ClipReader *reader,
+                               qint64 position,
+                               MediaFrame &frame)
+{
+    if (position != m_lastSoundPosition + 1) {
+        m_soundAhead = {}; // a jump: what went ahead of the next segment is passed over
+    }
+    m_lastSoundPosition = position;
+    const qint64 ahead =
+        m_soundAhead.start == segment.start && m_soundAhead.clip == segment.clip.get()
+            ? m_soundAhead.samples
+            : 0;
+    const int own =
+        reader->sound(soundOf(segment, position) + ahead, frame.samples, frame.audio.data());
+    const int missing = frame.samples - own;
+    const Segment *next = segmentAt(segment.start + segment.length);
+    if (position != segment.start + segment.length - 1 || missing <= 0
+        || missing > ahead + kPackingShortfall || missing > kMostSoundAhead || !next
+        || !next->clip) {
+        return;
+    }
+    ClipReader *nextReader = readerFor(next->clip);
+    if (nextReader) {
+        nextReader->sound(
+            soundOf(*next, next->start), missing, frame.audio.data() + size_t(own) * 2);
+        m_soundAhead = {next->clip.get(), next->start, missing};
     }
 }
 

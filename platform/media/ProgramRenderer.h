@@ -35,7 +35,8 @@ struct RenderRequest
 // timeline once a segment. Other clips are decoded and scaled once to the program's 4:3 frame,
 // keeping their shape (letterboxed or pillarboxed), and the monitor shows that frame; the
 // monitor's picture of a DV clip is decoded at the size shown (half or quarter size). A segment's
-// sound runs on in order from its in point's sample, each frame taking its position's share. The
+// sound runs on in order from its in point's sample, each frame taking its position's share; where
+// a clip's sound ends a sample or two short of its share, the next segment's follows at once. The
 // level applies to the sound, and the meter's levels are the peaks of the sound that goes out. A
 // reader is opened once a version of a file (the one the clip kept open when it was queued) and
 // kept while segments use it; a few unused ones stay open for the clips that come round again. A
@@ -86,6 +87,8 @@ private:
     void putMonitor(const AVFrame *picture, QSize size, QImage reuse, MediaFrame &frame);
     void putBlack(const RenderRequest &request, MediaFrame &frame) const;
     void putLevel(MediaFrame &frame) const;
+    qint64 soundOf(const Segment &segment, qint64 position) const;
+    void putSound(const Segment &segment, ClipReader *reader, qint64 position, MediaFrame &frame);
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputFormat m_format;
@@ -96,6 +99,18 @@ private:
     const Clip *m_lastClip = nullptr; // the last lookup, kept for the next frame
     ClipReader *m_lastReader = nullptr;
     MediaFrame m_lastGood; // the pictures of the last whole frame, shown for one that fails
+
+    // The first samples of a segment's sound that went out with the last frame of the segment
+    // before it (whose clip's sound ended short).
+    struct SoundAhead
+    {
+        const Clip *clip = nullptr;
+        qint64 start = -1;
+        qint64 samples = 0;
+    };
+
+    SoundAhead m_soundAhead;
+    qint64 m_lastSoundPosition = -1;   // the last frame rendered with its sound
     const Clip *m_faultClip = nullptr; // the segment last reported as faulty
     qint64 m_faultStart = -1;
     SwsContext *m_toProgram = nullptr;

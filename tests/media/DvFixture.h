@@ -27,10 +27,10 @@ inline bool run(const QStringList &arguments)
            && ffmpeg.exitCode() == 0;
 }
 
-// frames of PAL (25 fps, 720x576) or NTSC (30000/1001, 720x480) DV with a 1 kHz tone, in a raw
-// .dv file or, for a name ending in ".mov", a QuickTime movie (whose sound may have another
-// sampleRate). The picture is FFmpeg's test pattern, or pattern (a lavfi source with size, rate
-// and duration left to fill in) when given.
+// frames of PAL (25 fps, 720x576) or NTSC (30000/1001, 720x480) DV with a 1 kHz tone at
+// sampleRate, in a raw .dv file or, for a name ending in ".mov", a QuickTime movie. The picture is
+// FFmpeg's test pattern, or pattern (a lavfi source with size, rate and duration left to fill in)
+// when given.
 inline QString make(const QString &folder,
                     const QString &name,
                     bool pal,
@@ -63,7 +63,8 @@ inline QString make(const QString &folder,
              << QString::number(sampleRate) << QStringLiteral("-shortest");
     } else {
         args << QStringLiteral("-target")
-             << (pal ? QStringLiteral("pal-dv") : QStringLiteral("ntsc-dv"));
+             << (pal ? QStringLiteral("pal-dv") : QStringLiteral("ntsc-dv"))
+             << QStringLiteral("-ar") << QString::number(sampleRate);
     }
     args << path;
     return run(args) ? path : QString();
@@ -94,17 +95,31 @@ inline bool spoil(const QString &path, const Spoiling &how)
     return file.write(noise) == noise.size();
 }
 
+// Random bytes (from seed) over bytes of a file from offset on, where it lies.
+inline bool overwriteWithNoise(const QString &path, qint64 offset, int bytes, quint32 seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !file.seek(offset)) {
+        return false;
+    }
+    QByteArray noise(bytes, Qt::Uninitialized);
+    QRandomGenerator(seed).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    return file.write(noise) == noise.size();
+}
+
 // Random bytes over a PAL DV frame's size in the middle of a clip's file: a frame or two of it
 // damaged where it lies, the rest whole.
 inline bool damageMiddle(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || !file.seek(file.size() / 2)) {
-        return false;
-    }
-    QByteArray noise(144000, Qt::Uninitialized);
-    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
-    return file.write(noise) == noise.size();
+    return overwriteWithNoise(path, QFile(path).size() / 2, 144000, 11);
+}
+
+// Random bytes over count frames of a raw DV file from frame first on (whole frames of the
+// standard): those frames damaged where they lie, the rest whole.
+inline bool damageFrames(const QString &path, bool pal, int first, int count, quint32 seed = 30)
+{
+    const int frameBytes = pal ? 144000 : 120000;
+    return overwriteWithNoise(path, qint64(first) * frameBytes, count * frameBytes, seed);
 }
 
 // The sound of a movie decoded by the ffmpeg tool: interleaved 16-bit stereo at 48 kHz.

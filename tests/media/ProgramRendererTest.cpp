@@ -206,6 +206,31 @@ TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrame
     }
 }
 
+TEST_F(ProgramRendererTest, ThePicturesOfARawDvClipWithDamagedFramesHoldTheLastGoodOne)
+{
+    // Pictures, as the screen output and the monitor take them: two frames of random bytes in a
+    // raw DV clip are never decoded (the frame before them stands in) and every frame after them
+    // is its own, at its own place.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("clip.dv"));
+    ASSERT_TRUE(FramePattern::writeClipThrough(path, 1, 10, true, {"-c:v", "copy", "-f", "dv"}));
+    ASSERT_TRUE(DvFixture::damageFrames(path, true, 3, 2));
+    auto clip = openClip(path);
+    auto movie = program();
+    ASSERT_TRUE(clip && movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
+    std::vector<int> shown;
+    std::vector<int> expected;
+    for (int position = 0; position < 10; ++position) {
+        shown.push_back(codeAt(renderer, *movie, position));
+        expected.push_back(FramePattern::code(1, position == 3 || position == 4 ? 2 : position));
+    }
+    EXPECT_EQ(shown, expected);
+    const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].position, 3);
+}
+
 } // namespace
 
 // A clip is only ever read as a file: a named pipe in its place (put there after the clip was

@@ -1,0 +1,171 @@
+#include "platform/media/RawDvInput.h"
+
+#include "platform/media/DifFrame.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace media {
+namespace {
+
+constexpr int kBufferBytes = 32768; // a frame is read past it, straight into the demuxer's own
+
+// The byte of a 25 Mbit/s frame that holds the video signal type the demuxer reads (in the video
+// source pack of the third video auxiliary block).
+constexpr int kSignalTypeByte = 80 * 5 + 48 + 3;
+
+} // namespace
+
+std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
+{
+    AVFormatContext *plain = *context;
+    std::unique_ptr<RawDvInput> input(new RawDvInput);
+    // The demuxer's first frame: where it starts, its standard and its application ID.
+    AVPacket *first = av_packet_alloc();
+    bool ok = first && av_read_frame(plain, first) >= 0 && first->pos >= 0
+              && first->size > kSignalTypeByte && (first->data[kSignalTypeByte] & 0x1F) == 0;
+    if (ok) {
+        input->m_pal = (first->data[3] & 0x80) != 0;
+        input->m_frameBytes = dif::frameBytes(input->m_pal);
+        input->m_origin = first->pos;
+        input->m_apt = first->data[4] & 0x07;
+        ok = first->size == input->m_frameBytes;
+    }
+    av_packet_free(&first);
+    AVFormatContext *whole = nullptr;
+    const AVInputFormat *dv = av_find_input_format("dv");
+    auto *buffer = static_cast<unsigned char *>(ok ? av_malloc(kBufferBytes) : nullptr);
+    if (buffer) {
+        input->m_file = plain->pb;
+        input->m_io = avio_alloc_context(
+            buffer, kBufferBytes, 0, input.get(), &RawDvInput::read, nullptr, &RawDvInput::seek);
+        if (!input->m_io) {
+            av_free(buffer);
+        }
+        whole = input->m_io ? avformat_alloc_context() : nullptr;
+    }
+    if (whole) {
+        whole->pb = input->m_io;
+        if (!dv || avformat_open_input(&whole, nullptr, dv, nullptr) < 0) {
+            whole = nullptr; // freed by avformat_open_input
+        }
+    }
+    if (!whole) {
+        input->m_file = nullptr; // still the plain input's
+        av_seek_frame(plain, 0, 0, AVSEEK_FLAG_BACKWARD);
+        return nullptr;
+    }
+    plain->pb = nullptr; // the file is this input's now
+    avformat_close_input(context);
+    *context = whole;
+    return input;
+}
+
+RawDvInput::~RawDvInput()
+{
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    avio_closep(&m_file);
+}
+
+// Reads frame index of the file into to (room for a frame), the empty frame in place of one that
+// is not well-formed: the bytes read, fewer than a frame's at the end of the file.
+int RawDvInput::readFrame(int64_t index, uint8_t *to)
+{
+    if (avio_seek(m_file, m_origin + index * m_frameBytes, SEEK_SET) < 0) {
+        return 0;
+    }
+    int length = 0;
+    while (length < m_frameBytes) {
+        const int n = avio_read(m_file, to + length, m_frameBytes - length);
+        if (n <= 0) {
+            break;
+        }
+        length += n;
+    }
+    if (length == m_frameBytes && !dif::isWellFormed(to, length, m_pal)) {
+        dif::writeEmptyFrame(to, m_pal, m_apt);
+    }
+    return length;
+}
+
+// Reads frame index into m_frame, for a read of part of it; false where there is none.
+bool RawDvInput::load(int64_t index)
+{
+    if (index != m_index) {
+        m_frame.resize(size_t(m_frameBytes));
+        m_index = index;
+        m_length = readFrame(index, m_frame.data());
+    }
+    return m_length > 0;
+}
+
+// The demuxer's thread.
+int RawDvInput::read(void *opaque, uint8_t *buffer, int size)
+{
+    auto *self = static_cast<RawDvInput *>(opaque);
+    int n = 0;
+    if (self->m_position < self->m_origin) {
+        // Bytes before the first frame, which the demuxer looks through for it: as they are.
+        if (avio_seek(self->m_file, self->m_position, SEEK_SET) >= 0) {
+            n = avio_read(self->m_file,
+                          buffer,
+                          int(std::min<int64_t>(size, self->m_origin - self->m_position)));
+        }
+    } else {
+        const int64_t offset = self->m_position - self->m_origin;
+        const int at = int(offset % self->m_frameBytes);
+        if (at == 0 && size >= self->m_frameBytes) {
+            // A whole frame, as the demuxer asks for each once it has found the first: read
+            // straight into its buffer. The room for parts of one is given back.
+            n = self->readFrame(offset / self->m_frameBytes, buffer);
+            std::vector<uint8_t>().swap(self->m_frame);
+            self->m_index = -1;
+        } else if (self->load(offset / self->m_frameBytes)) {
+            n = std::min(size, self->m_length - at);
+            if (n > 0) {
+                std::memcpy(buffer, self->m_frame.data() + at, size_t(n));
+            }
+        }
+    }
+    if (n <= 0) {
+        return AVERROR_EOF;
+    }
+    self->m_position += n;
+    return n;
+}
+
+// The demuxer's thread.
+int64_t RawDvInput::seek(void *opaque, int64_t offset, int whence)
+{
+    auto *self = static_cast<RawDvInput *>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        return avio_size(self->m_file);
+    }
+    int64_t target = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        target += self->m_position;
+        break;
+    case SEEK_END:
+        target += avio_size(self->m_file);
+        break;
+    default:
+        return AVERROR(EINVAL);
+    }
+    if (target < 0) {
+        return AVERROR(EINVAL);
+    }
+    self->m_position = target;
+    return target;
+}
+
+} // namespace media
