@@ -305,7 +305,7 @@ int CustomCellListbox::DefaultRowHeight() const
 
 int CustomCellListbox::headingHeight() const
 {
-    return m_hasHeading ? kHeadingHeight : 0;
+    return HasHeading() ? kHeadingHeight : 0;
 }
 
 int CustomCellListbox::visibleRows() const
@@ -448,7 +448,7 @@ void CustomCellListbox::paintCell(QPainter &painter, int row, int column, const 
 
 void CustomCellListbox::paintHeading(QPainter &painter)
 {
-    if (!m_hasHeading) {
+    if (!HasHeading()) {
         return;
     }
     const int width = viewport()->width();
@@ -604,9 +604,9 @@ void CustomCellListbox::Event_MouseMove(int x, int y)
         return;
     }
     const Location at = findEventLocation(x, y);
-    if (at.row != pOverRow || at.column != pOverColumn) {
-        const int oldRow = pOverRow;
-        const int oldColumn = pOverColumn;
+    if (at.row != overRow() || at.column != overColumn()) {
+        const int oldRow = overRow();
+        const int oldColumn = overColumn();
         pOverRow = at.row;
         pOverColumn = at.column;
         if (MouseOver) {
@@ -621,16 +621,16 @@ void CustomCellListbox::Event_MouseMove(int x, int y)
         }
         InvalidateCell(at.row, at.column);
     }
-    if (holdsCellObject(pOverRow, pOverColumn)
-        && customCell(pOverRow, pOverColumn)->MouseMove(at.x, at.y)) {
-        InvalidateCell(pOverRow, pOverColumn);
+    if (holdsCellObject(overRow(), overColumn())
+        && customCell(overRow(), overColumn())->MouseMove(at.x, at.y)) {
+        InvalidateCell(overRow(), overColumn());
     }
 }
 
 void CustomCellListbox::Event_MouseExit()
 {
-    const int oldRow = pOverRow;
-    const int oldColumn = pOverColumn;
+    const int oldRow = overRow();
+    const int oldColumn = overColumn();
     pOverRow = -1;
     pOverColumn = -1;
     if (MouseOver) {
