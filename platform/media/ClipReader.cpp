@@ -215,8 +215,9 @@ void ClipReader::openSound()
 }
 
 // A raw DV stream stamps its sound with the number of the frame it lies in, which names no sample:
-// an NTSC frame holds 1600 or 1602 samples, 8008 every five frames. The sizes of the first five
-// frames' sound give the cycle, so that sound found after a jump is placed at its own sample.
+// the file's own NTSC packing (see FrameRate::programSamplesInFrame) has 8008 samples every five
+// frames. The sizes of the first five frames' sound give the cycle, so that sound found after a
+// jump is placed at its own sample.
 void ClipReader::learnFramePacking()
 {
     const AVStream *stream = m_sound->streams[m_soundStream];

@@ -224,21 +224,13 @@ bool DvWriter::writePacket(AVPacket *packet, QString *error)
     return true;
 }
 
-int DvWriter::samplesInFrame(qint64 frame) const
-{
-    if (m_rate == FrameRate::pal()) {
-        return 1920;
-    }
-    return frame % 5 == 0 ? 1600 : 1602; // 8008 every five frames, as DV packs NTSC
-}
-
 bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
 {
     // The frame's sound joins the samples carried over from the frames before it, and the stream
     // takes its own share of them. Sound that follows on (the next position, playing) is carried
     // whole; where it does not (a jump, a held frame's silence), the carry is set back to its lead
     // first: a few samples of the broken-off sound dropped, or silence added, at the break.
-    const int share = samplesInFrame(m_frames);
+    const int share = m_rate.dvSamplesInFrame(m_frames);
     const size_t lead = size_t(m_soundLead) * 2;
     const bool followsOn = frame.sounding && m_lastSounding && frame.position == m_lastPosition + 1;
     if (frame.sounding) {

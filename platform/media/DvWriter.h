@@ -61,7 +61,6 @@ public:
 private:
     bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
-    int samplesInFrame(qint64 frame) const;
     bool writeSound(const MediaFrame &frame, QString *error);
     bool writePacket(AVPacket *packet, QString *error);
     static int writeBytes(void *opaque, uint8_t *buf, int size);

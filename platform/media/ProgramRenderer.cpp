@@ -383,7 +383,7 @@ void ProgramRenderer::render(qint64 position,
     frame.yuv420p.resize(0); // its room stays for the next picture
     frame.dv.reset();
     QImage spareMonitor = std::exchange(frame.monitor, QImage());
-    frame.samples = int(m_format.rate.samplesInFrame(position));
+    frame.samples = int(m_format.rate.programSamplesInFrame(position));
     frame.audio.assign(size_t(frame.samples) * 2, 0);
     frame.sounding = request.sound;
     frame.levels = {};
