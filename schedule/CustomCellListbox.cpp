@@ -2,6 +2,7 @@
 
 #include "console/NearestFont.h"
 #include "schedule/CustomCell.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/TextValue.h"
 #include "schedule/blockcolorcell.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 constexpr int kHeadingHeight = 17;
-constexpr int kAutomationColumn = 13;
-constexpr int kKeyerColumn = 16;
 
 struct GradientSet
 {
@@ -839,10 +838,10 @@ void CustomCellListbox::setautostring(int pos, const QString &value, int row)
     if (r < 0 || r >= ListCount() || pos < 1) {
         return;
     }
-    const QString s = Cell(r, kAutomationColumn);
+    const QString s = Cell(r, PlaylistColumn::AutoString);
     const int tail = static_cast<int>(s.size()) + 1 - (static_cast<int>(value.size()) + pos);
     const QString updated = s.left(pos - 1) + value + (tail > 0 ? s.right(tail) : QString());
-    m_model.setCell(r, kAutomationColumn, updated);
+    m_model.setCell(r, PlaylistColumn::AutoString, updated);
 }
 
 void CustomCellListbox::checkneedlogokey()
@@ -851,9 +850,10 @@ void CustomCellListbox::checkneedlogokey()
     if (r < 0 || r >= ListCount()) {
         return;
     }
-    const QString s = Cell(r, kAutomationColumn);
+    const QString s = Cell(r, PlaylistColumn::AutoString);
     const QString flag = textValue(s.mid(14, 10)) > 0 ? QStringLiteral("1") : QStringLiteral("0");
     const QString s2 = s.left(13) + flag + s.mid(14);
-    setCustomCell(r, kKeyerColumn, std::make_shared<blockcolorcell>(s2.mid(12, 2), 13));
-    m_model.setCell(r, kAutomationColumn, s2);
+    setCustomCell(
+        r, PlaylistColumn::KeyerCell, std::make_shared<blockcolorcell>(s2.mid(12, 2), 13));
+    m_model.setCell(r, PlaylistColumn::AutoString, s2);
 }
