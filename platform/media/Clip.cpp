@@ -122,11 +122,6 @@ void readTextEntry(const AVCodecParameters *par, QTTextSampleDescriptionMBS &d)
     }
 }
 
-struct InputCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
-
 // The clips described last. The engine opens each item's clip as it loads it, often the same few
 // clips all day; reading a long QuickTime file's index every time cost most of playout's CPU. A
 // file counts as the same while its size and both its times are: a clip replaced under its name
@@ -232,11 +227,10 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     if (std::shared_ptr<Clip> known = stamp ? probedClips().find(path, *stamp) : nullptr) {
         return known;
     }
-    AVFormatContext *raw = nullptr;
-    if (openInputFile(&raw, path) < 0) {
+    InputContextPtr context;
+    if (openInputFile(context, path) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
-    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
     if (findStreamInfo(context.get()) < 0) {
         return fail(QStringLiteral("unreadable movie"));
     }

@@ -43,19 +43,14 @@ int64_t timestampOf(const AVFrame *frame)
 }
 
 // Opens path with only the best stream of type kept: its index in stream, or nullptr.
-AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
+InputContextPtr openInput(const QString &path, AVMediaType type, int *stream)
 {
-    AVFormatContext *context = nullptr;
-    if (openInputFile(&context, path) < 0) {
+    InputContextPtr context;
+    if (openInputFile(context, path) < 0 || findStreamInfo(context.get()) < 0) {
         return nullptr;
     }
-    if (findStreamInfo(context) < 0) {
-        avformat_close_input(&context);
-        return nullptr;
-    }
-    *stream = av_find_best_stream(context, type, -1, -1, nullptr, 0);
+    *stream = av_find_best_stream(context.get(), type, -1, -1, nullptr, 0);
     if (*stream < 0) {
-        avformat_close_input(&context);
         return nullptr;
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
@@ -64,15 +59,14 @@ AVFormatContext *openInput(const QString &path, AVMediaType type, int *stream)
     return context;
 }
 
-AVCodecContext *openDecoder(const AVStream *stream, int lowres, bool intraOnly)
+CodecContextPtr openDecoder(const AVStream *stream, int lowres, bool intraOnly)
 {
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         return nullptr;
     }
-    AVCodecContext *context = avcodec_alloc_context3(codec);
-    if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0) {
-        avcodec_free_context(&context);
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
         return nullptr;
     }
     context->pkt_timebase = stream->time_base;
@@ -81,8 +75,7 @@ AVCodecContext *openDecoder(const AVStream *stream, int lowres, bool intraOnly)
     context->thread_count = large ? kDecodingThreadsForLargePictures : 1;
     // A packet decoded on its own must come out at once: no frame threads for those.
     context->thread_type = intraOnly ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
     return context;
@@ -116,22 +109,7 @@ ClipReader::open(const QString &path, const OutputFormat &program, QString *erro
     return reader;
 }
 
-ClipReader::~ClipReader()
-{
-    for (AVCodecContext *&decoder : m_decoders) {
-        avcodec_free_context(&decoder);
-    }
-    avcodec_free_context(&m_soundDecoder);
-    swr_free(&m_resampler);
-    for (AVPacket **packet : {&m_readPacket, &m_shownPacket, &m_nextPacket, &m_soundPacket}) {
-        av_packet_free(packet);
-    }
-    for (AVFrame **frame : {&m_shownFrame, &m_nextFrame, &m_decoded, &m_soundFrame}) {
-        av_frame_free(frame);
-    }
-    avformat_close_input(&m_pictures);
-    avformat_close_input(&m_sound);
-}
+ClipReader::~ClipReader() = default;
 
 FileIdentity FileIdentity::of(const QString &path)
 {
@@ -164,8 +142,8 @@ bool ClipReader::openPictures(QString *error)
     const AVCodecDescriptor *descriptor = avcodec_descriptor_get(par->codec_id);
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     m_intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
-    const AVRational sar =
-        av_guess_sample_aspect_ratio(m_pictures, m_pictures->streams[m_pictureStream], nullptr);
+    const AVRational sar = av_guess_sample_aspect_ratio(
+        m_pictures.get(), m_pictures->streams[m_pictureStream], nullptr);
     if (sar.num > 0 && sar.den > 0) {
         m_sampleAspect = QSize(sar.num, sar.den);
     }
@@ -182,12 +160,20 @@ bool ClipReader::openPictures(QString *error)
                     && par->height == m_program.height
                     && par->format == (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P)
                     && sameRate(rate, m_program.rate);
-    m_readPacket = av_packet_alloc();
-    m_shownPacket = av_packet_alloc();
-    m_nextPacket = av_packet_alloc();
-    m_shownFrame = av_frame_alloc();
-    m_nextFrame = av_frame_alloc();
-    m_decoded = av_frame_alloc();
+    m_readPacket = allocPacket();
+    m_shownPacket = allocPacket();
+    m_nextPacket = allocPacket();
+    m_shownFrame = allocFrame();
+    m_nextFrame = allocFrame();
+    m_decoded = allocFrame();
+    if (!m_readPacket || !m_shownPacket || !m_nextPacket || !m_shownFrame || !m_nextFrame
+        || !m_decoded) {
+        m_pictures.reset();
+        if (error) {
+            *error = QStringLiteral("out of memory");
+        }
+        return false;
+    }
     return true;
 }
 
@@ -200,7 +186,7 @@ void ClipReader::openSound()
     const AVStream *stream = m_sound->streams[m_soundStream];
     m_soundDecoder = openDecoder(stream, 0, true);
     if (!m_soundDecoder) {
-        avformat_close_input(&m_sound);
+        m_sound.reset();
         return;
     }
     if (m_pictures) {
@@ -209,8 +195,12 @@ void ClipReader::openSound()
     } else {
         m_soundOrigin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     }
-    m_soundPacket = av_packet_alloc();
-    m_soundFrame = av_frame_alloc();
+    m_soundPacket = allocPacket();
+    m_soundFrame = allocFrame();
+    if (!m_soundPacket || !m_soundFrame) {
+        m_sound.reset(); // out of memory: the clip plays silence
+        return;
+    }
     learnFramePacking();
 }
 
@@ -229,17 +219,17 @@ void ClipReader::learnFramePacking()
     std::array<qint64, 5> sizes = {};
     size_t counted = 0;
     int64_t firstStamp = AV_NOPTS_VALUE;
-    while (counted < sizes.size() && av_read_frame(m_sound, m_soundPacket) >= 0) {
+    while (counted < sizes.size() && av_read_frame(m_sound.get(), m_soundPacket.get()) >= 0) {
         if (m_soundPacket->stream_index == m_soundStream) {
-            const int64_t stamp = timestampOf(m_soundPacket);
+            const int64_t stamp = timestampOf(m_soundPacket.get());
             firstStamp = counted == 0 ? stamp : firstStamp;
             const bool inTurn = stamp != AV_NOPTS_VALUE && stamp == firstStamp + int64_t(counted);
             sizes[counted++] =
                 inTurn ? av_get_audio_frame_duration2(stream->codecpar, m_soundPacket->size) : 0;
         }
-        av_packet_unref(m_soundPacket);
+        av_packet_unref(m_soundPacket.get());
     }
-    av_seek_frame(m_sound, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
     const qint64 cycle = std::accumulate(sizes.begin(), sizes.end(), qint64(0));
     const qint64 expectedCycle = av_rescale_q(5, timeBase, {1, kSampleRate});
     if (counted < sizes.size() || firstStamp != m_soundOrigin || cycle != expectedCycle
@@ -259,8 +249,8 @@ int64_t ClipReader::targetOf(qint64 index) const
 
 void ClipReader::seekPictures(int64_t target)
 {
-    if (av_seek_frame(m_pictures, m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(m_pictures, m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
+    if (av_seek_frame(m_pictures.get(), m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        av_seek_frame(m_pictures.get(), m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
     }
     forgetPictures();
 }
@@ -269,33 +259,34 @@ void ClipReader::seekPictures(int64_t target)
 // index knows, else its first byte.
 void ClipReader::seekPicturesToStart()
 {
-    if (avformat_seek_file(m_pictures, m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0)
+    if (avformat_seek_file(
+            m_pictures.get(), m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0)
             < 0
         && !(m_pictures->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
-        av_seek_frame(m_pictures, m_pictureStream, 0, AVSEEK_FLAG_BYTE);
+        av_seek_frame(m_pictures.get(), m_pictureStream, 0, AVSEEK_FLAG_BYTE);
     }
     forgetPictures();
 }
 
 void ClipReader::forgetPictures()
 {
-    av_packet_unref(m_shownPacket);
-    av_packet_unref(m_nextPacket);
-    av_frame_unref(m_shownFrame);
-    av_frame_unref(m_nextFrame);
+    av_packet_unref(m_shownPacket.get());
+    av_packet_unref(m_nextPacket.get());
+    av_frame_unref(m_shownFrame.get());
+    av_frame_unref(m_nextFrame.get());
     m_haveShown = false;
     m_haveNext = false;
     m_picturesEnded = false;
     m_decoderDrained = false;
     m_decodedReduction = -1;
     if (!m_intraOnly && m_decoders[0]) {
-        avcodec_flush_buffers(m_decoders[0]);
+        avcodec_flush_buffers(m_decoders[0].get());
     }
 }
 
 bool ClipReader::readPicturePacket(AVPacket *packet)
 {
-    while (av_read_frame(m_pictures, packet) >= 0) {
+    while (av_read_frame(m_pictures.get(), packet) >= 0) {
         if (packet->stream_index == m_pictureStream) {
             return true;
         }
@@ -308,8 +299,8 @@ bool ClipReader::readPicturePacket(AVPacket *packet)
 bool ClipReader::fetchNext()
 {
     if (!m_haveNext) {
-        m_haveNext = m_intraOnly ? !m_picturesEnded && readPicturePacket(m_nextPacket)
-                                 : decodeNextFrame(m_nextFrame);
+        m_haveNext = m_intraOnly ? !m_picturesEnded && readPicturePacket(m_nextPacket.get())
+                                 : decodeNextFrame(m_nextFrame.get());
         m_picturesEnded = m_picturesEnded || !m_haveNext;
     }
     return m_haveNext;
@@ -317,7 +308,7 @@ bool ClipReader::fetchNext()
 
 int64_t ClipReader::nextTimestamp() const
 {
-    return m_intraOnly ? timestampOf(m_nextPacket) : timestampOf(m_nextFrame);
+    return m_intraOnly ? timestampOf(m_nextPacket.get()) : timestampOf(m_nextFrame.get());
 }
 
 // Seeks so that what comes next is at or before target. A seek can land after it: a frame that
@@ -358,11 +349,11 @@ bool ClipReader::advance(int64_t target)
             break;
         }
         if (m_intraOnly) {
-            av_packet_unref(m_shownPacket);
-            av_packet_move_ref(m_shownPacket, m_nextPacket);
+            av_packet_unref(m_shownPacket.get());
+            av_packet_move_ref(m_shownPacket.get(), m_nextPacket.get());
         } else {
-            av_frame_unref(m_shownFrame);
-            av_frame_move_ref(m_shownFrame, m_nextFrame);
+            av_frame_unref(m_shownFrame.get());
+            av_frame_move_ref(m_shownFrame.get(), m_nextFrame.get());
         }
         m_haveNext = false;
         m_haveShown = true;
@@ -373,7 +364,7 @@ bool ClipReader::advance(int64_t target)
 
 bool ClipReader::decodeNextFrame(AVFrame *frame)
 {
-    AVCodecContext *codec = m_decoders[0];
+    AVCodecContext *codec = m_decoders[0].get();
     for (;;) {
         const int rc = avcodec_receive_frame(codec, frame);
         if (rc == 0) {
@@ -382,9 +373,9 @@ bool ClipReader::decodeNextFrame(AVFrame *frame)
         if (rc != AVERROR(EAGAIN) || m_decoderDrained) {
             return false;
         }
-        if (!m_picturesEnded && readPicturePacket(m_readPacket)) {
-            (void)avcodec_send_packet(codec, m_readPacket); // a damaged packet is passed over
-            av_packet_unref(m_readPacket);
+        if (!m_picturesEnded && readPicturePacket(m_readPacket.get())) {
+            (void)avcodec_send_packet(codec, m_readPacket.get()); // a damaged packet is passed over
+            av_packet_unref(m_readPacket.get());
             continue;
         }
         m_picturesEnded = true;
@@ -400,28 +391,28 @@ AVCodecContext *ClipReader::decoder(int reduction)
         m_decoders[reduction] =
             openDecoder(m_pictures->streams[m_pictureStream], reduction, m_intraOnly);
     }
-    return m_decoders[reduction];
+    return m_decoders[reduction].get();
 }
 
 const AVFrame *ClipReader::decodeShownPacket(int reduction)
 {
     reduction = std::clamp(reduction, 0, m_maxReduction);
     if (m_decodedReduction == reduction && m_decodedPts == m_shownPts) {
-        return m_decoded;
+        return m_decoded.get();
     }
     AVCodecContext *codec = decoder(reduction);
     if (!codec) {
         return nullptr;
     }
-    av_frame_unref(m_decoded);
+    av_frame_unref(m_decoded.get());
     m_decodedReduction = -1;
-    if (avcodec_send_packet(codec, m_shownPacket) < 0
-        || avcodec_receive_frame(codec, m_decoded) < 0) {
+    if (avcodec_send_packet(codec, m_shownPacket.get()) < 0
+        || avcodec_receive_frame(codec, m_decoded.get()) < 0) {
         return nullptr;
     }
     m_decodedReduction = reduction;
     m_decodedPts = m_shownPts;
-    return m_decoded;
+    return m_decoded.get();
 }
 
 const AVPacket *ClipReader::dvFrame(qint64 index)
@@ -429,7 +420,7 @@ const AVPacket *ClipReader::dvFrame(qint64 index)
     if (!m_dvOfProgram || !advance(targetOf(index))) {
         return nullptr;
     }
-    return m_shownPacket;
+    return m_shownPacket.get();
 }
 
 int ClipReader::reductionFor(int width, int height, QSize size)
@@ -453,7 +444,7 @@ const AVFrame *ClipReader::picture(qint64 index, int reduction)
     if (!decoder(0)) {
         return nullptr;
     }
-    return advance(targetOf(index)) ? m_shownFrame : nullptr;
+    return advance(targetOf(index)) ? m_shownFrame.get() : nullptr;
 }
 
 void ClipReader::sound(qint64 first, int samples, qint16 *out)
@@ -492,11 +483,11 @@ void ClipReader::seekSound(qint64 first)
 {
     const AVStream *stream = m_sound->streams[m_soundStream];
     const int64_t target = m_soundOrigin + av_rescale_q(first, {1, kSampleRate}, stream->time_base);
-    if (av_seek_frame(m_sound, m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(m_sound, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    if (av_seek_frame(m_sound.get(), m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
     }
-    avcodec_flush_buffers(m_soundDecoder);
-    swr_free(&m_resampler);
+    avcodec_flush_buffers(m_soundDecoder.get());
+    m_resampler.reset();
     m_samples.clear();
     m_soundPlaced = false;
     m_soundEnded = false;
@@ -505,26 +496,26 @@ void ClipReader::seekSound(qint64 first)
 
 void ClipReader::decodeSound()
 {
-    const int rc = avcodec_receive_frame(m_soundDecoder, m_soundFrame);
+    const int rc = avcodec_receive_frame(m_soundDecoder.get(), m_soundFrame.get());
     if (rc == 0) {
-        appendSound(m_soundFrame);
-        av_frame_unref(m_soundFrame);
+        appendSound(m_soundFrame.get());
+        av_frame_unref(m_soundFrame.get());
         return;
     }
     if (rc != AVERROR(EAGAIN) || m_soundDrained) {
         m_soundEnded = true;
         return;
     }
-    while (av_read_frame(m_sound, m_soundPacket) >= 0) {
+    while (av_read_frame(m_sound.get(), m_soundPacket.get()) >= 0) {
         if (m_soundPacket->stream_index == m_soundStream) {
-            (void)avcodec_send_packet(m_soundDecoder, m_soundPacket);
-            av_packet_unref(m_soundPacket);
+            (void)avcodec_send_packet(m_soundDecoder.get(), m_soundPacket.get());
+            av_packet_unref(m_soundPacket.get());
             return;
         }
-        av_packet_unref(m_soundPacket);
+        av_packet_unref(m_soundPacket.get());
     }
     m_soundDrained = true;
-    avcodec_send_packet(m_soundDecoder, nullptr);
+    avcodec_send_packet(m_soundDecoder.get(), nullptr);
 }
 
 void ClipReader::appendSound(const AVFrame *frame)
@@ -554,28 +545,29 @@ void ClipReader::appendSound(const AVFrame *frame)
     }
     if (!m_resampler) {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&m_resampler,
-                                &stereo,
-                                AV_SAMPLE_FMT_S16,
-                                kSampleRate,
-                                const_cast<AVChannelLayout *>(&frame->ch_layout),
-                                AVSampleFormat(frame->format),
-                                frame->sample_rate,
-                                0,
-                                nullptr)
-                < 0
-            || swr_init(m_resampler) < 0) {
-            swr_free(&m_resampler);
-            return;
+        SwrContext *made = nullptr;
+        const int rc = swr_alloc_set_opts2(&made,
+                                           &stereo,
+                                           AV_SAMPLE_FMT_S16,
+                                           kSampleRate,
+                                           const_cast<AVChannelLayout *>(&frame->ch_layout),
+                                           AVSampleFormat(frame->format),
+                                           frame->sample_rate,
+                                           0,
+                                           nullptr);
+        m_resampler.reset(made);
+        if (rc < 0 || swr_init(m_resampler.get()) < 0) {
+            m_resampler.reset();
+            return; // sound that cannot be converted plays as silence
         }
     }
-    const int room = swr_get_out_samples(m_resampler, frame->nb_samples);
+    const int room = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
     if (room <= 0) {
         return;
     }
     m_samples.resize(at + size_t(room) * 2);
     auto *target = reinterpret_cast<uint8_t *>(m_samples.data() + at);
-    const int made = swr_convert(m_resampler,
+    const int made = swr_convert(m_resampler.get(),
                                  &target,
                                  room,
                                  const_cast<const uint8_t **>(frame->extended_data),

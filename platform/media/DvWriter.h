@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/FrameRate.h"
 #include "platform/media/MediaFrame.h"
 
@@ -9,12 +10,9 @@
 #include <vector>
 
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
-struct AVIOContext;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 namespace media {
 
@@ -59,10 +57,15 @@ public:
     qint64 framesWritten() const { return m_frames; }
 
 private:
+    bool start(Container container, FrameRate rate, QString *error);
     bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
     bool writeSound(const MediaFrame &frame, QString *error);
     bool writePacket(AVPacket *packet, QString *error);
+    // Keeps packet as the last picture written, for repeatLast.
+    bool keepAsLast(const AVPacket *packet, QString *error);
+    // A write's failure: the fd's own error where it had one, else FFmpeg's rc.
+    QString writeError(int rc) const;
     static int writeBytes(void *opaque, uint8_t *buf, int size);
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
@@ -72,17 +75,19 @@ private:
     int m_wakeFd = -1;
     Container m_container = Container::DvStream;
     FrameRate m_rate;
-    AVFormatContext *m_format = nullptr;
-    AVIOContext *m_io = nullptr;
-    AVCodecContext *m_video = nullptr;
-    AVCodecContext *m_audio = nullptr;
+    // The muxer, its writer to the fd and the encoders are made together by open and freed
+    // together by close; the streams belong to the muxer.
+    OutputContextPtr m_format;
+    IoContextPtr m_io;
+    CodecContextPtr m_video;
+    CodecContextPtr m_audio;
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
-    AVFrame *m_picture = nullptr;
-    AVFrame *m_sound = nullptr;
-    AVPacket *m_packet = nullptr;
-    AVPacket *m_lastVideo = nullptr;
-    SwsContext *m_convert = nullptr;
+    FramePtr m_picture;
+    FramePtr m_sound;
+    PacketPtr m_packet;
+    PacketPtr m_lastVideo;
+    ScalerPtr m_convert;
     qint64 m_frames = 0;
     qint64 m_samples = 0;
     // Sound taken from the frames and not yet packed (interleaved stereo), a few samples at most.

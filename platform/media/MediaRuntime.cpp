@@ -37,7 +37,7 @@ int findStreamInfo(AVFormatContext *context)
     return avformat_find_stream_info(context, nullptr);
 }
 
-int openInputFile(AVFormatContext **context, const QString &path)
+int openInputFile(InputContextPtr &context, const QString &path)
 {
     // Opened without waiting (a pipe with no writer would hold the opening), its kind taken from
     // what was opened, then read through the descriptor's own name: the same file, whatever has
@@ -65,7 +65,9 @@ int openInputFile(AVFormatContext **context, const QString &path)
         avio_closep(&probe);
     }
     if (result >= 0) {
-        result = avformat_open_input(context, url.constData(), format, nullptr);
+        AVFormatContext *opened = nullptr; // freed by FFmpeg itself when the open fails
+        result = avformat_open_input(&opened, url.constData(), format, nullptr);
+        context.reset(opened);
     }
     ::close(fd); // the input holds a descriptor of its own
     return result;

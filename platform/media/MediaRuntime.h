@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
+
 class QString;
-struct AVFormatContext;
 
 namespace media {
 
@@ -14,10 +15,10 @@ void ensureRuntime();
 // megabytes of it looking for more; its first frames say everything. FFmpeg's result.
 int findStreamInfo(AVFormatContext *context);
 
-// Opens the regular file at path as an input (avformat_open_input into *context). A named pipe or
+// Opens the regular file at path as an input (avformat_open_input into context). A named pipe or
 // a device is refused without waiting, even one put in the file's place after a look at it, and a
 // name is only ever a file's: never read as one of FFmpeg's protocols ("concat:", "http:").
 // FFmpeg's result; AVERROR(EINVAL) for a file that is not regular.
-int openInputFile(AVFormatContext **context, const QString &path);
+int openInputFile(InputContextPtr &context, const QString &path);
 
 } // namespace media

@@ -25,9 +25,7 @@ constexpr size_t kMaxResults = 8;
 struct PreviewDecoder::Reading
 {
     std::unique_ptr<ClipReader> reader; // null when the clip could not be opened
-    SwsContext *scaler = nullptr;
-
-    ~Reading() { sws_freeContext(scaler); }
+    ScalerPtr scaler;
 };
 
 PreviewDecoder::PreviewDecoder(std::shared_ptr<Clip> clip,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/MediaFrame.h"
 #include "platform/media/OutputDevice.h"
 #include "platform/media/ProgramTimeline.h"
@@ -12,7 +13,6 @@
 #include <vector>
 
 struct AVFrame;
-struct SwsContext;
 
 namespace media {
 
@@ -96,8 +96,8 @@ private:
     MediaFrame m_lastGood; // the pictures of the last whole frame, shown for one that fails
     const Clip *m_faultClip = nullptr; // the segment last reported as faulty
     qint64 m_faultStart = -1;
-    SwsContext *m_toProgram = nullptr;
-    SwsContext *m_toMonitor = nullptr;
+    ScalerPtr m_toProgram;
+    ScalerPtr m_toMonitor;
 };
 
 } // namespace media

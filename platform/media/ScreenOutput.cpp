@@ -138,8 +138,7 @@ void ScreenOutput::close()
     m_audio.reset();
     m_port.reset();
     m_window.reset();
-    sws_freeContext(m_scaler);
-    m_scaler = nullptr;
+    m_scaler.reset();
 }
 
 } // namespace media
