@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace media {
 namespace {
@@ -49,6 +50,10 @@ DvWriter::~DvWriter()
 int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
 {
     auto *self = static_cast<DvWriter *>(opaque);
+    if (self->m_take) {
+        self->takeBytes(buf, size);
+        return size;
+    }
     int done = 0;
     while (done < size) {
         const ssize_t n = ::write(self->m_fd, buf + done, size_t(size - done));
@@ -71,6 +76,24 @@ int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
     return size;
 }
 
+// Cuts what the muxer writes into whole DIF frames (it writes each frame at once, but need not).
+void DvWriter::takeBytes(const uint8_t *buf, int size)
+{
+    const int frameBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
+    while (size > 0) {
+        if (m_frameBytes.isEmpty()) {
+            m_frameBytes.reserve(frameBytes);
+        }
+        const int part = std::min(size, frameBytes - int(m_frameBytes.size()));
+        m_frameBytes.append(reinterpret_cast<const char *>(buf), part);
+        buf += part;
+        size -= part;
+        if (m_frameBytes.size() == frameBytes) {
+            m_take(std::exchange(m_frameBytes, QByteArray()));
+        }
+    }
+}
+
 int64_t DvWriter::seek(void *opaque, int64_t offset, int whence)
 {
     auto *self = static_cast<DvWriter *>(opaque);
@@ -87,6 +110,21 @@ bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
 {
     close();
     m_fd = fd;
+    m_take = nullptr;
+    return begin(container, rate, error);
+}
+
+bool DvWriter::openFrames(FrameRate rate, std::function<void(QByteArray)> take, QString *error)
+{
+    close();
+    m_fd = -1;
+    m_take = std::move(take);
+    return begin(Container::DvStream, rate, error);
+}
+
+bool DvWriter::begin(Container container, FrameRate rate, QString *error)
+{
+    m_frameBytes.clear();
     m_errno = 0;
     m_container = container;
     m_rate = rate;

@@ -4,9 +4,11 @@
 #include "platform/media/FrameRate.h"
 #include "platform/media/MediaFrame.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 struct AVCodecContext;
@@ -17,8 +19,8 @@ struct AVStream;
 namespace media {
 
 // Writes frames as DV (PAL 720x576 4:2:0 "dvcp", NTSC 720x480 4:1:1 "dvc ") with 48 kHz 16-bit
-// stereo sound, into a raw DV (DIF) stream or a QuickTime movie, written to a file descriptor.
-// One thread at a time.
+// stereo sound, into a raw DV (DIF) stream or a QuickTime movie, written to a file descriptor; or
+// a DV stream handed over frame by frame. One thread at a time.
 class DvWriter
 {
 public:
@@ -32,6 +34,10 @@ public:
     // Starts writing to fd (kept open by the caller until close). A QuickTime movie needs a
     // seekable fd.
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
+    // Starts a DV stream whose whole DIF frames are handed to take as they are made, in order, on
+    // the thread that writes.
+    [[nodiscard]] bool
+    openFrames(FrameRate rate, std::function<void(QByteArray)> take, QString *error);
     // Writes one frame: its DV frame as it is where it carries one of the standard, else its
     // picture (planar 4:2:0, the standard's size) encoded; and its sound. The stream packs its own
     // share of samples into each frame (1920 for PAL; 1600, 1602, 1602, 1602, 1602 over five NTSC
@@ -57,7 +63,9 @@ public:
     qint64 framesWritten() const { return m_frames; }
 
 private:
+    bool begin(Container container, FrameRate rate, QString *error);
     bool start(Container container, FrameRate rate, QString *error);
+    void takeBytes(const uint8_t *buf, int size);
     bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
     bool writeSound(const MediaFrame &frame, QString *error);
@@ -70,6 +78,8 @@ private:
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
     int m_fd = -1;
+    std::function<void(QByteArray)> m_take; // in place of the fd
+    QByteArray m_frameBytes;                // of the DIF frame being handed over
     int m_errno = 0;
     const std::atomic<bool> *m_interrupt = nullptr;
     int m_wakeFd = -1;
