@@ -28,7 +28,7 @@ DvStreamOutput::DvStreamOutput(QString sinkPath)
     , m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {}
 
-DvStreamOutput::DvStreamOutput(std::function<void(QByteArray)> take)
+DvStreamOutput::DvStreamOutput(std::function<void(const char *frame, int bytes)> take)
     : m_take(std::move(take))
     , m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {}

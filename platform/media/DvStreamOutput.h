@@ -29,7 +29,7 @@ public:
     explicit DvStreamOutput(QString sinkPath);
     // take is handed each whole DIF frame as it is made, on the thread that makes it; it must
     // not wait.
-    explicit DvStreamOutput(std::function<void(QByteArray)> take);
+    explicit DvStreamOutput(std::function<void(const char *frame, int bytes)> take);
     ~DvStreamOutput() override;
 
     QString name() const override { return QStringLiteral("Firewire"); }
@@ -55,7 +55,7 @@ private:
     void writeOne(const MediaFrame &frame);
 
     QString m_sinkPath;
-    std::function<void(QByteArray)> m_take;
+    std::function<void(const char *, int)> m_take;
     OutputFormat m_format;
     bool m_isPipe = false;
     int m_fd = -1;

@@ -76,20 +76,26 @@ int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
     return size;
 }
 
-// Cuts what the muxer writes into whole DIF frames (it writes each frame at once, but need not).
+// Cuts what the muxer writes into whole DIF frames. It writes each frame at once, handed on as it
+// lies in the muxer's buffer; a frame in parts is put together first.
 void DvWriter::takeBytes(const uint8_t *buf, int size)
 {
     const int frameBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
+    const auto *bytes = reinterpret_cast<const char *>(buf);
     while (size > 0) {
-        if (m_frameBytes.isEmpty()) {
-            m_frameBytes.reserve(frameBytes);
+        if (m_frameBytes.empty() && size >= frameBytes) {
+            m_take(bytes, frameBytes);
+            bytes += frameBytes;
+            size -= frameBytes;
+            continue;
         }
         const int part = std::min(size, frameBytes - int(m_frameBytes.size()));
-        m_frameBytes.append(reinterpret_cast<const char *>(buf), part);
-        buf += part;
+        m_frameBytes.insert(m_frameBytes.end(), bytes, bytes + part);
+        bytes += part;
         size -= part;
-        if (m_frameBytes.size() == frameBytes) {
-            m_take(std::exchange(m_frameBytes, QByteArray()));
+        if (int(m_frameBytes.size()) == frameBytes) {
+            m_take(m_frameBytes.data(), frameBytes);
+            m_frameBytes.clear();
         }
     }
 }
@@ -114,7 +120,9 @@ bool DvWriter::open(int fd, Container container, FrameRate rate, QString *error)
     return begin(container, rate, error);
 }
 
-bool DvWriter::openFrames(FrameRate rate, std::function<void(QByteArray)> take, QString *error)
+bool DvWriter::openFrames(FrameRate rate,
+                          std::function<void(const char *frame, int bytes)> take,
+                          QString *error)
 {
     close();
     m_fd = -1;

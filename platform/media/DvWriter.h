@@ -36,8 +36,9 @@ public:
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
     // Starts a DV stream whose whole DIF frames are handed to take as they are made, in order, on
     // the thread that writes.
-    [[nodiscard]] bool
-    openFrames(FrameRate rate, std::function<void(QByteArray)> take, QString *error);
+    [[nodiscard]] bool openFrames(FrameRate rate,
+                                  std::function<void(const char *frame, int bytes)> take,
+                                  QString *error);
     // Writes one frame: its DV frame as it is where it carries one of the standard, else its
     // picture (planar 4:2:0, the standard's size) encoded; and its sound. The stream packs its own
     // share of samples into each frame (1920 for PAL; 1600, 1602, 1602, 1602, 1602 over five NTSC
@@ -78,8 +79,8 @@ private:
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
     int m_fd = -1;
-    std::function<void(QByteArray)> m_take; // in place of the fd
-    QByteArray m_frameBytes;                // of the DIF frame being handed over
+    std::function<void(const char *, int)> m_take; // in place of the fd
+    std::vector<char> m_frameBytes; // a DIF frame the muxer wrote in parts, as it comes
     int m_errno = 0;
     const std::atomic<bool> *m_interrupt = nullptr;
     int m_wakeFd = -1;

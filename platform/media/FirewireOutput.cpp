@@ -23,7 +23,7 @@ bool FirewireOutput::open(const OutputFormat &format, QString *error)
     close();
     m_feed.reset();
     m_stream = std::make_unique<DvStreamOutput>(
-        [this](QByteArray frame) { m_feed.push(std::move(frame)); });
+        [this](const char *frame, int bytes) { m_feed.push(frame, bytes); });
     const bool pal = format.rate == FrameRate::pal();
     if (!m_stream->open(format, error) || !m_transmitter->start(m_port, pal, &m_feed, error)) {
         close();
