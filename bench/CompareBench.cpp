@@ -2,8 +2,10 @@
 // real tavrodv, started by a relay LOAD and PLAYFROMSTART) with its monitor hidden ("Mirror Video"
 // off) and shown, melt to a DV stream, an ffmpeg concat pipeline that decodes and encodes to DV,
 // ffmpeg decoding alone, and ffmpeg copying the clips' DV frames into the stream (the floor of
-// passthrough: a DV list for a DV output needs nothing decoded). The list is 48 generated raw PAL
-// DV clips of 1.5 to 3.9 s: a moving picture whose frames name themselves, and a tone. Each
+// passthrough: a DV list for a DV output needs nothing decoded). The short list (the default) is 48
+// generated raw PAL DV clips of 1.5 to 3.9 s; the long list (--list long) 8 QuickTime movies of PAL
+// DV ("dvcp") of 10 to 30 s, as a station keeps its programmes: each a moving picture whose frames
+// name themselves, and a tone. Each
 // writer's stream goes to a named pipe drained at exactly one frame a frame period, as a device
 // takes it; each contender runs for the same time, the rounds interleaved. Prints each one's CPU
 // (per cent of one core) per round and the median, the ratios with the machine's load, this
@@ -13,6 +15,7 @@
 // resident memory is printed each minute.
 //
 //   tavrodv_bench_compare [--seconds 120] [--rounds 3] [--memory-minutes 0] [--ours-only]
+//                         [--list short|long]
 //                         [--only NAME,NAME (contenders whose names hold one of these)]
 //                         [--keep FOLDER (this program's streams kept there)]
 //                         [--clips FOLDER (the clips made there once, and used from there)]
@@ -43,21 +46,30 @@
 
 namespace {
 
-constexpr int kClips = 48;
 constexpr int kFrameBytes = 144000; // one PAL DV frame
 constexpr qint64 kFrameNs = 40000000;
 constexpr int kWarmUpSeconds = 5;
 constexpr quint16 kRelayPort = 2115; // the program's relay port
 constexpr qint64 kRelayPortWaitMs = 15 * 60 * 1000;
 
-// What a frame's bands say: clip x 128 + frame. The 16 bands hold 48 clips of under 128 frames
-// (FramePattern's clip x 2048 would overflow them past clip 31).
-constexpr int kFramesACode = 128;
-
-int codeOf(int clip, int frame)
+// A list of clips to play: how many, how long, in which file. What a frame's bands say is clip x
+// framesACode + frame: the 16 bands hold 48 short clips of under 128 frames (FramePattern's clip x
+// 2048 would overflow them past clip 31), or 8 long ones of under 1024.
+struct ClipList
 {
-    return clip * kFramesACode + frame;
-}
+    const char *name;
+    int clips;
+    int framesACode;
+    bool quickTime;
+
+    int codeOf(int clip, int frame) const { return clip * framesACode + frame; }
+
+    // Frames of clip c (from 0): 1.5 to 3.9 s (130 s in all), or 10 to 30 s (about 160 s).
+    int framesOf(int c) const { return quickTime ? 250 + (c * 137) % 500 : 38 + (c * 37) % 60; }
+};
+
+constexpr ClipList kShortList{"short", 48, 128, false};
+constexpr ClipList kLongList{"long", 8, 1024, true};
 
 struct Options
 {
@@ -68,6 +80,7 @@ struct Options
     QStringList only;      // contenders whose names hold one of these; empty: all
     QString keep;          // a folder to keep this program's streams in
     QString clips;         // a folder the clips are kept in from one run to the next
+    ClipList list = kShortList;
 };
 
 Options options(const QStringList &arguments)
@@ -91,6 +104,8 @@ Options options(const QStringList &arguments)
             o.keep = value;
         } else if (name == QLatin1String("--clips")) {
             o.clips = value;
+        } else if (name == QLatin1String("--list")) {
+            o.list = value == QLatin1String("long") ? kLongList : kShortList;
         } else if (name == QLatin1String("--only")) {
             o.only = value.split(u',', Qt::SkipEmptyParts);
         }
@@ -241,16 +256,17 @@ private:
 };
 
 // A clip of frames PAL frames as programmes look: a moving test picture with, across its middle,
-// the bands that name clip and frame (as FramePattern's do), and a tone of its own, as raw DV.
-// (FFmpeg's concat cannot mix raw DV and QuickTime into one DV stream.)
-bool makeClip(const QString &path, int clip, int frames)
+// the bands that name clip and frame (as FramePattern's do), and a tone of its own, as raw DV or
+// as a QuickTime movie of DV and 16-bit sound. (FFmpeg's concat cannot mix raw DV and QuickTime
+// into one DV stream: a list is all of one.)
+bool makeClip(const ClipList &kind, const QString &path, int clip, int frames)
 {
     const QString seconds = QString::number(frames / 25.0, 'f', 2);
     const QString bands = QStringLiteral("color=black:size=16x2:rate=25:duration=%1,format=gray,"
                                          "geq=lum='16+219*mod(floor((%2+N)/pow(2,X)),2)',"
                                          "scale=720:64:flags=neighbor,format=yuv420p")
                               .arg(seconds)
-                              .arg(codeOf(clip, 0));
+                              .arg(kind.codeOf(clip, 0));
     QStringList args{QStringLiteral("-f"),
                      QStringLiteral("lavfi"),
                      QStringLiteral("-i"),
@@ -272,30 +288,42 @@ bool makeClip(const QString &path, int clip, int frames)
                      QStringLiteral("-ac"),
                      QStringLiteral("2"),
                      QStringLiteral("-shortest")};
+    if (kind.quickTime) {
+        args << QStringLiteral("-c:v") << QStringLiteral("dvvideo") << QStringLiteral("-pix_fmt")
+             << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
+             << QStringLiteral("-ar") << QStringLiteral("48000");
+        return DvFixture::run(args << path);
+    }
     return DvFixture::run(args << QStringLiteral("-target") << QStringLiteral("pal-dv") << path);
 }
 
 // The list, the station and the pipe, made once.
 struct Setup
 {
-    explicit Setup(const QString &keptClips)
+    Setup(const ClipList &kind, const QString &keptClips)
+        : kind(kind)
     {
         const QString clips =
             keptClips.isEmpty() ? dir.filePath(QStringLiteral("clips")) : keptClips;
         QDir().mkpath(clips);
         QByteArray schedule = "1\r"; // loop on
         QByteArray concat;
-        for (int c = 0; c < kClips; ++c) {
-            const int frames = 38 + (c * 37) % 60; // 1.5 to 3.9 s, 130 s in all
-            const QString path = QDir(clips).filePath(QStringLiteral("clip%1.dv").arg(c + 1));
-            // A kept clip is whole when it holds all its frames (raw DV: a fixed size a frame).
-            const bool kept = QFileInfo(path).size() == qint64(frames) * kFrameBytes;
-            if (!kept && !makeClip(path, c + 1, frames)) {
+        for (int c = 0; c < kind.clips; ++c) {
+            const int frames = kind.framesOf(c);
+            const QString path = QDir(clips).filePath(
+                (kind.quickTime ? QStringLiteral("long%1.mov") : QStringLiteral("clip%1.dv"))
+                    .arg(c + 1));
+            // A kept clip is whole when it holds all its frames (raw DV: a fixed size a frame; a
+            // movie: its frames and its sound and index).
+            const qint64 size = QFileInfo(path).size();
+            const qint64 framesSize = qint64(frames) * kFrameBytes;
+            const bool kept = kind.quickTime ? size > framesSize : size == framesSize;
+            if (!kept && !makeClip(kind, path, c + 1, frames)) {
                 qFatal("cannot make the clips");
             }
             paths << path;
             for (int f = 0; f < frames; ++f) {
-                list.push_back(codeOf(c + 1, f));
+                list.push_back(kind.codeOf(c + 1, f));
             }
             const QString seconds = QString::number(frames / 25.0);
             QStringList fields(20);
@@ -360,6 +388,7 @@ struct Setup
     }
 
     QTemporaryDir dir;
+    ClipList kind;
     QStringList paths;
     std::vector<int> list; // the code of every frame of the list, in order
     QString pipe;
@@ -454,13 +483,13 @@ struct Run
 
 // How the stream from the first frame of the list on holds the list, looped: frames in order,
 // frames skipped, repeated or foreign, and the boundaries between clips passed.
-StreamCheck checkStream(const QString &path, const std::vector<int> &list)
+StreamCheck checkStream(const QString &path, const std::vector<int> &list, int framesACode)
 {
     StreamCheck check;
     const std::vector<int> decoded = FramePattern::read(path, 576);
     // From the first frame of the list's first clip that went out: frames before it are skipped.
     auto at = std::find_if(decoded.begin(), decoded.end(), [&](int code) {
-        return code >= list.front() && code < list.front() + kFramesACode;
+        return code >= list.front() && code < list.front() + framesACode;
     });
     if (at == decoded.end()) {
         return check;
@@ -496,8 +525,8 @@ StreamCheck checkStream(const QString &path, const std::vector<int> &list)
                 ++check.jumps;
                 if (check.skips.size() < 10) {
                     check.skips << QStringLiteral("a jump to clip %1 frame %2 at %3 s")
-                                       .arg(code / kFramesACode)
-                                       .arg(code % kFramesACode)
+                                       .arg(code / framesACode)
+                                       .arg(code % framesACode)
                                        .arg(when);
                 }
                 expected = size_t(where - list.begin()) + 1;
@@ -506,7 +535,7 @@ StreamCheck checkStream(const QString &path, const std::vector<int> &list)
                 ++check.foreign;
             }
         }
-        check.boundaries += previous >= 0 && code / kFramesACode != previous / kFramesACode;
+        check.boundaries += previous >= 0 && code / framesACode != previous / framesACode;
         previous = code;
     }
     return check;
@@ -517,7 +546,7 @@ class Bench
 public:
     explicit Bench(Options options)
         : m_options(options)
-        , m_setup(options.clips)
+        , m_setup(options.list, options.clips)
         , m_tavrodv(QCoreApplication::applicationDirPath() + QStringLiteral("/../tavrodv"))
     {}
 
@@ -579,7 +608,7 @@ public:
         result.residentMb = after.residentMb;
         result.framesDrained = drain.frames();
         if (who.ours) {
-            result.check = checkStream(keep, m_setup.list);
+            result.check = checkStream(keep, m_setup.list, m_setup.kind.framesACode);
             if (m_options.keep.isEmpty()
                 || !QFile::rename(
                     keep,
@@ -742,8 +771,10 @@ int main(int argc, char **argv)
                                     {"ffmpeg pipeline", false, false},
                                     {"ffmpeg decoding alone", false, false},
                                     {"ffmpeg copy", false, false}};
-    std::printf("compare: %d clips, %d s each, %d rounds interleaved; load %.1f at the start\n",
-                kClips,
+    std::printf("compare: the %s list, %d clips, %d s each, %d rounds interleaved; load %.1f at "
+                "the start\n",
+                o.list.name,
+                o.list.clips,
                 o.seconds,
                 o.rounds,
                 loadAverage());

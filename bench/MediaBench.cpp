@@ -2,6 +2,7 @@
 // program against melt's, and memory through 1,000 played segments.
 #include "bench/ProcessUsage.h"
 #include "platform/ManualClock.h"
+#include "platform/media/ClipReader.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
 #include "platform/media/VideoOut.h"
@@ -387,7 +388,29 @@ void BM_HourOnManualClock(benchmark::State &state)
     }
 }
 
+// The render thread's part of a clip change: the next clip opened and its first frame and first
+// frame of sound read, as DV of the program's standard goes out (its own frames). CPU time.
+void BM_ClipChange(benchmark::State &state)
+{
+    const Clips &made = clips(true);
+    media::OutputFormat format;
+    format.rate = FrameRate::pal();
+    std::vector<qint16> sound(1920 * 2);
+    size_t c = 0;
+    for (auto _ : state) {
+        QString error;
+        auto reader = media::ClipReader::open(made.paths[c++ % made.paths.size()], format, &error);
+        if (!reader || !reader->dvFrame(0)) {
+            state.SkipWithError("a clip did not open");
+            return;
+        }
+        reader->sound(0, 1920, sound.data());
+        benchmark::DoNotOptimize(sound.data());
+    }
+}
+
 BENCHMARK(BM_HourOnManualClock)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipChange)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FrameExactDvOutput)
     ->Arg(1)

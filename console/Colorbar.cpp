@@ -8,9 +8,11 @@ Colorbar::Colorbar(QWidget *parent)
     : Canvas(parent)
 {}
 
+// Drawn with the window's other changes of this turn of the event loop (the running clocks), in
+// one pass of painting, not in one of its own at once.
 void Colorbar::Refresh(bool)
 {
-    repaint();
+    update();
 }
 
 void Colorbar::paintEvent(QPaintEvent *)

@@ -7,7 +7,7 @@
 // The level bar: filled from the left in proportion to value / (max - min), in the base colour,
 // the warning colour from warningvalue percent up and the critical colour from criticalvalue
 // percent up, with a grey outline over it. Every setting starts at 0 or black. The owner writes
-// value directly and calls Refresh when the change must show at once.
+// value directly and calls Refresh when the change must show.
 class Colorbar : public Canvas
 {
 public:

@@ -128,7 +128,6 @@ void Window1::initdvout()
     g.m_oVOUT.reset(); // the earlier output stops as it goes
     g.m_oVOUT = std::make_shared<VideoOut>(component, QStringLiteral("TAVRO DV VideoOut"));
     g.m_oVOUT->setAudioDevice(g.outaudiodevice);
-    g.m_oVOUT->GetSetUI = false;
 
     const bool ntsc = g.videostandard.trimmed() == QLatin1String("NTSC");
     const FrameRate rate = ntsc ? FrameRate::ntsc() : FrameRate::pal();

@@ -32,8 +32,6 @@ public:
     // Sets the time of day; the monotonic count and the pending calls are unchanged.
     void setDateTime(const QDateTime &when);
 
-    bool hasPending() const { return !m_calls.empty(); }
-
 private:
     qint64 m_msecs = 0;
     QDateTime m_start;

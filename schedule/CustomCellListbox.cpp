@@ -2,6 +2,7 @@
 
 #include "console/NearestFont.h"
 #include "schedule/CustomCell.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/TextValue.h"
 #include "schedule/blockcolorcell.h"
 
@@ -17,8 +18,6 @@
 
 namespace {
 constexpr int kHeadingHeight = 17;
-constexpr int kAutomationColumn = 13;
-constexpr int kKeyerColumn = 16;
 
 struct GradientSet
 {
@@ -305,7 +304,7 @@ int CustomCellListbox::DefaultRowHeight() const
 
 int CustomCellListbox::headingHeight() const
 {
-    return m_hasHeading ? kHeadingHeight : 0;
+    return HasHeading() ? kHeadingHeight : 0;
 }
 
 int CustomCellListbox::visibleRows() const
@@ -448,7 +447,7 @@ void CustomCellListbox::paintCell(QPainter &painter, int row, int column, const 
 
 void CustomCellListbox::paintHeading(QPainter &painter)
 {
-    if (!m_hasHeading) {
+    if (!HasHeading()) {
         return;
     }
     const int width = viewport()->width();
@@ -604,9 +603,9 @@ void CustomCellListbox::Event_MouseMove(int x, int y)
         return;
     }
     const Location at = findEventLocation(x, y);
-    if (at.row != pOverRow || at.column != pOverColumn) {
-        const int oldRow = pOverRow;
-        const int oldColumn = pOverColumn;
+    if (at.row != overRow() || at.column != overColumn()) {
+        const int oldRow = overRow();
+        const int oldColumn = overColumn();
         pOverRow = at.row;
         pOverColumn = at.column;
         if (MouseOver) {
@@ -621,16 +620,16 @@ void CustomCellListbox::Event_MouseMove(int x, int y)
         }
         InvalidateCell(at.row, at.column);
     }
-    if (holdsCellObject(pOverRow, pOverColumn)
-        && customCell(pOverRow, pOverColumn)->MouseMove(at.x, at.y)) {
-        InvalidateCell(pOverRow, pOverColumn);
+    if (holdsCellObject(overRow(), overColumn())
+        && customCell(overRow(), overColumn())->MouseMove(at.x, at.y)) {
+        InvalidateCell(overRow(), overColumn());
     }
 }
 
 void CustomCellListbox::Event_MouseExit()
 {
-    const int oldRow = pOverRow;
-    const int oldColumn = pOverColumn;
+    const int oldRow = overRow();
+    const int oldColumn = overColumn();
     pOverRow = -1;
     pOverColumn = -1;
     if (MouseOver) {
@@ -839,10 +838,10 @@ void CustomCellListbox::setautostring(int pos, const QString &value, int row)
     if (r < 0 || r >= ListCount() || pos < 1) {
         return;
     }
-    const QString s = Cell(r, kAutomationColumn);
+    const QString s = Cell(r, PlaylistColumn::AutoString);
     const int tail = static_cast<int>(s.size()) + 1 - (static_cast<int>(value.size()) + pos);
     const QString updated = s.left(pos - 1) + value + (tail > 0 ? s.right(tail) : QString());
-    m_model.setCell(r, kAutomationColumn, updated);
+    m_model.setCell(r, PlaylistColumn::AutoString, updated);
 }
 
 void CustomCellListbox::checkneedlogokey()
@@ -851,9 +850,10 @@ void CustomCellListbox::checkneedlogokey()
     if (r < 0 || r >= ListCount()) {
         return;
     }
-    const QString s = Cell(r, kAutomationColumn);
+    const QString s = Cell(r, PlaylistColumn::AutoString);
     const QString flag = textValue(s.mid(14, 10)) > 0 ? QStringLiteral("1") : QStringLiteral("0");
     const QString s2 = s.left(13) + flag + s.mid(14);
-    setCustomCell(r, kKeyerColumn, std::make_shared<blockcolorcell>(s2.mid(12, 2), 13));
-    m_model.setCell(r, kAutomationColumn, s2);
+    setCustomCell(
+        r, PlaylistColumn::KeyerCell, std::make_shared<blockcolorcell>(s2.mid(12, 2), 13));
+    m_model.setCell(r, PlaylistColumn::AutoString, s2);
 }

@@ -18,6 +18,10 @@ constexpr int InPoint = 10;    // seconds of the clip
 constexpr int OutPoint = 11;   // seconds of the clip; 0 is the clip's end
 constexpr int AutoString = 13; // 38 digits
 constexpr int Level = 14;
+// The automation columns' cell objects, made from column 13: the source, then the keyer, the
+// logos and the GPIs.
+constexpr int SourceCell = 15;
+constexpr int KeyerCell = 16;
 constexpr int Count = 20;
 } // namespace PlaylistColumn
 

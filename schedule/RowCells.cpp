@@ -18,7 +18,6 @@
 #include <optional>
 
 namespace {
-constexpr int kFirstCellColumn = 15;
 
 // A row's four cells in one block of memory: a long playlist makes thousands at once. Each cell
 // handed out keeps the block alive.
@@ -69,7 +68,7 @@ std::array<std::shared_ptr<CustomCell>, 4> automationcells(const QString &autost
 
 void makeautomationcells(CustomCellListbox &grid, int row, const QString &autostring)
 {
-    int column = kFirstCellColumn;
+    int column = PlaylistColumn::SourceCell;
     for (std::shared_ptr<CustomCell> &cell : automationcells(autostring)) {
         grid.setCustomCell(row, column++, std::move(cell));
     }
@@ -80,8 +79,8 @@ void makeautomationcells(ListBoxModel::Row &row, CustomCellListbox &grid)
     if (row.cells.size() <= PlaylistColumn::AutoString) {
         return;
     }
-    row.tags.resize(kFirstCellColumn + 4);
-    int column = kFirstCellColumn;
+    row.tags.resize(PlaylistColumn::SourceCell + 4);
+    int column = PlaylistColumn::SourceCell;
     for (std::shared_ptr<CustomCell> &cell :
          automationcells(row.cells.at(PlaylistColumn::AutoString))) {
         cell->setOwner(&grid);

@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-multimedia-dev libgl-dev
+    qt6-base-dev libgl-dev
     libpulse-dev libiec61883-dev libraw1394-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
     libgtest-dev libgmock-dev

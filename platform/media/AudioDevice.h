@@ -49,8 +49,6 @@ public:
     // The device the stream plays on, as the system describes it.
     QString description() const { return m_description; }
 
-    qint64 leadSamples() const { return m_leadSamples; }
-
     // ---- Any thread ----
     // Queues samples (interleaved stereo, count a channel) to be heard after what waits. Returns
     // the delay in samples a channel after which the first of them is heard.

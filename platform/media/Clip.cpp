@@ -141,30 +141,24 @@ qint64 framesToLastPicture(AVFormatContext *context, const AVStream *video, cons
     if (av_seek_frame(context, video->index, std::max(from, start), AVSEEK_FLAG_BACKWARD) < 0) {
         return 0;
     }
-    AVPacket *packet = av_packet_alloc();
+    const PacketPtr packet = allocPacket();
     if (!packet) {
         return 0;
     }
     int64_t last = AV_NOPTS_VALUE;
-    while (av_read_frame(context, packet) >= 0) {
+    while (av_read_frame(context, packet.get()) >= 0) {
         const int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (packet->stream_index == video->index && time != AV_NOPTS_VALUE
             && (last == AV_NOPTS_VALUE || time > last)) {
             last = time;
         }
-        av_packet_unref(packet);
+        av_packet_unref(packet.get());
     }
-    av_packet_free(&packet);
     if (last == AV_NOPTS_VALUE || last < start) {
         return 0;
     }
     return rate.framesFromSeconds(double(last - start) * av_q2d(timeBase)) + 1;
 }
-
-struct InputCloser
-{
-    void operator()(AVFormatContext *context) const { avformat_close_input(&context); }
-};
 
 // The clips described last. The engine opens each item's clip as it loads it, often the same few
 // clips all day; reading a long QuickTime file's index every time cost most of playout's CPU. A
@@ -288,11 +282,10 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     if (std::shared_ptr<Clip> known = stamp ? probedClips().find(path, *stamp) : nullptr) {
         return known;
     }
-    AVFormatContext *raw = nullptr;
-    if (openInputFile(&raw, *file) < 0) {
+    InputContextPtr context;
+    if (openInputFile(context, *file) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
-    std::unique_ptr<AVFormatContext, InputCloser> context(raw);
     if (findStreamInfo(context.get()) < 0) {
         return fail(QStringLiteral("unreadable movie"));
     }

@@ -43,24 +43,24 @@ int64_t timestampOf(const AVFrame *frame)
 
 // Opens file with only the best stream of type kept: its index in stream, or nullptr. A raw DV
 // file is read through a RawDvInput, kept in raw, that must outlive the input.
-AVFormatContext *openInput(const OpenedFile &file,
-                           AVMediaType type,
-                           int *stream,
-                           std::unique_ptr<RawDvInput> *raw)
+InputContextPtr
+openInput(const OpenedFile &file, AVMediaType type, int *stream, std::unique_ptr<RawDvInput> *raw)
 {
-    AVFormatContext *context = nullptr;
-    if (openInputFile(&context, file) < 0) {
+    InputContextPtr context;
+    if (openInputFile(context, file) < 0) {
         return nullptr;
     }
     if (std::strcmp(context->iformat->name, "dv") == 0) {
-        *raw = RawDvInput::takeOver(&context);
+        AVFormatContext *plain = context.release();
+        *raw = RawDvInput::takeOver(&plain); // plain is the input to read, taken over or not
+        context.reset(plain);
     }
     // A picture without a time of its own (the last ones of an MPEG program stream) is given the
     // time its place in the stream says, never taken for one at every time.
     context->flags |= AVFMT_FLAG_GENPTS;
-    if (findStreamInfo(context) < 0
-        || (*stream = av_find_best_stream(context, type, -1, -1, nullptr, 0)) < 0) {
-        avformat_close_input(&context);
+    if (findStreamInfo(context.get()) < 0
+        || (*stream = av_find_best_stream(context.get(), type, -1, -1, nullptr, 0)) < 0) {
+        context.reset(); // closed before the raw input it reads through
         raw->reset();
         return nullptr;
     }
@@ -70,15 +70,14 @@ AVFormatContext *openInput(const OpenedFile &file,
     return context;
 }
 
-AVCodecContext *openDecoder(const AVStream *stream, int lowres, bool intraOnly)
+CodecContextPtr openDecoder(const AVStream *stream, int lowres, bool intraOnly)
 {
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         return nullptr;
     }
-    AVCodecContext *context = avcodec_alloc_context3(codec);
-    if (!context || avcodec_parameters_to_context(context, stream->codecpar) < 0) {
-        avcodec_free_context(&context);
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) {
         return nullptr;
     }
     context->pkt_timebase = stream->time_base;
@@ -87,8 +86,7 @@ AVCodecContext *openDecoder(const AVStream *stream, int lowres, bool intraOnly)
     context->thread_count = large ? kDecodingThreadsForLargePictures : 1;
     // A packet decoded on its own must come out at once: no frame threads for those.
     context->thread_type = intraOnly ? FF_THREAD_SLICE : FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (avcodec_open2(context.get(), codec, nullptr) < 0) {
         return nullptr;
     }
     return context;
@@ -145,22 +143,7 @@ std::unique_ptr<ClipReader> ClipReader::open(std::shared_ptr<const OpenedFile> f
     return reader;
 }
 
-ClipReader::~ClipReader()
-{
-    for (AVCodecContext *&decoder : m_decoders) {
-        avcodec_free_context(&decoder);
-    }
-    avcodec_free_context(&m_soundDecoder);
-    swr_free(&m_resampler);
-    for (AVPacket **packet : {&m_readPacket, &m_shownPacket, &m_nextPacket, &m_soundPacket}) {
-        av_packet_free(packet);
-    }
-    for (AVFrame **frame : {&m_shownFrame, &m_nextFrame, &m_decoded, &m_soundFrame}) {
-        av_frame_free(frame);
-    }
-    avformat_close_input(&m_pictures);
-    avformat_close_input(&m_sound);
-}
+ClipReader::~ClipReader() = default;
 
 bool ClipReader::openPictures(QString *error)
 {
@@ -176,8 +159,8 @@ bool ClipReader::openPictures(QString *error)
     const AVCodecDescriptor *descriptor = avcodec_descriptor_get(par->codec_id);
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     m_intraOnly = descriptor && (descriptor->props & AV_CODEC_PROP_INTRA_ONLY);
-    const AVRational sar =
-        av_guess_sample_aspect_ratio(m_pictures, m_pictures->streams[m_pictureStream], nullptr);
+    const AVRational sar = av_guess_sample_aspect_ratio(
+        m_pictures.get(), m_pictures->streams[m_pictureStream], nullptr);
     if (sar.num > 0 && sar.den > 0) {
         m_sampleAspect = QSize(sar.num, sar.den);
     }
@@ -194,12 +177,20 @@ bool ClipReader::openPictures(QString *error)
                     && par->height == m_program.height
                     && par->format == (pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P)
                     && sameRate(rate, m_program.rate);
-    m_readPacket = av_packet_alloc();
-    m_shownPacket = av_packet_alloc();
-    m_nextPacket = av_packet_alloc();
-    m_shownFrame = av_frame_alloc();
-    m_nextFrame = av_frame_alloc();
-    m_decoded = av_frame_alloc();
+    m_readPacket = allocPacket();
+    m_shownPacket = allocPacket();
+    m_nextPacket = allocPacket();
+    m_shownFrame = allocFrame();
+    m_nextFrame = allocFrame();
+    m_decoded = allocFrame();
+    if (!m_readPacket || !m_shownPacket || !m_nextPacket || !m_shownFrame || !m_nextFrame
+        || !m_decoded) {
+        m_pictures.reset();
+        if (error) {
+            *error = QStringLiteral("out of memory");
+        }
+        return false;
+    }
     return true;
 }
 
@@ -212,7 +203,7 @@ void ClipReader::openSound()
     const AVStream *stream = m_sound->streams[m_soundStream];
     m_soundDecoder = openDecoder(stream, 0, true);
     if (!m_soundDecoder) {
-        avformat_close_input(&m_sound);
+        m_sound.reset();
         m_rawSound.reset();
         return;
     }
@@ -222,16 +213,22 @@ void ClipReader::openSound()
     } else {
         m_soundOrigin = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
     }
-    m_soundPacket = av_packet_alloc();
-    m_soundFrame = av_frame_alloc();
+    m_soundPacket = allocPacket();
+    m_soundFrame = allocFrame();
+    if (!m_soundPacket || !m_soundFrame) {
+        m_sound.reset(); // out of memory: the clip plays silence
+        m_rawSound.reset();
+        return;
+    }
     // Timestamps of a frame or more: the numbers of the frames the sound lies in.
     m_frameStamped = av_rescale_q(1, stream->time_base, {1, kSampleRate}) >= 1000;
     learnFramePacking();
 }
 
 // A raw DV stream stamps its sound with the number of the frame it lies in, which names no sample:
-// an NTSC frame holds 1600 or 1602 samples, 8008 every five frames. The sizes of the first five
-// frames' sound give the cycle, so that sound found after a jump is placed at its own sample.
+// the file's own NTSC packing (see FrameRate::programSamplesInFrame) has 8008 samples every five
+// frames. The sizes of the first five frames' sound give the cycle, so that sound found after a
+// jump is placed at its own sample.
 void ClipReader::learnFramePacking()
 {
     const AVStream *stream = m_sound->streams[m_soundStream];
@@ -242,17 +239,17 @@ void ClipReader::learnFramePacking()
     std::array<qint64, 5> sizes = {};
     size_t counted = 0;
     int64_t firstStamp = AV_NOPTS_VALUE;
-    while (counted < sizes.size() && av_read_frame(m_sound, m_soundPacket) >= 0) {
+    while (counted < sizes.size() && av_read_frame(m_sound.get(), m_soundPacket.get()) >= 0) {
         if (m_soundPacket->stream_index == m_soundStream) {
-            const int64_t stamp = timestampOf(m_soundPacket);
+            const int64_t stamp = timestampOf(m_soundPacket.get());
             firstStamp = counted == 0 ? stamp : firstStamp;
             const bool inTurn = stamp != AV_NOPTS_VALUE && stamp == firstStamp + int64_t(counted);
             sizes[counted++] =
                 inTurn ? av_get_audio_frame_duration2(stream->codecpar, m_soundPacket->size) : 0;
         }
-        av_packet_unref(m_soundPacket);
+        av_packet_unref(m_soundPacket.get());
     }
-    av_seek_frame(m_sound, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
     const qint64 cycle = std::accumulate(sizes.begin(), sizes.end(), qint64(0));
     const qint64 expectedCycle = av_rescale_q(5, timeBase, {1, kSampleRate});
     if (counted < sizes.size() || firstStamp != m_soundOrigin || cycle != expectedCycle
@@ -272,8 +269,8 @@ int64_t ClipReader::targetOf(qint64 index) const
 
 void ClipReader::seekPictures(int64_t target)
 {
-    if (av_seek_frame(m_pictures, m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(m_pictures, m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
+    if (av_seek_frame(m_pictures.get(), m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        av_seek_frame(m_pictures.get(), m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
     }
     forgetPictures();
 }
@@ -282,33 +279,34 @@ void ClipReader::seekPictures(int64_t target)
 // index knows, else its first byte.
 void ClipReader::seekPicturesToStart()
 {
-    if (avformat_seek_file(m_pictures, m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0)
+    if (avformat_seek_file(
+            m_pictures.get(), m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0)
             < 0
         && !(m_pictures->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
-        av_seek_frame(m_pictures, m_pictureStream, 0, AVSEEK_FLAG_BYTE);
+        av_seek_frame(m_pictures.get(), m_pictureStream, 0, AVSEEK_FLAG_BYTE);
     }
     forgetPictures();
 }
 
 void ClipReader::forgetPictures()
 {
-    av_packet_unref(m_shownPacket);
-    av_packet_unref(m_nextPacket);
-    av_frame_unref(m_shownFrame);
-    av_frame_unref(m_nextFrame);
+    av_packet_unref(m_shownPacket.get());
+    av_packet_unref(m_nextPacket.get());
+    av_frame_unref(m_shownFrame.get());
+    av_frame_unref(m_nextFrame.get());
     m_haveShown = false;
     m_haveNext = false;
     m_picturesEnded = false;
     m_decoderDrained = false;
     m_decodedReduction = -1;
     if (!m_intraOnly && m_decoders[0]) {
-        avcodec_flush_buffers(m_decoders[0]);
+        avcodec_flush_buffers(m_decoders[0].get());
     }
 }
 
 bool ClipReader::readPicturePacket(AVPacket *packet)
 {
-    while (av_read_frame(m_pictures, packet) >= 0) {
+    while (av_read_frame(m_pictures.get(), packet) >= 0) {
         if (packet->stream_index == m_pictureStream) {
             return true;
         }
@@ -321,8 +319,8 @@ bool ClipReader::readPicturePacket(AVPacket *packet)
 bool ClipReader::fetchNext()
 {
     if (!m_haveNext) {
-        m_haveNext = m_intraOnly ? !m_picturesEnded && readPicturePacket(m_nextPacket)
-                                 : decodeNextFrame(m_nextFrame);
+        m_haveNext = m_intraOnly ? !m_picturesEnded && readPicturePacket(m_nextPacket.get())
+                                 : decodeNextFrame(m_nextFrame.get());
         m_picturesEnded = m_picturesEnded || !m_haveNext;
     }
     return m_haveNext;
@@ -330,7 +328,7 @@ bool ClipReader::fetchNext()
 
 int64_t ClipReader::nextTimestamp() const
 {
-    return m_intraOnly ? timestampOf(m_nextPacket) : timestampOf(m_nextFrame);
+    return m_intraOnly ? timestampOf(m_nextPacket.get()) : timestampOf(m_nextFrame.get());
 }
 
 // Seeks so that what comes next is at or before target. A seek can land after it: a frame that
@@ -371,11 +369,11 @@ bool ClipReader::advance(int64_t target)
             break;
         }
         if (m_intraOnly) {
-            av_packet_unref(m_shownPacket);
-            av_packet_move_ref(m_shownPacket, m_nextPacket);
+            av_packet_unref(m_shownPacket.get());
+            av_packet_move_ref(m_shownPacket.get(), m_nextPacket.get());
         } else {
-            av_frame_unref(m_shownFrame);
-            av_frame_move_ref(m_shownFrame, m_nextFrame);
+            av_frame_unref(m_shownFrame.get());
+            av_frame_move_ref(m_shownFrame.get(), m_nextFrame.get());
         }
         m_haveNext = false;
         m_haveShown = true;
@@ -386,7 +384,7 @@ bool ClipReader::advance(int64_t target)
 
 bool ClipReader::decodeNextFrame(AVFrame *frame)
 {
-    AVCodecContext *codec = m_decoders[0];
+    AVCodecContext *codec = m_decoders[0].get();
     for (;;) {
         const int rc = avcodec_receive_frame(codec, frame);
         if (rc == 0) {
@@ -395,9 +393,9 @@ bool ClipReader::decodeNextFrame(AVFrame *frame)
         if (rc != AVERROR(EAGAIN) || m_decoderDrained) {
             return false;
         }
-        if (!m_picturesEnded && readPicturePacket(m_readPacket)) {
-            (void)avcodec_send_packet(codec, m_readPacket); // a damaged packet is passed over
-            av_packet_unref(m_readPacket);
+        if (!m_picturesEnded && readPicturePacket(m_readPacket.get())) {
+            (void)avcodec_send_packet(codec, m_readPacket.get()); // a damaged packet is passed over
+            av_packet_unref(m_readPacket.get());
             continue;
         }
         m_picturesEnded = true;
@@ -413,29 +411,29 @@ AVCodecContext *ClipReader::decoder(int reduction)
         m_decoders[reduction] =
             openDecoder(m_pictures->streams[m_pictureStream], reduction, m_intraOnly);
     }
-    return m_decoders[reduction];
+    return m_decoders[reduction].get();
 }
 
 const AVFrame *ClipReader::decodeShownPacket(int reduction)
 {
     reduction = std::clamp(reduction, 0, m_maxReduction);
     if (m_decodedReduction == reduction && m_decodedPts == m_shownPts) {
-        return m_decoded;
+        return m_decoded.get();
     }
     AVCodecContext *codec = decoder(reduction);
     // A damaged DV frame is no picture of the clip: never decoded (it could decode as anything).
-    if (!codec || isDamagedDvFrame(m_shownPacket, codec->codec_id)) {
+    if (!codec || isDamagedDvFrame(m_shownPacket.get(), codec->codec_id)) {
         return nullptr;
     }
-    av_frame_unref(m_decoded);
+    av_frame_unref(m_decoded.get());
     m_decodedReduction = -1;
-    if (avcodec_send_packet(codec, m_shownPacket) < 0
-        || avcodec_receive_frame(codec, m_decoded) < 0) {
+    if (avcodec_send_packet(codec, m_shownPacket.get()) < 0
+        || avcodec_receive_frame(codec, m_decoded.get()) < 0) {
         return nullptr;
     }
     m_decodedReduction = reduction;
     m_decodedPts = m_shownPts;
-    return m_decoded;
+    return m_decoded.get();
 }
 
 const AVPacket *ClipReader::dvFrame(qint64 index)
@@ -443,7 +441,7 @@ const AVPacket *ClipReader::dvFrame(qint64 index)
     if (!m_dvOfProgram || !advance(targetOf(index))) {
         return nullptr;
     }
-    return m_shownPacket;
+    return m_shownPacket.get();
 }
 
 int ClipReader::reductionFor(int width, int height, QSize size)
@@ -467,7 +465,7 @@ const AVFrame *ClipReader::picture(qint64 index, int reduction)
     if (!decoder(0)) {
         return nullptr;
     }
-    return advance(targetOf(index)) ? m_shownFrame : nullptr;
+    return advance(targetOf(index)) ? m_shownFrame.get() : nullptr;
 }
 
 int ClipReader::sound(qint64 first, int samples, qint16 *out)
@@ -514,11 +512,11 @@ void ClipReader::seekSound(qint64 first)
 {
     const AVStream *stream = m_sound->streams[m_soundStream];
     const int64_t target = m_soundOrigin + av_rescale_q(first, {1, kSampleRate}, stream->time_base);
-    if (av_seek_frame(m_sound, m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(m_sound, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    if (av_seek_frame(m_sound.get(), m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+        av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
     }
-    avcodec_flush_buffers(m_soundDecoder);
-    swr_free(&m_resampler);
+    avcodec_flush_buffers(m_soundDecoder.get());
+    m_resampler.reset();
     m_samples.clear();
     m_soundPlaced = false;
     m_soundEnded = false;
@@ -527,26 +525,26 @@ void ClipReader::seekSound(qint64 first)
 
 void ClipReader::decodeSound()
 {
-    const int rc = avcodec_receive_frame(m_soundDecoder, m_soundFrame);
+    const int rc = avcodec_receive_frame(m_soundDecoder.get(), m_soundFrame.get());
     if (rc == 0) {
-        appendSound(m_soundFrame);
-        av_frame_unref(m_soundFrame);
+        appendSound(m_soundFrame.get());
+        av_frame_unref(m_soundFrame.get());
         return;
     }
     if (rc != AVERROR(EAGAIN) || m_soundDrained) {
         m_soundEnded = true;
         return;
     }
-    while (av_read_frame(m_sound, m_soundPacket) >= 0) {
+    while (av_read_frame(m_sound.get(), m_soundPacket.get()) >= 0) {
         if (m_soundPacket->stream_index == m_soundStream) {
-            (void)avcodec_send_packet(m_soundDecoder, m_soundPacket);
-            av_packet_unref(m_soundPacket);
+            (void)avcodec_send_packet(m_soundDecoder.get(), m_soundPacket.get());
+            av_packet_unref(m_soundPacket.get());
             return;
         }
-        av_packet_unref(m_soundPacket);
+        av_packet_unref(m_soundPacket.get());
     }
     m_soundDrained = true;
-    avcodec_send_packet(m_soundDecoder, nullptr);
+    avcodec_send_packet(m_soundDecoder.get(), nullptr);
 }
 
 // The program's pair is the clip's channels 1 and 2 as they are, a mono clip's one channel on both
@@ -561,19 +559,21 @@ bool ClipReader::openResampler(const AVFrame *frame)
     std::vector<double> matrix(size_t(2 * channels), 0.0); // [output][input]
     matrix[0] = 1.0;
     matrix[size_t(channels) + (channels > 1 ? 1 : 0)] = 1.0;
-    if (swr_alloc_set_opts2(&m_resampler,
-                            &stereo,
-                            AV_SAMPLE_FMT_S16,
-                            kSampleRate,
-                            const_cast<AVChannelLayout *>(&frame->ch_layout),
-                            AVSampleFormat(frame->format),
-                            frame->sample_rate,
-                            0,
-                            nullptr)
-            < 0
-        || swr_set_matrix(m_resampler, matrix.data(), channels) < 0 || swr_init(m_resampler) < 0) {
-        swr_free(&m_resampler);
-        return false;
+    SwrContext *made = nullptr;
+    const int rc = swr_alloc_set_opts2(&made,
+                                       &stereo,
+                                       AV_SAMPLE_FMT_S16,
+                                       kSampleRate,
+                                       const_cast<AVChannelLayout *>(&frame->ch_layout),
+                                       AVSampleFormat(frame->format),
+                                       frame->sample_rate,
+                                       0,
+                                       nullptr);
+    m_resampler.reset(made);
+    if (rc < 0 || swr_set_matrix(m_resampler.get(), matrix.data(), channels) < 0
+        || swr_init(m_resampler.get()) < 0) {
+        m_resampler.reset();
+        return false; // sound that cannot be converted plays as silence
     }
     return true;
 }
@@ -601,7 +601,7 @@ void ClipReader::appendSound(const AVFrame *frame)
     const int64_t pts = timestampOf(frame);
     const bool outOfTurn = m_frameStamped && pts != AV_NOPTS_VALUE && pts != m_nextSoundStamp;
     if (outOfTurn) {
-        swr_free(&m_resampler); // what it still holds lies before the frames skipped
+        m_resampler.reset(); // what it still holds lies before the frames skipped
     }
     if (!m_soundPlaced || outOfTurn) {
         m_samples.clear();
@@ -620,13 +620,13 @@ void ClipReader::appendSound(const AVFrame *frame)
     if (!m_resampler && !openResampler(frame)) {
         return;
     }
-    const int room = swr_get_out_samples(m_resampler, frame->nb_samples);
+    const int room = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
     if (room <= 0) {
         return;
     }
     m_samples.resize(at + size_t(room) * 2);
     auto *target = reinterpret_cast<uint8_t *>(m_samples.data() + at);
-    const int made = swr_convert(m_resampler,
+    const int made = swr_convert(m_resampler.get(),
                                  &target,
                                  room,
                                  const_cast<const uint8_t **>(frame->extended_data),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/MediaRuntime.h"
 #include "platform/media/OutputDevice.h"
 
@@ -112,42 +113,42 @@ private:
 
     // Pictures. Codecs whose every frame stands alone (DV) are read packet by packet, each decoded
     // on request; others are decoded in order. Each input of a raw DV file reads it through a
-    // RawDvInput of its own, which outlives it (the inputs are closed first).
+    // RawDvInput of its own, which outlives it (declared first, so the inputs are closed first).
     std::unique_ptr<RawDvInput> m_rawPictures;
     std::unique_ptr<RawDvInput> m_rawSound;
-    AVFormatContext *m_pictures = nullptr;
+    InputContextPtr m_pictures;
     int m_pictureStream = -1;
     bool m_intraOnly = false;
     int m_maxReduction = 0;
     int64_t m_pictureOrigin = 0; // the clip's first frame, in the stream's time base
     int64_t m_tolerance = 0;     // half a frame of the clip, in the stream's time base
     int64_t m_seekDistance = 0;  // how far ahead reading on is cheaper than a seek
-    AVPacket *m_readPacket = nullptr;
-    AVPacket *m_shownPacket = nullptr;
-    AVPacket *m_nextPacket = nullptr;
-    AVFrame *m_shownFrame = nullptr;
-    AVFrame *m_nextFrame = nullptr;
+    PacketPtr m_readPacket;
+    PacketPtr m_shownPacket;
+    PacketPtr m_nextPacket;
+    FramePtr m_shownFrame;
+    FramePtr m_nextFrame;
     bool m_haveShown = false;
     bool m_haveNext = false;
     int64_t m_shownPts = 0;
     bool m_picturesEnded = false;
     bool m_decoderDrained = false;
-    AVCodecContext *m_decoders[3] = {}; // full size, half, quarter
-    AVFrame *m_decoded = nullptr;       // the shown packet decoded
+    CodecContextPtr m_decoders[3]; // full size, half, quarter
+    FramePtr m_decoded;            // the shown packet decoded
     int64_t m_decodedPts = 0;
     int m_decodedReduction = -1;
 
     // Sound, as 48 kHz 16-bit stereo from sample m_soundStart on.
-    AVFormatContext *m_sound = nullptr;
+    InputContextPtr m_sound;
     int m_soundStream = -1;
     int64_t m_soundOrigin = 0; // the clip's first frame, in the sound stream's time base
     // Where sound stamped with frame numbers lies: the samples before each of the first five
     // frames and, last, those of the whole cycle of five (empty where stamps place it).
     std::vector<qint64> m_framePacking;
-    AVCodecContext *m_soundDecoder = nullptr;
-    SwrContext *m_resampler = nullptr;
-    AVPacket *m_soundPacket = nullptr;
-    AVFrame *m_soundFrame = nullptr;
+    CodecContextPtr m_soundDecoder;
+    ResamplerPtr m_resampler;
+    PacketPtr m_soundPacket;
+    FramePtr m_soundFrame;
     std::vector<qint16> m_samples;
     qint64 m_soundStart = 0;
     bool m_soundPlaced =

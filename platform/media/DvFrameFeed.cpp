@@ -19,11 +19,27 @@ void DvFrameFeed::reset()
     m_dropped = 0;
 }
 
+void DvFrameFeed::push(const char *frame, int bytes)
+{
+    QByteArray buffer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_spare.empty()) {
+            buffer = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+    }
+    buffer.resize(bytes); // a buffer of the standard's size stays where it is
+    std::memcpy(buffer.data(), frame, size_t(bytes));
+    push(std::move(buffer));
+}
+
 void DvFrameFeed::push(QByteArray frame)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_frames.size() >= kMostFrames) {
+            keepSpare(std::move(m_frames.front()));
             m_frames.pop_front();
             ++m_dropped;
         }
@@ -53,7 +69,7 @@ bool DvFrameFeed::fill(unsigned char *data, int bytes)
 {
     std::lock_guard lock(m_mutex);
     if (!m_frames.empty()) {
-        m_last = std::move(m_frames.front());
+        keepSpare(std::exchange(m_last, std::move(m_frames.front())));
         m_frames.pop_front();
         ++m_sent;
         m_inUnderrun = false;
@@ -70,6 +86,14 @@ bool DvFrameFeed::fill(unsigned char *data, int bytes)
     std::memcpy(data, m_last.constData(), size_t(n));
     std::memset(data + n, 0, size_t(bytes - n));
     return true;
+}
+
+// With m_mutex held.
+void DvFrameFeed::keepSpare(QByteArray buffer)
+{
+    if (!buffer.isEmpty() && m_spare.size() < kSpareFrames) {
+        m_spare.push_back(std::move(buffer));
+    }
 }
 
 qint64 DvFrameFeed::framesSent()

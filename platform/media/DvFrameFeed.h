@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace media {
 
@@ -25,6 +26,8 @@ public:
 
     // Output side: a whole DIF frame.
     void push(QByteArray frame);
+    // The same, copied into a buffer of a frame gone out: no memory is taken while frames flow.
+    void push(const char *frame, int bytes);
     // Waits (up to timeoutMs) until the transmission may start; false on timeout or stop.
     bool waitUntilPrimed(int timeoutMs);
     void stop();
@@ -40,10 +43,16 @@ public:
     bool takeUnderrunNews();
 
 private:
+    // Buffers kept to fill again: as many as frames in flight between the two sides at a time.
+    static constexpr size_t kSpareFrames = kPrebufferFrames + 2;
+
+    void keepSpare(QByteArray buffer);
+
     std::mutex m_mutex;
     std::condition_variable m_primed;
     std::deque<QByteArray> m_frames;
     QByteArray m_last;
+    std::vector<QByteArray> m_spare; // buffers of frames gone out or dropped, to fill again
     bool m_stopped = false;
     bool m_inUnderrun = false;
     bool m_underrunNews = false;

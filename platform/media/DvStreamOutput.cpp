@@ -28,6 +28,11 @@ DvStreamOutput::DvStreamOutput(QString sinkPath)
     , m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {}
 
+DvStreamOutput::DvStreamOutput(std::function<void(const char *frame, int bytes)> take)
+    : m_take(std::move(take))
+    , m_wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{}
+
 DvStreamOutput::~DvStreamOutput()
 {
     close();
@@ -42,6 +47,16 @@ bool DvStreamOutput::open(const OutputFormat &format, QString *error)
     m_interrupted = false;
     eventfd_t ignored = 0;
     (void)eventfd_read(m_wakeFd, &ignored); // a wake left from the last stop
+    if (m_take) {
+        QString why;
+        if (!m_writer.openFrames(format.rate, m_take, &why)) {
+            if (error) {
+                *error = QStringLiteral("%1: %2").arg(name(), why);
+            }
+            return false;
+        }
+        return true;
+    }
     if (m_sinkPath.isEmpty()) {
         return true;
     }
@@ -101,7 +116,13 @@ bool DvStreamOutput::connectSink()
 bool DvStreamOutput::writableAtOnce(const MediaFrame &frame) const
 {
     const int frameBytes = m_format.rate == FrameRate::pal() ? 144000 : 120000;
-    if (!m_queue.empty() || !m_isPipe || m_fd < 0 || !frame.dv || frame.dv->size != frameBytes) {
+    if (!m_queue.empty() || !frame.dv || frame.dv->size != frameBytes) {
+        return false;
+    }
+    if (m_take) {
+        return true;
+    }
+    if (!m_isPipe || m_fd < 0) {
         return false;
     }
     int held = 0;
@@ -165,7 +186,7 @@ void DvStreamOutput::writeLoop()
 void DvStreamOutput::writeOne(const MediaFrame &frame)
 {
     ++m_framesOffered;
-    if (m_fd < 0 && !(m_isPipe && connectSink())) {
+    if (!m_take && m_fd < 0 && !(m_isPipe && connectSink())) {
         return; // a pipe without a reader, or a sink that failed: the frame goes nowhere
     }
     QString why;
@@ -174,12 +195,19 @@ void DvStreamOutput::writeOne(const MediaFrame &frame)
     }
     {
         std::lock_guard lock(m_errorMutex);
-        m_lastError =
-            m_isPipe
-                ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)").arg(m_sinkPath, why)
-                : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+        if (m_take) {
+            m_lastError = QStringLiteral("%1: a frame could not be made: %2").arg(name(), why);
+        } else {
+            m_lastError = m_isPipe
+                              ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)")
+                                    .arg(m_sinkPath, why)
+                              : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+        }
     }
     m_failurePending = true;
+    if (m_take) {
+        return; // the stream goes on with the next frame
+    }
     m_writer.close();
     ::close(m_fd);
     m_fd = -1;

@@ -6,31 +6,37 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 namespace media {
 
 // The "Firewire" output: the program as a DV (DIF) stream, in real time, to a file or a named pipe
-// (for a sender to a device, an encoder or a recorder). With no sink it only paces. A file that
+// (for a sender to a device, an encoder or a recorder), or frame by frame to a taker in the process
+// (the FireWire feed). With no sink it only paces. A file that
 // cannot be made is reported at open (lastError) and the output paces without it. A pipe with no
 // reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
 // or a write that fails is reported once; a pipe then waits for its next reader. A clip's own DV
 // frame that the pipe has room for is written at once by the thread that sends it (nothing to
 // encode, nothing to wait for: a wake of another thread would cost more than the write). Anything
 // else (a picture to encode, a file, a pipe that is filling) is written on a writer thread behind
-// a queue of two seconds; frames go out in order either way.
+// a queue of two seconds; frames go out in order either way. A taker is handed
+// a clip's own DV frame at once, as a pipe with room.
 class DvStreamOutput final : public OutputDevice
 {
 public:
     explicit DvStreamOutput(QString sinkPath);
+    // take is handed each whole DIF frame as it is made, on the thread that makes it; it must
+    // not wait.
+    explicit DvStreamOutput(std::function<void(const char *frame, int bytes)> take);
     ~DvStreamOutput() override;
 
     QString name() const override { return QStringLiteral("Firewire"); }
 
     bool open(const OutputFormat &format, QString *error) override;
 
-    bool wantsFrames() const override { return !m_sinkPath.isEmpty(); }
+    bool wantsFrames() const override { return !m_sinkPath.isEmpty() || m_take; }
 
     bool takesDv() const override { return true; }
 
@@ -49,6 +55,7 @@ private:
     void writeOne(const MediaFrame &frame);
 
     QString m_sinkPath;
+    std::function<void(const char *, int)> m_take;
     OutputFormat m_format;
     bool m_isPipe = false;
     int m_fd = -1;

@@ -1,26 +1,26 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/FrameRate.h"
 #include "platform/media/MediaFrame.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <vector>
 
 struct AVCodecContext;
-struct AVFormatContext;
 struct AVFrame;
-struct AVIOContext;
 struct AVPacket;
 struct AVStream;
-struct SwsContext;
 
 namespace media {
 
 // Writes frames as DV (PAL 720x576 4:2:0 "dvcp", NTSC 720x480 4:1:1 "dvc ") with 48 kHz 16-bit
-// stereo sound, into a raw DV (DIF) stream or a QuickTime movie, written to a file descriptor.
-// One thread at a time.
+// stereo sound, into a raw DV (DIF) stream or a QuickTime movie, written to a file descriptor; or
+// a DV stream handed over frame by frame. One thread at a time.
 class DvWriter
 {
 public:
@@ -34,6 +34,11 @@ public:
     // Starts writing to fd (kept open by the caller until close). A QuickTime movie needs a
     // seekable fd.
     [[nodiscard]] bool open(int fd, Container container, FrameRate rate, QString *error);
+    // Starts a DV stream whose whole DIF frames are handed to take as they are made, in order, on
+    // the thread that writes.
+    [[nodiscard]] bool openFrames(FrameRate rate,
+                                  std::function<void(const char *frame, int bytes)> take,
+                                  QString *error);
     // Writes one frame: its DV frame as it is where it carries one of the standard, else its
     // picture (planar 4:2:0, the standard's size) encoded; and its sound. The stream packs its own
     // share of samples into each frame (1920 for PAL; 1600, 1602, 1602, 1602, 1602 over five NTSC
@@ -59,31 +64,41 @@ public:
     qint64 framesWritten() const { return m_frames; }
 
 private:
+    bool begin(Container container, FrameRate rate, QString *error);
+    bool start(Container container, FrameRate rate, QString *error);
+    void takeBytes(const uint8_t *buf, int size);
     bool writeDv(const MediaFrame &frame, QString *error);
     bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
-    int samplesInFrame(qint64 frame) const;
     bool writeSound(const MediaFrame &frame, QString *error);
     bool writePacket(AVPacket *packet, QString *error);
+    // Keeps packet as the last picture written, for repeatLast.
+    bool keepAsLast(const AVPacket *packet, QString *error);
+    // A write's failure: the fd's own error where it had one, else FFmpeg's rc.
+    QString writeError(int rc) const;
     static int writeBytes(void *opaque, uint8_t *buf, int size);
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
     int m_fd = -1;
+    std::function<void(const char *, int)> m_take; // in place of the fd
+    std::vector<char> m_frameBytes; // a DIF frame the muxer wrote in parts, as it comes
     int m_errno = 0;
     const std::atomic<bool> *m_interrupt = nullptr;
     int m_wakeFd = -1;
     Container m_container = Container::DvStream;
     FrameRate m_rate;
-    AVFormatContext *m_format = nullptr;
-    AVIOContext *m_io = nullptr;
-    AVCodecContext *m_video = nullptr;
-    AVCodecContext *m_audio = nullptr;
+    // The muxer, its writer to the fd and the encoders are made together by open and freed
+    // together by close; the streams belong to the muxer.
+    OutputContextPtr m_format;
+    IoContextPtr m_io;
+    CodecContextPtr m_video;
+    CodecContextPtr m_audio;
     AVStream *m_videoStream = nullptr;
     AVStream *m_audioStream = nullptr;
-    AVFrame *m_picture = nullptr;
-    AVFrame *m_sound = nullptr;
-    AVPacket *m_packet = nullptr;
-    AVPacket *m_lastVideo = nullptr;
-    SwsContext *m_convert = nullptr;
+    FramePtr m_picture;
+    FramePtr m_sound;
+    PacketPtr m_packet;
+    PacketPtr m_lastVideo;
+    ScalerPtr m_convert;
     qint64 m_frames = 0;
     qint64 m_samples = 0;
     // Sound taken from the frames and not yet packed (interleaved stereo), a few samples at most.

@@ -3,8 +3,7 @@
 #include "platform/media/DvStreamOutput.h"
 #include "platform/media/Iec61883Transmitter.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 namespace media {
 
@@ -18,47 +17,19 @@ FirewireOutput::~FirewireOutput()
     close();
 }
 
-// Main thread. The DV stream output writes into a pipe of our own; a reader cuts it into frames
-// for the feed.
+// Main thread.
 bool FirewireOutput::open(const OutputFormat &format, QString *error)
 {
     close();
     m_feed.reset();
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        *error = QStringLiteral("Firewire: no pipe for the DV stream");
-        return false;
-    }
-    m_readFd = fds[0];
-    m_writeFd = fds[1];
+    m_stream = std::make_unique<DvStreamOutput>(
+        [this](const char *frame, int bytes) { m_feed.push(frame, bytes); });
     const bool pal = format.rate == FrameRate::pal();
-    const int frameBytes = pal ? 144000 : 120000;
-    m_reader = std::thread([this, frameBytes] { readLoop(m_readFd, frameBytes); });
-    m_stream = std::make_unique<DvStreamOutput>(QStringLiteral("/proc/self/fd/%1").arg(m_writeFd));
     if (!m_stream->open(format, error) || !m_transmitter->start(m_port, pal, &m_feed, error)) {
         close();
         return false;
     }
     return true;
-}
-
-// Reader thread: whole DIF frames, in order, into the feed.
-void FirewireOutput::readLoop(int fd, int frameBytes)
-{
-    QByteArray frame(frameBytes, Qt::Uninitialized);
-    qsizetype have = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, frame.data() + have, size_t(frameBytes - have));
-        if (n <= 0) {
-            return; // the stream's writer closed: the output is closing
-        }
-        have += n;
-        if (have == frameBytes) {
-            m_feed.push(frame);
-            frame = QByteArray(frameBytes, Qt::Uninitialized);
-            have = 0;
-        }
-    }
 }
 
 // Output thread.
@@ -93,17 +64,6 @@ void FirewireOutput::close()
     if (m_stream) {
         m_stream->close();
         m_stream.reset();
-    }
-    if (m_writeFd >= 0) {
-        ::close(m_writeFd);
-        m_writeFd = -1;
-    }
-    if (m_reader.joinable()) {
-        m_reader.join();
-    }
-    if (m_readFd >= 0) {
-        ::close(m_readFd);
-        m_readFd = -1;
     }
 }
 

@@ -6,16 +6,16 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace media {
 
 class DvStreamOutput;
 
-// The "Firewire" output where the machine has a FireWire port with a device on it: the program's
-// DV stream, made as the DV stream output makes it for a file or pipe, goes to the device through
-// a transmitter at the bus's pace. Frames wait in a feed between the two clocks; a transmission
-// that runs dry sends the last frame again and is reported once (send() false) until frames flow.
+// The "Firewire" output where the machine has a FireWire port with a device on it: the DV stream
+// output makes the program's DV frames as it makes them for a file or pipe and hands each, whole,
+// to a feed, from which a transmitter sends them to the device at the bus's pace. The feed sits
+// between the two clocks; a transmission that runs dry sends the last frame again and is reported
+// once (send() false) until frames flow.
 class FirewireOutput final : public OutputDevice
 {
 public:
@@ -39,15 +39,10 @@ public:
     DvFrameFeed &feed() { return m_feed; }
 
 private:
-    void readLoop(int fd, int frameBytes);
-
     int m_port = -1;
     std::unique_ptr<DvTransmitter> m_transmitter;
     std::unique_ptr<DvStreamOutput> m_stream;
     DvFrameFeed m_feed;
-    int m_readFd = -1;
-    int m_writeFd = -1;
-    std::thread m_reader;
     mutable std::mutex m_errorMutex;
     QString m_lastError;
 };

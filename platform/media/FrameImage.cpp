@@ -30,33 +30,35 @@ QImage scaledImage(const uint8_t *const planes[],
                    int height,
                    AVPixelFormat format,
                    QSize size,
-                   SwsContext *&scaler,
+                   ScalerPtr &scaler,
                    QImage reuse)
 {
     QImage image =
         reuse.size() == size && reuse.isDetached() ? std::move(reuse) : scalerTargetImage(size);
-    scaler = sws_getCachedContext(scaler,
-                                  width,
-                                  height,
-                                  format,
-                                  size.width(),
-                                  size.height(),
-                                  AV_PIX_FMT_BGRA,
-                                  SWS_FAST_BILINEAR,
-                                  nullptr,
-                                  nullptr,
-                                  nullptr);
+    scaler.reset(sws_getCachedContext(scaler.release(),
+                                      width,
+                                      height,
+                                      format,
+                                      size.width(),
+                                      size.height(),
+                                      AV_PIX_FMT_BGRA,
+                                      SWS_FAST_BILINEAR,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr));
     if (!scaler || image.isNull()) {
         return {};
     }
     uint8_t *dst[1] = {image.bits()};
     const int dstStride[1] = {int(image.bytesPerLine())};
-    sws_scale(scaler, planes, strides, 0, height, dst, dstStride);
+    if (sws_scale(scaler.get(), planes, strides, 0, height, dst, dstStride) != size.height()) {
+        return {};
+    }
     return image;
 }
 } // namespace
 
-QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler, QImage reuse)
+QImage frameImage(const MediaFrame &frame, int width, int height, ScalerPtr &scaler, QImage reuse)
 {
     if (frame.width <= 0 || frame.yuv420p.size() < frame.width * frame.height * 3 / 2) {
         return {};
@@ -75,7 +77,7 @@ QImage frameImage(const MediaFrame &frame, int width, int height, SwsContext *&s
                        std::move(reuse));
 }
 
-QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler, QImage reuse)
+QImage pictureImage(const AVFrame *picture, QSize size, ScalerPtr &scaler, QImage reuse)
 {
     if (!picture || picture->width <= 0 || picture->height <= 0) {
         return {};

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/MediaFrame.h"
 
 #include <QImage>
 
 struct AVFrame;
-struct SwsContext;
 
 namespace media {
 
@@ -18,13 +18,13 @@ constexpr int kScalerSlackBytes = 64;
 QImage scalerTargetImage(QSize size);
 
 // The frame's picture as an RGB image of width x height. scaler is the caller's cached converter
-// (start with nullptr; free it with sws_freeContext). reuse, an image these functions made before
+// (start empty). reuse, an image these functions made before
 // that nothing else holds now, is scaled into instead of a new one where it has the size. Any
 // thread.
 QImage
-frameImage(const MediaFrame &frame, int width, int height, SwsContext *&scaler, QImage reuse = {});
+frameImage(const MediaFrame &frame, int width, int height, ScalerPtr &scaler, QImage reuse = {});
 
 // A decoded picture, of any pixel format, as an RGB image of size. As frameImage.
-QImage pictureImage(const AVFrame *picture, QSize size, SwsContext *&scaler, QImage reuse = {});
+QImage pictureImage(const AVFrame *picture, QSize size, ScalerPtr &scaler, QImage reuse = {});
 
 } // namespace media

@@ -38,11 +38,27 @@ struct FrameRate
     // Milliseconds from the first frame's deadline to frame n's, rounded up to a whole millisecond.
     qint64 msecsOfFrame(qint64 n) const { return (n * 1000 * den + num - 1) / num; }
 
-    // Sound samples that belong to frame n at sampleRate: 1920 a frame at 48 kHz for PAL, 1601 or
-    // 1602 for NTSC, so that every 5 NTSC frames hold exactly 8008.
-    qint64 samplesInFrame(qint64 n, qint64 sampleRate = 48000) const
+    // NTSC sound at 48 kHz comes packed into frames in three ways, which differ from frame to frame
+    // and agree every five frames (8008 samples); PAL has one, 1920 a frame:
+    // - the program's share (programSamplesInFrame): frame n owns the samples from its own start to
+    //   the next frame's, 1601 or 1602. The renderer, the previews and the screen count with it.
+    // - the DV stream's packing (dvSamplesInFrame): 1600, 1602, 1602, 1602, 1602, counted from the
+    //   first frame of the stream. The DV writer packs the program's samples so, carrying the
+    //   difference (2 samples at most) on from frame to frame.
+    // - a raw .dv file's own: the packing its writer chose, at any phase. The clip reader learns it
+    //   from the file's first five frames to place the sound it finds after a jump.
+    qint64 programSamplesInFrame(qint64 n, qint64 sampleRate = 48000) const
     {
         return samplesBefore(n + 1, sampleRate) - samplesBefore(n, sampleRate);
+    }
+
+    // Samples at 48 kHz that frame n of a DV stream (PAL or NTSC) carries.
+    int dvSamplesInFrame(qint64 n) const
+    {
+        if (*this == pal()) {
+            return 1920;
+        }
+        return n % 5 == 0 ? 1600 : 1602;
     }
 
     // Sound samples at sampleRate that belong to the frames before frame n.

@@ -97,7 +97,7 @@ bool OpenedFile::isUnchanged() const
     return fstat(m_fd, &st) == 0 && identityOf(st) == m_identity;
 }
 
-int openInputFile(AVFormatContext **context, const OpenedFile &file)
+int openInputFile(InputContextPtr &context, const OpenedFile &file)
 {
     // Read through the descriptor's own name: the same file, whatever has been put under its path
     // since (and a file removed since is still read whole).
@@ -115,7 +115,9 @@ int openInputFile(AVFormatContext **context, const OpenedFile &file)
         avio_closep(&probe);
     }
     if (result >= 0) {
-        result = avformat_open_input(context, url.constData(), format, nullptr);
+        AVFormatContext *opened = nullptr; // freed by FFmpeg itself when the open fails
+        result = avformat_open_input(&opened, url.constData(), format, nullptr);
+        context.reset(opened);
     }
     return result; // the input holds a descriptor of its own
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
-
-struct AVFormatContext;
 
 namespace media {
 
@@ -70,6 +70,6 @@ int findStreamInfo(AVFormatContext *context);
 // Opens file as an input (avformat_open_input into *context): that very file, whatever has been
 // put under its name since, and only ever a file: its name is never read as one of FFmpeg's
 // protocols ("concat:", "http:"). FFmpeg's result.
-int openInputFile(AVFormatContext **context, const OpenedFile &file);
+int openInputFile(InputContextPtr &context, const OpenedFile &file);
 
 } // namespace media

@@ -1,7 +1,7 @@
 #pragma once
 
 // Movies: the stand-in for the old framework's movie classes and the MBS movie extensions, over
-// FFmpeg's libraries. No MLT or FFmpeg type appears here.
+// FFmpeg's libraries. No FFmpeg type appears here.
 //
 // How time works
 // - A movie counts time in units of one frame. Its TimeScale is the whole number of frames a second
@@ -51,10 +51,6 @@ struct AudioLevels
 class Movie : public std::enable_shared_from_this<Movie>
 {
 public:
-    // QuickTime's load states, as LoadStateMBS reports them.
-    static constexpr qint64 kLoadStateComplete = 100000;
-    static constexpr qint64 kLoadStateError = -1;
-
     // Opens path as a movie. Returns nullptr (and the reason in error) when the file is missing,
     // is not a movie, has no video, or cannot be decoded.
     static std::shared_ptr<Movie> open(const QString &path, QString *error = nullptr);
@@ -85,8 +81,6 @@ public:
 
     // Length in seconds.
     virtual double DurationMBS() const;
-
-    qint64 LoadStateMBS() const { return kLoadStateComplete; }
 
     // ---- Description ----
     int TrackCount() const { return int(m_tracks.size()); }

@@ -50,23 +50,27 @@ bool MovieWriter::AppendPicture(const QImage &picture, QString *error)
     frame.width = width();
     frame.height = height();
     frame.yuv420p.resize(width() * height() * 3 / 2);
-    SwsContext *sws = sws_getContext(width(),
-                                     height(),
-                                     AV_PIX_FMT_BGRA,
-                                     width(),
-                                     height(),
-                                     AV_PIX_FMT_YUV420P,
-                                     SWS_POINT,
-                                     nullptr,
-                                     nullptr,
-                                     nullptr);
+    const media::ScalerPtr sws(sws_getContext(width(),
+                                              height(),
+                                              AV_PIX_FMT_BGRA,
+                                              width(),
+                                              height(),
+                                              AV_PIX_FMT_YUV420P,
+                                              SWS_POINT,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr));
     const uint8_t *src[1] = {rgb.constBits()};
     const int srcStride[1] = {int(rgb.bytesPerLine())};
     auto *y = reinterpret_cast<uint8_t *>(frame.yuv420p.data());
     uint8_t *dst[3] = {y, y + width() * height(), y + width() * height() * 5 / 4};
     const int dstStride[3] = {width(), width() / 2, width() / 2};
-    sws_scale(sws, src, srcStride, 0, height(), dst, dstStride);
-    sws_freeContext(sws);
+    if (!sws || sws_scale(sws.get(), src, srcStride, 0, height(), dst, dstStride) != height()) {
+        if (error) {
+            *error = QStringLiteral("the picture could not be converted");
+        }
+        return false;
+    }
     frame.samples = 0; // the writer adds the frame's silence
     if (!m_writer->write(frame, error)) {
         return false;

@@ -26,9 +26,7 @@ constexpr size_t kMaxResults = 8;
 struct PreviewDecoder::Reading
 {
     std::unique_ptr<ClipReader> reader; // null when the clip could not be opened
-    SwsContext *scaler = nullptr;
-
-    ~Reading() { sws_freeContext(scaler); }
+    ScalerPtr scaler;
 };
 
 PreviewDecoder::PreviewDecoder(std::shared_ptr<Clip> clip,
@@ -166,7 +164,7 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
             pictureImage(reader->picture(request.frame, reduction), shown, m_reading->scaler);
     }
     if (result.sound) {
-        const qint64 wanted = m_rate.samplesInFrame(request.frame, AudioSink::kSampleRate);
+        const qint64 wanted = m_rate.programSamplesInFrame(request.frame, AudioSink::kSampleRate);
         result.samples.assign(size_t(wanted) * AudioSink::kChannels, 0);
         reader->sound(m_rate.samplesBefore(request.frame, AudioSink::kSampleRate),
                       int(wanted),

@@ -39,10 +39,7 @@ bool isDifFrameOf(const AVPacket *packet, const OutputFormat &format)
 // Another reference to packet's data, for as long as the frame is held.
 std::shared_ptr<const AVPacket> sharedPacket(const AVPacket *packet)
 {
-    return std::shared_ptr<const AVPacket>(av_packet_clone(packet), [](const AVPacket *p) {
-        auto *owned = const_cast<AVPacket *>(p);
-        av_packet_free(&owned);
-    });
+    return PacketPtr(av_packet_clone(packet));
 }
 
 // Rounds to an even number, as 4:2:0 chroma needs of a picture's edges.
@@ -112,11 +109,7 @@ ProgramRenderer::ProgramRenderer(std::shared_ptr<ProgramTimeline> timeline, Outp
     , m_format(format)
 {}
 
-ProgramRenderer::~ProgramRenderer()
-{
-    sws_freeContext(m_toProgram);
-    sws_freeContext(m_toMonitor);
-}
+ProgramRenderer::~ProgramRenderer() = default;
 
 ClipReader *ProgramRenderer::readerFor(const std::shared_ptr<Clip> &clip, bool recheck)
 {
@@ -219,40 +212,49 @@ void ProgramRenderer::putPicture(const AVFrame *picture, QSize fileAspect, Media
     const bool whole = area == QRect(0, 0, w, h);
     if (whole && picture->format == AV_PIX_FMT_YUV420P && picture->width == w
         && picture->height == h) {
-        av_image_copy_to_buffer(out,
-                                int(frame.yuv420p.size()),
-                                picture->data,
-                                picture->linesize,
-                                AV_PIX_FMT_YUV420P,
-                                w,
-                                h,
-                                1);
+        if (av_image_copy_to_buffer(out,
+                                    int(frame.yuv420p.size()),
+                                    picture->data,
+                                    picture->linesize,
+                                    AV_PIX_FMT_YUV420P,
+                                    w,
+                                    h,
+                                    1)
+            < 0) {
+            putBlack(RenderRequest{false, true, {}, false}, frame); // a picture that cannot be read
+        }
         return;
     }
     // Another sampling (NTSC DV is 4:1:1), another size or another shape: converted, into the
     // part of the frame the picture's shape takes.
-    m_toProgram = sws_getCachedContext(m_toProgram,
-                                       picture->width,
-                                       picture->height,
-                                       AVPixelFormat(picture->format),
-                                       area.width(),
-                                       area.height(),
-                                       AV_PIX_FMT_YUV420P,
-                                       SWS_BILINEAR,
-                                       nullptr,
-                                       nullptr,
-                                       nullptr);
-    if (!m_toProgram) {
-        putBlack(RenderRequest{false, true, {}, false}, frame);
-        return;
-    }
+    m_toProgram.reset(sws_getCachedContext(m_toProgram.release(),
+                                           picture->width,
+                                           picture->height,
+                                           AVPixelFormat(picture->format),
+                                           area.width(),
+                                           area.height(),
+                                           AV_PIX_FMT_YUV420P,
+                                           SWS_BILINEAR,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr));
     const int chroma = (area.y() / 2) * (w / 2) + area.x() / 2;
     uint8_t *const target[] = {out + area.y() * w + area.x(),
                                out + w * h + chroma,
                                out + w * h + (w / 2) * (h / 2) + chroma};
     const int targetStride[] = {w, w / 2, w / 2};
-    sws_scale(
-        m_toProgram, picture->data, picture->linesize, 0, picture->height, target, targetStride);
+    if (!m_toProgram
+        || sws_scale(m_toProgram.get(),
+                     picture->data,
+                     picture->linesize,
+                     0,
+                     picture->height,
+                     target,
+                     targetStride)
+               != area.height()) {
+        putBlack(RenderRequest{false, true, {}, false}, frame); // a picture that cannot be scaled
+        return;
+    }
     if (!whole) {
         blackOutside(out, w, h, area); // after scaling: the scaler may write past a line's end
     }
@@ -351,7 +353,7 @@ void ProgramRenderer::render(qint64 position,
     frame.yuv420p.resize(0); // its room stays for the next picture
     frame.dv.reset();
     QImage spareMonitor = std::exchange(frame.monitor, QImage());
-    frame.samples = int(m_format.rate.samplesInFrame(position));
+    frame.samples = int(m_format.rate.programSamplesInFrame(position));
     frame.audio.assign(size_t(frame.samples) * 2, 0);
     frame.sounding = request.sound;
     frame.levels = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/MediaFrame.h"
 #include "platform/media/OutputDevice.h"
 #include "platform/media/ProgramTimeline.h"
@@ -12,7 +13,6 @@
 #include <vector>
 
 struct AVFrame;
-struct SwsContext;
 
 namespace media {
 
@@ -113,8 +113,8 @@ private:
     qint64 m_lastSoundPosition = -1;   // the last frame rendered with its sound
     const Clip *m_faultClip = nullptr; // the segment last reported as faulty
     qint64 m_faultStart = -1;
-    SwsContext *m_toProgram = nullptr;
-    SwsContext *m_toMonitor = nullptr;
+    ScalerPtr m_toProgram;
+    ScalerPtr m_toMonitor;
 };
 
 } // namespace media

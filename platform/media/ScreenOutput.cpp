@@ -95,7 +95,7 @@ bool ScreenOutput::send(const MediaFrame &frame)
             delaySamples = m_audio->write(frame.audio.data(), frame.samples);
         } else {
             // A frame without sound keeps the device's time all the same.
-            const qint64 count = m_format.rate.samplesInFrame(frame.position);
+            const qint64 count = m_format.rate.programSamplesInFrame(frame.position);
             m_silence.assign(size_t(count) * 2, 0);
             delaySamples = m_audio->write(m_silence.data(), count);
         }
@@ -149,8 +149,7 @@ void ScreenOutput::close()
     m_audio.reset();
     m_port.reset();
     m_window.reset();
-    sws_freeContext(m_scaler);
-    m_scaler = nullptr;
+    m_scaler.reset();
 }
 
 } // namespace media

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
 #include "platform/media/OutputDevice.h"
 
 #include <QImage>
@@ -11,7 +12,6 @@
 #include <thread>
 
 class MoviePlayer;
-struct SwsContext;
 
 namespace media {
 
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<MoviePlayer> m_window;
     std::shared_ptr<MonitorPort> m_port;
     std::unique_ptr<AudioDevice> m_audio;
-    SwsContext *m_scaler = nullptr;
+    ScalerPtr m_scaler;
     std::vector<qint16> m_silence;
 
     // Pictures waiting for their sound to be heard, shown by a thread of their own.

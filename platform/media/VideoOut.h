@@ -29,9 +29,6 @@ public:
     VideoOut(const VideoOut &) = delete;
     VideoOut &operator=(const VideoOut &) = delete;
 
-    // Whether Open shows the device's settings dialog first; the program sets it false.
-    bool GetSetUI = false;
-
     // Opens the device. False, with the reason, when it cannot be opened (the output stays closed).
     [[nodiscard]] bool Open(QString *error = nullptr);
 
@@ -61,8 +58,6 @@ public:
     // Mirrors the output's frames into player; nullptr stops mirroring.
     void SetEchoPort(MoviePlayer *player);
 
-    MoviePlayer *echoPort() const { return m_echo; }
-
     // The DV stream output's sink: a file or named pipe; empty discards frames. Set before Open;
     // by default TAVRODV_DV_OUT from the environment.
     void setSinkPath(const QString &path) { m_sinkPath = path; }
@@ -78,10 +73,6 @@ public:
     // Off: every frame that plays goes out exactly once, as fast as it can be made, and nothing
     // while the movie stands still (rendering to a file, measuring). Set before Commence.
     void setRealTime(bool realTime) { m_realTime = realTime; }
-
-    QString deviceName() const { return m_deviceName; }
-
-    QString modeName() const { return m_modeName; }
 
     QString clientName() const { return m_clientName; }
 

@@ -7,6 +7,7 @@
 #include "info/SplashWin.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/SCHED_WIN.h"
 #include "tests/support/RelayHub.h"
 #include "tests/support/TestEnvironment.h"
@@ -44,7 +45,7 @@ protected:
     {
         QStringList texts;
         for (int row = 0; row < w->CSchedList->ListCount(); ++row) {
-            texts << w->CSchedList->Cell(row, 2);
+            texts << w->CSchedList->Cell(row, PlaylistColumn::Name);
         }
         return texts;
     }
@@ -108,7 +109,7 @@ TEST_F(Window1MenusTest, PlayJumpAndCueStartFromTheSelection)
     choose("MenuPlay");
     EXPECT_EQ(g.videostate, "PLAYING");
     EXPECT_EQ(w->currow, 1);
-    EXPECT_EQ(w->CSchedList->Cell(1, 0), QString::fromUtf8("\u27A4"));
+    EXPECT_EQ(w->CSchedList->Cell(1, PlaylistColumn::Mark), QString::fromUtf8("\u27A4"));
     expectPauseAtEnd(true);
 
     // Jump clears it.

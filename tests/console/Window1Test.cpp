@@ -7,6 +7,7 @@
 #include "core/Menubar2.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/RowCells.h"
 #include "sync/Automation.h"
 #include "tests/support/QtPrinters.h"
@@ -81,7 +82,7 @@ protected:
         QStringList texts;
         CustomCellListbox *grid = Window1::get().CSchedList;
         for (int row = 0; row < grid->ListCount(); ++row) {
-            texts.append(grid->Cell(row, 2));
+            texts.append(grid->Cell(row, PlaylistColumn::Name));
         }
         return texts;
     }
@@ -475,7 +476,7 @@ TEST_F(Window1Test, ARowDroppedBeforeTheRowOnAirWhilePlayoutMovedOnLeavesIt)
     window.currow = 5; // the engine moved on during the drag
     QTest::mouseRelease(view, Qt::LeftButton, {}, end);
     EXPECT_EQ(window.currow, 5);
-    EXPECT_EQ(grid->Cell(5, 2), QStringLiteral("clip 5"));
+    EXPECT_EQ(grid->Cell(5, PlaylistColumn::Name), QStringLiteral("clip 5"));
 }
 
 TEST_F(Window1Test, MarkColumnIsPaintedByItemStatus)
@@ -560,7 +561,7 @@ TEST_F(Window1Test, HeadingClicksWhileScrolledLeaveTheHiddenRowAlone)
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, onHeading);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, onHeading);
         for (int row = 0; row < 12; ++row) {
-            EXPECT_EQ(grid->Cell(row, 13), autostring) << "row " << row;
+            EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), autostring) << "row " << row;
         }
         EXPECT_TRUE(dialogs.prompts.isEmpty()) << dialogs.prompts.join(' ').toStdString();
         EXPECT_EQ(names().first(), QStringLiteral("clip 0"));

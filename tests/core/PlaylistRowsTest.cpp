@@ -103,7 +103,8 @@ TEST_F(PlaylistRowsTest, MovesKeepTheRowAndTheCurrentItem)
     EXPECT_EQ(grid->Cell(1, Mark), "x");
     EXPECT_EQ(grid->Cell(1, ItemId), "Ic");
     // The moved row's automation cells are built anew from its string: source 12.
-    const auto source = std::dynamic_pointer_cast<PopupCell>(grid->customCell(1, 15));
+    const auto source =
+        std::dynamic_pointer_cast<PopupCell>(grid->customCell(1, PlaylistColumn::SourceCell));
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->SelectedItem.startsWith("12-"));
 

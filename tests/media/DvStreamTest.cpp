@@ -99,10 +99,11 @@ protected:
             const Sample first = sampleAt(at + size_t(own));
             const qint64 off = first.number - rate.samplesBefore(e.frame);
             if (e.sounding && (first.clip != e.clip || off < -slack || off > slack)) {
-                fault = QStringLiteral("its sound starts with clip %1 sample %2 (frame %3)")
-                            .arg(first.clip)
-                            .arg(first.number)
-                            .arg(double(first.number) / rate.samplesInFrame(e.frame), 0, 'f', 2);
+                fault =
+                    QStringLiteral("its sound starts with clip %1 sample %2 (frame %3)")
+                        .arg(first.clip)
+                        .arg(first.number)
+                        .arg(double(first.number) / rate.programSamplesInFrame(e.frame), 0, 'f', 2);
             }
             for (int i = own; fault.isEmpty() && i < packing[f]; ++i) {
                 const Sample s = sampleAt(at + size_t(i));

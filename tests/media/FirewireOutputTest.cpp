@@ -1,18 +1,28 @@
 #include "platform/media/FirewireOutput.h"
 
 #include "platform/media/DvFrameFeed.h"
+#include "platform/media/DvStreamOutput.h"
 #include "platform/media/DvTransmitter.h"
 #include "platform/media/Iec61883Transmitter.h"
 #include "platform/media/ProgramTimeline.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/SampleCounter.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+
+extern "C" {
+#include <libavcodec/packet.h>
+}
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -76,7 +86,7 @@ TEST(DvFrameFeedTest, EachFrameGoesOnceInOrderAndAnUnderrunRepeatsTheLastReporte
     EXPECT_EQ(takeOne(feed), 'C');
 }
 
-// Stands in for the bus: takes one frame a PAL frame period from its own thread once the feed is
+// Stands in for the bus: takes one frame a frame period from its own thread once the feed is
 // primed, keeping each frame and when it went.
 class BusStandIn final : public media::DvTransmitter
 {
@@ -98,12 +108,13 @@ public:
             while (!m_stop && !feed->waitUntilPrimed(50)) {
             }
             const qint64 startNs = media::steadyNowNs();
+            const FrameRate rate = m_pal ? FrameRate::pal() : FrameRate::ntsc();
+            const int bytes = m_pal ? 144000 : 120000;
             for (qint64 n = 0; !m_stop; ++n) {
                 std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-                    std::chrono::nanoseconds(startNs + n * 40000000)));
-                QByteArray frame(144000, '\0');
-                if (!m_stop
-                    && feed->fill(reinterpret_cast<unsigned char *>(frame.data()), 144000)) {
+                    std::chrono::nanoseconds(startNs + rate.nsecsOfFrame(n))));
+                QByteArray frame(bytes, '\0');
+                if (!m_stop && feed->fill(reinterpret_cast<unsigned char *>(frame.data()), bytes)) {
                     std::lock_guard lock(m_mutex);
                     m_sent.push_back({frame, media::steadyNowNs()});
                 }
@@ -136,24 +147,60 @@ private:
     std::vector<Sent> m_sent;
 };
 
-// A PAL frame whose picture names frame (planar 4:2:0, the pattern's bands in the luma).
-media::MediaFrame patternFrame(int frame)
+// A frame of the standard whose picture names frame (planar 4:2:0, the pattern's bands in the
+// luma), with the frame's share of the sample counter's sound, or silence.
+media::MediaFrame patternFrame(int frame, FrameRate rate = FrameRate::pal(), bool counted = false)
 {
+    const int height = rate == FrameRate::pal() ? 576 : 480;
     media::MediaFrame f;
     f.position = frame;
     f.width = 720;
-    f.height = 576;
-    f.yuv420p = QByteArray(720 * 576 * 3 / 2, char(128));
+    f.height = height;
+    f.yuv420p = QByteArray(720 * height * 3 / 2, char(128));
     const int value = FramePattern::code(6, frame);
-    for (int y = 0; y < 576; ++y) {
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < 720; ++x) {
             const bool set = value & (1 << (x / FramePattern::kBandWidth));
             f.yuv420p[y * 720 + x] = char(set ? 235 : 16);
         }
     }
-    f.samples = 1920;
-    f.audio.assign(2 * 1920, 0);
+    f.samples = int(rate.programSamplesInFrame(frame));
+    f.audio.assign(size_t(2 * f.samples), 0);
+    if (counted) {
+        f.sounding = true;
+        const qint64 first = rate.samplesBefore(frame);
+        for (int i = 0; i < f.samples; ++i) {
+            const qint64 n = first + i;
+            f.audio[size_t(2 * i)] = qint16(n & 0x7fff);
+            f.audio[size_t(2 * i + 1)] = qint16(1 << 8 | ((n >> 15) & 0xff));
+        }
+    }
     return f;
+}
+
+// A clip's own DV frame, as the renderer hands it on.
+std::shared_ptr<const AVPacket> dvPacket(const QByteArray &bytes)
+{
+    AVPacket *packet = av_packet_alloc();
+    if (av_new_packet(packet, int(bytes.size())) < 0) {
+        av_packet_free(&packet);
+        return nullptr;
+    }
+    std::memcpy(packet->data, bytes.constData(), size_t(bytes.size()));
+    return std::shared_ptr<const AVPacket>(packet, [](const AVPacket *p) {
+        auto *owned = const_cast<AVPacket *>(p);
+        av_packet_free(&owned);
+    });
+}
+
+// The process's pipes, by the descriptors that hold them.
+int pipesOpen()
+{
+    int pipes = 0;
+    for (const QFileInfo &fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+        pipes += fd.symLinkTarget().contains(QLatin1String("pipe:")) ? 1 : 0;
+    }
+    return pipes;
 }
 
 class FirewireOutputTest : public TavroTest
@@ -229,6 +276,65 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
                     || codes[n] == FramePattern::code(6, kFrames + 1));
     }
     EXPECT_GT(out.feed().underruns(), 0);
+}
+
+// The bus carries the very DV stream that the file sink gets, frame for frame and byte for byte:
+// the same pictures encoded, the same sound packed, in PAL and NTSC; and a clip's own DV frames
+// (every other frame here, the sink's own) go out as they are with the sound packed anew. The
+// output makes its frames itself: no pipe to a reader of its own.
+TEST_F(FirewireOutputTest, TheBusCarriesTheFileSinksDvStreamAndTheOutputOpensNoPipe)
+{
+    constexpr int kFrames = 12;
+    for (const FrameRate rate : {FrameRate::pal(), FrameRate::ntsc()}) {
+        const bool pal = rate == FrameRate::pal();
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const int frameBytes = pal ? 144000 : 120000;
+        media::OutputFormat format;
+        format.rate = rate;
+        format.height = pal ? 576 : 480;
+        QString error;
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sink.dv"));
+        {
+            media::DvStreamOutput sink(path);
+            ASSERT_TRUE(sink.open(format, &error)) << error.toStdString();
+            for (int n = 0; n < kFrames; ++n) {
+                ASSERT_TRUE(sink.send(patternFrame(n, rate, true)));
+            }
+            sink.close();
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        ASSERT_EQ(written.size(), qsizetype(kFrames) * frameBytes);
+        std::vector<qint16> sound;
+        ASSERT_TRUE(SampleCounter::decodeStrictly(path, &sound)) << "the sink's stream is sound DV";
+
+        auto bus = std::make_unique<BusStandIn>();
+        BusStandIn *standIn = bus.get();
+        media::FirewireOutput out(0, std::move(bus));
+        const int pipesBefore = pipesOpen();
+        ASSERT_TRUE(out.open(format, &error)) << error.toStdString();
+        EXPECT_EQ(pipesOpen(), pipesBefore);
+        for (int n = 0; n < kFrames; ++n) {
+            media::MediaFrame frame = patternFrame(n, rate, true);
+            if (n % 2 == 0) {
+                frame.dv = dvPacket(written.mid(qsizetype(n) * frameBytes, frameBytes));
+            }
+            ASSERT_TRUE(out.send(frame));
+        }
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return standIn->sent().size() >= size_t(kFrames); }, 10000));
+        out.close();
+        const auto sent = standIn->sent();
+        ASSERT_GE(sent.size(), size_t(kFrames));
+        for (int n = 0; n < kFrames; ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_TRUE(sent[size_t(n)].frame
+                        == written.mid(qsizetype(n) * frameBytes, frameBytes));
+        }
+    }
 }
 
 } // namespace

@@ -360,7 +360,7 @@ TEST_F(VideoOutTest, EveryFrameOfAProgramStreamAirsWhateverItsContainerSaysItsLe
             const auto at = std::search(own.begin(), own.end(), aired.begin(), aired.end());
             ASSERT_NE(at, own.end()) << "the clip's sound did not go out whole and in order";
             EXPECT_EQ((at - own.begin()) % 2, 0);
-            EXPECT_LE((at - own.begin()) / 2, rate.samplesInFrame(0));
+            EXPECT_LE((at - own.begin()) / 2, rate.programSamplesInFrame(0));
         }
     }
 }

@@ -121,12 +121,16 @@ TEST_F(ThreadTest, APassNeverRunsInsideAnother)
 
 TEST_F(ThreadTest, DeletingAThreadCancelsItsPasses)
 {
+    // A pass that ran after the delete would write into this log through the thread's hook.
+    std::vector<qint64> passes;
     auto counter = std::make_unique<Counter>(100, 10);
+    counter->during = [&passes] { passes.push_back(Clock::current().msecs()); };
     counter->Run();
     clock.advance(15);
+    ASSERT_EQ(passes, (std::vector<qint64>{0, 10}));
     counter.reset();
-    clock.advance(1000); // nothing runs on a deleted thread
-    SUCCEED();
+    clock.advance(1000);
+    EXPECT_EQ(passes, (std::vector<qint64>{0, 10})) << "a pass ran on a deleted thread";
 }
 
 TEST_F(ThreadTest, ScriptedModalAnswers)

@@ -1,5 +1,6 @@
 #include "schedule/ButtonsOptCell.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/PopupCell.h"
 #include "schedule/blockcolorcell.h"
 #include "sync/Automation.h"
@@ -138,9 +139,9 @@ TEST_F(AutomationCellsTest, ChoosingASourceWritesItsTwoDigitsIntoTheClickedRow)
         chooseSource(c.entry);
         click(row, 15, 30);
         EXPECT_EQ(source(row).SelectedItem, c.entry);
-        EXPECT_EQ(grid->Cell(row, 13).mid(8, 2), c.digits);
-        EXPECT_EQ(grid->Cell(row, 13).size(), 38);
-        EXPECT_EQ(grid->Cell(0, 13), kZeros);
+        EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(8, 2), c.digits);
+        EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).size(), 38);
+        EXPECT_EQ(grid->Cell(0, PlaylistColumn::AutoString), kZeros);
         EXPECT_EQ(grid->ListIndex(), -1) << "a press the cell takes selects no row";
     }
 }
@@ -150,7 +151,7 @@ TEST_F(AutomationCellsTest, DismissedMenuChangesNothing)
     const int row = addRow(QStringLiteral("0000000005") + kZeros.left(28));
     click(row, 15, 30);
     EXPECT_EQ(source(row).SelectedItem, QStringLiteral("5-Input #5"));
-    EXPECT_EQ(grid->Cell(row, 13).mid(8, 2), QStringLiteral("05"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(8, 2), QStringLiteral("05"));
     EXPECT_EQ(grid->ListIndex(), -1);
 }
 
@@ -161,7 +162,7 @@ TEST_F(AutomationCellsTest, ALabelRenamedAfterTheCellWasBuiltWritesMinusOne)
     chooseSource(QStringLiteral("3-Input #3"));
     click(row, 15, 30);
     EXPECT_EQ(source(row).selectedindex, -1);
-    EXPECT_EQ(grid->Cell(row, 13).mid(8, 2), QStringLiteral("-1"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(8, 2), QStringLiteral("-1"));
     EXPECT_EQ(source(row).SelectedItem, QStringLiteral("3-Input #3"));
 }
 
@@ -177,8 +178,8 @@ TEST_F(AutomationCellsTest, RowsReplacedWhileTheMenuIsOpenTakeNoWrite)
         return int(QDialog::Accepted);
     });
     click(row, 15, 30);
-    EXPECT_EQ(grid->Cell(0, 13), kZeros);
-    EXPECT_EQ(grid->Cell(1, 13), kZeros);
+    EXPECT_EQ(grid->Cell(0, PlaylistColumn::AutoString), kZeros);
+    EXPECT_EQ(grid->Cell(1, PlaylistColumn::AutoString), kZeros);
 }
 
 TEST_F(AutomationCellsTest, SetvalueShowsTheTextBelowTheLastIndex)
@@ -198,7 +199,7 @@ TEST_F(AutomationCellsTest, SetvalueShowsTheTextBelowTheLastIndex)
         source(row).setvalue(c.text);
         EXPECT_EQ(source(row).SelectedItem, c.shown);
     }
-    EXPECT_EQ(grid->Cell(row, 13), kZeros);
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), kZeros);
 }
 
 TEST_F(AutomationCellsTest, GpiBlockTogglesItsPositionAndPaintsFullHeight)
@@ -206,8 +207,8 @@ TEST_F(AutomationCellsTest, GpiBlockTogglesItsPositionAndPaintsFullHeight)
     const int row = addRow(kZeros);
     click(row, 18, 40);
     EXPECT_EQ(gpis(row).mybits, (QVector<int>{0, 0, 1, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(grid->Cell(row, 13).mid(28, 1), QStringLiteral("1"));
-    EXPECT_EQ(grid->Cell(row, 13).count(QLatin1Char('1')), 1);
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(28, 1), QStringLiteral("1"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).count(QLatin1Char('1')), 1);
     const int h = grid->rowHeight;
     for (const int x : {27, 33, 39}) {
         EXPECT_EQ(pixel(row, 18, x, 1), QColor(0xFF9C00u)) << x;
@@ -215,7 +216,7 @@ TEST_F(AutomationCellsTest, GpiBlockTogglesItsPositionAndPaintsFullHeight)
     }
     EXPECT_NE(pixel(row, 18, 41, 1), QColor(0xFF9C00u));
     click(row, 18, 40);
-    EXPECT_EQ(grid->Cell(row, 13), kZeros);
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), kZeros);
     EXPECT_NE(pixel(row, 18, 33, 1), QColor(0xFF9C00u));
 }
 
@@ -232,9 +233,10 @@ TEST_F(AutomationCellsTest, BlockHitsFollowTheThirteenPixelGrid)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.x);
         click(row, 18, c.x);
-        EXPECT_EQ(grid->Cell(row, 13).mid(26 + c.block - 1, 1), QStringLiteral("1"));
+        EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(26 + c.block - 1, 1),
+                  QStringLiteral("1"));
         click(row, 18, c.x);
-        EXPECT_EQ(grid->Cell(row, 13), kZeros);
+        EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), kZeros);
     }
 }
 
@@ -242,9 +244,9 @@ TEST_F(AutomationCellsTest, KeyerBlocksWriteDskAndLogoKey)
 {
     const int row = addRow(kZeros);
     click(row, 16, 2);
-    EXPECT_EQ(grid->Cell(row, 13).mid(12, 2), QStringLiteral("10"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(12, 2), QStringLiteral("10"));
     click(row, 16, 34);
-    EXPECT_EQ(grid->Cell(row, 13).mid(12, 2), QStringLiteral("11"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(12, 2), QStringLiteral("11"));
     EXPECT_EQ(keyer(row).mybits, (QVector<int>{1, 1}));
 }
 
@@ -253,13 +255,15 @@ TEST_F(AutomationCellsTest, LogoClicksToggleLogosAndRecomputeTheLogoKey)
     const int row = addRow(kZeros);
     auto *const oldKeyer = &keyer(row);
     click(row, 17, 60);
-    EXPECT_EQ(grid->Cell(row, 13).mid(16, 1), QStringLiteral("1")) << "logo 3";
-    EXPECT_EQ(grid->Cell(row, 13).mid(13, 1), QStringLiteral("1")) << "logo key";
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(16, 1), QStringLiteral("1"))
+        << "logo 3";
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(13, 1), QStringLiteral("1"))
+        << "logo key";
     EXPECT_NE(&keyer(row), oldKeyer);
     EXPECT_EQ(keyer(row).mybits, (QVector<int>{0, 1}));
     EXPECT_EQ(pixel(row, 17, 62, grid->rowHeight / 2), QColor(0x888888u));
     click(row, 17, 79);
-    EXPECT_EQ(grid->Cell(row, 13), kZeros);
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), kZeros);
     EXPECT_EQ(grid->ListIndex(), -1);
 }
 
@@ -270,7 +274,7 @@ TEST_F(AutomationCellsTest, LogoClickOffTheLogosFallsThroughToTheRow)
         SCOPED_TRACE(x);
         grid->setListIndex(-1);
         click(row, 17, x);
-        EXPECT_EQ(grid->Cell(row, 13), kZeros);
+        EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), kZeros);
         EXPECT_EQ(grid->ListIndex(), row) << "the grid selects the row instead";
     }
 }
@@ -279,10 +283,10 @@ TEST_F(AutomationCellsTest, LogoToggleReplacesAHandSetLogoKey)
 {
     const int row = addRow(kZeros);
     click(row, 16, 34);
-    EXPECT_EQ(grid->Cell(row, 13).mid(13, 1), QStringLiteral("1"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(13, 1), QStringLiteral("1"));
     click(row, 17, 100);
     click(row, 17, 100);
-    EXPECT_EQ(grid->Cell(row, 13).mid(13, 1), QStringLiteral("0"));
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(13, 1), QStringLiteral("0"));
 }
 
 TEST_F(AutomationCellsTest, SetvaluesReloadsStatesAndKeepsOffsetAndColours)
@@ -322,8 +326,8 @@ TEST_F(AutomationCellsTest, OddAutomationStringsStayHarmless)
         click(row, 17, 60);
         click(row, 16, 2);
         if (automation.size() >= 38) {
-            EXPECT_EQ(grid->Cell(row, 13).mid(12, 1), QStringLiteral("1"));
-            EXPECT_EQ(grid->Cell(row, 13).size(), automation.size());
+            EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).mid(12, 1), QStringLiteral("1"));
+            EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString).size(), automation.size());
         }
         EXPECT_FALSE(grid->viewport()->grab().isNull());
     }
@@ -334,7 +338,7 @@ TEST_F(AutomationCellsTest, OddAutomationStringsStayHarmless)
     grid->setCustomCell(row, 17, std::make_shared<ButtonsOptCell>(QString(), 15));
     click(row, 18, 40);
     click(row, 17, 60);
-    EXPECT_EQ(grid->Cell(row, 13), QString());
+    EXPECT_EQ(grid->Cell(row, PlaylistColumn::AutoString), QString());
     auto wide = std::make_shared<blockcolorcell>(QStringLiteral("111111111111"), 27);
     grid->setCustomCell(row, 18, wide);
     EXPECT_FALSE(grid->viewport()->grab().isNull());

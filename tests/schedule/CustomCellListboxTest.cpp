@@ -1,6 +1,7 @@
 #include "schedule/CustomCellListbox.h"
 
 #include "schedule/CustomCell.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/blockcolorcell.h"
 #include "tests/support/Hover.h"
 #include "tests/support/QtPrinters.h"
@@ -335,6 +336,7 @@ TEST_F(GridTest, HoverTrackingEntersAndExitsCellsAndLeavingClearsIt)
     EXPECT_EQ(second->calls, (QStringList{QStringLiteral("enter"), QStringLiteral("move 6,5")}))
         << "leaving the grid sends the cell no exit";
     EXPECT_EQ(grid->overRow(), -1);
+    EXPECT_EQ(grid->overColumn(), -1);
 }
 
 TEST_F(GridTest, WithoutHoverTrackingMovesPassOnInControlCoordinates)
@@ -448,7 +450,7 @@ TEST_F(GridTest, SetautostringOverwritesFromAPosition)
         SCOPED_TRACE(c.name);
         grid->setCell(1, 13, c.start);
         grid->setautostring(c.pos, c.value, 1);
-        EXPECT_EQ(grid->Cell(1, 13), c.expected);
+        EXPECT_EQ(grid->Cell(1, PlaylistColumn::AutoString), c.expected);
     }
 }
 
@@ -466,8 +468,8 @@ TEST_F(GridTest, RowMinusOneIsTheRowLastPressed)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(grid20.get()));
     QTest::mouseClick(grid20->viewport(), Qt::LeftButton, {}, grid20->cellRect(2, 0).center());
     grid20->setautostring(14, QStringLiteral("1"), -1);
-    EXPECT_EQ(grid20->Cell(2, 13), zeros.left(13) + "1" + zeros.left(24));
-    EXPECT_EQ(grid20->Cell(1, 13), zeros);
+    EXPECT_EQ(grid20->Cell(2, PlaylistColumn::AutoString), zeros.left(13) + "1" + zeros.left(24));
+    EXPECT_EQ(grid20->Cell(1, PlaylistColumn::AutoString), zeros);
 }
 
 TEST_F(GridTest, ShortRowsTakeNoAutomationWritesAndStillPaint)
@@ -482,8 +484,8 @@ TEST_F(GridTest, ShortRowsTakeNoAutomationWritesAndStillPaint)
     shortGrid.lastClickedRow = 1;
     shortGrid.setautostring(14, QStringLiteral("1"), -1);
     shortGrid.checkneedlogokey();
-    EXPECT_EQ(shortGrid.Cell(1, 13), QString());
-    EXPECT_EQ(shortGrid.customCell(1, 16), nullptr);
+    EXPECT_EQ(shortGrid.Cell(1, PlaylistColumn::AutoString), QString());
+    EXPECT_EQ(shortGrid.customCell(1, PlaylistColumn::KeyerCell), nullptr);
     const QImage image = shortGrid.viewport()->grab().toImage();
     EXPECT_EQ(image.pixelColor(shortGrid.cellRect(0, 1).center()), shortGrid.alternateColor);
 }
@@ -511,12 +513,13 @@ TEST_F(GridTest, LogoKeyFollowsTheLogosAndRebuildsTheKeyerCell)
                                + c.logos + QString(14, QLatin1Char('0'));
         grid20->setCell(0, 13, before);
         grid20->checkneedlogokey();
-        const QString after = grid20->Cell(0, 13);
+        const QString after = grid20->Cell(0, PlaylistColumn::AutoString);
         EXPECT_EQ(after.size(), 38);
         EXPECT_EQ(after[13], c.key);
         EXPECT_EQ(after.left(13), before.left(13));
         EXPECT_EQ(after.mid(14), before.mid(14));
-        auto keyer = std::dynamic_pointer_cast<blockcolorcell>(grid20->customCell(0, 16));
+        auto keyer = std::dynamic_pointer_cast<blockcolorcell>(
+            grid20->customCell(0, PlaylistColumn::KeyerCell));
         ASSERT_NE(keyer, nullptr);
         EXPECT_NE(keyer, old);
         EXPECT_EQ(keyer->rating, QStringLiteral("1") + c.key);

@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "info/diserror_win.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/RowCells.h"
 #include "tests/media/DvFixture.h"
 #include "tests/schedule/ScheduleFixture.h"
@@ -67,8 +68,8 @@ TEST_F(RowOpsTest, ManualClipAddInsertsAWholeRowAfterTheSelectionOrNone)
         EXPECT_EQ(errors().size() - errorsBefore, c.reported ? 1 : 0);
         if (c.names.size() == 4) {
             const int row = int(c.names.indexOf(QStringLiteral("added.dv")));
-            EXPECT_EQ(grid().Cell(row, 3), QStringLiteral("0.2"));
-            EXPECT_FALSE(grid().Cell(row, 9).isEmpty());
+            EXPECT_EQ(grid().Cell(row, PlaylistColumn::Duration), QStringLiteral("0.2"));
+            EXPECT_FALSE(grid().Cell(row, PlaylistColumn::ItemId).isEmpty());
         }
     }
     EXPECT_EQ(dialogs.prompts, QStringList(4, QStringLiteral("Choose a DV clip...")));
@@ -176,19 +177,22 @@ TEST_F(RowOpsTest, SetLiveFillsATimedOrHeldLiveRow)
     w().dosetlive(4, QStringLiteral("live hold"), 120, 3);
 
     const QString zeros8(8, QLatin1Char('0'));
-    EXPECT_EQ(grid().Cell(4, 1), QStringLiteral("Live"));
-    EXPECT_EQ(grid().Cell(4, 2), QStringLiteral("Live Event Hold"));
-    EXPECT_EQ(grid().Cell(4, 3), QStringLiteral("120"));
-    EXPECT_EQ(grid().Cell(4, 5), QStringLiteral("02:00.0"));
-    EXPECT_EQ(grid().Cell(4, 7), QStringLiteral("3"));
-    EXPECT_EQ(grid().Cell(4, 10), QStringLiteral("0"));
-    EXPECT_EQ(grid().Cell(4, 11), QStringLiteral("0"));
-    EXPECT_EQ(grid().Cell(4, 13), zeros8 + "03" + QString(28, QLatin1Char('0')));
-    EXPECT_EQ(grid().Cell(4, 0), QStringLiteral("✔")); // mark and level are not the row builder's
-    EXPECT_EQ(grid().Cell(4, 14), QStringLiteral("300"));
-    EXPECT_TRUE(grid().Cell(4, 9).startsWith(QStringLiteral("I01052026")));
-    EXPECT_EQ(grid().Cell(4, 4), QStringLiteral("150")); // running times from the row
-    EXPECT_EQ(grid().Cell(4, 6), QStringLiteral("02:30.0"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::Location), QStringLiteral("Live"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::Name), QStringLiteral("Live Event Hold"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::Duration), QStringLiteral("120"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::DurationText), QStringLiteral("02:00.0"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::Status), QStringLiteral("3"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::InPoint), QStringLiteral("0"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::OutPoint), QStringLiteral("0"));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::AutoString),
+              zeros8 + "03" + QString(28, QLatin1Char('0')));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::Mark),
+              QStringLiteral("✔")); // mark and level are not the row builder's
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::Level), QStringLiteral("300"));
+    EXPECT_TRUE(grid().Cell(4, PlaylistColumn::ItemId).startsWith(QStringLiteral("I01052026")));
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::RunningEnd),
+              QStringLiteral("150")); // running times from the row
+    EXPECT_EQ(grid().Cell(4, PlaylistColumn::RunningEndText), QStringLiteral("02:30.0"));
     EXPECT_EQ(automationCells(4), QStringLiteral("3|00|0000000000|00000000"));
 
     struct Case
@@ -203,8 +207,8 @@ TEST_F(RowOpsTest, SetLiveFillsATimedOrHeldLiveRow)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
         w().dosetlive(0, QString::fromLatin1(c.type), 7503, 0);
-        EXPECT_EQ(grid().Cell(0, 2), QString::fromLatin1(c.column2));
-        EXPECT_EQ(grid().Cell(0, 5), QStringLiteral("125:03.0"));
+        EXPECT_EQ(grid().Cell(0, PlaylistColumn::Name), QString::fromLatin1(c.column2));
+        EXPECT_EQ(grid().Cell(0, PlaylistColumn::DurationText), QStringLiteral("125:03.0"));
     }
 
     w().dosetlive(-1, QStringLiteral("Live"), 10, 0); // no row: nothing

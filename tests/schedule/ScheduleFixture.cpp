@@ -3,6 +3,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
 #include "schedule/PopupCell.h"
 #include "schedule/StateCell.h"
 
@@ -106,7 +107,8 @@ Window1 &ScheduleTest::w()
 QString ScheduleTest::automationCells(int row)
 {
     CustomCellListbox &grid = *w().CSchedList;
-    const auto source = std::dynamic_pointer_cast<PopupCell>(grid.customCell(row, 15));
+    const auto source =
+        std::dynamic_pointer_cast<PopupCell>(grid.customCell(row, PlaylistColumn::SourceCell));
     if (!source) {
         return {};
     }
