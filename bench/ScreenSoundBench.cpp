@@ -1,7 +1,8 @@
-// The screen output's sound against its pictures over a long run: a sound server of the
-// benchmark's own plays into a null sink that is recorded while each picture the output window
-// shows is read back (see tests/media/ScreenSoundCheck.h). Minutes from TAVRODV_BENCH_MINUTES
-// (10 by default).
+// The screen output's sound against its pictures over a long run, as a viewer sees and hears it: a
+// sound server of the benchmark's own plays into a null sink that is recorded while the X screen
+// is grabbed from another process (see tests/media/ScreenSoundCheck.h). It needs an X screen: run
+// it through scripts/with-window-manager.sh, with TAVRODV_SCREEN_SIZE=1600x1000 for a 16:10 one.
+// Minutes from TAVRODV_BENCH_MINUTES (10 by default).
 #include "tests/media/ScreenSoundCheck.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["samples_heard"] = double(r.samplesHeard);
         state.counters["samples_corrected"] = double(r.corrections);
         state.counters["breaks"] = double(r.breaks);
+        state.counters["bars_lit"] = double(r.barsLit);
     }
 }
 
@@ -47,8 +49,7 @@ BENCHMARK(BM_ScreenSoundWithPictures)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // on the X screen of DISPLAY
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,6 @@ cd build
 # Tests that hold real-time sound, a real-time bus or a start's every frame against their own
 # deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
 # load, not the program.
-alone='OutputSoundTest|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest.AStart|PlayoutRealTimeTest.AStorm'
+alone='OutputSoundTest|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest.AStart|PlayoutRealTimeTest.AStorm|PlayoutRealTimeTest.OnAnXScreen|ScreenOnAirTest'
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone"
 ctest --output-on-failure --timeout 300 -R "$alone"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual screen of its own (Xvfb, 1920 x 1080) under the openbox window
-# manager, with QT_QPA_PLATFORM=xcb: windows are mapped, framed, placed, stacked and given the
-# keyboard as on a desktop, where the offscreen platform only records what is asked of it. The
-# exit status is the command's. Each run has its own screen, so several can run at once.
+# Runs a command on a virtual screen of its own (Xvfb, 1920 x 1080, or the width x height in
+# TAVRODV_SCREEN_SIZE) under the openbox window manager, with QT_QPA_PLATFORM=xcb: windows are
+# mapped, framed, placed, stacked and given the keyboard as on a desktop, where the offscreen
+# platform only records what is asked of it. The exit status is the command's. Each run has its
+# own screen, so several can run at once.
 set -euo pipefail
 for tool in Xvfb openbox; do
     if ! command -v "$tool" >/dev/null; then
@@ -39,7 +40,8 @@ wait_for() {
 }
 
 # Xvfb picks a free display itself and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+size="${TAVRODV_SCREEN_SIZE:-1920x1080}"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 wait_for '[ -s "$work/display" ]' Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"

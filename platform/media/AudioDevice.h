@@ -51,6 +51,11 @@ public:
 
     qint64 leadSamples() const { return m_leadSamples; }
 
+    // Whether the delay is held where it settled by dropping or repeating single samples (the
+    // default). Off, every sample goes out once and the delay follows the device's clock: for a
+    // writer that times its pictures from each write's delay. Set before the first write.
+    void setHoldDelay(bool hold) { m_holdDelay = hold; }
+
     // ---- Any thread ----
     // Queues samples (interleaved stereo, count a channel) to be heard after what waits. Returns
     // the delay in samples a channel after which the first of them is heard.
@@ -87,6 +92,7 @@ private:
     bool m_started = false;
     qint64 m_targetSamples = -1; // the delay held, once settled after a lead
     qint64 m_smoothedSamples = 0;
+    bool m_holdDelay = true;
     std::vector<qint16> m_scratch;
 
     friend struct AudioDeviceCallbacks;

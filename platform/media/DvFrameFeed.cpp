@@ -72,6 +72,12 @@ bool DvFrameFeed::fill(unsigned char *data, int bytes)
     return true;
 }
 
+qint64 DvFrameFeed::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return qint64(m_frames.size());
+}
+
 qint64 DvFrameFeed::framesSent()
 {
     std::lock_guard lock(m_mutex);

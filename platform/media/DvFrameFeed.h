@@ -33,6 +33,8 @@ public:
     // come at all.
     bool fill(unsigned char *data, int bytes);
 
+    // Frames waiting for the transmission.
+    qint64 waiting() const;
     qint64 framesSent();
     qint64 underruns();
     qint64 dropped();
@@ -40,7 +42,7 @@ public:
     bool takeUnderrunNews();
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_primed;
     std::deque<QByteArray> m_frames;
     QByteArray m_last;

@@ -24,6 +24,7 @@ bool FirewireOutput::open(const OutputFormat &format, QString *error)
 {
     close();
     m_feed.reset();
+    m_rate = format.rate;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = QStringLiteral("Firewire: no pipe for the DV stream");
@@ -59,6 +60,12 @@ void FirewireOutput::readLoop(int fd, int frameBytes)
             have = 0;
         }
     }
+}
+
+// Output thread.
+qint64 FirewireOutput::presentationDelayNs() const
+{
+    return m_stream->presentationDelayNs() + m_rate.nsecsOfFrame(m_feed.waiting());
 }
 
 // Output thread.

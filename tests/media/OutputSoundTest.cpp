@@ -8,6 +8,8 @@
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,24 +106,31 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeOnItsTwentiethPlayAsOnItsFirst)
     }
 }
 
-// Picture and sound of the screen output leave the output together: the sound of each frame is
-// heard within a frame period of its picture being shown, every sample once.
-TEST_F(OutputSoundTest, TheScreenOutputsSoundIsWholeAndWithItsPictures)
+// What a viewer sees and hears of the screen output over a minute, from a grab of the screen and a
+// recording of the sink: each picture within a frame period of its sound, on average within 10 ms,
+// every sample once and no gap, and the 4:3 picture pillarboxed on a 16:10 screen. It needs an X
+// screen: CTest runs it on one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
+TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
-    const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), 15);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    constexpr int kSeconds = 60;
+    const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    EXPECT_GE(report.picturesShown, 15 * 25 - 25);
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (screen == QSize(1600, 1000)) {
+        EXPECT_EQ(report.picture, QRect(133, 0, 1333, 1000));
+    }
+    EXPECT_EQ(report.barsLit, 0) << "the picture was stretched over the bars";
+    EXPECT_GE(report.picturesShown, kSeconds * 25 - 25);
     EXPECT_GE(report.picturesMatched, report.picturesShown - 2);
-    // A picture is read back when the main thread gets to it: on a loaded machine a rare one is
-    // seen late, never by two frame periods.
-    EXPECT_LE(report.beyondAFrame, report.picturesMatched / 100)
+    EXPECT_EQ(report.beyondAFrame, 0)
         << "worst " << report.worstOffsetMs << " ms, mean " << report.meanOffsetMs << " ms";
-    EXPECT_LE(std::abs(report.worstOffsetMs), 80.0);
-    EXPECT_GE(report.samplesHeard, qint64(14) * 48000);
+    EXPECT_LE(std::abs(report.meanOffsetMs), 10.0) << "worst " << report.worstOffsetMs << " ms";
+    EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
     EXPECT_EQ(report.breaks, 0);
-    // Single samples dropped or repeated to hold the delay: far under half of the most the hold
-    // can do (8 a frame, 0.4 %), so it never ran flat out.
-    EXPECT_LE(report.corrections, report.samplesHeard / 500);
+    EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
 }
 
 } // namespace
