@@ -386,6 +386,13 @@ bool ProgramTimeline::dry()
     return m_wantPlay && !m_playing;
 }
 
+bool ProgramTimeline::firstFrameAwaited()
+{
+    std::lock_guard lock(m_mutex);
+    settleLocked(nowMs());
+    return m_outputClock && m_playing && !presentedLocked();
+}
+
 void ProgramTimeline::setHoldAt(qint64 frame)
 {
     std::lock_guard lock(m_mutex);

@@ -89,6 +89,9 @@ public:
     void setPlaying(bool play);
     // Asked to play, but every frame has gone out: the last one is held.
     bool dry();
+    // Playing, and the output's clock has not yet presented the play's first frame: the frame
+    // before it is still on air.
+    bool firstFrameAwaited();
     // Play stops on frame (a pause at the end of an item, a held live event next), so that no
     // output makes a frame past it however late the main thread is; -1 clears it. Reaching it is
     // a stop: it holds, and play goes on only when asked again.

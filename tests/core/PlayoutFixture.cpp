@@ -95,6 +95,19 @@ void PlayoutFixture::addLive(double seconds)
     w->additup(0);
 }
 
+void PlayoutFixture::addRow(const QString &path, int firstFrame, int frames)
+{
+    CustomCellListbox &grid = *w->CSchedList;
+    grid.AddRow();
+    const int n = grid.ListCount() - 1;
+    grid.setCell(n, Location, path);
+    grid.setCell(n, Name, QFileInfo(path).fileName());
+    grid.setCell(n, Duration, RowTimes::decimalText(frames / 25.0));
+    grid.setCell(n, ItemId, QStringLiteral("P%1").arg(n)); // apart from the fixture's own ids
+    grid.setCell(n, InPoint, RowTimes::decimalText(firstFrame / 25.0));
+    grid.setCell(n, OutPoint, RowTimes::decimalText((firstFrame + frames) / 25.0));
+}
+
 void PlayoutFixture::addMissing()
 {
     CustomCellListbox &grid = *w->CSchedList;

@@ -26,20 +26,6 @@ using namespace PlaylistColumn;
 class PlayoutRealTimeTest : public PlayoutFixture
 {
 protected:
-    // A row playing frames firstFrame.. of the clip at path.
-    void addRow(const QString &path, int firstFrame, int frames)
-    {
-        CustomCellListbox &grid = *w->CSchedList;
-        grid.AddRow();
-        const int n = grid.ListCount() - 1;
-        grid.setCell(n, Location, path);
-        grid.setCell(n, Name, QFileInfo(path).fileName());
-        grid.setCell(n, Duration, RowTimes::decimalText(frames / 25.0));
-        grid.setCell(n, ItemId, QStringLiteral("P%1").arg(n)); // apart from the fixture's own ids
-        grid.setCell(n, InPoint, RowTimes::decimalText(firstFrame / 25.0));
-        grid.setCell(n, OutPoint, RowTimes::decimalText((firstFrame + frames) / 25.0));
-    }
-
     // The DV stream output, writing to sink, pacing the program movie on the wall clock.
     std::unique_ptr<VideoOut> startOutput(const QString &sink)
     {
