@@ -40,6 +40,7 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["samples_corrected"] = double(r.corrections);
         state.counters["breaks"] = double(r.breaks);
         state.counters["bars_lit"] = double(r.barsLit);
+        state.counters["load_at_end"] = ScreenSoundCheck::loadAverage();
     }
 }
 

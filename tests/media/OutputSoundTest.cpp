@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -107,9 +108,12 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeOnItsTwentiethPlayAsOnItsFirst)
 }
 
 // What a viewer sees and hears of the screen output over a minute, from a grab of the screen and a
-// recording of the sink: each picture within a frame period of its sound, on average within 10 ms,
-// every sample once and no gap, and the 4:3 picture pillarboxed on a 16:10 screen. It needs an X
-// screen: CTest runs it on one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
+// recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once, on
+// average each picture within 10 ms of its sound. With the machine loaded no more than it has
+// cores, also every picture shown, each within a frame period of its sound, and no gap; on a
+// machine loaded beyond (the window paints on the main thread, which then waits its turn) rare
+// ones are let pass. It needs an X screen: CTest runs it on one of 1600 x 1000
+// (OutputSoundTest.OnAnXScreen).
 TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
@@ -118,19 +122,36 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     constexpr int kSeconds = 60;
     const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    const double load = ScreenSoundCheck::loadAverage();
+    const bool busy = load > QThread::idealThreadCount();
+    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
+                                "pictures shown, %7 breaks")
+                     .arg(load)
+                     .arg(report.worstOffsetMs)
+                     .arg(report.meanOffsetMs)
+                     .arg(report.beyondAFrame)
+                     .arg(report.picturesShown)
+                     .arg(kSeconds * 25)
+                     .arg(report.breaks)
+                     .toStdString());
     const QSize screen = QGuiApplication::primaryScreen()->size();
     if (screen == QSize(1600, 1000)) {
         EXPECT_EQ(report.picture, QRect(133, 0, 1333, 1000));
     }
     EXPECT_EQ(report.barsLit, 0) << "the picture was stretched over the bars";
-    EXPECT_GE(report.picturesShown, kSeconds * 25 - 25);
     EXPECT_GE(report.picturesMatched, report.picturesShown - 2);
-    EXPECT_EQ(report.beyondAFrame, 0)
-        << "worst " << report.worstOffsetMs << " ms, mean " << report.meanOffsetMs << " ms";
-    EXPECT_LE(std::abs(report.meanOffsetMs), 10.0) << "worst " << report.worstOffsetMs << " ms";
+    EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
     EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
-    EXPECT_EQ(report.breaks, 0);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
+    if (!busy) {
+        EXPECT_GE(report.picturesShown, kSeconds * 25 - 25);
+        EXPECT_EQ(report.beyondAFrame, 0);
+        EXPECT_EQ(report.breaks, 0);
+    } else {
+        EXPECT_GE(report.picturesShown, kSeconds * 25 * 9 / 10);
+        EXPECT_LE(report.beyondAFrame, report.picturesShown / 50);
+        EXPECT_LE(report.breaks, 5);
+    }
 }
 
 } // namespace

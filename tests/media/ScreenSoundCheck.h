@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
 #include <QTest>
 
@@ -45,6 +46,16 @@ struct Report
     qint64 barsLit = 0;     // grabs in which a bar beside the picture was not black
     QRect picture;          // where the picture lay on the screen
 };
+
+// The machine's load over the last minute (runnable threads), from /proc/loadavg; 0 unknown.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return file.readAll().split(' ').value(0).toDouble();
+}
 
 // Where a picture of shape 4:3 lies on a screen of size, as large as fits and centred.
 inline QRect fitted(QSize screen)
