@@ -1,7 +1,9 @@
 // Sound as a listener hears it, from a sound server of the benchmark's own whose null sink is
 // recorded:
-// - the screen output's sound against its pictures over a long run, each picture the output
-//   window shows read back (see tests/media/ScreenSoundCheck.h); minutes from
+// - the screen output's sound against its pictures over a long run, as a viewer sees and hears
+//   it: the X screen is grabbed from another process while the sink is recorded (see
+//   tests/media/ScreenSoundCheck.h). It needs an X screen: run it through
+//   scripts/with-window-manager.sh, with TAVRODV_SCREEN=1600x1000 for a 16:10 one. Minutes from
 //   TAVRODV_BENCH_MINUTES (10 by default);
 // - previews on a busy machine: thirty plays of a preview (Stop and Play, jumps, other clips
 //   between; tests/media/PreviewPlays.h) beside stress-ng keeping twice as many processors busy
@@ -47,6 +49,8 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["samples_heard"] = double(r.samplesHeard);
         state.counters["samples_corrected"] = double(r.corrections);
         state.counters["breaks"] = double(r.breaks);
+        state.counters["bars_lit"] = double(r.barsLit);
+        state.counters["load_at_end"] = ScreenSoundCheck::loadAverage();
     }
 }
 
@@ -111,8 +115,7 @@ BENCHMARK(BM_PreviewPlaysBesideAStressor)->Iterations(1)->Unit(benchmark::kSecon
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // on the X screen of DISPLAY
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -46,6 +46,12 @@ bool isPlaying()
     return movie && movie->isPlaying();
 }
 
+bool firstFrameAwaited()
+{
+    EditableMovie *movie = program();
+    return movie && movie->firstFrameAwaited();
+}
+
 void stop()
 {
     if (EditableMovie *movie = program()) {

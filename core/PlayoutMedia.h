@@ -14,12 +14,15 @@ class Movie;
 // clip. Every call is safe without a program movie: it then reads 0 and changes nothing.
 namespace PlayoutMedia {
 
-// The play position (the frame going out) and the length.
+// The play position (the frame on air: the one the output presents, see ProgramTimeline) and the
+// length.
 qint64 position();
 qint64 length();
 void play();
 void stop();
 bool isPlaying();
+// Playing, but the output has not yet shown the play's first frame.
+bool firstFrameAwaited();
 // Sets the play position in seconds, or in frames; it stays within the movie.
 void setPositionSeconds(double seconds);
 void setPositionFrames(qint64 frame);

@@ -137,7 +137,9 @@ void Window1::doplaythen(int row, bool startEngine, bool cueing, Then then)
             // the one that failed is tried at once, not at its next append test.
             g.mydvidle->retrynext();
         }
-        if (!carriesOn) {
+        // Where the output has yet to show the start's first frame, the engine marks the row at
+        // its item change, when that frame is on air.
+        if (!carriesOn && !PlayoutMedia::firstFrameAwaited()) {
             CSchedList->setCell(currow, Mark, QString(kOnAirMark));
         }
         showPauseButton(PAUSE_BT, keepPaused);

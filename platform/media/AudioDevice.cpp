@@ -300,6 +300,8 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_needLead = false;
         m_writesSinceLead = 0;
         m_targetSamples = -1;
+    } else if (!m_holdDelay) {
+        // Every sample once: the delay is what it is.
     } else if (m_targetSamples < 0) {
         // The delay a second after a lead is the one held from then on.
         if (++m_writesSinceLead >= kSettlingWrites) {

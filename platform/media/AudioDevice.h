@@ -49,6 +49,11 @@ public:
     // The device the stream plays on, as the system describes it.
     QString description() const { return m_description; }
 
+    // Whether the delay is held where it settled by dropping or repeating single samples (the
+    // default). Off, every sample goes out once and the delay follows the device's clock: for a
+    // writer that times its pictures from each write's delay. Set before the first write.
+    void setHoldDelay(bool hold) { m_holdDelay = hold; }
+
     // ---- Any thread ----
     // Queues samples (interleaved stereo, count a channel) to be heard after what waits. Returns
     // the delay in samples a channel after which the first of them is heard.
@@ -85,6 +90,7 @@ private:
     bool m_started = false;
     qint64 m_targetSamples = -1; // the delay held, once settled after a lead
     qint64 m_smoothedSamples = 0;
+    bool m_holdDelay = true;
     std::vector<qint16> m_scratch;
 
     friend struct AudioDeviceCallbacks;

@@ -96,6 +96,12 @@ void DvFrameFeed::keepSpare(QByteArray buffer)
     }
 }
 
+qint64 DvFrameFeed::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    return qint64(m_frames.size());
+}
+
 qint64 DvFrameFeed::framesSent()
 {
     std::lock_guard lock(m_mutex);

@@ -36,6 +36,8 @@ public:
     // come at all.
     bool fill(unsigned char *data, int bytes);
 
+    // Frames waiting for the transmission.
+    qint64 waiting() const;
     qint64 framesSent();
     qint64 underruns();
     qint64 dropped();
@@ -48,7 +50,7 @@ private:
 
     void keepSpare(QByteArray buffer);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_primed;
     std::deque<QByteArray> m_frames;
     QByteArray m_last;

@@ -148,6 +148,7 @@ bool DvStreamOutput::send(const MediaFrame &frame)
             return true; // stopping while the sink does not take frames: this one goes nowhere
         }
         if (!m_writing && writableAtOnce(frame)) {
+            m_delayNs = 0;
             m_writing = true;
             lock.unlock();
             writeOne(frame);
@@ -156,6 +157,7 @@ bool DvStreamOutput::send(const MediaFrame &frame)
             return !m_failurePending.exchange(false);
         }
         m_queue.push_back(frame);
+        m_delayNs = m_format.rate.nsecsOfFrame(qint64(m_queue.size()) - (m_writing ? 0 : 1));
     }
     m_queueReady.notify_one();
     return !m_failurePending.exchange(false);

@@ -41,6 +41,11 @@ public:
     bool takesDv() const override { return true; }
 
     bool send(const MediaFrame &frame) override;
+
+    // The frames queued before the one just sent, a frame period each: a reader takes the stream
+    // in real time.
+    qint64 presentationDelayNs() const override { return m_delayNs; }
+
     void interrupt() override;
     void close() override;
     QString lastError() const override;
@@ -62,6 +67,7 @@ private:
     int m_pipeBytes = 0; // what the connected pipe holds
     qint64 m_nextAttemptFrame = 0;
     qint64 m_framesOffered = 0;
+    qint64 m_delayNs = 0; // the output thread's
     DvWriter m_writer;
     mutable std::mutex m_errorMutex;
     QString m_lastError;

@@ -135,6 +135,11 @@ bool EditableMovie::isDry() const
     return m_timeline->dry();
 }
 
+bool EditableMovie::firstFrameAwaited() const
+{
+    return m_timeline->firstFrameAwaited();
+}
+
 std::vector<media::DrySpell> EditableMovie::takeDrySpells()
 {
     return m_timeline->takeDrySpells();

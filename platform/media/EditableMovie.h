@@ -12,8 +12,8 @@ struct DrySpell;
 struct ClipFault;
 } // namespace media
 
-// The program movie: one growing sequence of clip segments that plays continuously, paced by the
-// program's clock (see Movie.h for how position and time work). It holds the program's segments
+// The program movie: one growing sequence of clip segments that plays continuously; its position is
+// the frame on air (see Movie.h for how position and time work). It holds the program's segments
 // and play state, which the outputs read, and is handed to its users, never global.
 // Segments that have played are released, so memory stays flat through a day of playout.
 class EditableMovie : public Movie
@@ -58,7 +58,7 @@ public:
     int DeleteMovieSelectionMBS();
 
     // ---- Play ----
-    // The play position in frames, worked out from the clock; at most TimeDuration().
+    // The play position in frames: the frame on air; at most TimeDuration().
     qint64 TimeValue() const;
     void setTimeValue(qint64 frame);
     // The play position in seconds (TimeValue / TimeScale).
@@ -77,6 +77,8 @@ public:
     // Asked to play, the movie has run out and holds its last frame; it plays on at the first
     // frame appended.
     bool isDry() const;
+    // Playing, but its first frame is not yet seen on the output (see ProgramTimeline).
+    bool firstFrameAwaited() const;
     // The times it ran dry and played on since the last call: when (msecs of the program's clock)
     // and for how long.
     std::vector<media::DrySpell> takeDrySpells();

@@ -22,6 +22,7 @@ bool FirewireOutput::open(const OutputFormat &format, QString *error)
 {
     close();
     m_feed.reset();
+    m_rate = format.rate;
     m_stream = std::make_unique<DvStreamOutput>(
         [this](const char *frame, int bytes) { m_feed.push(frame, bytes); });
     const bool pal = format.rate == FrameRate::pal();
@@ -30,6 +31,12 @@ bool FirewireOutput::open(const OutputFormat &format, QString *error)
         return false;
     }
     return true;
+}
+
+// Output thread.
+qint64 FirewireOutput::presentationDelayNs() const
+{
+    return m_stream->presentationDelayNs() + m_rate.nsecsOfFrame(m_feed.waiting());
 }
 
 // Output thread.

@@ -32,6 +32,8 @@ public:
     bool takesDv() const override { return true; }
 
     bool send(const MediaFrame &frame) override;
+    // The stream's queue, then the frames waiting for the bus, a frame period each.
+    qint64 presentationDelayNs() const override;
     void interrupt() override;
     void close() override;
     QString lastError() const override;
@@ -40,6 +42,7 @@ public:
 
 private:
     int m_port = -1;
+    FrameRate m_rate;
     std::unique_ptr<DvTransmitter> m_transmitter;
     std::unique_ptr<DvStreamOutput> m_stream;
     DvFrameFeed m_feed;

@@ -1,7 +1,12 @@
 #include "platform/media/MonitorPort.h"
 
+#include "platform/media/ProgramTimeline.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
 
 namespace media {
 
@@ -29,6 +34,7 @@ void MonitorPort::offer(QImage frame)
     {
         std::lock_guard lock(m_mutex);
         m_waiting = std::move(frame);
+        m_waitingOfferedNs = steadyNowNs();
         post = !m_posted;
         m_posted = true;
     }
@@ -48,10 +54,24 @@ void MonitorPort::deliver()
         frame = std::move(m_waiting);
         m_waiting = QImage();
         m_posted = false;
+        m_deliveredOfferedNs = m_waitingOfferedNs;
     }
     if (m_receiver && !frame.isNull()) {
         m_show(frame);
     }
+}
+
+// Main thread.
+void MonitorPort::notePainted()
+{
+    if (m_deliveredOfferedNs == 0) {
+        return;
+    }
+    // Up to two PAL frame periods: a paint held up longer says nothing of the next.
+    constexpr qint64 kMostNs = 80000000;
+    const qint64 latency =
+        std::min(steadyNowNs() - std::exchange(m_deliveredOfferedNs, 0), kMostNs);
+    m_showLatencyNs = m_showLatencyNs + (latency - m_showLatencyNs) / 8;
 }
 
 } // namespace media

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSize>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,12 +30,23 @@ public:
 
     void offer(QImage frame);
 
+    // Main thread, as the receiver has painted the frame last delivered: how long it took from
+    // the offer, kept as a running mean.
+    void notePainted();
+
+    // Any thread: the running mean from offer to painted, in ns. A sender that wants a picture
+    // seen at a moment offers it that much earlier.
+    qint64 showLatencyNs() const { return m_showLatencyNs; }
+
 private:
     void deliver();
 
     mutable std::mutex m_mutex;
     QSize m_shown;
     QImage m_waiting;
+    qint64 m_waitingOfferedNs = 0;
+    qint64 m_deliveredOfferedNs = 0; // main thread's: the frame delivered, not painted yet
+    std::atomic<qint64> m_showLatencyNs{0};
     bool m_posted = false;
     QPointer<QObject> m_receiver; // read on the main thread only
     std::function<void(const QImage &)> m_show;

@@ -12,19 +12,26 @@
 // - In and out points of a segment are seconds of the source clip; they become frames of the
 //   program movie at the exact rate (FrameRate::framesFromSeconds), so an hour-long NTSC clip is
 //   cut where its seconds say.
-// - The play position moves with the program's clock (Clock::current()): frame n after the start of
-//   play is due n x den/num seconds later, counted from the moment play started, never by adding
-//   rounded steps. So advancing a manual clock by N ms moves a playing movie on by the whole frames
-//   whose deadlines passed (N x num / (1000 x den) when starting on a frame boundary). Nothing runs
-//   per frame to do so: the position is worked out when it is read.
-// - When the position reaches the length, every frame has gone out: the position then equals the
-//   length, the movie stops (Rate 0) and holds its last frame. A program movie still asked to play
-//   has run dry: it plays on from the first frame appended, at the moment it is appended.
+// - The play position (TimeValue) is the frame on air, one position for everything that follows
+//   the program (the engine, the marks, the relay's notices, the as-run log, the clocks,
+//   automation). Once every frame has gone out it equals the length.
+// - While an output with a clock runs (a DV sink, FireWire, the Screen: VideoOut::HasClock, with
+//   SetClock on), the frame on air is the one that output presents. Its clock thread hands frame n
+//   of a play to the device at its deadline (n x den/num seconds after play started, steady clock)
+//   and publishes it as on air when the device says it is seen and heard: after what waits in the
+//   DV queue or on the bus, after the sound stream's latency on the Screen. Until a play's first
+//   frame is presented, the frame before it is on air; the time a frame went out is the time it
+//   was presented.
+// - With no such output (frames paced by the clock alone and never decoded) and on a manual clock
+//   in tests, the position is worked out from the program's clock (Clock::current()) when read:
+//   frame n after the start of play is on air n x den/num seconds later, counted from the moment
+//   play started, never by adding rounded steps. So advancing a manual clock by N ms moves a
+//   playing movie on by the whole frames whose deadlines passed (N x num / (1000 x den) when
+//   starting on a frame boundary).
+// - When every frame has gone out the position equals the length, the movie stops (Rate 0) and
+//   holds its last frame. A program movie still asked to play has run dry: it plays on from the
+//   first frame appended, at the moment it is appended.
 // - Stop (or Rate 0) holds the frame on air: the position stays where it is until play resumes.
-// - An output with a clock (VideoOut, HasClock true) sends, at each frame deadline, the frame at
-//   the position: the frame on air is frame TimeValue (the last frame once the position equals the
-//   length), and the position counts the frames that have been on air. With no sink and no mirror
-//   frames are paced by the clock alone and never decoded.
 //
 // Threads: every call here is made on the main thread. Output threads inside the media layer read
 // the program movie through its own lock.

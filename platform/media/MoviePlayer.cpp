@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -70,7 +71,26 @@ QSize MoviePlayer::pictureSize() const
 // hidden window, a minimised one: its widgets get hide events).
 void MoviePlayer::publishShownSize()
 {
-    m_port->setShownSize(m_shown ? pictureSize() : QSize());
+    m_port->setShownSize(m_shown ? pictureRect().size() : QSize());
+}
+
+void MoviePlayer::setPictureShape(QSize aspect)
+{
+    m_shape = aspect;
+    publishShownSize();
+    update();
+}
+
+QRect MoviePlayer::pictureRect() const
+{
+    const QRect area(QPoint(0, 0), pictureSize());
+    if (m_shape.isEmpty() || area.isEmpty()) {
+        return area;
+    }
+    const QSize fitted = m_shape.scaled(area.size(), Qt::KeepAspectRatio);
+    return QRect(QPoint(area.x() + (area.width() - fitted.width()) / 2,
+                        area.y() + (area.height() - fitted.height()) / 2),
+                 fitted);
 }
 
 void MoviePlayer::showFrame(const QImage &frame)
@@ -84,11 +104,19 @@ void MoviePlayer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const int barHeight = ControlbarHeightMBS();
-    const QRect picture = rect().adjusted(0, 0, 0, -barHeight);
+    const QRect area = rect().adjusted(0, 0, 0, -barHeight);
+    const QRect picture = pictureRect();
     if (m_frame.isNull()) {
-        painter.fillRect(picture, Qt::black);
+        painter.fillRect(area, Qt::black);
     } else {
+        if (picture != area) {
+            const QRegion bars = QRegion(area).subtracted(picture);
+            for (const QRect &bar : bars) {
+                painter.fillRect(bar, Qt::black);
+            }
+        }
         painter.drawImage(picture, m_frame);
+        m_port->notePainted();
     }
     if (barHeight > 0) {
         const QRect bar(0, picture.bottom() + 1, width(), barHeight);

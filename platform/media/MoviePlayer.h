@@ -47,6 +47,12 @@ public:
     // Where an output mirrors frames into this player (any thread; it outlives the player).
     std::shared_ptr<media::MonitorPort> monitorPort() const { return m_port; }
 
+    // The shape pictures keep (4:3 for the program's frame): shown as large as fits, centred, black
+    // around (letterbox or pillarbox). Empty, the default: a picture fills the player.
+    void setPictureShape(QSize aspect);
+    // Where a picture is drawn.
+    QRect pictureRect() const;
+
     // Main thread: shows a frame now.
     void showFrame(const QImage &frame);
 
@@ -71,6 +77,7 @@ private:
     QImage m_frame;
     qint64 m_framesShown = 0;
     int m_controller = 0;
+    QSize m_shape;
     bool m_opened = false;
     bool m_shown = false;
     std::shared_ptr<media::MonitorPort> m_port;

@@ -16,9 +16,11 @@ struct OutputFormat
 };
 
 // One output of the program, shaped like a broadcast server's consumer: a name, open, frames sent,
-// and whether its clock paces the program. send() runs on the output's own thread (never the main
-// thread); it returns false once when the device fails (the reason in lastError()) and takes frames
-// again after, discarding them or reconnecting as the device can.
+// and whether it has a clock: whether it can say when a frame it was handed is seen and heard.
+// The output thread publishes the frame on air from that (the program's position); an output
+// without a clock leaves the position to the program's own clock. send() runs on the output's own
+// thread (never the main thread); it returns false once when the device fails (the reason in
+// lastError()) and takes frames again after, discarding them or reconnecting as the device can.
 class OutputDevice
 {
 public:
@@ -43,7 +45,13 @@ public:
     // Main thread, after the output thread has stopped.
     virtual void close() = 0;
 
-    virtual bool hasClock() const { return true; }
+    // Whether frames sent go on air at a time presentationDelayNs() tells: the device takes them
+    // (a sink, a screen, a bus), as opposed to an output that only paces.
+    virtual bool hasClock() const { return wantsFrames(); }
+
+    // Output thread, right after send(): how long after it was handed the frame just sent is seen
+    // and heard, in nanoseconds (what waits before it in the device's queue or stream).
+    virtual qint64 presentationDelayNs() const { return 0; }
 
     // The output thread's failure text, empty while it works. Read on the main thread after the
     // output thread posted that it failed.

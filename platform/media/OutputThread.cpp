@@ -80,6 +80,9 @@ void OutputThread::start()
         }
         m_roomMade.notify_all();
     });
+    m_clocked = m_realTime && m_useDeviceClock && m_device->hasClock();
+    m_presentationsCount = 0;
+    m_timeline->setOutputClock(m_clocked);
     m_renderThread = std::thread([this] { m_realTime ? renderLoop() : runOffline(); });
     if (m_realTime) {
         m_clockThread = std::thread([this] { clockLoop(); });
@@ -104,6 +107,9 @@ void OutputThread::stop()
     m_lead.clear();
     m_spare.clear();
     m_onAirFrame = {};
+    if (std::exchange(m_clocked, false)) {
+        m_timeline->setOutputClock(false); // the program's clock takes over from the frame on air
+    }
 }
 
 // Either output thread: whether the timeline changed since the last call.
@@ -365,6 +371,22 @@ void OutputThread::renderLoop()
     m_renderer.reset();
 }
 
+// Clock thread: publishes the frames whose presentation has come; returns when the next one comes
+// (steady ns), -1 for none.
+qint64 OutputThread::publishPresented(qint64 nowNs)
+{
+    while (m_presentationsCount > 0) {
+        const Presentation &p = m_presentations[m_presentationsFirst];
+        if (p.atNs > nowNs) {
+            return p.atNs;
+        }
+        m_timeline->setPresented(p.frame, p.playGeneration, p.atNs);
+        m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
+        --m_presentationsCount;
+    }
+    return -1;
+}
+
 // Runs on the clock thread: each frame goes out at its deadline. When the render thread has made
 // nothing for a beat by half a period past it (a clip still opening, a picture slow to decode),
 // the frame on air goes out again in its place, silent: the output never goes without a frame. A
@@ -382,6 +404,7 @@ void OutputThread::clockLoop()
     std::unique_lock lock(m_leadMutex);
     while (!m_stop) {
         const qint64 now = steadyNowNs();
+        const qint64 presentNs = publishPresented(now);
         const qint64 giveUpNs = beatNs + periodNs + periodNs / 2; // the next beat, half a period on
         const bool nothingForBeat =
             beatNs >= 0 && (m_lead.empty() || m_lead.front().deadlineNs > giveUpNs);
@@ -400,6 +423,9 @@ void OutputThread::clockLoop()
             qint64 wakeNs = m_lead.empty() ? -1 : m_lead.front().deadlineNs;
             if (nothingForBeat) {
                 wakeNs = giveUpNs;
+            }
+            if (presentNs >= 0 && (wakeNs < 0 || presentNs < wakeNs)) {
+                wakeNs = presentNs;
             }
             if (wakeNs < 0) {
                 m_frameReady.wait(lock);
@@ -427,6 +453,18 @@ void OutputThread::clockLoop()
         if (sent) {
             putOnAir(onAir.frame);
             m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
+            if (m_clocked) {
+                // A frame past the end is the last held: the position is then the length.
+                const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
+                if (m_presentationsCount == kMostPresentations) {
+                    m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
+                    --m_presentationsCount; // a device this far behind: the newest matter
+                }
+                m_presentations[(m_presentationsFirst + m_presentationsCount)
+                                % kMostPresentations] = Presentation{
+                    steadyNowNs() + m_device->presentationDelayNs(), frame, onAir.playGeneration};
+                ++m_presentationsCount;
+            }
         } else if (!beatFilled || beatResent) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
         }

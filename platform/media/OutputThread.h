@@ -3,6 +3,7 @@
 #include "platform/media/MediaFrame.h"
 #include "platform/media/OutputDevice.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -29,6 +30,9 @@ struct RenderRequest;
 // do not, except frames made past the old end. Both threads ask for a real-time priority, and
 // everything a frame waits on (reading, decoding, conversion) runs on them. Each device failure is
 // reported once, on the main thread.
+// With a device that has a clock, the clock thread also says what is on air: each frame it hands
+// over is published to the timeline when the device presents it (handed at its deadline, seen and
+// heard the device's delay later), so the program's position is the frame presented.
 class OutputThread
 {
 public:
@@ -52,6 +56,9 @@ public:
     // that plays exactly once, as fast as it can, and sends nothing while the movie stands still
     // (for rendering a program to a file and for measuring the cost of a frame).
     void setRealTime(bool realTime) { m_realTime = realTime; }
+
+    // Whether the device's clock says what is on air (when it has one). Set before start().
+    void setUseDeviceClock(bool use) { m_useDeviceClock = use; }
 
     void start();
     void stop();
@@ -91,6 +98,18 @@ private:
     bool copyOnAir(MediaFrame &frame);
     void putOnAir(const MediaFrame &frame);
     void sendToDevice(const MediaFrame &frame);
+    qint64 publishPresented(qint64 nowNs);
+
+    // A frame handed to the device, to be published as on air at atNs (clock thread's).
+    struct Presentation
+    {
+        qint64 atNs = 0;
+        qint64 frame = 0;
+        quint64 playGeneration = 0;
+    };
+
+    // Delays of up to the DV queue's two seconds, a frame each: a ring taken once.
+    static constexpr size_t kMostPresentations = 128;
 
     std::shared_ptr<ProgramTimeline> m_timeline;
     OutputDevice *m_device = nullptr;
@@ -100,6 +119,11 @@ private:
     std::thread m_clockThread;
     std::atomic<bool> m_stop{false};
     bool m_realTime = true;
+    bool m_useDeviceClock = true;
+    bool m_clocked = false; // the device's clock says what is on air in this run
+    std::array<Presentation, kMostPresentations> m_presentations{};
+    size_t m_presentationsFirst = 0;
+    size_t m_presentationsCount = 0;
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
 

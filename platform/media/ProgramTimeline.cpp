@@ -71,20 +71,94 @@ qint64 ProgramTimeline::length() const
     return m_length;
 }
 
+// Any thread: what the output's clock last published, read whole.
+ProgramTimeline::Presented ProgramTimeline::presented() const
+{
+    for (;;) {
+        const quint64 before = m_presentedSequence;
+        if (before % 2 != 0) {
+            continue; // being written: a few stores
+        }
+        const Presented p{m_presentedGeneration,
+                          m_presentedFirstFrame,
+                          m_presentedFirstNs,
+                          m_presentedFrame,
+                          m_presentedNs};
+        if (m_presentedSequence == before) {
+            return p;
+        }
+    }
+}
+
+void ProgramTimeline::setPresented(qint64 frame, quint64 playGeneration, qint64 atNs)
+{
+    m_presentedSequence.fetch_add(1); // odd: being written
+    if (m_presentedGeneration != playGeneration) {
+        m_presentedGeneration = playGeneration;
+        m_presentedFirstFrame = frame;
+        m_presentedFirstNs = atNs;
+    }
+    m_presentedFrame = frame;
+    m_presentedNs = atNs;
+    m_presentedSequence.fetch_add(1);
+}
+
+// The frame the output's clock last presented in this play; nothing before its first.
+std::optional<qint64> ProgramTimeline::presentedLocked() const
+{
+    const Presented p = presented();
+    if (!m_outputClock || !m_playing || p.playGeneration != m_playGeneration) {
+        return std::nullopt;
+    }
+    return std::min(p.frame, m_length);
+}
+
+// The open stretch of play takes its time from its first frame presented.
+void ProgramTimeline::timeRunLocked(qint64 now)
+{
+    if (!m_outputClock || m_runs.empty() || m_runs.back().timed || m_runs.back().endFrame >= 0) {
+        return;
+    }
+    const Presented p = presented();
+    if (!m_playing || p.playGeneration != m_playGeneration) {
+        return;
+    }
+    Run &run = m_runs.back();
+    run.frame = p.firstFrame;
+    run.ms = now - (steadyNowNs() - p.firstNs) / 1000000;
+    run.timed = true;
+}
+
+// Whether play has reached frame: with the output's clock, once it is presented.
+bool ProgramTimeline::reachedLocked(qint64 frame, qint64 now) const
+{
+    if (m_outputClock) {
+        const std::optional<qint64> p = presentedLocked();
+        return p && *p >= frame;
+    }
+    return positionLocked(now) >= frame;
+}
+
 qint64 ProgramTimeline::positionLocked(qint64 now) const
 {
     if (!m_playing) {
         return m_held;
     }
-    const qint64 position =
-        std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+    qint64 position = 0;
+    if (m_outputClock) {
+        // Until the play's first frame is presented, the frame before it is on air.
+        position = presentedLocked().value_or(std::max<qint64>(0, m_anchorFrame - 1));
+    } else {
+        position = std::min(m_length, m_anchorFrame + m_rate.framesInMsecs(now - m_anchorMs));
+    }
     return m_holdAt >= m_anchorFrame ? std::min(position, m_holdAt) : position;
 }
 
 void ProgramTimeline::settleLocked(qint64 now)
 {
+    timeRunLocked(now);
     if (m_playing && m_holdAt >= m_anchorFrame && m_holdAt < m_length
-        && positionLocked(now) >= m_holdAt) {
+        && reachedLocked(m_holdAt, now)) {
         // The hold is reached: a stop on its frame, which stays on air.
         m_playing = false;
         m_wantPlay = false;
@@ -95,7 +169,7 @@ void ProgramTimeline::settleLocked(qint64 now)
         ++m_playGeneration;
         return;
     }
-    if (m_playing && positionLocked(now) >= m_length) {
+    if (m_playing && reachedLocked(m_length, now)) {
         // Every frame has gone out: hold the last one, position at the length. Still asked to
         // play, the movie has run dry since its last frame's time was up.
         m_playing = false;
@@ -103,7 +177,8 @@ void ProgramTimeline::settleLocked(qint64 now)
         m_heldOnAir = false;
         closeRunLocked(m_length);
         if (m_wantPlay) {
-            m_dryFromMs = m_anchorMs + m_rate.msecsOfFrame(m_length - m_anchorFrame);
+            const Run *run = m_runs.empty() || !m_runs.back().timed ? nullptr : &m_runs.back();
+            m_dryFromMs = run ? run->ms + m_rate.msecsOfFrame(m_length - run->frame) : now;
         }
         ++m_playGeneration;
     }
@@ -128,7 +203,7 @@ void ProgramTimeline::anchorLocked(qint64 frame, qint64 now)
     m_anchorFrame = frame;
     m_anchorMs = now;
     m_anchorSteadyNs = steadyNowNs();
-    m_runs.push_back(Run{frame, now, -1});
+    m_runs.push_back(Run{frame, now, -1, !m_outputClock});
     if (m_runs.size() > kRunsKept) {
         m_runs.pop_front();
     }
@@ -323,6 +398,13 @@ bool ProgramTimeline::dry()
     return m_wantPlay && !m_playing;
 }
 
+bool ProgramTimeline::firstFrameAwaited()
+{
+    std::lock_guard lock(m_mutex);
+    settleLocked(nowMs());
+    return m_outputClock && m_playing && !presentedLocked();
+}
+
 void ProgramTimeline::setHoldAt(qint64 frame)
 {
     std::lock_guard lock(m_mutex);
@@ -362,6 +444,9 @@ std::optional<qint64> ProgramTimeline::msecsAtFrame(qint64 frame)
     const qint64 now = nowMs();
     settleLocked(now);
     for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run) {
+        if (!run->timed) {
+            continue; // none of its frames was presented
+        }
         const qint64 end = run->endFrame < 0 ? positionLocked(now) : run->endFrame;
         if (frame >= run->frame && frame < end) {
             return run->ms + m_rate.msecsOfFrame(frame - run->frame);
@@ -377,6 +462,9 @@ std::optional<qint64> ProgramTimeline::firstPlayedMsecs(qint64 from, qint64 to)
     settleLocked(now);
     // Runs are kept in the order they played: the first that holds one of the frames.
     for (const Run &run : m_runs) {
+        if (!run.timed) {
+            continue;
+        }
         const qint64 end = run.endFrame < 0 ? positionLocked(now) : run.endFrame;
         const qint64 first = std::max(from, run.frame);
         if (first < std::min(to, end)) {
@@ -459,8 +547,27 @@ void ProgramTimeline::delayPlay(quint64 playGeneration, qint64 ns)
     const qint64 ms = ns / 1000000;
     m_anchorSteadyNs += ns;
     m_anchorMs += ms;
-    if (!m_runs.empty() && m_runs.back().endFrame < 0) {
+    if (!m_runs.empty() && m_runs.back().endFrame < 0 && !m_outputClock) {
         m_runs.back().ms += ms;
+    }
+}
+
+void ProgramTimeline::setOutputClock(bool on)
+{
+    const Announce announce{*this};
+    std::lock_guard lock(m_mutex);
+    const qint64 now = nowMs();
+    settleLocked(now);
+    if (on == m_outputClock) {
+        return;
+    }
+    const qint64 position = positionLocked(now);
+    closeRunLocked(position);
+    m_outputClock = on;
+    if (m_playing) {
+        // Play goes on from the frame on air, timed by the clock that now says what is on air.
+        anchorLocked(on ? std::min(position + 1, m_length) : position, now);
+        settleLocked(now);
     }
 }
 

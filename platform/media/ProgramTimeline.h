@@ -60,8 +60,12 @@ struct PlaySnapshot
 };
 
 // The program movie's content and play state, shared between the main thread (which edits and plays
-// it) and an output thread (which renders what is on air). Every member is safe from any thread;
-// the position is worked out from the program's clock on the main thread.
+// it) and an output thread (which renders what is on air). Every member is safe from any thread.
+// The position is the frame on air. While an output with a clock runs, it is the frame that output
+// last presented (seen and heard), which its clock thread publishes at that moment, and the times
+// frames went out are the times they were presented; otherwise (no output, a manual clock in
+// tests) it is worked out from the program's clock: frame anchor + k is on air k frame periods
+// after play started.
 // A movie asked to play that reaches its end holds the last frame and waits: it has run dry, and
 // it plays on at the first frame appended, from the moment it is appended. Only a stop ends the
 // wish to play.
@@ -85,6 +89,9 @@ public:
     void setPlaying(bool play);
     // Asked to play, but every frame has gone out: the last one is held.
     bool dry();
+    // Playing, and the output's clock has not yet presented the play's first frame: the frame
+    // before it is still on air.
+    bool firstFrameAwaited();
     // Play stops on frame (a pause at the end of an item, a held live event next), so that no
     // output makes a frame past it however late the main thread is; -1 clears it. Reaching it is
     // a stop: it holds, and play goes on only when asked again.
@@ -131,6 +138,13 @@ public:
     void setOnAir(qint64 frame, quint64 playGeneration);
     AudioLevels levels() const;
 
+    // Main thread: whether an output's clock says what is on air (setPresented); off, the program's
+    // clock does. Play goes on from the frame on air either way.
+    void setOutputClock(bool on);
+    // The output's clock thread, without a lock: frame of the play of playGeneration is seen and
+    // heard from atNs (steady clock); the length once the last frame has had its time.
+    void setPresented(qint64 frame, quint64 playGeneration, qint64 atNs);
+
 private:
     // A stretch of continuous play: frame went out at ms, and the frames after it at the rate,
     // up to endFrame (excluded), or up to the position (excluded) while it is open (endFrame < 0).
@@ -139,6 +153,17 @@ private:
         qint64 frame = 0;
         qint64 ms = 0;
         qint64 endFrame = -1;
+        bool timed = true; // false until the output's clock presents its first frame
+    };
+
+    // What the output's clock last published: the first and the last frame presented of a play.
+    struct Presented
+    {
+        quint64 playGeneration = 0;
+        qint64 firstFrame = 0;
+        qint64 firstNs = 0;
+        qint64 frame = 0;
+        qint64 ns = 0;
     };
 
     // Calls the watcher when it goes out of scope: made before the lock, it runs after its release.
@@ -149,6 +174,10 @@ private:
     };
 
     qint64 nowMs() const;
+    Presented presented() const;
+    std::optional<qint64> presentedLocked() const;
+    void timeRunLocked(qint64 nowMs);
+    bool reachedLocked(qint64 frame, qint64 nowMs) const;
     qint64 positionLocked(qint64 nowMs) const;
     qint64 onAirLocked(qint64 nowMs) const;
     void settleLocked(qint64 nowMs);
@@ -180,6 +209,17 @@ private:
     std::atomic<int> m_volume{256};
     std::atomic<quint64> m_levels{0}; // left and right, a float each
     std::atomic<quint64> m_onAir{0};  // the play generation's low half, then the frame's
+
+    bool m_outputClock = false;
+    qint64 m_onAirBefore = 0; // on air when the play began, until its first frame is presented
+    // Published by the output's clock thread (one writer) under a sequence count: odd while it
+    // writes, so a reader that saw it change reads again.
+    std::atomic<quint64> m_presentedSequence{0};
+    std::atomic<quint64> m_presentedGeneration{0};
+    std::atomic<qint64> m_presentedFirstFrame{0};
+    std::atomic<qint64> m_presentedFirstNs{0};
+    std::atomic<qint64> m_presentedFrame{0};
+    std::atomic<qint64> m_presentedNs{0};
 };
 
 // The steady clock of the output threads, in nanoseconds.

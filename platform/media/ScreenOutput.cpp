@@ -63,6 +63,7 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
         }
     }
     if (m_audio) {
+        m_audio->setHoldDelay(false); // the pictures follow the delay: every sample goes out once
         SystemConsole::writeLine(QLocale().toString(QTime::currentTime(), QLocale::LongFormat),
                                  QStringLiteral("Screen: sound on ") + m_audio->description());
     } else {
@@ -72,6 +73,7 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     }
     m_window = std::make_unique<MoviePlayer>();
     m_window->setWindowTitle(QStringLiteral("TAVRO DV Output"));
+    m_window->setPictureShape(QSize(4, 3));
     m_window->setGeometry(screens.at(m_screenIndex)->geometry());
     m_window->showFullScreen();
     m_port = m_window->monitorPort();
@@ -88,7 +90,12 @@ QString ScreenOutput::soundDevice() const
 // Output thread.
 bool ScreenOutput::send(const MediaFrame &frame)
 {
-    QImage picture = frameImage(frame, frame.width, frame.height, m_scaler);
+    // Made at the size the window shows it, here rather than on the main thread as it paints.
+    QSize size = m_port->shownSize();
+    if (size.isEmpty()) {
+        size = QSize(frame.width, frame.height);
+    }
+    QImage picture = frameImage(frame, size.width(), size.height(), m_scaler);
     qint64 delaySamples = 0;
     if (m_audio) {
         if (frame.samples > 0 && frame.audio.size() >= size_t(frame.samples) * 2) {
@@ -100,13 +107,13 @@ bool ScreenOutput::send(const MediaFrame &frame)
             delaySamples = m_audio->write(m_silence.data(), count);
         }
     }
+    m_delayNs = delaySamples * 1000000000 / AudioDevice::kSampleRate;
     {
         std::lock_guard lock(m_dueMutex);
         if (m_due.size() >= kMostDue) {
             m_due.pop_front();
         }
-        m_due.push_back(Due{steadyNowNs() + delaySamples * 1000000000 / AudioDevice::kSampleRate,
-                            std::move(picture)});
+        m_due.push_back(Due{steadyNowNs() + m_delayNs, std::move(picture)});
     }
     m_dueChanged.notify_one();
     return true;
@@ -121,7 +128,8 @@ void ScreenOutput::presentLoop()
             m_dueChanged.wait(lock);
             continue;
         }
-        const qint64 wait = m_due.front().atNs - steadyNowNs();
+        // Offered as much earlier as the window takes to paint it: seen when its sound is heard.
+        const qint64 wait = m_due.front().atNs - m_port->showLatencyNs() - steadyNowNs();
         if (wait > 0) {
             m_dueChanged.wait_for(lock, std::chrono::nanoseconds(wait));
             continue;

@@ -18,16 +18,18 @@ namespace media {
 class AudioDevice;
 class MonitorPort;
 
-// The "Screen" output: a full-screen window on one display shows the program and an audio device
-// plays its sound. The output's clock drives both: each frame's sound is written at its deadline,
-// and its picture is shown when that sound is heard (the sound's delay, measured at each write, is
-// the device's lead, held there against the device's own clock), so picture and sound stay
-// together from the first frame on however long the output runs. With no audio device the screen
-// shows each frame at its deadline and plays silent, which lastError() says after open.
+// The "Screen" output: a full-screen window on one display shows the program, keeping its 4:3 shape
+// (letterbox or pillarbox), and an audio device plays its sound. Each frame's sound is written at
+// its deadline, every sample once, and its picture is shown when that sound is heard: the delay is
+// the stream's latency as the sound server reports it at each write, so picture and sound stay
+// together however the device's buffer settles. That delay is also when the frame is on air
+// (presentationDelayNs). With no audio device the screen shows each frame at its deadline and
+// plays silent, which lastError() says after open.
 class ScreenOutput final : public OutputDevice
 {
 public:
-    // How long a frame's sound waits in the device: a late output thread is not heard.
+    // The stream's lead: how late the output thread may come without a gap being heard. Pictures
+    // are timed from the latency the server reports, not from this.
     static constexpr int kAudioLeadMs = 80;
 
     // screenIndex: the display, in the order the system lists them. audioDevice: the sound
@@ -42,6 +44,9 @@ public:
     bool wantsFrames() const override { return bool(m_port); }
 
     bool send(const MediaFrame &frame) override;
+
+    qint64 presentationDelayNs() const override { return m_delayNs; }
+
     void close() override;
 
     QString lastError() const override { return m_lastError; }
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<AudioDevice> m_audio;
     ScalerPtr m_scaler;
     std::vector<qint16> m_silence;
+    qint64 m_delayNs = 0; // the output thread's: the last frame's, until its sound is heard
 
     // Pictures waiting for their sound to be heard, shown by a thread of their own.
     std::thread m_presenter;

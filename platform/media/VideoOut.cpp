@@ -125,6 +125,23 @@ bool VideoOut::isRunning() const
     return m_running;
 }
 
+bool VideoOut::HasClock() const
+{
+    return m_output && m_output->hasClock();
+}
+
+void VideoOut::SetClock(bool useOutputClock)
+{
+    if (useOutputClock == m_clockOn) {
+        return;
+    }
+    m_clockOn = useOutputClock;
+    if (m_thread) {
+        stopThread(); // started again with the clock chosen
+        startThreadIfNeeded();
+    }
+}
+
 void VideoOut::SetEchoPort(MoviePlayer *player)
 {
     m_echo = player;
@@ -169,6 +186,7 @@ void VideoOut::startThreadIfNeeded()
         std::make_unique<media::OutputThread>(m_movie->timeline(), m_output.get(), outputFormat());
     m_thread->setEcho(m_echo ? m_echo->monitorPort() : nullptr);
     m_thread->setRealTime(m_realTime);
+    m_thread->setUseDeviceClock(m_clockOn);
     m_thread->setFailureHandler([](const QString &text) { reportOnConsole(text); });
     m_thread->start();
 }

@@ -16,11 +16,12 @@ struct OutputFormat;
 } // namespace media
 
 // Drives one output: sends the program movie to the device chosen in its component, in real time,
-// and mirrors the same frames into a player (SetEchoPort). Its clock paces the program movie
-// (HasClock true). Frames are rendered and sent on an output thread inside the media layer only
-// while something takes them (a sink, a screen, a card or an echo port); otherwise the output only
-// paces and nothing is decoded. A failing output is reported once on the console and playout goes
-// on.
+// and mirrors the same frames into a player (SetEchoPort). A device that takes frames (a sink, a
+// screen, a card) has a clock: with SetClock on, the frame it presents is the program's position
+// (the frame on air). Frames are rendered and sent on an output thread inside the media layer only
+// while something takes them (a device or an echo port); otherwise the output only paces, nothing
+// is decoded, and the program's own clock keeps the position. A failing output is reported once on
+// the console and playout goes on.
 class VideoOut
 {
 public:
@@ -45,10 +46,12 @@ public:
     void Cease();
     bool isRunning() const;
 
-    bool HasClock() const { return true; }
+    // Whether the open device can say when a frame is seen and heard.
+    bool HasClock() const;
 
-    // Whether the output's clock paces the movie (always so here; kept for the callers).
-    void SetClock(bool useOutputClock) { m_clockOn = useOutputClock; }
+    // Whether the device's clock says what is on air while it runs (on by default); off, the
+    // program's clock does.
+    void SetClock(bool useOutputClock);
 
     // The on-screen player bound to the output.
     MoviePlayer *moviePlayer() const { return m_player; }

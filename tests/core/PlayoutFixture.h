@@ -26,6 +26,8 @@ protected:
     void addClip(const QString &clip, double in = 0, double out = 0);
     // A live row: timed for 1 s and more, held below.
     void addLive(double seconds);
+    // A row playing frames firstFrame.. of the clip at path (frames of the station's standard).
+    void addRow(const QString &path, int firstFrame, int frames);
     // A row whose clip file does not exist.
     void addMissing();
     // Starts the live filler and countdown as the output set-up would.

@@ -44,22 +44,6 @@ protected:
 
     static int height() { return isPal() ? 576 : 480; }
 
-    // A row playing frames firstFrame.. of the clip at path.
-    void addRow(const QString &path, int firstFrame, int frames)
-    {
-        using namespace PlaylistColumn;
-        CustomCellListbox &grid = *w->CSchedList;
-        grid.AddRow();
-        const int n = grid.ListCount() - 1;
-        grid.setCell(n, Location, path);
-        grid.setCell(n, Name, QFileInfo(path).fileName());
-        grid.setCell(n, Duration, RowTimes::decimalText(rate().secondsFromFrames(frames)));
-        grid.setCell(n, ItemId, QStringLiteral("P%1").arg(n)); // apart from the fixture's own ids
-        grid.setCell(n, InPoint, RowTimes::decimalText(rate().secondsFromFrames(firstFrame)));
-        grid.setCell(
-            n, OutPoint, RowTimes::decimalText(rate().secondsFromFrames(firstFrame + frames)));
-    }
-
     // The DV stream output of the station's standard, writing to sink, pacing the program movie
     // on the wall clock.
     static std::unique_ptr<VideoOut> startOutput(const QString &sink)

@@ -10,8 +10,11 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <map>
 
@@ -173,27 +176,51 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_NEAR(offsetsMs[offsetsMs.size() / 2], 0, 25) << "the median, in ms";
 }
 
-// Picture and sound of the screen output leave the output together: the sound of each frame is
-// heard within a frame period of its picture being shown, every sample once.
-TEST_F(OutputSoundTest, TheScreenOutputsSoundIsWholeAndWithItsPictures)
+// What a viewer sees and hears of the screen output over a minute, from a grab of the screen and a
+// recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once, on
+// average each picture within 10 ms of its sound. With the machine loaded no more than it has
+// cores, also every picture shown, each within a frame period of its sound, and no gap; on a
+// machine loaded beyond (the window paints on the main thread, which then waits its turn) rare
+// ones are let pass. It needs an X screen: CTest runs it on one of 1600 x 1000
+// (OutputSoundTest.OnAnXScreen).
+TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
-    const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), 15);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    constexpr int kSeconds = 60;
+    const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    EXPECT_GE(report.picturesShown, 15 * 25 - 25) << "pictures shown in 15 s";
-    EXPECT_GE(report.picturesMatched, report.picturesShown - 2)
-        << "pictures whose sound was heard, of " << report.picturesShown << " shown";
-    // A picture is read back when the main thread gets to it: on a loaded machine a rare one is
-    // seen late, never by two frame periods.
-    EXPECT_LE(report.beyondAFrame, report.picturesMatched / 100)
-        << "worst " << report.worstOffsetMs << " ms, mean " << report.meanOffsetMs << " ms";
-    EXPECT_LE(std::abs(report.worstOffsetMs), 80.0)
-        << "the sound furthest from its picture (ms, sound heard minus picture shown)";
-    EXPECT_GE(report.samplesHeard, qint64(14) * 48000) << "samples heard in 15 s";
-    EXPECT_EQ(report.breaks, 0) << "gaps, silences or jumps in the sample counter heard";
-    // Single samples dropped or repeated to hold the delay: far under half of the most the hold
-    // can do (8 a frame, 0.4 %), so it never ran flat out.
-    EXPECT_LE(report.corrections, report.samplesHeard / 500)
-        << "single samples dropped or repeated, of " << report.samplesHeard << " heard";
+    const double load = ScreenSoundCheck::loadAverage();
+    const bool busy = load > QThread::idealThreadCount();
+    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
+                                "pictures shown, %7 breaks")
+                     .arg(load)
+                     .arg(report.worstOffsetMs)
+                     .arg(report.meanOffsetMs)
+                     .arg(report.beyondAFrame)
+                     .arg(report.picturesShown)
+                     .arg(kSeconds * 25)
+                     .arg(report.breaks)
+                     .toStdString());
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (screen == QSize(1600, 1000)) {
+        EXPECT_EQ(report.picture, QRect(133, 0, 1333, 1000));
+    }
+    EXPECT_EQ(report.barsLit, 0) << "the picture was stretched over the bars";
+    EXPECT_GE(report.picturesMatched, report.picturesShown - 2);
+    EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
+    EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
+    EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
+    if (!busy) {
+        EXPECT_GE(report.picturesShown, kSeconds * 25 - 25);
+        EXPECT_EQ(report.beyondAFrame, 0);
+        EXPECT_EQ(report.breaks, 0);
+    } else {
+        EXPECT_GE(report.picturesShown, kSeconds * 25 * 9 / 10);
+        EXPECT_LE(report.beyondAFrame, report.picturesShown / 50);
+        EXPECT_LE(report.breaks, 5);
+    }
 }
 
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's

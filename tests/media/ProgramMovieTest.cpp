@@ -294,6 +294,65 @@ TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnAfterIt)
     EXPECT_DOUBLE_EQ(movie->Position(), 0.08);
 }
 
+// With an output's clock the position is the frame that output last presented, whatever the
+// program's clock says: a play's first frame is on air only once it is seen, a pause and the end
+// are reached when their frame is, and a frame's time on air is when it was presented. Handed
+// back to the program's clock, play goes on from the frame on air.
+TEST_F(ProgramMovieTest, WithAnOutputsClockThePositionIsTheFramePresented)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 2.0)); // 50 frames
+    media::ProgramTimeline &timeline = *movie->timeline();
+    timeline.setOutputClock(true);
+    const auto present = [&](qint64 frame, qint64 agoMs = 0) {
+        timeline.setPresented(
+            frame, timeline.snapshot().playGeneration, media::steadyNowNs() - agoMs * 1000000);
+    };
+
+    movie->setTimeValue(10);
+    movie->PlayMBS();
+    clock.advance(1000);
+    EXPECT_EQ(movie->TimeValue(), 9) << "the play's first frame is not seen yet";
+    EXPECT_EQ(movie->msecsAtFrame(10), std::nullopt);
+    present(10, 120); // seen 120 ms ago
+    present(11, 80);
+    EXPECT_EQ(movie->TimeValue(), 11);
+    const qint64 seenMs = clock.msecs() - 120;
+    clock.advance(5000);
+    EXPECT_EQ(movie->TimeValue(), 11) << "only a presented frame moves the position";
+    const auto at10 = movie->msecsAtFrame(10);
+    ASSERT_TRUE(at10);
+    EXPECT_NEAR(double(*at10), double(seenMs), 2.0);
+    EXPECT_EQ(movie->msecsAtFrame(11), std::nullopt) << "on air, not gone out yet";
+
+    // A pause at the end of an item stops when its frame is seen.
+    movie->setHoldFrame(14);
+    present(13);
+    EXPECT_TRUE(movie->isPlaying());
+    present(14);
+    EXPECT_FALSE(movie->isPlaying());
+    EXPECT_EQ(movie->TimeValue(), 14);
+
+    // The end: the last frame has had its time once the output presents the length.
+    movie->PlayMBS();
+    EXPECT_EQ(movie->TimeValue(), 14);
+    present(49);
+    EXPECT_TRUE(movie->isPlaying());
+    present(50);
+    EXPECT_EQ(movie->TimeValue(), 50);
+    EXPECT_TRUE(movie->isDry());
+
+    // Handed back to the program's clock while playing: on from the frame on air.
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 2.0));
+    present(60);
+    EXPECT_EQ(movie->TimeValue(), 60);
+    timeline.setOutputClock(false);
+    EXPECT_EQ(movie->TimeValue(), 60);
+    clock.advance(400);
+    EXPECT_EQ(movie->TimeValue(), 70);
+}
+
 TEST_F(ProgramMovieTest, CuttingBackToTheFirstFrame)
 {
     auto movie = program();

@@ -6,24 +6,31 @@
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/FramePattern.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/support/SoundServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScreen>
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
 
 // Plays a PAL program through the "Screen" output for a while with a sound server's null sink as
-// its audio device, reading back each picture the output window shows and recording the sound the
-// sink plays. The clip's pictures name their frame; its sound is a sample counter on the left and
-// the frame's number (plus one, so silence is none) on the right. So each picture is found again in
-// the sound, and every sample lost or repeated shows in the counter.
+// its audio device, grabbing the X screen from another process (tests/support/ScreenGrab.h) and
+// recording the sound the sink plays: what a viewer sees and hears, not what the program says it
+// did. The clip's pictures name their frame; its sound is a sample counter on the left and the
+// frame's number (plus one, so silence is none) on the right. So each picture is found again in
+// the sound, and every sample lost or repeated shows in the counter. The screen's picture is read
+// where a 4:3 picture fitted to the screen lies; the bars beside or above it must stay black.
 namespace ScreenSoundCheck {
 
 constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
 constexpr int kSamplesAFrame = 1920;
+constexpr int kBarsLit =
+    1 << 24; // set in a grab's value when a bar beside the picture is not black
 
 struct Report
 {
@@ -34,9 +41,81 @@ struct Report
     double meanOffsetMs = 0;
     qint64 beyondAFrame = 0; // pictures whose sound was more than a frame period away
     qint64 samplesHeard = 0;
-    qint64 corrections = 0; // single samples dropped or repeated to hold the lead
+    qint64 corrections = 0; // single samples dropped or repeated
     qint64 breaks = 0;      // anything else: a gap, silence, a jump in the counter
+    qint64 barsLit = 0;     // grabs in which a bar beside the picture was not black
+    QRect picture;          // where the picture lay on the screen
 };
+
+// The machine's load over the last minute (runnable threads), from /proc/loadavg; 0 unknown.
+inline double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+// Where a picture of shape 4:3 lies on a screen of size, as large as fits and centred.
+inline QRect fitted(QSize screen)
+{
+    const QSize size = QSize(4, 3).scaled(screen, Qt::KeepAspectRatio);
+    return QRect(QPoint((screen.width() - size.width()) / 2, (screen.height() - size.height()) / 2),
+                 size);
+}
+
+// Reads a grabbed screen line: the pattern's code where the picture lies (left..left+width of
+// the line), with kBarsLit when anything beside it is lit.
+inline ScreenGrab::Reader patternReader(int left, int width)
+{
+    return [left, width](const unsigned char *line, int lineWidth) {
+        int value = 0;
+        for (int bit = 0; bit < FramePattern::kBands; ++bit) {
+            const int x = left + (2 * bit + 1) * width / (2 * FramePattern::kBands);
+            if (line[x] > 128) {
+                value |= 1 << bit;
+            }
+        }
+        for (int x = 0; x < lineWidth; ++x) {
+            const bool bar = x < left - 1 || x > left + width;
+            if (bar && line[x] > 40) {
+                return value | kBarsLit;
+            }
+        }
+        return value;
+    };
+}
+
+// The pictures as the screen showed them: each new value with the time it came, between the grab
+// that first showed it and the one before.
+inline std::vector<std::pair<int, qint64>> shownPictures(const std::vector<ScreenGrab::Grab> &grabs,
+                                                         qint64 *barsLit)
+{
+    std::vector<std::pair<int, qint64>> shown;
+    for (size_t i = 1; i < grabs.size(); ++i) {
+        *barsLit += (grabs[i].value & kBarsLit) ? 1 : 0;
+        if (grabs[i].value != grabs[i - 1].value) {
+            shown.emplace_back(grabs[i].value & ~kBarsLit, (grabs[i - 1].atNs + grabs[i].atNs) / 2);
+        }
+    }
+    return shown;
+}
+
+// The output window once it is on the screen; nullptr when there is none.
+inline MoviePlayer *outputWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() == QStringLiteral("TAVRO DV Output")) {
+            auto *window = dynamic_cast<MoviePlayer *>(w);
+            if (window && QTest::qWaitForWindowExposed(window)) {
+                QTest::qWait(300); // full screen once the window manager has placed it
+                return window;
+            }
+        }
+    }
+    return nullptr;
+}
 
 inline bool writeCounterClip(const QString &path)
 {
@@ -52,6 +131,10 @@ inline bool writeCounterClip(const QString &path)
 inline Report run(SoundServer &server, const QString &folder, int seconds)
 {
     Report report;
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        report.failure = QStringLiteral("no X screen to grab");
+        return report;
+    }
     const QString clipPath = folder + QStringLiteral("/counter.mov");
     if (!writeCounterClip(clipPath)) {
         report.failure = QStringLiteral("the counter clip could not be written");
@@ -94,38 +177,36 @@ inline Report run(SoundServer &server, const QString &folder, int seconds)
         report.failure = why;
         return report;
     }
-    MoviePlayer *window = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->windowTitle() == QStringLiteral("TAVRO DV Output")) {
-            window = dynamic_cast<MoviePlayer *>(w);
-        }
-    }
+    MoviePlayer *window = outputWindow();
     if (!window) {
         report.failure = QStringLiteral("no output window");
         return report;
     }
+    const QRect display = window->screen()->geometry();
+    report.picture = fitted(display.size());
+    ScreenGrab grab;
+    QString grabWhy;
+    const int middle = report.picture.center().y();
+    if (!grab.start(QRect(display.x(), display.y() + middle, display.width(), 1),
+                    patternReader(report.picture.x(), report.picture.width()),
+                    &grabWhy)) {
+        report.failure = grabWhy;
+        return report;
+    }
+    QTest::qWait(300);
     const qint64 playedAtNs = media::steadyNowNs();
     movie->PlayMBS();
-
-    // The pictures as the window shows them: the frame and when it came.
-    std::vector<std::pair<int, qint64>> shown;
-    int last = -1;
-    QElapsedTimer running;
-    running.start();
-    while (running.elapsed() < qint64(seconds) * 1000) {
-        QTest::qWait(1);
-        const int code = FramePattern::codeOf(window->currentFrame());
-        if (code != last && code >= 0) {
-            last = code;
-            const qint64 now = media::steadyNowNs();
-            if (now > playedAtNs) {
-                shown.emplace_back(code % 2048, now);
-            }
-        }
-    }
+    QTest::qWait(seconds * 1000);
     out.Cease();
     QTest::qWait(1000); // the recording comes a little after the sound
+    grab.stop();
     server.stopRecording();
+    std::vector<std::pair<int, qint64>> shown;
+    for (const auto &[code, atNs] : shownPictures(grab.grabs(), &report.barsLit)) {
+        if (atNs > playedAtNs && code / 2048 == 5) {
+            shown.emplace_back(code % 2048, atNs);
+        }
+    }
 
     // Where each frame's sound starts, and what breaks the counter.
     const std::vector<short> sound = server.recorded();
@@ -166,10 +247,6 @@ inline Report run(SoundServer &server, const QString &folder, int seconds)
         --report.breaks;
     }
 
-    // The first picture is the frame held before play, shown before its sound played.
-    if (!shown.empty()) {
-        shown.erase(shown.begin());
-    }
     double sum = 0;
     for (const auto &[frame, atNs] : shown) {
         qint64 best = -1;

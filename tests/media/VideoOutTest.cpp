@@ -1,6 +1,7 @@
 #include "platform/media/VideoOut.h"
 
 #include "platform/media/EditableMovie.h"
+#include "platform/media/MonitorPort.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/ProgramTimeline.h"
 #include "platform/media/VideoOutComponent.h"
@@ -1121,6 +1122,54 @@ TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
     }
     EXPECT_GE(out.framesSent(), 2); // the held first frame goes out while the movie stands
     out.Cease();
+}
+
+} // namespace
+
+namespace {
+
+// The Screen output's window keeps the program's 4:3 picture whole on any screen: pillarboxed on
+// a wide one, letterboxed on a tall one, black around; a screen of its own shape is filled.
+TEST(ScreenShapeTest, TheProgramsPictureKeepsItsShapeOnAnyScreen)
+{
+    struct Case
+    {
+        QSize screen;
+        QRect picture;
+    };
+
+    const Case cases[] = {{{1600, 1000}, {133, 0, 1333, 1000}},
+                          {{1920, 1080}, {240, 0, 1440, 1080}},
+                          {{1024, 1280}, {0, 256, 1024, 768}},
+                          {{800, 600}, {0, 0, 800, 600}}};
+    QImage white(720, 576, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen.width());
+        MoviePlayer window;
+        window.setPictureShape(QSize(4, 3));
+        window.resize(c.screen);
+        window.show();
+        window.showFrame(white);
+        const QImage shown = window.grab().toImage();
+        ASSERT_EQ(shown.size(), c.screen);
+        // White exactly over the picture, black around it.
+        for (int y : {0, c.screen.height() / 2, c.screen.height() - 1}) {
+            for (int x : {0, c.screen.width() / 2, c.screen.width() - 1}) {
+                const bool inside = c.picture.contains(x, y);
+                EXPECT_EQ(qGray(shown.pixel(x, y)) > 128, inside) << x << "," << y;
+            }
+        }
+        for (const QPoint edge : {c.picture.topLeft(), c.picture.bottomRight()}) {
+            EXPECT_GT(qGray(shown.pixel(edge)), 128) << edge.x() << "," << edge.y();
+        }
+        const QPoint beyond = c.picture.bottomRight() + QPoint(1, 1);
+        if (QRect(QPoint(0, 0), c.screen).contains(beyond)) {
+            EXPECT_LT(qGray(shown.pixel(beyond)), 128);
+        }
+        EXPECT_EQ(window.monitorPort()->shownSize(), c.picture.size())
+            << "the output makes its pictures at the size shown";
+    }
 }
 
 } // namespace

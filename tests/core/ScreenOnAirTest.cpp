@@ -1,0 +1,163 @@
+#include "core/VidIdleC.h"
+#include "platform/media/VideoOut.h"
+#include "platform/media/VideoOutComponent.h"
+#include "schedule/RowTimes.h"
+#include "tests/core/PlayoutFixture.h"
+#include "tests/media/SampleCounter.h"
+#include "tests/media/ScreenSoundCheck.h"
+#include "tests/support/ScreenGrab.h"
+#include "tests/support/SoundServer.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <map>
+
+using namespace PlaylistColumn;
+
+namespace {
+
+// A list played through the controller, the loader and the engine to the Screen output, on an X
+// screen that another process grabs, its sound recorded from the sound server's sink. What the
+// station tells of an item (its on-air mark, the relay's "CLIPNAME", the as-run record's time) is
+// set against what a viewer saw and heard: the item's first picture on the screen and its first
+// sample in the recording. Clips name each picture (clip and frame) and each sample (clip and
+// sample). CTest runs it on an X screen of 1600 x 1000 (PlayoutRealTimeTest.OnAnXScreen).
+class ScreenOnAirTest : public PlayoutFixture
+{
+protected:
+    void SetUp() override
+    {
+        PlayoutFixture::SetUp();
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+        }
+        Clock::setCurrent(nullptr);
+        QString why;
+        if (!server.start(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
+    }
+
+    SoundServer server;
+};
+
+TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPictureShown)
+{
+    QTemporaryDir dir;
+    constexpr int kItems = 3;
+    constexpr int kFrames = 50;
+    for (int clip = 1; clip <= kItems; ++clip) {
+        const QString path = dir.filePath(QStringLiteral("s%1.mov").arg(clip));
+        ASSERT_TRUE(SampleCounter::writeClip(
+            path, clip, kFrames, true, {QStringLiteral("-c:v"), QStringLiteral("copy")}));
+        addRow(path, 0, kFrames);
+    }
+    w->additup(0);
+
+    VideoOutComponent component;
+    int screen = -1;
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        screen = component.Name(i) == QStringLiteral("Screen") ? i : screen;
+    }
+    ASSERT_GE(screen, 0);
+    component.UseDefault(screen, 0);
+    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+    out.setAudioDevice(SoundServer::sinkName());
+    QString why;
+    ASSERT_TRUE(out.Open(&why)) << why.toStdString();
+    out.setMovie(Globals::get().activemovie);
+    ASSERT_TRUE(out.Commence(&why)) << why.toStdString();
+    ASSERT_TRUE(out.HasClock());
+    MoviePlayer *window = ScreenSoundCheck::outputWindow();
+    ASSERT_TRUE(window);
+    const QRect display = window->screen()->geometry();
+    const QRect picture = ScreenSoundCheck::fitted(display.size());
+    ScreenGrab grab;
+    ASSERT_TRUE(
+        grab.start(QRect(display.x(), display.y() + picture.center().y(), display.width(), 1),
+                   ScreenSoundCheck::patternReader(picture.x(), picture.width()),
+                   &why))
+        << why.toStdString();
+    server.startRecording();
+    QTest::qWait(300);
+
+    // What the station tells, on the steady clock: the relay's notices as they go out, the marks
+    // and the as-run start of each item as the main thread sets them.
+    Globals &g = Globals::get();
+    const qint64 wallLessSteadyMs =
+        QDateTime::currentMSecsSinceEpoch() - media::steadyNowNs() / 1000000;
+    std::map<QString, qint64> announced;
+    std::map<int, qint64> marked;
+    std::map<QString, qint64> booked;
+    g.relaywatch = [&](const QString &line) {
+        const QString prefix = QStringLiteral("AIR\t1\tWS\tCLIPNAME\t");
+        if (line.startsWith(prefix)) {
+            announced.emplace(line.mid(prefix.size()), media::steadyNowNs());
+        }
+    };
+    w->dostartplay(false);
+    QElapsedTimer waited;
+    waited.start();
+    while ((!g.mydvidle || g.mydvidle->isRunning()) && waited.elapsed() < 30000) {
+        QTest::qWait(1);
+        for (int r = 0; r < kItems; ++r) {
+            if (w->CSchedList->Cell(r, Mark) == QString(kOnAirMark)) {
+                marked.emplace(r + 1, media::steadyNowNs());
+            }
+        }
+        if (!g.log_lname.isEmpty() && g.log_ldt.isValid()) {
+            booked[g.log_lname] = (g.log_ldt.toMSecsSinceEpoch() - wallLessSteadyMs) * 1000000;
+        }
+    }
+    QTest::qWait(500);
+    out.Cease();
+    QTest::qWait(1000); // the recording comes a little after the sound
+    grab.stop();
+    server.stopRecording();
+    g.relaywatch = nullptr;
+    ASSERT_FALSE(g.mydvidle->isRunning());
+
+    // What a viewer saw and heard: each clip's first picture and first sample.
+    qint64 barsLit = 0;
+    std::map<int, std::pair<int, qint64>> firstShown; // clip: its first frame shown, when
+    for (const auto &[code, atNs] : ScreenSoundCheck::shownPictures(grab.grabs(), &barsLit)) {
+        firstShown.emplace(code / 2048, std::pair{code % 2048, atNs});
+    }
+    const std::vector<short> sound = server.recorded();
+    std::map<int, qint64> firstHeard;
+    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+        const SampleCounter::Sample s = SampleCounter::sampleOf(sound[i], sound[i + 1]);
+        if (s.clip >= 1 && s.clip <= kItems && s.number == 0) {
+            firstHeard.emplace(s.clip, server.heardAtNs(qint64(i / 2)));
+        }
+    }
+    EXPECT_EQ(barsLit, 0) << "the 4:3 picture was stretched over the 16:10 screen";
+
+    constexpr double kFrameMs = 40.0;
+    for (int clip = 1; clip <= kItems; ++clip) {
+        SCOPED_TRACE(clip);
+        const QString name = QStringLiteral("s%1.mov").arg(clip);
+        ASSERT_TRUE(firstShown.count(clip));
+        EXPECT_EQ(firstShown[clip].first, 0) << "its first frame was not its first picture";
+        const qint64 shownNs = firstShown[clip].second;
+        const auto msFromShown = [&](qint64 ns) { return double(ns - shownNs) / 1e6; };
+        ASSERT_TRUE(firstHeard.count(clip));
+        EXPECT_LE(std::abs(msFromShown(firstHeard[clip])), kFrameMs) << "its first sound";
+        ASSERT_TRUE(announced.count(name));
+        EXPECT_LE(std::abs(msFromShown(announced[name])), kFrameMs) << "CLIPNAME";
+        ASSERT_TRUE(marked.count(clip));
+        EXPECT_LE(std::abs(msFromShown(marked[clip])), kFrameMs) << "the on-air mark";
+        if (clip < kItems) { // the last is booked when the list ends
+            ASSERT_TRUE(booked.count(name));
+        }
+        if (booked.count(name)) {
+            EXPECT_LE(std::abs(msFromShown(booked[name])), kFrameMs) << "the as-run start";
+        }
+    }
+}
+
+} // namespace
