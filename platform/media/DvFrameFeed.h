@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/media/RtMutex.h"
+
 #include <QByteArray>
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 
 namespace media {
 
@@ -40,8 +40,8 @@ public:
     bool takeUnderrunNews();
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_primed;
+    RtMutex m_mutex;
+    RtCondition m_primed;
     std::deque<QByteArray> m_frames;
     QByteArray m_last;
     bool m_stopped = false;

@@ -3,9 +3,9 @@
 #include "platform/media/DvFrameFeed.h"
 #include "platform/media/DvTransmitter.h"
 #include "platform/media/OutputDevice.h"
+#include "platform/media/RtMutex.h"
 
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace media {
@@ -48,7 +48,7 @@ private:
     int m_readFd = -1;
     int m_writeFd = -1;
     std::thread m_reader;
-    mutable std::mutex m_errorMutex;
+    mutable RtMutex m_errorMutex;
     QString m_lastError;
 };
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/media/RtMutex.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QSize>
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QObject;
 
@@ -32,7 +33,7 @@ public:
 private:
     void deliver();
 
-    mutable std::mutex m_mutex;
+    mutable RtMutex m_mutex;
     QSize m_shown;
     QImage m_waiting;
     bool m_posted = false;

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 
 #include <chrono>
+#include <cstring>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <utility>
@@ -32,13 +34,27 @@ qint64 framesIn(const FrameRate &rate, qint64 ns)
 // Names the thread and gives it the output's priority. Deadlines come first: a real-time priority
 // where the system allows it (each thread sleeps most of a frame, so it cannot starve the rest of
 // the program). Threads made from here (the DV writer, a large picture's decoding threads) take
-// the same.
-void useOutputPriority(const char *name)
+// the same. 0 when given, else why not (an errno).
+int useOutputPriority(const char *name)
 {
     pthread_setname_np(pthread_self(), name);
     sched_param priority{};
     priority.sched_priority = sched_get_priority_min(SCHED_RR);
-    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+    return pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+}
+
+// Frame buffers (a picture, a DV frame, the monitor's picture) are taken from and given back to
+// the heap, never mapped and unmapped one by one, and the heap is not shrunk after each: an output
+// thread never waits in the kernel on the memory map, which the main thread may hold while it is
+// preempted.
+void keepFrameMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
 }
 
 // to becomes a silent copy of from, sharing its pictures; to's sound buffer is reused.
@@ -83,8 +99,11 @@ void OutputThread::start()
     if (m_renderThread.joinable()) {
         return;
     }
+    keepFrameMemory();
     m_stop = false;
     m_timelineChanged = false;
+    m_priorityAsked = 0;
+    m_priorityRefused = 0;
     // Main thread (a change of play or content): the render thread looks at the timeline again.
     m_timeline->setWatcher([this] {
         {
@@ -117,6 +136,31 @@ void OutputThread::stop()
     m_lead.clear();
     m_spare.clear();
     m_onAirFrame = {};
+}
+
+// Either output thread, once it has asked for its priority (refused: why not, or 0): the last of
+// the two tells the main thread whether both got it.
+void OutputThread::tellPriority(int refused)
+{
+    if (refused != 0) {
+        m_priorityRefused = refused;
+    }
+    if (++m_priorityAsked < 2) {
+        return;
+    }
+    const QString component = m_device->consoleName();
+    const int why = m_priorityRefused;
+    const QString text =
+        why == 0
+            ? QStringLiteral("%1: the output's threads run at real-time priority").arg(component)
+            : QStringLiteral("%1: the output's threads run without real-time priority (%2): "
+                             "on a busy machine frames may be skipped; allow it with an "
+                             "rtprio limit for this user")
+                  .arg(component, QString::fromLocal8Bit(std::strerror(why)));
+    if (QCoreApplication *app = QCoreApplication::instance(); app && m_onNotice) {
+        QMetaObject::invokeMethod(
+            app, [handler = m_onNotice, text] { handler(text); }, Qt::QueuedConnection);
+    }
 }
 
 // Either output thread: whether the timeline changed since the last call.
@@ -232,7 +276,7 @@ void OutputThread::runOffline()
 // Runs on the render thread.
 void OutputThread::renderLoop()
 {
-    useOutputPriority("tavrodv render");
+    tellPriority(useOutputPriority("tavrodv render"));
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     const FrameRate rate = m_format.rate;
     const size_t depth = leadFrames();
@@ -384,7 +428,7 @@ void OutputThread::renderLoop()
 // frame made for that beat after all has lost its place, and is late.
 void OutputThread::clockLoop()
 {
-    useOutputPriority("tavrodv clock");
+    tellPriority(useOutputPriority("tavrodv clock"));
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
     const size_t roomForRun = leadFrames() - runFrames();
     quint64 lastRun = 0;
