@@ -12,6 +12,7 @@
 // encoder's pipe, which paces the stream as the encoder reads it.
 //
 //   tavrodv_bench_airpath [--seconds 600] [--stress CPUS (stress-ng --cpu CPUS beside it)]
+//                         [--monitor (the main window's monitor shown)]
 //                         [--program PATH (the tavrodv to run)] [--clips FOLDER]
 #include "bench/DvListStation.h"
 
@@ -51,6 +52,7 @@ struct Options
 {
     int seconds = 600;
     int stressCpus = 0;
+    bool monitorShown = false;
     QString program;
     QString clips;
 };
@@ -59,9 +61,13 @@ Options options(const QStringList &arguments)
 {
     Options o;
     o.program = QCoreApplication::applicationDirPath() + QStringLiteral("/../tavrodv");
-    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+    for (int i = 1; i < arguments.size(); ++i) {
         const QString &name = arguments[i];
-        const QString &value = arguments[i + 1];
+        if (name == QLatin1String("--monitor")) {
+            o.monitorShown = true;
+            continue;
+        }
+        const QString value = arguments.value(++i);
         if (name == QLatin1String("--seconds")) {
             o.seconds = value.toInt();
         } else if (name == QLatin1String("--stress")) {
@@ -339,9 +345,10 @@ int main(int argc, char **argv)
         qFatal("cannot make the encoder's pipe");
     }
     const QString kept = setup.dir.filePath(QStringLiteral("stream.dv"));
-    std::printf("airpath: %d clips looped, %d s, %s; load %.1f at the start\n",
+    std::printf("airpath: %d clips looped, %d s, monitor %s, %s; load %.1f at the start\n",
                 kClips,
                 o.seconds,
+                o.monitorShown ? "shown" : "hidden",
                 o.stressCpus > 0
                     ? qPrintable(QStringLiteral("stress-ng --cpu %1 beside it").arg(o.stressCpus))
                     : "no stress-ng",
@@ -382,7 +389,7 @@ int main(int argc, char **argv)
     StartingRelay relay;
     QProcess program;
     program.setProcessEnvironment(
-        setup.station(QStringLiteral("station"), false, controller.port()));
+        setup.station(QStringLiteral("station"), o.monitorShown, controller.port()));
     const QString console = setup.dir.filePath(QStringLiteral("console.txt"));
     program.setStandardOutputFile(QProcess::nullDevice());
     program.setStandardErrorFile(console);

@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-}" != "--program" ]; then
     packages+=(clang-format melt pulseaudio pulseaudio-utils libbenchmark-dev xauth xvfb x11-utils openbox clang
-        libclang-rt-14-dev)
+        libclang-rt-14-dev stress-ng)
 fi
 # One look-up for them all: a second start should not wait for the package database.
 installed="$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
