@@ -32,6 +32,17 @@ for ((job = 0; job < session_jobs; job++)); do
 done
 [ "$session_failed" = 0 ] || exit 1
 
+# ---- The air path on a busy machine: AIRPATH_SECONDS (600 unless set) of a looped list into the
+# README's streaming encoder, then the same with stress-ng keeping twice the cores busy ----
+# Every frame of the stream and every automation event against its frame; a frame skipped or
+# repeated fails the script.
+bash scripts/build.sh tavrodv tavrodv_bench_airpath
+airpath_seconds="${AIRPATH_SECONDS:-600}"
+echo "bench.sh: the air path, $airpath_seconds s, the encoder beside it"
+build/bench/tavrodv_bench_airpath --seconds "$airpath_seconds"
+echo "bench.sh: the air path, $airpath_seconds s, the encoder and stress-ng --cpu $((2 * $(nproc))) beside it"
+build/bench/tavrodv_bench_airpath --seconds "$airpath_seconds" --stress "$((2 * $(nproc)))"
+
 # ---- Fuzzers: ten minutes each of random bytes (FUZZ_SECONDS sets another length) ----
 # A build of its own with clang, libFuzzer's coverage and the address and undefined-behaviour
 # sanitizers over the whole program. A fuzzer that finds a crash fails the script, after the input

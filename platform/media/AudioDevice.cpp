@@ -37,7 +37,10 @@ struct AudioDeviceCallbacks
     }
 
     // The loop's thread hands the samples written to the server: it keeps the output's priority.
-    static void raisePriority(pa_mainloop_api *, void *) { useOutputPriority("tavrodv sound"); }
+    static void raisePriority(pa_mainloop_api *, void *)
+    {
+        (void)useOutputPriority("tavrodv sound");
+    }
 
     static void started(pa_stream *, void *device)
     {

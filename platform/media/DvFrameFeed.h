@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/media/RtMutex.h"
+
 #include <QByteArray>
 
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <vector>
 
 namespace media {
@@ -50,8 +50,8 @@ private:
 
     void keepSpare(QByteArray buffer);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_primed;
+    mutable RtMutex m_mutex;
+    RtCondition m_primed;
     std::deque<QByteArray> m_frames;
     QByteArray m_last;
     std::vector<QByteArray> m_spare; // buffers of frames gone out or dropped, to fill again

@@ -2,12 +2,11 @@
 
 #include "platform/media/DvWriter.h"
 #include "platform/media/OutputDevice.h"
+#include "platform/media/RtMutex.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 namespace media {
@@ -33,6 +32,8 @@ public:
     ~DvStreamOutput() override;
 
     QString name() const override { return QStringLiteral("Firewire"); }
+
+    QString consoleName() const override { return QStringLiteral("DV out"); }
 
     bool open(const OutputFormat &format, QString *error) override;
 
@@ -69,16 +70,16 @@ private:
     qint64 m_framesOffered = 0;
     qint64 m_delayNs = 0; // the output thread's
     DvWriter m_writer;
-    mutable std::mutex m_errorMutex;
+    mutable RtMutex m_errorMutex;
     QString m_lastError;
     std::atomic<bool> m_failurePending{false};
 
     // Encoding and writing run on a thread of their own, so a slow disk or reader does not make
     // the output thread miss a deadline.
     std::thread m_writerThread;
-    std::mutex m_queueMutex;
-    std::condition_variable m_queueReady;
-    std::condition_variable m_queueSpace;
+    RtMutex m_queueMutex;
+    RtCondition m_queueReady;
+    RtCondition m_queueSpace;
     std::deque<MediaFrame> m_queue;
     // A frame is being written (by the writer thread or at once by the sender): the sink, the DV
     // writer and the counts are one thread's while it is set.

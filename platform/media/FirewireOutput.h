@@ -3,9 +3,9 @@
 #include "platform/media/DvFrameFeed.h"
 #include "platform/media/DvTransmitter.h"
 #include "platform/media/OutputDevice.h"
+#include "platform/media/RtMutex.h"
 
 #include <memory>
-#include <mutex>
 
 namespace media {
 
@@ -46,7 +46,7 @@ private:
     std::unique_ptr<DvTransmitter> m_transmitter;
     std::unique_ptr<DvStreamOutput> m_stream;
     DvFrameFeed m_feed;
-    mutable std::mutex m_errorMutex;
+    mutable RtMutex m_errorMutex;
     QString m_lastError;
 };
 

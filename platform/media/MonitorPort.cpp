@@ -4,16 +4,39 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSocketNotifier>
 
 #include <algorithm>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <utility>
 
 namespace media {
 
+// Main thread.
 MonitorPort::MonitorPort(QObject *receiver, std::function<void(const QImage &)> show)
     : m_receiver(receiver)
     , m_show(std::move(show))
-{}
+    , m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_wake < 0) {
+        return; // offers are posted as Qt events instead
+    }
+    m_wakeNotifier = std::make_unique<QSocketNotifier>(m_wake, QSocketNotifier::Read);
+    QObject::connect(m_wakeNotifier.get(), &QSocketNotifier::activated, [this] {
+        eventfd_t count = 0;
+        (void)eventfd_read(m_wake, &count);
+        deliver();
+    });
+}
+
+MonitorPort::~MonitorPort()
+{
+    m_wakeNotifier.reset();
+    if (m_wake >= 0) {
+        ::close(m_wake);
+    }
+}
 
 QSize MonitorPort::shownSize() const
 {
@@ -37,6 +60,10 @@ void MonitorPort::offer(QImage frame)
         m_waitingOfferedNs = steadyNowNs();
         post = !m_posted;
         m_posted = true;
+    }
+    if (post && m_wake >= 0) {
+        (void)eventfd_write(m_wake, 1);
+        return;
     }
     QCoreApplication *app = QCoreApplication::instance(); // null while the program ends
     if (post && app) {

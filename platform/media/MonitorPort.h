@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/RtMutex.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QSize>
@@ -7,9 +9,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 class QObject;
+class QSocketNotifier;
 
 namespace media {
 
@@ -23,6 +25,9 @@ class MonitorPort : public std::enable_shared_from_this<MonitorPort>
 public:
     // show runs on the main thread with the newest frame, while receiver exists.
     MonitorPort(QObject *receiver, std::function<void(const QImage &)> show);
+    ~MonitorPort();
+    MonitorPort(const MonitorPort &) = delete;
+    MonitorPort &operator=(const MonitorPort &) = delete;
 
     QSize shownSize() const;
     // Main thread: the player's picture size while it is shown, an empty size while it is not.
@@ -41,7 +46,7 @@ public:
 private:
     void deliver();
 
-    mutable std::mutex m_mutex;
+    mutable RtMutex m_mutex;
     QSize m_shown;
     QImage m_waiting;
     qint64 m_waitingOfferedNs = 0;
@@ -50,6 +55,10 @@ private:
     bool m_posted = false;
     QPointer<QObject> m_receiver; // read on the main thread only
     std::function<void(const QImage &)> m_show;
+    // An offer wakes the main thread through an eventfd: posting a Qt event would take the main
+    // thread's event-queue lock from the output's clock thread at every frame.
+    int m_wake = -1;
+    std::unique_ptr<QSocketNotifier> m_wakeNotifier; // main thread
 };
 
 } // namespace media

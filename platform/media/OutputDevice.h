@@ -27,6 +27,10 @@ public:
     virtual ~OutputDevice() = default;
 
     virtual QString name() const = 0;
+
+    // What its console lines start with.
+    virtual QString consoleName() const { return name(); }
+
     [[nodiscard]] virtual bool open(const OutputFormat &format, QString *error) = 0;
     // Whether sent frames go anywhere; when not, the output only paces and nothing is decoded.
     virtual bool wantsFrames() const = 0;

@@ -5,12 +5,12 @@
 
 namespace media {
 
-void useOutputPriority(const char *name)
+int useOutputPriority(const char *name)
 {
     pthread_setname_np(pthread_self(), name);
     sched_param priority{};
     priority.sched_priority = sched_get_priority_min(SCHED_RR);
-    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+    return pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
 }
 
 } // namespace media

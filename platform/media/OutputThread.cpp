@@ -9,6 +9,8 @@
 #include <QMetaObject>
 
 #include <chrono>
+#include <cstring>
+#include <malloc.h>
 #include <utility>
 
 namespace media {
@@ -26,6 +28,20 @@ qint64 framesIn(const FrameRate &rate, qint64 ns)
     const qint64 nsPerSecond = 1000000000;
     const qint64 seconds = ns / nsPerSecond;
     return (seconds * rate.num + (ns % nsPerSecond) * rate.num / nsPerSecond) / rate.den;
+}
+
+// Frame buffers (a picture, a DV frame, the monitor's picture) are taken from and given back to
+// the heap, never mapped and unmapped one by one, and the heap is not shrunk after each: an output
+// thread never waits in the kernel on the memory map, which the main thread may hold while it is
+// preempted.
+void keepFrameMemory()
+{
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        return true;
+    }();
+    (void)kept;
 }
 
 // to becomes a silent copy of from, sharing its pictures; to's sound buffer is reused.
@@ -70,8 +86,11 @@ void OutputThread::start()
     if (m_renderThread.joinable()) {
         return;
     }
+    keepFrameMemory();
     m_stop = false;
     m_timelineChanged = false;
+    m_priorityAsked = 0;
+    m_priorityRefused = 0;
     // Main thread (a change of play or content): the render thread looks at the timeline again.
     m_timeline->setWatcher([this] {
         {
@@ -109,6 +128,31 @@ void OutputThread::stop()
     m_onAirFrame = {};
     if (std::exchange(m_clocked, false)) {
         m_timeline->setOutputClock(false); // the program's clock takes over from the frame on air
+    }
+}
+
+// Either output thread, once it has asked for its priority (refused: why not, or 0): the last of
+// the two tells the main thread whether both got it.
+void OutputThread::tellPriority(int refused)
+{
+    if (refused != 0) {
+        m_priorityRefused = refused;
+    }
+    if (++m_priorityAsked < 2) {
+        return;
+    }
+    const QString component = m_device->consoleName();
+    const int why = m_priorityRefused;
+    const QString text =
+        why == 0
+            ? QStringLiteral("%1: the output's threads run at real-time priority").arg(component)
+            : QStringLiteral("%1: the output's threads run without real-time priority (%2): "
+                             "on a busy machine frames may be skipped; allow it with an "
+                             "rtprio limit for this user")
+                  .arg(component, QString::fromLocal8Bit(std::strerror(why)));
+    if (QCoreApplication *app = QCoreApplication::instance(); app && m_onNotice) {
+        QMetaObject::invokeMethod(
+            app, [handler = m_onNotice, text] { handler(text); }, Qt::QueuedConnection);
     }
 }
 
@@ -225,7 +269,7 @@ void OutputThread::runOffline()
 // Runs on the render thread.
 void OutputThread::renderLoop()
 {
-    useOutputPriority("tavrodv render");
+    tellPriority(useOutputPriority("tavrodv render"));
     m_renderer = std::make_unique<ProgramRenderer>(m_timeline, m_format);
     const FrameRate rate = m_format.rate;
     const size_t depth = leadFrames();
@@ -393,7 +437,7 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
 // frame made for that beat after all has lost its place, and is late.
 void OutputThread::clockLoop()
 {
-    useOutputPriority("tavrodv clock");
+    tellPriority(useOutputPriority("tavrodv clock"));
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
     const size_t roomForRun = leadFrames() - runFrames();
     quint64 lastRun = 0;

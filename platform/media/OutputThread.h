@@ -2,14 +2,13 @@
 
 #include "platform/media/MediaFrame.h"
 #include "platform/media/OutputDevice.h"
+#include "platform/media/RtMutex.h"
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace media {
@@ -51,6 +50,10 @@ public:
     {
         m_onFailure = std::move(handler);
     }
+
+    // Main thread: called once a start, on the main thread, with the console's line on whether
+    // the output's threads got their real-time priority.
+    void setNoticeHandler(std::function<void(QString)> handler) { m_onNotice = std::move(handler); }
 
     // Real time (the default) paces frames at their deadlines. Off, the thread renders each frame
     // that plays exactly once, as fast as it can, and sends nothing while the movie stands still
@@ -94,6 +97,7 @@ private:
     void runOffline();
     RenderRequest request(bool sounding) const;
     bool takeTimelineChange();
+    void tellPriority(int refused);
     MediaFrame spareFrame();
     bool copyOnAir(MediaFrame &frame);
     void putOnAir(const MediaFrame &frame);
@@ -127,18 +131,21 @@ private:
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
 
-    std::mutex m_leadMutex;
-    std::condition_variable m_frameReady; // the clock thread waits on it: a frame came, or a stop
-    std::condition_variable m_roomMade;   // the render thread waits on it: room for a run of
-                                          // frames, the timeline changed, or a stop
-    std::deque<Timed> m_lead;             // oldest first
-    std::deque<MediaFrame> m_spare;       // frames gone out, to render into again
-    MediaFrame m_onAirFrame;              // the frame the clock thread last sent
-    bool m_timelineChanged = false;       // the play or the content changed since last looked at
+    RtMutex m_leadMutex;
+    RtCondition m_frameReady;       // the clock thread waits on it: a frame came, or a stop
+    RtCondition m_roomMade;         // the render thread waits on it: room for a run of
+                                    // frames, the timeline changed, or a stop
+    std::deque<Timed> m_lead;       // oldest first
+    std::deque<MediaFrame> m_spare; // frames gone out, to render into again
+    MediaFrame m_onAirFrame;        // the frame the clock thread last sent
+    bool m_timelineChanged = false; // the play or the content changed since last looked at
 
-    mutable std::mutex m_echoMutex;
+    mutable RtMutex m_echoMutex;
     std::shared_ptr<MonitorPort> m_echo;
     std::function<void(QString)> m_onFailure;
+    std::function<void(QString)> m_onNotice;
+    std::atomic<int> m_priorityAsked{0};   // output threads that asked for their priority
+    std::atomic<int> m_priorityRefused{0}; // why one was refused (an errno), or 0
 };
 
 } // namespace media

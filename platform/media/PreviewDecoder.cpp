@@ -101,7 +101,7 @@ bool PreviewDecoder::waitIdle(int timeoutMs)
 // Runs on the decoder's thread until the decoder ends.
 void PreviewDecoder::run()
 {
-    useOutputPriority("tavrodv preview");
+    (void)useOutputPriority("tavrodv preview"); // without it a preview plays all the same
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_requests.empty(); });

@@ -2,6 +2,7 @@
 
 #include "platform/media/FrameRate.h"
 #include "platform/media/Movie.h"
+#include "platform/media/RtMutex.h"
 
 #include <QString>
 
@@ -186,7 +187,7 @@ private:
     void closeRunLocked(qint64 atFrame);
     void playOnLocked(qint64 nowMs);
 
-    mutable std::mutex m_mutex;
+    mutable RtMutex m_mutex;
     FrameRate m_rate;
     std::deque<Segment> m_segments;
     qint64 m_length = 0;
@@ -204,7 +205,7 @@ private:
     bool m_heldOnAir = false; // the held frame went out while playing: play goes on after it
     quint64 m_playGeneration = 1;
     quint64 m_contentGeneration = 1;
-    mutable std::mutex m_watcherMutex;
+    mutable RtMutex m_watcherMutex;
     std::function<void()> m_watcher;
     std::atomic<int> m_volume{256};
     std::atomic<quint64> m_levels{0}; // left and right, a float each

@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <utility>
+
 namespace {
 
 // The output's own console line (the platform knows no subsystem to report through).
@@ -188,6 +190,12 @@ void VideoOut::startThreadIfNeeded()
     m_thread->setRealTime(m_realTime);
     m_thread->setUseDeviceClock(m_clockOn);
     m_thread->setFailureHandler([](const QString &text) { reportOnConsole(text); });
+    // Whether the output got its priority is said once, at its first start.
+    m_thread->setNoticeHandler([said = m_prioritySaid](const QString &text) {
+        if (!std::exchange(*said, true)) {
+            reportOnConsole(text);
+        }
+    });
     m_thread->start();
 }
 

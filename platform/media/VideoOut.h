@@ -106,4 +106,5 @@ private:
     bool m_realTime = true;
     qint64 m_sentBefore = 0;
     qint64 m_lateBefore = 0;
+    std::shared_ptr<bool> m_prioritySaid = std::make_shared<bool>(false); // main thread
 };

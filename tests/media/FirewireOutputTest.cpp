@@ -23,11 +23,22 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace {
 
 using media::DvFrameFeed;
+
+// The calling thread at the output's real-time priority where the system allows it, as the
+// output's clock thread and a FireWire bus run: a busy machine then delays neither.
+void atOutputPriority()
+{
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR);
+    (void)pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+}
 
 QByteArray frameOf(char id)
 {
@@ -105,6 +116,7 @@ public:
         m_pal = pal;
         m_stop = false;
         m_thread = std::thread([this, feed] {
+            atOutputPriority();
             while (!m_stop && !feed->waitUntilPrimed(50)) {
             }
             const qint64 startNs = media::steadyNowNs();
@@ -233,17 +245,25 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
     EXPECT_EQ(standIn->m_port, 2);
     EXPECT_TRUE(standIn->m_pal);
 
-    // The output thread's part: a frame at each deadline.
+    // The output's clock thread's part: a frame at each deadline.
     constexpr int kFrames = 25;
-    std::vector<qint64> deadlines;
-    const qint64 startNs = media::steadyNowNs();
-    bool failed = false;
+    std::vector<media::MediaFrame> frames;
     for (int n = 0; n < kFrames; ++n) {
-        deadlines.push_back(startNs + n * 40000000LL);
-        std::this_thread::sleep_until(
-            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlines.back())));
-        failed = failed || !out.send(patternFrame(n));
+        frames.push_back(patternFrame(n));
     }
+    std::vector<qint64> deadlines;
+    bool failed = false;
+    std::thread clock([&] {
+        atOutputPriority();
+        const qint64 startNs = media::steadyNowNs();
+        for (int n = 0; n < kFrames; ++n) {
+            deadlines.push_back(startNs + n * 40000000LL);
+            std::this_thread::sleep_until(
+                std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlines.back())));
+            failed = failed || !out.send(frames[size_t(n)]);
+        }
+    });
+    clock.join();
     EXPECT_FALSE(failed);
     // The output stops sending: the bus runs dry, which is reported once.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

@@ -23,6 +23,8 @@
 #include <fcntl.h>
 #include <iterator>
 #include <map>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +165,51 @@ TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
     EXPECT_EQ(probe(dir.filePath(QStringLiteral("out.dv")),
                     QStringLiteral("stream=codec_name,width,height,r_frame_rate")),
               QStringLiteral("codec_name=dvvideo\nwidth=720\nheight=576\nr_frame_rate=25/1"));
+}
+
+// The console says at the output's first start whether its threads got their real-time priority
+// (what this process is allowed decides which), and not again at the next start.
+TEST_F(VideoOutTest, TheConsoleSaysOnceWhetherTheOutputsThreadsGotTheirRealTimePriority)
+{
+    useSystemClock();
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        sched_param priority{};
+        priority.sched_priority = sched_get_priority_min(SCHED_RR);
+        allowed = pthread_setschedparam(pthread_self(), SCHED_RR, &priority) == 0;
+    });
+    probe.join();
+    QTemporaryDir dir;
+    auto movie = palProgram(dir, 12);
+    ASSERT_TRUE(movie);
+    VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+    const auto said = [this] {
+        QStringList lines;
+        for (const QString &line : console) {
+            if (line.startsWith(QStringLiteral("DV out: the output's threads run"))) {
+                lines << line;
+            }
+        }
+        return lines;
+    };
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        play(out, dir.filePath(QStringLiteral("out%1.dv").arg(start)), movie);
+        waitUntil([&] { return !said().isEmpty() && out.framesSent() > 2; });
+        out.Cease();
+        movie->StopMBS();
+        movie->setTimeValue(0);
+    }
+    const QStringList lines = said();
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    if (allowed) {
+        EXPECT_EQ(lines[0],
+                  QStringLiteral("DV out: the output's threads run at real-time priority"));
+    } else {
+        EXPECT_TRUE(lines[0].startsWith(
+            QStringLiteral("DV out: the output's threads run without real-time priority (")))
+            << lines[0].toStdString();
+    }
 }
 
 TEST_F(VideoOutTest, EveryFrameOfEverySegmentGoesOutOnceInOrder)
