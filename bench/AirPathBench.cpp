@@ -279,7 +279,7 @@ Timing timeEvents(const std::vector<int> &codes,
     const size_t frames = std::min(codes.size(), stamps.size());
     bool first = true;
     for (size_t i = 1; i < frames; ++i) {
-        const bool itemStart = codes[i] % kFramesACode == 0 && codes[i] != codes[i - 1];
+        const bool itemStart = codes[i] % kShortList.framesACode == 0 && codes[i] != codes[i - 1];
         if (!itemStart) {
             continue;
         }
@@ -339,14 +339,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const Options o = options(app.arguments());
-    Setup setup(o.clips, automationString());
+    Setup setup(kShortList, o.clips, automationString());
     const QString encoderPipe = setup.dir.filePath(QStringLiteral("encoder.pipe"));
     if (mkfifo(QFile::encodeName(encoderPipe).constData(), 0600) != 0) {
         qFatal("cannot make the encoder's pipe");
     }
     const QString kept = setup.dir.filePath(QStringLiteral("stream.dv"));
     std::printf("airpath: %d clips looped, %d s, monitor %s, %s; load %.1f at the start\n",
-                kClips,
+                kShortList.clips,
                 o.seconds,
                 o.monitorShown ? "shown" : "hidden",
                 o.stressCpus > 0
@@ -443,7 +443,7 @@ int main(int argc, char **argv)
     const std::vector<int> codes = streamCodes(kept);
     QFile::remove(kept);
     const std::vector<qint64> stamps = tee.stamps();
-    const StreamCheck check = checkStream(codes, setup.list);
+    const StreamCheck check = checkStream(codes, setup.list, setup.kind);
     // Frame n's deadline: the stream's pace from the frame that came out of the pipe least late
     // (a frame never comes out before its deadline); what comes out later waited in the pipes.
     std::vector<qint64> deadlines(stamps.size());

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
@@ -25,21 +26,31 @@
 // benchmarks that run the program itself (the comparison, the air path under load).
 namespace DvListStation {
 
-inline constexpr int kClips = 48;
 inline constexpr int kFrameBytes = 144000; // one PAL DV frame
 inline constexpr qint64 kFrameNs = 40000000;
 
 inline constexpr quint16 kRelayPort = 2115; // the program's relay port
 inline constexpr qint64 kRelayPortWaitMs = 15 * 60 * 1000;
 
-// What a frame's bands say: clip x 128 + frame. The 16 bands hold 48 clips of under 128 frames
-// (FramePattern's clip x 2048 would overflow them past clip 31).
-inline constexpr int kFramesACode = 128;
-
-inline int codeOf(int clip, int frame)
+// A list of clips to play: how many, how long, in which file. What a frame's bands say is clip x
+// framesACode + frame: the 16 bands hold 48 short clips of under 128 frames (FramePattern's clip x
+// 2048 would overflow them past clip 31), or 8 long ones of under 1024.
+struct ClipList
 {
-    return clip * kFramesACode + frame;
-}
+    const char *name;
+    int clips;
+    int framesACode;
+    bool quickTime;
+
+    int codeOf(int clip, int frame) const { return clip * framesACode + frame; }
+
+    // Frames of clip c (from 0): 1.5 to 3.9 s (130 s in all), or 10 to 30 s (about 160 s).
+    int framesOf(int c) const { return quickTime ? 250 + (c * 137) % 500 : 38 + (c * 37) % 60; }
+};
+
+// 48 raw DV clips; 8 QuickTime movies of PAL DV ("dvcp"), as a station keeps its programmes.
+inline constexpr ClipList kShortList{"short", 48, 128, false};
+inline constexpr ClipList kLongList{"long", 8, 1024, true};
 
 // Asks the process to end (the program quits as on SIGTERM) and ends it if it does not.
 inline void finish(QProcess &process)
@@ -119,16 +130,17 @@ inline double loadAverage()
 }
 
 // A clip of frames PAL frames as programmes look: a moving test picture with, across its middle,
-// the bands that name clip and frame (as FramePattern's do), and a tone of its own, as raw DV.
-// (FFmpeg's concat cannot mix raw DV and QuickTime into one DV stream.)
-inline bool makeClip(const QString &path, int clip, int frames)
+// the bands that name clip and frame (as FramePattern's do), and a tone of its own, as raw DV or
+// as a QuickTime movie of DV and 16-bit sound. (FFmpeg's concat cannot mix raw DV and QuickTime
+// into one DV stream: a list is all of one.)
+inline bool makeClip(const ClipList &kind, const QString &path, int clip, int frames)
 {
     const QString seconds = QString::number(frames / 25.0, 'f', 2);
     const QString bands = QStringLiteral("color=black:size=16x2:rate=25:duration=%1,format=gray,"
                                          "geq=lum='16+219*mod(floor((%2+N)/pow(2,X)),2)',"
                                          "scale=720:64:flags=neighbor,format=yuv420p")
                               .arg(seconds)
-                              .arg(codeOf(clip, 0));
+                              .arg(kind.codeOf(clip, 0));
     QStringList args{QStringLiteral("-f"),
                      QStringLiteral("lavfi"),
                      QStringLiteral("-i"),
@@ -150,6 +162,12 @@ inline bool makeClip(const QString &path, int clip, int frames)
                      QStringLiteral("-ac"),
                      QStringLiteral("2"),
                      QStringLiteral("-shortest")};
+    if (kind.quickTime) {
+        args << QStringLiteral("-c:v") << QStringLiteral("dvvideo") << QStringLiteral("-pix_fmt")
+             << QStringLiteral("yuv420p") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le")
+             << QStringLiteral("-ar") << QStringLiteral("48000");
+        return DvFixture::run(args << path);
+    }
     return DvFixture::run(args << QStringLiteral("-target") << QStringLiteral("pal-dv") << path);
 }
 
@@ -157,24 +175,30 @@ inline bool makeClip(const QString &path, int clip, int frames)
 struct Setup
 {
     // automation: every row's automation string (none when empty).
-    explicit Setup(const QString &keptClips, const QString &automation = {})
+    Setup(const ClipList &kind, const QString &keptClips, const QString &automation = {})
+        : kind(kind)
     {
         const QString clips =
             keptClips.isEmpty() ? dir.filePath(QStringLiteral("clips")) : keptClips;
         QDir().mkpath(clips);
         QByteArray schedule = "1\r"; // loop on
         QByteArray concat;
-        for (int c = 0; c < kClips; ++c) {
-            const int frames = 38 + (c * 37) % 60; // 1.5 to 3.9 s, 130 s in all
-            const QString path = QDir(clips).filePath(QStringLiteral("clip%1.dv").arg(c + 1));
-            // A kept clip is whole when it holds all its frames (raw DV: a fixed size a frame).
-            const bool kept = QFileInfo(path).size() == qint64(frames) * kFrameBytes;
-            if (!kept && !makeClip(path, c + 1, frames)) {
+        for (int c = 0; c < kind.clips; ++c) {
+            const int frames = kind.framesOf(c);
+            const QString path = QDir(clips).filePath(
+                (kind.quickTime ? QStringLiteral("long%1.mov") : QStringLiteral("clip%1.dv"))
+                    .arg(c + 1));
+            // A kept clip is whole when it holds all its frames (raw DV: a fixed size a frame; a
+            // movie: its frames and its sound and index).
+            const qint64 size = QFileInfo(path).size();
+            const qint64 framesSize = qint64(frames) * kFrameBytes;
+            const bool kept = kind.quickTime ? size > framesSize : size == framesSize;
+            if (!kept && !makeClip(kind, path, c + 1, frames)) {
                 qFatal("cannot make the clips");
             }
             paths << path;
             for (int f = 0; f < frames; ++f) {
-                list.push_back(codeOf(c + 1, f));
+                list.push_back(kind.codeOf(c + 1, f));
             }
             const QString seconds = QString::number(frames / 25.0);
             QStringList fields(20);
@@ -246,6 +270,7 @@ struct Setup
     }
 
     QTemporaryDir dir;
+    ClipList kind;
     QStringList paths;
     std::vector<int> list; // the code of every frame of the list, in order
     QString pipe;
@@ -321,7 +346,6 @@ struct StreamCheck
     }
 };
 
-// frames skipped, repeated or foreign, and the boundaries between clips passed.
 // The code of each frame of a DV stream, read from the middle of its bands alone (so a stream of
 // many minutes decodes in little memory), by FFmpeg's strict decoder.
 inline std::vector<int> streamCodes(const QString &path)
@@ -352,12 +376,16 @@ inline std::vector<int> streamCodes(const QString &path)
     return codes;
 }
 
-inline StreamCheck checkStream(const std::vector<int> &decoded, const std::vector<int> &list)
+// How the stream's codes from the first frame of the list on hold the list of a kind, looped:
+// frames in order, frames skipped, repeated or foreign, and the boundaries between clips passed.
+inline StreamCheck
+checkStream(const std::vector<int> &decoded, const std::vector<int> &list, const ClipList &kind)
 {
+    const int framesACode = kind.framesACode;
     StreamCheck check;
     // From the first frame of the list's first clip that went out: frames before it are skipped.
     auto at = std::find_if(decoded.begin(), decoded.end(), [&](int code) {
-        return code >= list.front() && code < list.front() + kFramesACode;
+        return code >= list.front() && code < list.front() + framesACode;
     });
     if (at == decoded.end()) {
         return check;
@@ -393,8 +421,8 @@ inline StreamCheck checkStream(const std::vector<int> &decoded, const std::vecto
                 ++check.jumps;
                 if (check.skips.size() < 10) {
                     check.skips << QStringLiteral("a jump to clip %1 frame %2 at %3 s")
-                                       .arg(code / kFramesACode)
-                                       .arg(code % kFramesACode)
+                                       .arg(code / framesACode)
+                                       .arg(code % framesACode)
                                        .arg(when);
                 }
                 expected = size_t(where - list.begin()) + 1;
@@ -403,7 +431,7 @@ inline StreamCheck checkStream(const std::vector<int> &decoded, const std::vecto
                 ++check.foreign;
             }
         }
-        check.boundaries += previous >= 0 && code / kFramesACode != previous / kFramesACode;
+        check.boundaries += previous >= 0 && code / framesACode != previous / framesACode;
         previous = code;
     }
     return check;
