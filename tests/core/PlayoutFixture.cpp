@@ -2,7 +2,6 @@
 
 #include "core/VidIdleC.h"
 #include "core/myappend.h"
-#include "platform/media/FrameRate.h"
 #include "platform/media/Movie.h"
 #include "schedule/RowTimes.h"
 #include "tests/core/PalStation.h"
@@ -96,18 +95,27 @@ void PlayoutFixture::addLive(double seconds)
     w->additup(0);
 }
 
+bool PlayoutFixture::isPal()
+{
+    return Globals::get().mytimescale == 25;
+}
+
+FrameRate PlayoutFixture::rate()
+{
+    return isPal() ? FrameRate::pal() : FrameRate::ntsc();
+}
+
 void PlayoutFixture::addRow(const QString &path, int firstFrame, int frames)
 {
-    const FrameRate rate = Globals::get().mytimescale == 25 ? FrameRate::pal() : FrameRate::ntsc();
     CustomCellListbox &grid = *w->CSchedList;
     grid.AddRow();
     const int n = grid.ListCount() - 1;
     grid.setCell(n, Location, path);
     grid.setCell(n, Name, QFileInfo(path).fileName());
-    grid.setCell(n, Duration, RowTimes::decimalText(rate.secondsFromFrames(frames)));
+    grid.setCell(n, Duration, RowTimes::decimalText(rate().secondsFromFrames(frames)));
     grid.setCell(n, ItemId, QStringLiteral("P%1").arg(n)); // apart from the fixture's own ids
-    grid.setCell(n, InPoint, RowTimes::decimalText(rate.secondsFromFrames(firstFrame)));
-    grid.setCell(n, OutPoint, RowTimes::decimalText(rate.secondsFromFrames(firstFrame + frames)));
+    grid.setCell(n, InPoint, RowTimes::decimalText(rate().secondsFromFrames(firstFrame)));
+    grid.setCell(n, OutPoint, RowTimes::decimalText(rate().secondsFromFrames(firstFrame + frames)));
 }
 
 void PlayoutFixture::addMissing()

@@ -3,6 +3,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "platform/media/EditableMovie.h"
+#include "platform/media/FrameRate.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "tests/media/DvFixture.h"
@@ -26,6 +27,10 @@ protected:
     void addClip(const QString &clip, double in = 0, double out = 0);
     // A live row: timed for 1 s and more, held below.
     void addLive(double seconds);
+    // Whether the station is PAL, and its rate.
+    static bool isPal();
+    static FrameRate rate();
+
     // A row playing frames firstFrame.. of the clip at path (frames of the station's standard).
     void addRow(const QString &path, int firstFrame, int frames);
     // A row whose clip file does not exist.

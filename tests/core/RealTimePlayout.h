@@ -38,10 +38,6 @@ protected:
         g.starttrackcount = g.activemovie->TrackCount();
     }
 
-    static bool isPal() { return Globals::get().mytimescale == 25; }
-
-    static FrameRate rate() { return isPal() ? FrameRate::pal() : FrameRate::ntsc(); }
-
     static int height() { return isPal() ? 576 : 480; }
 
     // The DV stream output of the station's standard, writing to sink, pacing the program movie
