@@ -220,6 +220,28 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_GE(report.picturesShown, busy ? kSeconds * 25 * 9 / 10 : kSeconds * 25 - 25);
 }
 
+// The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)
+// costs the screen nothing: each picture is still shown, and on time with its sound.
+TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    constexpr int kSeconds = 12;
+    const ScreenSoundCheck::Report report =
+        ScreenSoundCheck::run(server, media.path(), kSeconds, 200);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, %3 of %4 pictures shown")
+                     .arg(ScreenSoundCheck::loadAverage())
+                     .arg(report.worstOffsetMs)
+                     .arg(report.picturesShown)
+                     .arg(kSeconds * 25)
+                     .toStdString());
+    EXPECT_GE(report.picturesShown, kSeconds * 25 - 3);
+    EXPECT_EQ(report.beyondAFrame, 0);
+    EXPECT_EQ(report.breaks, 0);
+}
+
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's
 // own pitch and level.
 TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput)
