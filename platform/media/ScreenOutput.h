@@ -27,8 +27,8 @@ class WindowPresenter;
 // (presentationDelayNs). The output thread only writes the sound and copies the picture's bytes; a
 // presenting thread of the output makes each picture and puts it on the screen, straight onto the
 // X window where there is one, so neither a slow picture nor a busy main thread holds up the other.
-// With no audio device the screen shows each frame at its deadline and
-// plays silent, which lastError() says after open.
+// With no audio device the screen shows each frame at its deadline and plays silent, which
+// lastError() says after open.
 class ScreenOutput final : public OutputDevice
 {
 public:
