@@ -94,6 +94,10 @@ bool WindowPresenter::present(const QImage &picture, QPoint at)
     xcb_get_input_focus_reply_t *reply =
         xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr);
     free(reply);
+    // Nothing is asked of the server's events; errors (a window gone) are let go, not kept.
+    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+        free(event);
+    }
     return reply != nullptr && !xcb_connection_has_error(m_connection);
 }
 
