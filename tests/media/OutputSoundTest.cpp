@@ -215,7 +215,8 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_EQ(report.breaks, 0);
     EXPECT_LE(report.beyondAFrame, busy ? kSeconds * 25 / 100 : 2);
-    EXPECT_GE(report.picturesShown, busy ? kSeconds * 25 * 99 / 100 : kSeconds * 25 - 3);
+    // The last four or so wait for their sound, a stream's delay behind, when the output stops.
+    EXPECT_GE(report.picturesShown, busy ? kSeconds * 25 * 99 / 100 : kSeconds * 25 - 5);
 }
 
 // The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)
