@@ -215,8 +215,8 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_EQ(report.breaks, 0);
     EXPECT_LE(report.beyondAFrame, busy ? kSeconds * 25 / 100 : 2);
-    // The last four or so wait for their sound, a stream's delay behind, when the output stops.
-    EXPECT_GE(report.picturesShown, busy ? kSeconds * 25 * 99 / 100 : kSeconds * 25 - 5);
+    EXPECT_GE(report.picturesShown,
+              busy ? kSeconds * 25 * 99 / 100 : kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
 }
 
 // The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)
@@ -236,7 +236,7 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
                      .arg(report.picturesShown)
                      .arg(kSeconds * 25)
                      .toStdString());
-    EXPECT_GE(report.picturesShown, kSeconds * 25 - 3);
+    EXPECT_GE(report.picturesShown, kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
     EXPECT_EQ(report.beyondAFrame, 0);
     EXPECT_EQ(report.breaks, 0);
 }

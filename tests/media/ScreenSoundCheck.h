@@ -30,6 +30,9 @@ namespace ScreenSoundCheck {
 
 constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
 constexpr int kSamplesAFrame = 1920;
+// Pictures of a run never seen: those still waiting for their sound, a stream's delay (some four
+// frames) behind, when the output stops.
+constexpr int kUnshownAtStop = 5;
 constexpr int kBarsLit =
     1 << 24; // set in a grab's value when a bar beside the picture is not black
 
