@@ -38,16 +38,16 @@ MonitorPort::~MonitorPort()
     }
 }
 
-QSize MonitorPort::shownSize() const
+QRect MonitorPort::shownRect() const
 {
     std::lock_guard lock(m_mutex);
     return m_shown;
 }
 
-void MonitorPort::setShownSize(QSize size)
+void MonitorPort::setShownRect(QRect rect)
 {
     std::lock_guard lock(m_mutex);
-    m_shown = size;
+    m_shown = rect;
 }
 
 // Any thread: leaves the frame for the main thread, and posts there only when nothing waited.

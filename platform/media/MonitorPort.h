@@ -4,7 +4,7 @@
 
 #include <QImage>
 #include <QPointer>
-#include <QSize>
+#include <QRect>
 
 #include <atomic>
 #include <functional>
@@ -29,9 +29,12 @@ public:
     MonitorPort(const MonitorPort &) = delete;
     MonitorPort &operator=(const MonitorPort &) = delete;
 
-    QSize shownSize() const;
-    // Main thread: the player's picture size while it is shown, an empty size while it is not.
-    void setShownSize(QSize size);
+    QSize shownSize() const { return shownRect().size(); }
+
+    // Where the picture lies in the player, an empty rectangle while the player is not shown.
+    QRect shownRect() const;
+    // Main thread: the player's picture place while it is shown, an empty one while it is not.
+    void setShownRect(QRect rect);
 
     void offer(QImage frame);
 
@@ -47,7 +50,7 @@ private:
     void deliver();
 
     mutable RtMutex m_mutex;
-    QSize m_shown;
+    QRect m_shown;
     QImage m_waiting;
     qint64 m_waitingOfferedNs = 0;
     qint64 m_deliveredOfferedNs = 0; // main thread's: the frame delivered, not painted yet

@@ -71,7 +71,7 @@ QSize MoviePlayer::pictureSize() const
 // hidden window, a minimised one: its widgets get hide events).
 void MoviePlayer::publishShownSize()
 {
-    m_port->setShownSize(m_shown ? pictureRect().size() : QSize());
+    m_port->setShownRect(m_shown ? pictureRect() : QRect());
 }
 
 void MoviePlayer::setPictureShape(QSize aspect)
@@ -97,7 +97,9 @@ void MoviePlayer::showFrame(const QImage &frame)
 {
     m_frame = frame;
     ++m_framesShown;
-    update();
+    if (!m_presentedElsewhere) {
+        update();
+    }
 }
 
 void MoviePlayer::paintEvent(QPaintEvent *)

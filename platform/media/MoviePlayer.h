@@ -56,6 +56,11 @@ public:
     // Main thread: shows a frame now.
     void showFrame(const QImage &frame);
 
+    // Another thread puts each picture on the screen (the Screen output's presenter): a frame
+    // shown here is only the one a repaint draws, so a main thread held up never paints an older
+    // picture over a newer one.
+    void setPresentedElsewhere(bool elsewhere) { m_presentedElsewhere = elsewhere; }
+
     QImage currentFrame() const { return m_frame; }
 
     // Frames shown since the player was made.
@@ -80,5 +85,6 @@ private:
     QSize m_shape;
     bool m_opened = false;
     bool m_shown = false;
+    bool m_presentedElsewhere = false;
     std::shared_ptr<media::MonitorPort> m_port;
 };

@@ -5,7 +5,9 @@
 #include "platform/media/FrameImage.h"
 #include "platform/media/MonitorPort.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramTimeline.h"
+#include "platform/media/WindowPresenter.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -16,13 +18,17 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace media {
 namespace {
 
 // Pictures waiting for their sound: the lead and a few frames more; beyond, the oldest goes.
 constexpr size_t kMostDue = 16;
+// Longest a put onto the screen counts for its mean: one held up says nothing of the next.
+constexpr qint64 kMostShowNs = 40000000;
 
 } // namespace
 
@@ -77,6 +83,16 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     m_window->setGeometry(screens.at(m_screenIndex)->geometry());
     m_window->showFullScreen();
     m_port = m_window->monitorPort();
+    // Pictures go onto the screen from the presenting thread where the window system allows;
+    // elsewhere the main thread paints them.
+    m_native = WindowPresenter::open(m_window.get());
+    m_window->setPresentedElsewhere(bool(m_native));
+    m_presentNs = 0;
+    // Room for the pictures' bytes on their way, taken now rather than on air.
+    m_spareYuv.resize(kMostDue + 2);
+    for (QByteArray &room : m_spareYuv) {
+        room.reserve(qsizetype(format.width) * format.height * 3 / 2);
+    }
     m_stopPresenter = false;
     m_presenter = std::thread([this] { presentLoop(); });
     return true;
@@ -90,12 +106,7 @@ QString ScreenOutput::soundDevice() const
 // Output thread.
 bool ScreenOutput::send(const MediaFrame &frame)
 {
-    // Made at the size the window shows it, here rather than on the main thread as it paints.
-    QSize size = m_port->shownSize();
-    if (size.isEmpty()) {
-        size = QSize(frame.width, frame.height);
-    }
-    QImage picture = frameImage(frame, size.width(), size.height(), m_scaler);
+    // The sound first: a picture slow to make must not hold the stream up.
     qint64 delaySamples = 0;
     if (m_audio) {
         if (frame.samples > 0 && frame.audio.size() >= size_t(frame.samples) * 2) {
@@ -107,37 +118,113 @@ bool ScreenOutput::send(const MediaFrame &frame)
             delaySamples = m_audio->write(m_silence.data(), count);
         }
     }
-    m_delayNs = delaySamples * 1000000000 / AudioDevice::kSampleRate;
+    const qint64 heardAtNs = steadyNowNs() + delaySamples * 1000000000 / AudioDevice::kSampleRate;
+
+    // The picture is made by the presenting thread: here only its bytes are copied, into room
+    // taken at open.
+    const qsizetype bytes = qsizetype(frame.width) * frame.height * 3 / 2;
     {
         std::lock_guard lock(m_dueMutex);
         if (m_due.size() >= kMostDue) {
+            recycle(m_due.front());
             m_due.pop_front();
         }
-        m_due.push_back(Due{steadyNowNs() + m_delayNs, std::move(picture)});
+        Due due;
+        due.atNs = heardAtNs;
+        due.serial = ++m_serial;
+        due.width = frame.width;
+        due.height = frame.height;
+        if (!m_spareYuv.empty()) {
+            due.yuv = std::move(m_spareYuv.back());
+            m_spareYuv.pop_back();
+        }
+        if (frame.yuv420p.size() >= bytes) {
+            due.yuv.resize(bytes);
+            std::memcpy(due.yuv.data(), frame.yuv420p.constData(), size_t(bytes));
+        } else {
+            due.yuv.resize(0); // no picture: the one shown stays
+        }
+        m_due.push_back(std::move(due));
     }
+    m_delayNs = std::max<qint64>(0, heardAtNs - steadyNowNs());
     m_dueChanged.notify_one();
     return true;
 }
 
-// Presenting thread: each picture goes to the window when its sound is heard.
+// Under the lock: a picture's bytes go back to the room kept for the next.
+void ScreenOutput::recycle(Due &due)
+{
+    if (due.yuv.capacity() > 0 && m_spareYuv.size() < kMostDue + 2) {
+        due.yuv.resize(0);
+        m_spareYuv.push_back(std::move(due.yuv));
+    }
+}
+
+// Presenting thread: makes each picture as it comes, at the size the window shows it, and puts it
+// on the screen when its sound is heard.
 void ScreenOutput::presentLoop()
 {
+    (void)useOutputPriority("tavrodv present"); // as the output's clock thread, where allowed
+    qint64 makeNs = 0;                          // the mean time a picture takes to make
     std::unique_lock lock(m_dueMutex);
     while (!m_stopPresenter) {
         if (m_due.empty()) {
             m_dueChanged.wait(lock);
             continue;
         }
-        // Offered as much earlier as the window takes to paint it: seen when its sound is heard.
-        const qint64 wait = m_due.front().atNs - m_port->showLatencyNs() - steadyNowNs();
-        if (wait > 0) {
-            m_dueChanged.wait_for(lock, std::chrono::nanoseconds(wait));
+        // Offered as much earlier as the window takes to show it: seen when its sound is heard.
+        const qint64 showNs = m_native ? m_presentNs : m_port->showLatencyNs();
+        const qint64 wait = m_due.front().atNs - showNs - steadyNowNs();
+        const auto unmade = std::find_if(
+            m_due.begin(), m_due.end(), [](const Due &d) { return !d.made && !d.making; });
+        // A picture is made while the next one due has time to spare, or when it is the next.
+        if (unmade != m_due.end() && (unmade == m_due.begin() || wait > makeNs)) {
+            Due &due = *unmade;
+            due.making = true;
+            const quint64 serial = due.serial;
+            MediaFrame frame;
+            frame.width = due.width;
+            frame.height = due.height;
+            std::swap(frame.yuv420p, due.yuv);
+            lock.unlock();
+            QSize size = m_port->shownSize();
+            if (size.isEmpty()) {
+                size = QSize(frame.width, frame.height);
+            }
+            const qint64 startNs = steadyNowNs();
+            QImage picture = frameImage(frame, size.width(), size.height(), m_scaler);
+            const qint64 tookNs = std::min(steadyNowNs() - startNs, kMostShowNs);
+            makeNs += (tookNs - makeNs) / 8;
+            lock.lock();
+            for (Due &d : m_due) { // gone when the output thread came too far ahead
+                if (d.serial == serial) {
+                    d.picture = std::move(picture);
+                    d.made = true;
+                }
+            }
+            Due spent;
+            spent.yuv = std::move(frame.yuv420p);
+            recycle(spent);
+            continue;
+        }
+        if (wait > 0 || !m_due.front().made) {
+            m_dueChanged.wait_for(lock, std::chrono::nanoseconds(std::max<qint64>(wait, 1000000)));
             continue;
         }
         QImage picture = std::move(m_due.front().picture);
         m_due.pop_front();
         lock.unlock();
-        m_port->offer(std::move(picture));
+        if (m_native && !picture.isNull()) {
+            const qint64 startNs = steadyNowNs();
+            if (m_native->present(picture, m_port->shownRect().topLeft())) {
+                // A running mean: the server's pace, not one slow put.
+                const qint64 tookNs = std::min(steadyNowNs() - startNs, kMostShowNs);
+                m_presentNs += (tookNs - m_presentNs) / 8;
+            }
+        }
+        if (!picture.isNull()) {
+            m_port->offer(std::move(picture)); // the window's copy, for a repaint
+        }
         lock.lock();
     }
 }
@@ -154,6 +241,8 @@ void ScreenOutput::close()
         m_presenter.join();
     }
     m_due.clear();
+    m_spareYuv.clear();
+    m_native.reset();
     m_audio.reset();
     m_port.reset();
     m_window.reset();

@@ -17,14 +17,18 @@ namespace media {
 
 class AudioDevice;
 class MonitorPort;
+class WindowPresenter;
 
 // The "Screen" output: a full-screen window on one display shows the program, keeping its 4:3 shape
 // (letterbox or pillarbox), and an audio device plays its sound. Each frame's sound is written at
 // its deadline, every sample once, and its picture is shown when that sound is heard: the delay is
 // the stream's latency as the sound server reports it at each write, so picture and sound stay
 // together however the device's buffer settles. That delay is also when the frame is on air
-// (presentationDelayNs). With no audio device the screen shows each frame at its deadline and
-// plays silent, which lastError() says after open.
+// (presentationDelayNs). The output thread only writes the sound and copies the picture's bytes; a
+// presenting thread of the output makes each picture and puts it on the screen, straight onto the
+// X window where there is one, so neither a slow picture nor a busy main thread holds up the other.
+// With no audio device the screen shows each frame at its deadline and plays silent, which
+// lastError() says after open.
 class ScreenOutput final : public OutputDevice
 {
 public:
@@ -55,13 +59,21 @@ public:
     QString soundDevice() const;
 
 private:
+    // A frame's picture from its sound's write until it is on the screen.
     struct Due
     {
-        qint64 atNs = 0; // steady clock
-        QImage picture;
+        qint64 atNs = 0; // steady clock: when its sound is heard
+        quint64 serial = 0;
+        int width = 0;
+        int height = 0;
+        QByteArray yuv; // the frame's picture as the output thread sent it, until made
+        bool making = false;
+        bool made = false;
+        QImage picture; // at the size the window shows it; null: the one shown stays
     };
 
     void presentLoop();
+    void recycle(Due &due);
 
     int m_screenIndex = 0;
     QString m_audioName;
@@ -73,12 +85,16 @@ private:
     ScalerPtr m_scaler;
     std::vector<qint16> m_silence;
     qint64 m_delayNs = 0; // the output thread's: the last frame's, until its sound is heard
+    std::unique_ptr<WindowPresenter> m_native; // null: the main thread paints the pictures
+    qint64 m_presentNs = 0; // the presenting thread's: mean time a picture takes onto the screen
 
     // Pictures waiting for their sound to be heard, shown by a thread of their own.
     std::thread m_presenter;
     std::mutex m_dueMutex;
     std::condition_variable m_dueChanged;
     std::deque<Due> m_due;
+    std::vector<QByteArray> m_spareYuv; // room for pictures' bytes, taken again and again
+    quint64 m_serial = 0;
     bool m_stopPresenter = false;
 };
 

@@ -177,12 +177,13 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
 }
 
 // What a viewer sees and hears of the screen output over a minute, from a grab of the screen and a
-// recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once, on
-// average each picture within 10 ms of its sound, rare pictures beyond a frame and rare gaps.
-// With the machine loaded no more than it has cores, also every picture shown; on a machine
-// loaded beyond (the window paints on the main thread, which then waits its turn) a tenth may be
-// missed. It needs an X screen: CTest runs it on one of 1600 x 1000
-// (OutputSoundTest.OnAnXScreen).
+// recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once and no
+// gap, on average each picture within 10 ms of its sound, every picture shown and each within a
+// frame of its sound. The X server, the grabbing ffmpeg and the sound server run at ordinary
+// priority: on a machine loaded beyond its cores one of them now and then misses its turn, which
+// shows as a picture unseen or off though the program put it up on time; so a busy machine may
+// lose one picture in a hundred, and a quiet one two a minute. It needs an X screen: CTest runs it
+// on one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
 TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
@@ -212,12 +213,32 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
     EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
-    // The aim is every picture within a frame of its sound and no gap; the output does not hold
-    // that yet even on a quiet machine (load 1: two pictures 52 ms off and two gaps in a minute),
-    // which the long benchmark counts. Rare ones pass here; more is a fault.
-    EXPECT_LE(report.beyondAFrame, report.picturesShown / 50);
-    EXPECT_LE(report.breaks, 5);
-    EXPECT_GE(report.picturesShown, busy ? kSeconds * 25 * 9 / 10 : kSeconds * 25 - 25);
+    EXPECT_EQ(report.breaks, 0);
+    EXPECT_LE(report.beyondAFrame, busy ? kSeconds * 25 / 100 : 2);
+    EXPECT_GE(report.picturesShown,
+              busy ? kSeconds * 25 * 99 / 100 : kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+}
+
+// The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)
+// costs the screen nothing: each picture is still shown, and on time with its sound.
+TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    constexpr int kSeconds = 12;
+    const ScreenSoundCheck::Report report =
+        ScreenSoundCheck::run(server, media.path(), kSeconds, 200);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, %3 of %4 pictures shown")
+                     .arg(ScreenSoundCheck::loadAverage())
+                     .arg(report.worstOffsetMs)
+                     .arg(report.picturesShown)
+                     .arg(kSeconds * 25)
+                     .toStdString());
+    EXPECT_GE(report.picturesShown, kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+    EXPECT_EQ(report.beyondAFrame, 0);
+    EXPECT_EQ(report.breaks, 0);
 }
 
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,9 @@ namespace ScreenSoundCheck {
 
 constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
 constexpr int kSamplesAFrame = 1920;
+// Pictures of a run never seen: those still waiting for their sound, a stream's delay (some four
+// frames) behind, when the output stops.
+constexpr int kUnshownAtStop = 5;
 constexpr int kBarsLit =
     1 << 24; // set in a grab's value when a bar beside the picture is not black
 
@@ -128,7 +132,9 @@ inline bool writeCounterClip(const QString &path)
             .arg(kSamplesAFrame));
 }
 
-inline Report run(SoundServer &server, const QString &folder, int seconds)
+// holdMainMs: the main thread is held that long once a second while the program plays (a slow
+// paint, a modal dialog's work), which must cost the screen nothing.
+inline Report run(SoundServer &server, const QString &folder, int seconds, int holdMainMs = 0)
 {
     Report report;
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
@@ -196,7 +202,14 @@ inline Report run(SoundServer &server, const QString &folder, int seconds)
     QTest::qWait(300);
     const qint64 playedAtNs = media::steadyNowNs();
     movie->PlayMBS();
-    QTest::qWait(seconds * 1000);
+    if (holdMainMs > 0) {
+        for (int second = 0; second < seconds; ++second) {
+            QTest::qWait(1000 - holdMainMs);
+            QThread::msleep(holdMainMs);
+        }
+    } else {
+        QTest::qWait(seconds * 1000);
+    }
     out.Cease();
     QTest::qWait(1000); // the recording comes a little after the sound
     grab.stop();

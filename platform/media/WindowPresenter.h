@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QWidget;
+struct xcb_connection_t;
+
+namespace media {
+
+// Puts pictures straight onto a window of the X screen from a thread of the caller's, over an X
+// connection of its own: a picture is on the screen when present() returns, whatever the main
+// thread is doing. Only where the window is on an X screen with 32-bit pixels; elsewhere (the
+// offscreen platform, Wayland) open() gives nullptr and pictures go through the main thread.
+class WindowPresenter
+{
+public:
+    // Main thread, with the window shown.
+    static std::unique_ptr<WindowPresenter> open(QWidget *window);
+
+    ~WindowPresenter();
+    WindowPresenter(const WindowPresenter &) = delete;
+    WindowPresenter &operator=(const WindowPresenter &) = delete;
+
+    // One thread at a time: draws picture (RGB32) with its top-left corner at at, in the window's
+    // pixels, and returns once the X server has drawn it; false when the connection has failed.
+    bool present(const QImage &picture, QPoint at);
+
+private:
+    WindowPresenter() = default;
+
+    xcb_connection_t *m_connection = nullptr;
+    uint32_t m_window = 0;
+    uint32_t m_gc = 0;
+    uint8_t m_depth = 0;
+    size_t m_mostRequestBytes = 0;
+    std::vector<uchar> m_strip; // lines packed as the server takes them
+};
+
+} // namespace media
