@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,8 +116,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
 // Each play, stop, jump and change of clip once reset the device's stream, which the server
 // granted less room each time until the sound broke up; and a writer held up by a busy machine
 // longer than the lead let the device run dry. Thirty plays in one process, with jumps and changes
-// of clip between, each heard whole: every 1 ms of each play carries the tone. (The same beside
-// a stressor that keeps the processors busy twice over: bench/ScreenSoundBench.)
+// of clip between, each heard whole: every 1 ms of each play carries the tone.
 TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
 {
     const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
@@ -238,6 +238,22 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     }
     EXPECT_EQ(jumps, 1);
     EXPECT_GE(loops, 2);
+}
+
+// The same beside a stressor that keeps the processors busy twice over: the main thread waits its
+// turn, the sound goes on from the decoder's thread at the output's priority.
+TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
+{
+    QProcess stressor;
+    // Past its time-out the plays go on unstressed: a slow machine passes, never hangs.
+    ASSERT_TRUE(PreviewPlays::startStressor(stressor, 90))
+        << "stress-ng did not start (scripts/install-deps.sh installs it)";
+    const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
+    stressor.terminate();
+    stressor.waitForFinished(5000);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    EXPECT_EQ(report.runs, report.plays) << "a play broke up: " << report.gapMs << " ms silent";
+    EXPECT_EQ(report.gapMs, 0);
 }
 
 // A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the
