@@ -116,6 +116,9 @@ std::unique_ptr<AudioSink> AudioSink::open()
     QString why = QStringLiteral("no audio device");
     if (qgetenv("TAVRODV_PREVIEW_AUDIO") != "none") {
         if (auto device = AudioDevice::open(QString(), kLeadMs, &why)) {
+            // The preview's writer keeps the lead waiting by the delay each write reports, so it
+            // follows the device's clock: every sample goes out once.
+            device->setHoldDelay(false);
             if (!g_deviceNoted) {
                 g_deviceNoted = true;
                 reportOnConsole(QStringLiteral("Preview: sound on ") + device->description());

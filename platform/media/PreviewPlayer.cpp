@@ -121,6 +121,9 @@ void PreviewPlayer::setTimeValue(qint64 frame)
     }
     if (frame >= m_length) {
         m_startFrame = frame;
+        if (m_decoder) {
+            m_decoder->stopSound(); // nothing is heard past the end: what waits plays out
+        }
         reachedEnd();
         return;
     }

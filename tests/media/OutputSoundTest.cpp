@@ -188,9 +188,9 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
     }
 }
 
-// The sound a playing preview carries on is the play's own, frame after frame, each whole: from
-// Play's place, then the jump's, then round the loop's points. The counter clip's right channel
-// names each sample's frame.
+// The sound a playing preview carries on is the play's own, frame after frame, each whole and every
+// sample once: from Play's place, then the jump's, then round the loop's points, until a jump to
+// the end. The counter clip's right channel names each sample's frame.
 TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
 {
     const QString clip = media.filePath(QStringLiteral("counter.mov"));
@@ -205,8 +205,9 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     player.setTimeValue(100);
     player.setLoop(100, 115);
     QTest::qWait(1800); // round the loop twice and more
-    player.Stop();
-    QTest::qWait(400);
+    const qint64 endNs = media::steadyNowNs();
+    player.setTimeValue(player.length()); // a jump to the end: what waits plays out, no more
+    QTest::qWait(600);
     server.stopRecording();
 
     // The frames heard, each with its samples.
@@ -222,6 +223,12 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
         ++heard.back().second;
     }
     ASSERT_GE(heard.size(), 40u);
+    qint64 last = qint64(sound.size() / 2) - 1;
+    while (last > 0 && sound[size_t(last) * 2 + 1] <= 0) {
+        --last;
+    }
+    EXPECT_LE(server.heardAtNs(last) - endNs, (media::AudioSink::kLeadMs + 80) * 1000000LL)
+        << "sound went on after the jump to the end";
     EXPECT_EQ(heard.front().first, 10);
     int jumps = 0;
     int loops = 0;
@@ -233,7 +240,7 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
         loops += from == 114 && to == 100 ? 1 : 0;
         EXPECT_TRUE(to == from + 1 || to == 100) << "a frame lost, repeated or out of place";
         if (i + 1 < heard.size()) { // the last is cut short by Stop
-            EXPECT_NEAR(heard[i].second, ScreenSoundCheck::kSamplesAFrame, 16);
+            EXPECT_EQ(heard[i].second, ScreenSoundCheck::kSamplesAFrame);
         }
     }
     EXPECT_EQ(jumps, 1);
