@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -78,17 +77,11 @@ void BM_PreviewPlaysBesideAStressor(benchmark::State &state)
         if (stressed) {
             // Bounded by its own time-out, should the benchmark be stopped.
             const int seconds = plays * (PreviewPlays::kPlayMs + 250) / 1000 + 30;
-            stressor.start(QStringLiteral("stress-ng"),
-                           {QStringLiteral("--cpu"),
-                            QString::number(2 * QThread::idealThreadCount()),
-                            QStringLiteral("--timeout"),
-                            QString::number(seconds)});
-            if (!stressor.waitForStarted(5000)) {
+            if (!PreviewPlays::startStressor(stressor, seconds)) {
                 state.SkipWithError(
                     "stress-ng did not start (scripts/install-deps.sh installs it)");
                 return;
             }
-            QThread::sleep(2); // its workers up to speed
         }
         QTemporaryDir folder;
         const PreviewPlays::Report r = PreviewPlays::run(server, folder.path(), plays);

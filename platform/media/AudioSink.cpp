@@ -36,9 +36,10 @@ protected:
         return std::clamp<qint64>(m_device->heardSamples() - m_base, 0, writtenSamples());
     }
 
-    void push(const std::vector<qint16> &samples) override
+    qint64 push(const std::vector<qint16> &samples) override
     {
-        m_device->write(samples.data(), qint64(samples.size() / kChannels));
+        const qint64 count = qint64(samples.size() / kChannels);
+        return m_device->write(samples.data(), count) + count;
     }
 
     void drop() override
@@ -68,7 +69,7 @@ protected:
         return m_played;
     }
 
-    void push(const std::vector<qint16> &) override {}
+    qint64 push(const std::vector<qint16> &) override { return -1; }
 
     void drop() override
     {
@@ -115,6 +116,9 @@ std::unique_ptr<AudioSink> AudioSink::open()
     QString why = QStringLiteral("no audio device");
     if (qgetenv("TAVRODV_PREVIEW_AUDIO") != "none") {
         if (auto device = AudioDevice::open(QString(), kLeadMs, &why)) {
+            // The preview's writer keeps the lead waiting by the delay each write reports, so it
+            // follows the device's clock: every sample goes out once.
+            device->setHoldDelay(false);
             if (!g_deviceNoted) {
                 g_deviceNoted = true;
                 reportOnConsole(QStringLiteral("Preview: sound on ") + device->description());
@@ -136,13 +140,13 @@ void AudioSink::forgetNotes()
 
 AudioSink::~AudioSink() = default;
 
-void AudioSink::write(std::vector<qint16> samples, quint64 generation)
+qint64 AudioSink::write(std::vector<qint16> samples, quint64 generation)
 {
     std::lock_guard lock(m_mutex);
     if (samples.size() < 2 || generation != m_generation) {
-        return;
+        return -1;
     }
-    push(samples);
+    const qint64 waiting = push(samples);
     Chunk chunk;
     chunk.levels = peaks(samples);
     m_written += qint64(samples.size() / 2);
@@ -154,6 +158,7 @@ void AudioSink::write(std::vector<qint16> samples, quint64 generation)
     while (m_chunks.size() > kMostChunks) {
         m_chunks.pop_front();
     }
+    return waiting;
 }
 
 void AudioSink::reset(quint64 generation)

@@ -45,8 +45,10 @@ public:
     virtual bool hasDevice() const = 0;
 
     // Any thread: queues samples (interleaved stereo) of a generation to be heard after what is
-    // queued already; samples of another generation than the last reset's are dropped.
-    void write(std::vector<qint16> samples, quint64 generation = 0);
+    // queued already; samples of another generation than the last reset's are dropped. Returns the
+    // samples a channel that wait to be heard once these are written, -1 where that is not known
+    // (no device, or the samples were dropped).
+    qint64 write(std::vector<qint16> samples, quint64 generation = 0);
     // Drops what is queued and not yet heard (a stop, a new clip); from now on the sink takes the
     // samples of generation.
     void reset(quint64 generation = 0);
@@ -69,8 +71,9 @@ protected:
     // Under the sink's lock, any thread but push() on the main thread: samples a channel the
     // output has played since the last reset.
     virtual qint64 playedSamples() = 0;
-    // Hands samples to the output (the writer's thread).
-    virtual void push(const std::vector<qint16> &samples) = 0;
+    // Hands samples to the output (the writer's thread); returns what waits to be heard after
+    // them, samples a channel, or -1 unknown.
+    virtual qint64 push(const std::vector<qint16> &samples) = 0;
     virtual void drop() = 0;
 
     // What is queued stays to be heard, but is no longer counted as written (a jump).

@@ -20,7 +20,26 @@ std::atomic<int> g_live{0};
 
 // Results left untaken (the main thread busy in a long handler) are bounded as requests are.
 constexpr size_t kMaxResults = 8;
+
+// The sound a play keeps waiting in the stream: its lead, so that each frame is heard a lead after
+// it is written, as its picture expects.
+constexpr qint64 kLeadSamples = qint64(AudioSink::kLeadMs) * AudioSink::kSampleRate / 1000;
+
+std::chrono::nanoseconds samplesTime(qint64 samples)
+{
+    return std::chrono::nanoseconds(samples * 1000000000 / AudioSink::kSampleRate);
+}
 } // namespace
+
+qint64 PreviewDecoder::Course::frameAt(qint64 period) const
+{
+    const qint64 frame = start + period;
+    if (loop && start < loop->second && frame >= loop->second) {
+        const auto [in, out] = *loop;
+        return in + (frame - out) % (out - in);
+    }
+    return frame;
+}
 
 // The decoder thread's reading of the clip.
 struct PreviewDecoder::Reading
@@ -83,6 +102,46 @@ void PreviewDecoder::request(const Request &request)
     m_wake.notify_one();
 }
 
+void PreviewDecoder::playSound(const SoundPlay &play)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_soundPlay = play;
+        m_soundPeriod = 0;
+        m_soundDue = std::chrono::steady_clock::now();
+    }
+    m_wake.notify_one();
+}
+
+void PreviewDecoder::stopSound()
+{
+    std::lock_guard lock(m_mutex);
+    m_soundPlay.reset();
+}
+
+void PreviewDecoder::followCourse(const Course &course, qint64 periods)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_soundPlay) {
+            return;
+        }
+        m_soundPlay->course = course;
+        m_soundPeriod = std::max<qint64>(m_soundPeriod - periods, 0);
+        // A play whose sound was all written may go on now (a loop set near its end).
+        m_soundDue = std::min(m_soundDue, std::chrono::steady_clock::now());
+    }
+    m_wake.notify_one();
+}
+
+void PreviewDecoder::setSoundVolume(int volume)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_soundPlay) {
+        m_soundPlay->volume = volume;
+    }
+}
+
 std::vector<PreviewDecoder::Result> PreviewDecoder::take()
 {
     std::lock_guard lock(m_mutex);
@@ -104,9 +163,21 @@ void PreviewDecoder::run()
     (void)useOutputPriority("tavrodv preview"); // without it a preview plays all the same
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || !m_requests.empty(); });
+        const auto ready = [this] { return m_stop || !m_requests.empty() || soundDue(); };
+        if (m_soundPlay && m_soundDue != SteadyTime::max()) {
+            m_wake.wait_until(lock, m_soundDue, ready);
+        } else {
+            m_wake.wait(lock, ready);
+        }
         if (m_stop) {
             return;
+        }
+        if (soundDue()) {
+            writeSound(lock);
+            continue;
+        }
+        if (m_requests.empty()) {
+            continue;
         }
         const Request request = m_requests.front();
         m_requests.pop_front();
@@ -133,6 +204,71 @@ void PreviewDecoder::run()
     }
 }
 
+bool PreviewDecoder::soundDue() const
+{
+    return m_soundPlay && std::chrono::steady_clock::now() >= m_soundDue;
+}
+
+// Decoder thread, the lock held: writes the next frame's sound and times the one after from the
+// stream's delay, so the stream keeps a lead waiting. A stop or a jump while the lock is let go
+// leaves its own play alone: the sink refuses the samples of the play before.
+void PreviewDecoder::writeSound(std::unique_lock<std::mutex> &lock)
+{
+    const SoundPlay play = *m_soundPlay;
+    const qint64 frame = play.course.frameAt(m_soundPeriod);
+    if (frame >= play.length || !m_sound) {
+        m_soundDue = SteadyTime::max(); // all written: it plays out
+        return;
+    }
+    lock.unlock();
+    std::vector<qint16> samples = soundOf(frame, play.volume);
+    const qint64 count = qint64(samples.size() / AudioSink::kChannels);
+    const qint64 waiting = samples.empty() ? -1 : m_sound(std::move(samples), play.generation);
+    lock.lock();
+    if (!m_soundPlay || m_soundPlay->generation != play.generation) {
+        return;
+    }
+    ++m_soundPeriod;
+    if (count == 0) {
+        m_soundDue = SteadyTime::max(); // the clip cannot be read: silence
+    } else {
+        m_soundDue =
+            std::chrono::steady_clock::now()
+            + samplesTime(waiting < 0 ? count : std::max<qint64>(waiting - kLeadSamples, 0));
+    }
+}
+
+ClipReader *PreviewDecoder::reader()
+{
+    if (!m_reading) {
+        const ClipDescription &d = m_clip->description();
+        m_reading = std::make_unique<Reading>();
+        // Frames are counted at the preview's rate; a file of sound alone plays its sound.
+        const OutputFormat format{
+            m_rate, d.width > 0 ? d.width : 720, d.height > 0 ? d.height : 576};
+        m_reading->reader = ClipReader::open(m_clip->path(), format, nullptr, true);
+    }
+    return m_reading->reader.get();
+}
+
+// Decoder thread: frame's sound at volume, interleaved stereo; empty when the clip cannot be read.
+std::vector<qint16> PreviewDecoder::soundOf(qint64 frame, int volume)
+{
+    ClipReader *clip = reader();
+    if (!clip) {
+        return {};
+    }
+    const qint64 wanted = m_rate.programSamplesInFrame(frame, AudioSink::kSampleRate);
+    std::vector<qint16> samples(size_t(wanted) * AudioSink::kChannels, 0);
+    clip->sound(m_rate.samplesBefore(frame, AudioSink::kSampleRate), int(wanted), samples.data());
+    if (volume != 256) {
+        for (qint16 &sample : samples) {
+            sample = atLevel(sample, volume);
+        }
+    }
+    return samples;
+}
+
 // Decoder thread: the clip opens at the first request, so opening never holds up the screen.
 PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
 {
@@ -142,38 +278,22 @@ PreviewDecoder::Result PreviewDecoder::decode(const Request &request)
     result.dueMs = request.dueMs;
     result.picture = !request.pictureSize.isEmpty();
     result.sound = request.sound;
-    const ClipDescription &d = m_clip->description();
-    if (!m_reading) {
-        m_reading = std::make_unique<Reading>();
-        // Frames are counted at the preview's rate; a file of sound alone plays its sound.
-        const OutputFormat format{
-            m_rate, d.width > 0 ? d.width : 720, d.height > 0 ? d.height : 576};
-        m_reading->reader = ClipReader::open(m_clip->path(), format, nullptr, true);
-    }
-    ClipReader *reader = m_reading->reader.get();
-    if (!reader) { // gone or changed since it was described: black and silence
+    ClipReader *clip = reader();
+    if (!clip) { // gone or changed since it was described: black and silence
         result.failed = true;
         return result;
     }
+    const ClipDescription &d = m_clip->description();
     if (result.picture && d.width > 0 && d.height > 0) {
         // Codecs that can (DV) decode at half or a quarter of the size where that still covers
         // the picture shown.
         const QSize shown = request.pictureSize;
         const int reduction = ClipReader::reductionFor(d.width, d.height, shown);
         result.image =
-            pictureImage(reader->picture(request.frame, reduction), shown, m_reading->scaler);
+            pictureImage(clip->picture(request.frame, reduction), shown, m_reading->scaler);
     }
     if (result.sound) {
-        const qint64 wanted = m_rate.programSamplesInFrame(request.frame, AudioSink::kSampleRate);
-        result.samples.assign(size_t(wanted) * AudioSink::kChannels, 0);
-        reader->sound(m_rate.samplesBefore(request.frame, AudioSink::kSampleRate),
-                      int(wanted),
-                      result.samples.data());
-        if (request.volume != 256) {
-            for (qint16 &sample : result.samples) {
-                sample = atLevel(sample, request.volume);
-            }
-        }
+        result.samples = soundOf(request.frame, request.volume);
     }
     return result;
 }

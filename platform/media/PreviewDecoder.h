@@ -6,17 +6,21 @@
 #include <QSize>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace media {
 
 class Clip;
+class ClipReader;
 
 // Decodes frames of one clip for a preview, on a thread of its own: the picture scaled for the
 // screen and the sound at the preview's level, 16-bit stereo at 48 kHz. It reads the clip with a
@@ -26,9 +30,33 @@ class Clip;
 // decoder falls behind, the oldest pictures are dropped, never the newest, and never the sound
 // (a frame's sound is a fraction of its picture's work). A decoder lives from its making to its
 // end; its reader is closed with it.
+//
+// While a preview plays on a device, the decoder carries its sound on by itself (playSound): it
+// writes each frame's sound as the stream has room for it, the stream's delay after each write
+// telling it when the next is due, so nothing the sound needs waits on the main thread. Sound
+// comes before pictures on its thread.
 class PreviewDecoder
 {
 public:
+    // How frames follow one another while a preview plays: from start, one a frame period; once
+    // play reaches out it goes on from in, over and over (a play begun at or past out runs on).
+    struct Course
+    {
+        qint64 start = 0;
+        std::optional<std::pair<qint64, qint64>> loop; // {in, out}, in < out
+        // The frame played period frame periods after start.
+        qint64 frameAt(qint64 period) const;
+    };
+
+    // A play whose sound the decoder writes: the frames along course until length.
+    struct SoundPlay
+    {
+        Course course;
+        qint64 length = 0;
+        int volume = 256; // 0 to 512, 256 unity
+        quint64 generation = 0;
+    };
+
     struct Request
     {
         qint64 frame = 0;   // frames at the preview's rate
@@ -54,7 +82,9 @@ public:
 
     // Runs on the decoder's thread with each frame's sound as soon as it is decoded (the sound is
     // then not in the result): the samples, interleaved stereo, and the request's generation.
-    using SoundHandler = std::function<void(std::vector<qint16> samples, quint64 generation)>;
+    // Returns the samples a channel waiting to be heard once these are written, or -1 when that is
+    // not known (no device, or the samples were refused).
+    using SoundHandler = std::function<qint64(std::vector<qint16> samples, quint64 generation)>;
 
     // notify runs on the decoder's thread when a result is ready and none was waiting before.
     PreviewDecoder(std::shared_ptr<Clip> clip,
@@ -72,6 +102,15 @@ public:
     // Waits until every request has been decoded (tests and screenshots); false on timeout.
     bool waitIdle(int timeoutMs);
 
+    // From now on the decoder writes the sound of play, from its course's start, replacing any
+    // play before; stopSound ends it where it is (the sink drops what waits).
+    void playSound(const SoundPlay &play);
+    void stopSound();
+    // The play's course changes without a jump: period `periods` of the old course is period 0 of
+    // course, which the sound follows from the frames not yet written.
+    void followCourse(const Course &course, qint64 periods);
+    void setSoundVolume(int volume);
+
     // Requests dropped because the decoder was behind.
     qint64 dropped() const { return m_dropped; }
 
@@ -83,8 +122,16 @@ private:
     // Frames of sound alone that may wait: a few seconds, past which the decoder is lost anyway.
     static constexpr size_t kMostSoundWaiting = 100;
 
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
     void run();
     Result decode(const Request &request);
+    // Decoder thread: writes the sound play's next frame (the lock held on entry and on return).
+    void writeSound(std::unique_lock<std::mutex> &lock);
+    bool soundDue() const;
+    // Decoder thread: the reader, opened at its first use; nullptr when the clip cannot be read.
+    ClipReader *reader();
+    std::vector<qint16> soundOf(qint64 frame, int volume);
 
     std::shared_ptr<Clip> m_clip;
     FrameRate m_rate;
@@ -100,6 +147,10 @@ private:
     bool m_posted = false;
     bool m_stop = false;
     std::atomic<qint64> m_dropped{0};
+    // The play whose sound is written, the next period to write and when.
+    std::optional<SoundPlay> m_soundPlay;
+    qint64 m_soundPeriod = 0;
+    SteadyTime m_soundDue;
 
     // Decoder thread only.
     struct Reading;

@@ -82,7 +82,7 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
                 this, [this] { deliver(); }, Qt::QueuedConnection);
         },
         [heard](std::vector<qint16> samples, quint64 generation) {
-            heard->write(std::move(samples), generation);
+            return heard->write(std::move(samples), generation);
         });
     ask(0, false);
 }
@@ -94,12 +94,12 @@ qint64 PreviewPlayer::positionAt(qint64 nowMs) const
     if (!m_playing) {
         return m_startFrame;
     }
-    qint64 frame = m_startFrame + m_rate.framesInMsecs(nowMs - m_startMs);
-    if (m_loop && m_startFrame < m_loop->second && frame >= m_loop->second) {
-        const auto [in, out] = *m_loop;
-        frame = in + (frame - out) % (out - in);
-    }
-    return std::min(frame, m_length);
+    return std::min(course().frameAt(m_rate.framesInMsecs(nowMs - m_startMs)), m_length);
+}
+
+media::PreviewDecoder::Course PreviewPlayer::course() const
+{
+    return {m_startFrame, m_loop};
 }
 
 qint64 PreviewPlayer::TimeValue() const
@@ -121,11 +121,15 @@ void PreviewPlayer::setTimeValue(qint64 frame)
     }
     if (frame >= m_length) {
         m_startFrame = frame;
+        if (m_decoder) {
+            m_decoder->stopSound(); // nothing is heard past the end: what waits plays out
+        }
         reachedEnd();
         return;
     }
     anchor(frame);
-    ask(frame, true, m_startMs);
+    ask(frame, !soundFromDecoder(), m_startMs);
+    playSound();
     if (m_tick) {
         Clock::current().cancel(m_tick);
     }
@@ -147,7 +151,8 @@ void PreviewPlayer::Play()
     m_leadMs = sink().hasDevice() ? media::AudioSink::kLeadMs : 0;
     anchor(m_startFrame);
     setPlaying(true);
-    ask(m_startFrame, true, m_startMs);
+    ask(m_startFrame, !soundFromDecoder(), m_startMs);
+    playSound();
     scheduleTick();
     if (PlayEvent) {
         PlayEvent();
@@ -164,6 +169,9 @@ void PreviewPlayer::Stop()
             m_tick = 0;
         }
         ++m_generation;
+        if (m_decoder) {
+            m_decoder->stopSound();
+        }
         sink().reset(m_generation);
         m_pending.clear();
         // What was on its way is dropped: the frame held is asked for again.
@@ -179,14 +187,12 @@ void PreviewPlayer::setLoop(qint64 in, qint64 out)
     if (in < 0 || out > m_length || in >= out) {
         return;
     }
-    rebase();
-    m_loop = std::make_pair(in, out);
+    changeLoop(std::make_pair(in, out));
 }
 
 void PreviewPlayer::clearLoop()
 {
-    rebase();
-    m_loop.reset();
+    changeLoop(std::nullopt);
 }
 
 // A jump: play goes on from frame now, its sound from there.
@@ -202,11 +208,12 @@ void PreviewPlayer::anchor(qint64 frame)
     }
 }
 
-// No jump: the anchor moves to the frame on screen, keeping its deadline, so the position may be
-// worked out under other loop points.
-void PreviewPlayer::rebase()
+// No jump: the anchor moves to the frame on screen, keeping its deadline, so the position is
+// worked out under the new loop points from there.
+void PreviewPlayer::changeLoop(std::optional<std::pair<qint64, qint64>> loop)
 {
     if (!m_playing) {
+        m_loop = loop;
         return;
     }
     const qint64 now = Clock::current().msecs();
@@ -214,6 +221,18 @@ void PreviewPlayer::rebase()
     m_startFrame = positionAt(now);
     m_startMs += m_rate.msecsOfFrame(periods);
     m_requested = std::max<qint64>(m_requested - periods, 0); // the frames asked ahead stay asked
+    m_loop = loop;
+    if (m_decoder && soundFromDecoder()) {
+        m_decoder->followCourse(course(), periods); // the sound written ahead stays too
+    }
+}
+
+// While playing on a device, the decoder writes the sound from the anchor on by itself.
+void PreviewPlayer::playSound()
+{
+    if (m_decoder && soundFromDecoder()) {
+        m_decoder->playSound({course(), m_length, m_volume, m_generation});
+    }
 }
 
 // m_requested counts frame periods since the anchor: the frame of period k is heard and shown at
@@ -244,9 +263,11 @@ void PreviewPlayer::tick()
         // A tick that comes late shows only the frame due now, but every frame's sound is heard.
         if (k < period) {
             ++m_skipped;
-            ask(frame, true, dueMs, false);
+            if (!soundFromDecoder()) {
+                ask(frame, true, dueMs, false);
+            }
         } else {
-            ask(frame, true, dueMs);
+            ask(frame, !soundFromDecoder(), dueMs);
         }
         m_requested = k;
     }
@@ -372,6 +393,9 @@ int PreviewPlayer::liveDecoders()
 void PreviewPlayer::setVolume(int level)
 {
     m_volume = std::clamp(level, 0, 512);
+    if (m_decoder) {
+        m_decoder->setSoundVolume(m_volume);
+    }
 }
 
 media::AudioSink &PreviewPlayer::sink()

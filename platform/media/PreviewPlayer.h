@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/media/FrameRate.h"
 #include "platform/media/Movie.h"
+#include "platform/media/PreviewDecoder.h"
 
 #include <QImage>
 #include <QObject>
@@ -18,7 +19,6 @@ class MoviePlayer;
 
 namespace media {
 class AudioSink;
-class PreviewDecoder;
 } // namespace media
 
 // A preview of one clip, apart from the program: play, stop, seek, step and loop between two
@@ -29,12 +29,14 @@ class PreviewDecoder;
 // Time is frames at the preview's rate (the clip's own unless given), 0 to the length; the
 // position equals the length once the last frame has played. While playing, frame n after the
 // start is due n frame periods later on the program's clock, so a manual clock plays a preview in
-// tests. A frame is asked of the decoder, a thread of the media layer, the sink's lead before its
-// deadline (at it where there is no device); the decoder writes the sound to the sink as soon as
-// it is made, so it is heard at the deadline, and posts the picture back to be shown then on the
-// main thread. Play thus starts a lead after Play, picture and sound together. Where the main
-// thread or the decoder falls behind, pictures are skipped, never queued up; every frame's sound
-// is heard all the same.
+// tests. A frame's picture is asked of the decoder, a thread of the media layer, the sink's lead
+// before its deadline, and posted back to be shown then on the main thread. On a device the
+// decoder carries the play's sound on by itself from Play or a jump, a lead ahead of the device
+// on the device's clock, so a main thread held up longer than the lead breaks no sound; with no
+// device each frame's sound is asked with its picture, at its deadline, on the program's clock.
+// Play thus starts a lead after Play, picture and sound together. Where the main thread or the
+// decoder falls behind, pictures are skipped, never queued up; every frame's sound is heard all
+// the same.
 //
 // The decoder lives while a clip is set: choosing another clip, or none, or ending the preview
 // closes it. Main thread only.
@@ -123,8 +125,14 @@ private:
     qint64 lastFrame() const { return std::max<qint64>(m_length - 1, 0); }
 
     qint64 positionAt(qint64 nowMs) const;
+    media::PreviewDecoder::Course course() const;
     void anchor(qint64 frame);
-    void rebase();
+    void changeLoop(std::optional<std::pair<qint64, qint64>> loop);
+    void playSound();
+
+    // The decoder writes the sound of a play on a device; with none, each frame's is asked.
+    bool soundFromDecoder() const { return m_leadMs > 0; }
+
     media::AudioSink &sink();
     void scheduleTick();
     void tick();

@@ -11,10 +11,12 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 
@@ -114,8 +116,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
 // Each play, stop, jump and change of clip once reset the device's stream, which the server
 // granted less room each time until the sound broke up; and a writer held up by a busy machine
 // longer than the lead let the device run dry. Thirty plays in one process, with jumps and changes
-// of clip between, each heard whole: every 1 ms of each play carries the tone. (The same beside
-// a stressor that keeps the processors busy twice over: bench/ScreenSoundBench.)
+// of clip between, each heard whole: every 1 ms of each play carries the tone.
 TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
 {
     const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
@@ -125,6 +126,141 @@ TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
     // frame or two.
     EXPECT_GE(report.shortestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs - 40);
     EXPECT_LE(report.longestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs + 2 * 40 + 20);
+}
+
+// Once a preview plays, its sound goes on without the main thread: held up longer than the lead
+// (a big paint, a schedule loaded), it breaks neither the sound nor the clip's end. Each case holds
+// the main thread while the preview plays and expects one run of sound, the play's whole.
+TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
+{
+    struct Case
+    {
+        const char *name;
+        int frames;
+        std::vector<std::pair<int, int>> holds; // {from, for} in ms after Play
+        int stopMs;                             // Stop after Play
+        int soundMs;                            // the sound heard
+    };
+
+    const Case cases[] = {
+        {"held twice in a play",
+         100,
+         {{200, 500}, {1100, 500}},
+         2200,
+         2200 - media::AudioSink::kLeadMs},
+        {"held past the clip's end", 25, {{300, 1200}}, 2000, 1000},
+    };
+    const QString clip = media.filePath(QStringLiteral("tone.mov"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(FramePattern::writeClipWithTone(clip, 1, c.frames, true));
+        MoviePlayer display;
+        display.resize(180, 144);
+        PreviewPlayer player;
+        player.setDisplay(&display);
+        player.setMovie(Movie::open(clip));
+        int stops = 0;
+        player.StopEvent = [&stops] { ++stops; };
+        server.startRecording();
+        QTest::qWait(200);
+        player.Play();
+        for (const auto &[from, span] : c.holds) {
+            QTimer::singleShot(from, [span = span] {
+                QElapsedTimer held;
+                held.start();
+                while (held.elapsed() < span) {
+                }
+            });
+        }
+        QTest::qWait(c.stopMs);
+        const bool ended = c.stopMs > c.frames * 40;
+        EXPECT_EQ(stops, ended ? 1 : 0) << "the end raises Stop once";
+        EXPECT_EQ(player.TimeValue() == c.frames, ended);
+        player.Stop();
+        QTest::qWait(500);
+        server.stopRecording();
+
+        const auto runs = SoundServer::runsOfSound(server.recorded(), 1000, 0);
+        EXPECT_EQ(runs.size(), 1u) << "the sound broke up";
+        if (!runs.empty()) {
+            EXPECT_NEAR(runs.front().lengthMs, c.soundMs, 40);
+        }
+    }
+}
+
+// The sound a playing preview carries on is the play's own, frame after frame, each whole and every
+// sample once: from Play's place, then the jump's, then round the loop's points, until a jump to
+// the end. The counter clip's right channel names each sample's frame.
+TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
+{
+    const QString clip = media.filePath(QStringLiteral("counter.mov"));
+    ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
+    PreviewPlayer player;
+    player.setMovie(Movie::open(clip));
+    player.setTimeValue(10);
+    server.startRecording();
+    QTest::qWait(200);
+    player.Play();
+    QTest::qWait(600);
+    player.setTimeValue(100);
+    player.setLoop(100, 115);
+    QTest::qWait(1800); // round the loop twice and more
+    const qint64 endNs = media::steadyNowNs();
+    player.setTimeValue(player.length()); // a jump to the end: what waits plays out, no more
+    QTest::qWait(600);
+    server.stopRecording();
+
+    // The frames heard, each with its samples.
+    std::vector<std::pair<int, qint64>> heard;
+    const std::vector<short> sound = server.recorded();
+    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+        if (sound[i + 1] <= 0) {
+            continue;
+        }
+        if (heard.empty() || heard.back().first != sound[i + 1] - 1) {
+            heard.emplace_back(sound[i + 1] - 1, 0);
+        }
+        ++heard.back().second;
+    }
+    ASSERT_GE(heard.size(), 40u);
+    qint64 last = qint64(sound.size() / 2) - 1;
+    while (last > 0 && sound[size_t(last) * 2 + 1] <= 0) {
+        --last;
+    }
+    EXPECT_LE(server.heardAtNs(last) - endNs, (media::AudioSink::kLeadMs + 80) * 1000000LL)
+        << "sound went on after the jump to the end";
+    EXPECT_EQ(heard.front().first, 10);
+    int jumps = 0;
+    int loops = 0;
+    for (size_t i = 1; i < heard.size(); ++i) {
+        const int from = heard[i - 1].first;
+        const int to = heard[i].first;
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(from).arg(to).toStdString());
+        jumps += to == 100 && from < 100 ? 1 : 0;
+        loops += from == 114 && to == 100 ? 1 : 0;
+        EXPECT_TRUE(to == from + 1 || to == 100) << "a frame lost, repeated or out of place";
+        if (i + 1 < heard.size()) { // the last is cut short by Stop
+            EXPECT_EQ(heard[i].second, ScreenSoundCheck::kSamplesAFrame);
+        }
+    }
+    EXPECT_EQ(jumps, 1);
+    EXPECT_GE(loops, 2);
+}
+
+// The same beside a stressor that keeps the processors busy twice over: the main thread waits its
+// turn, the sound goes on from the decoder's thread at the output's priority.
+TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
+{
+    QProcess stressor;
+    // Past its time-out the plays go on unstressed: a slow machine passes, never hangs.
+    ASSERT_TRUE(PreviewPlays::startStressor(stressor, 90))
+        << "stress-ng did not start (scripts/install-deps.sh installs it)";
+    const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
+    stressor.terminate();
+    stressor.waitForFinished(5000);
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    EXPECT_EQ(report.runs, report.plays) << "a play broke up: " << report.gapMs << " ms silent";
+    EXPECT_EQ(report.gapMs, 0);
 }
 
 // A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the

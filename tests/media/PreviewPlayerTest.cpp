@@ -194,6 +194,7 @@ TEST_F(PreviewPlayerTest, ADecoderBehindDropsPicturesButNeverSound)
             inFirst = true;
             const std::lock_guard wait(gate);
             sounded.push_back(frame);
+            return qint64(-1);
         });
     auto ask = [&decoder](qint64 frame) {
         media::PreviewDecoder::Request request;

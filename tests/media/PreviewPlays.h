@@ -8,7 +8,9 @@
 #include "tests/media/FramePattern.h"
 #include "tests/support/SoundServer.h"
 
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -30,6 +32,22 @@ struct Report
     qint64 gapMs = 0;      // silence inside plays: between runs less than a pause apart
     int cutShort = 0;      // runs heard for less than a play but for its lead and a frame
 };
+
+// Starts stress-ng keeping twice as many processors busy as the machine has, ended by its own
+// time-out after seconds should its caller stop; false when it does not start.
+inline bool startStressor(QProcess &stressor, int seconds)
+{
+    stressor.start(QStringLiteral("stress-ng"),
+                   {QStringLiteral("--cpu"),
+                    QString::number(2 * QThread::idealThreadCount()),
+                    QStringLiteral("--timeout"),
+                    QString::number(seconds)});
+    if (!stressor.waitForStarted(5000)) {
+        return false;
+    }
+    QThread::sleep(2); // its workers up to speed
+    return true;
+}
 
 inline Report run(SoundServer &server, const QString &folder, int plays)
 {
