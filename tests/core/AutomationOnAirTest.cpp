@@ -1,6 +1,7 @@
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
 #include "sync/Automation.h"
+#include "sync/autowin.h"
 #include "tests/core/RealTimePlayout.h"
 #include "tests/core/StudioAutomation.h"
 #include "tests/media/FramePattern.h"
@@ -110,6 +111,11 @@ TEST_F(AutomationOnAirTest, EventsGoOutAtTheirFramesWhileTheMainThreadIsHeld)
         waitUntil([&] { return PlayoutMedia::position() >= event - 3; });
         holdMainThread(300);
     }
+    // The operator switches to input 5 from the panel while the output writes the events: the
+    // line goes out at once, after those before it, and play goes on.
+    Automation::get().onmanswitchfrom = 3; // Keep Playing
+    waitUntil([&] { return PlayoutMedia::position() >= 31 + 45; });
+    QTest::mouseClick(autowin::get().Switch_bt[4], Qt::LeftButton);
     waitUntil([&] { return !g.mydvidle->isRunning(); });
     QTest::qWait(200);
     out->Cease();
@@ -122,8 +128,27 @@ TEST_F(AutomationOnAirTest, EventsGoOutAtTheirFramesWhileTheMainThreadIsHeld)
         const auto at = std::find(codes.begin(), codes.end(), FramePattern::code(2, frame));
         return at == codes.end() ? -1 : arrivals[size_t(at - codes.begin())];
     };
+    const std::vector<StampingController::Line> lines = controller.lines();
+    QByteArrayList sent;
+    for (const StampingController::Line &line : lines) {
+        sent << line.text;
+    }
+    // Whole lines in the order they were written: the logo's line (due 37 frames in) before the
+    // switch pressed 45 frames in.
+    const QByteArray logoLine = "1\tL\t1\t1";
+    const QByteArray pressedLine = "1\tS\t5\t ";
+    ASSERT_TRUE(sent.contains(pressedLine)) << sent.join('|').toStdString();
+    EXPECT_LT(sent.indexOf(logoLine), sent.indexOf(pressedLine)) << sent.join('|').toStdString();
+    EXPECT_EQ(std::count_if(sent.begin(),
+                            sent.end(),
+                            [](const QByteArray &line) { return line.split('\t').size() != 4; }),
+              0)
+        << sent.join('|').toStdString();
+    EXPECT_EQ(Automation::get().curprogram, 5);
+    EXPECT_GE(codes.size(), 91u) << "play went on to the list's end; what went out: "
+                                 << FramePattern::describe(codes);
     const auto arrived = [&](const QByteArray &letter, const QByteArray &field2) -> qint64 {
-        for (const StampingController::Line &line : controller.lines()) {
+        for (const StampingController::Line &line : lines) {
             const QList<QByteArray> f = line.text.split('\t');
             if (f.size() == 4 && f[1] == letter && f[2] == field2) {
                 return line.ns / 1000000;
