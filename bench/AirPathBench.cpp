@@ -15,6 +15,7 @@
 //                         [--monitor (the main window's monitor shown)]
 //                         [--program PATH (the tavrodv to run)] [--clips FOLDER]
 #include "bench/DvListStation.h"
+#include "tests/support/StampingController.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -172,87 +173,6 @@ private:
     std::vector<qint64> m_stamps;
 };
 
-// The studio's device controller: takes the program's connection on 127.0.0.1 and stamps every
-// switch and logo line as it arrives. A thread of its own, blocked in its reads.
-class StampingController
-{
-public:
-    struct Event
-    {
-        char kind = 0; // 'S' a switch, 'L' a logo
-        qint64 ns = 0;
-    };
-
-    StampingController()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
-            || ::listen(m_listener, 1) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
-            qFatal("cannot listen as the device controller");
-        }
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-
-    ~StampingController()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        if (m_client >= 0) {
-            ::shutdown(m_client, SHUT_RDWR);
-        }
-        m_thread.join();
-        ::close(m_listener);
-    }
-
-    quint16 port() const { return m_port; }
-
-    std::vector<Event> events() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            m_client = ::accept(m_listener, nullptr, nullptr);
-            if (m_client < 0) {
-                return;
-            }
-            QByteArray pending;
-            char bytes[4096];
-            for (ssize_t n; (n = ::recv(m_client, bytes, sizeof bytes, 0)) > 0;) {
-                const qint64 now = nowNs();
-                pending.append(bytes, n);
-                for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
-                    const QList<QByteArray> f = pending.left(end).split('\t');
-                    pending.remove(0, end + 1);
-                    if (f.size() == 4 && (f[1] == "S" || f[1] == "L")) {
-                        std::lock_guard lock(m_mutex);
-                        m_events.push_back(Event{f[1][0], now});
-                    }
-                }
-            }
-            ::close(m_client.exchange(-1));
-        }
-    }
-
-    int m_listener = -1;
-    std::atomic<int> m_client{-1};
-    quint16 m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    mutable std::mutex m_mutex;
-    std::vector<Event> m_events;
-};
-
 // The automation string of every row: switcher input 2 at kSwitchFrame, logo 1 on at kLogoFrame.
 QString automationString()
 {
@@ -273,7 +193,7 @@ struct Timing
 
 Timing timeEvents(const std::vector<int> &codes,
                   const std::vector<qint64> &stamps, // each frame's time
-                  const std::vector<StampingController::Event> &events)
+                  const std::vector<StampingController::Line> &lines)
 {
     std::vector<qint64> due[2];
     const size_t frames = std::min(codes.size(), stamps.size());
@@ -294,8 +214,12 @@ Timing timeEvents(const std::vector<int> &codes,
     }
     Timing timing;
     const qint64 lastStamp = frames ? stamps[frames - 1] : 0;
-    for (const StampingController::Event &e : events) {
-        const int kind = e.kind == 'S' ? 0 : 1;
+    for (const StampingController::Line &e : lines) {
+        const QList<QByteArray> f = e.text.split('\t');
+        if (f.size() != 4 || (f[1] != "S" && f[1] != "L")) {
+            continue; // a switch or a logo only
+        }
+        const int kind = f[1] == "S" ? 0 : 1;
         if (due[kind].empty() || e.ns > lastStamp) {
             continue;
         }
@@ -386,6 +310,9 @@ int main(int argc, char **argv)
                    QStringLiteral("-y"),
                    setup.dir.filePath(QStringLiteral("channel.flv"))});
     StampingController controller;
+    if (controller.port() == 0) {
+        qFatal("cannot listen as the device controller");
+    }
     StartingRelay relay;
     QProcess program;
     program.setProcessEnvironment(
@@ -458,8 +385,8 @@ int main(int argc, char **argv)
             lagMs = std::max(lagMs, (stamps[n] - deadlines[n]) / 1000000);
         }
     }
-    const Timing timing = timeEvents(codes, stamps, controller.events());
-    const Timing onTime = timeEvents(codes, deadlines, controller.events());
+    const Timing timing = timeEvents(codes, stamps, controller.lines());
+    const Timing onTime = timeEvents(codes, deadlines, controller.lines());
     QFile log(console);
     QStringList reports;
     if (log.open(QIODevice::ReadOnly)) {

@@ -486,6 +486,13 @@ void Window1::BindEvents()
     connect(autosocket, &QTcpSocket::connected, this, [this] { autosocket_Connected(); });
     connect(autosocket, &QTcpSocket::errorOccurred, this, [this] { autosocket_Error(); });
     connect(autosocket, &QTcpSocket::readyRead, this, [this] { autosocket_DataAvailable(); });
+    // The output's clock thread writes the link through a descriptor of its own: it goes with
+    // the connection.
+    connect(autosocket, &QTcpSocket::stateChanged, this, [](QAbstractSocket::SocketState state) {
+        if (state != QAbstractSocket::ConnectedState) {
+            Automation::get().droplink();
+        }
+    });
 
     CustomCellListbox *grid = CSchedList;
     connect(grid, &CustomCellListbox::Change, this, [this] { CSchedList_Change(); });

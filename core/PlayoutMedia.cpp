@@ -27,6 +27,17 @@ qint64 position()
     return movie->TimeValue();
 }
 
+std::optional<quint64> outputCues(const std::shared_ptr<media::FrameCues> &cues)
+{
+    EditableMovie *movie = program();
+    if (!movie) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<media::ProgramTimeline> timeline = movie->timeline();
+    timeline->setCues(cues);
+    return timeline->outputPlay();
+}
+
 qint64 length()
 {
     EditableMovie *movie = program();

@@ -9,6 +9,10 @@
 
 class Movie;
 
+namespace media {
+class FrameCues;
+}
+
 // What the playout path needs of the program movie (Globals::activemovie) and of the clips it
 // appends. Positions and lengths are frames of the program movie; clip times are seconds of the
 // clip. Every call is safe without a program movie: it then reads 0 and changes nothing.
@@ -71,6 +75,11 @@ struct ClipFault
 };
 
 std::vector<ClipFault> takeFaults();
+
+// Has the output's clock thread write cues as their frames go on air. Returns the play they count
+// in while an output's clock says what is on air; nothing when the program's own clock does (no
+// output, a manual clock): the cues then wait.
+std::optional<quint64> outputCues(const std::shared_ptr<media::FrameCues> &cues);
 
 // Opens a clip; nullptr (with the reason) when it cannot be opened.
 std::shared_ptr<Movie> openClip(const QString &path, QString *error);

@@ -183,10 +183,7 @@ void VidIdleC::pauseatend(qint64 &position)
 void VidIdleC::fireautomation(qint64 position)
 {
     Automation &a = Automation::get();
-    if (a.automationon && position >= a.nexteventtime && !a.autoblocker) {
-        a.autoblocker = true;
-        a.docurautoevent();
-    }
+    a.fireevents(position, PlayoutMedia::outputCues(a.cues()));
 }
 
 bool VidIdleC::pausedue() const

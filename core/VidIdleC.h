@@ -72,7 +72,8 @@ private:
     bool pausedue() const;
     // The frame the output stops on by itself while a pause at end is due (-1 for none).
     void holdatend();
-    // The head automation event fires once the play position has reached its frame.
+    // The automation events fire at their frames: from the output, or here once the position
+    // reaches the head.
     void fireautomation(qint64 position);
     // Clips the output could not read: one at its turn is passed over like a row that cannot be
     // played; one that broke on air is reported once and booked as not aired whole.

@@ -242,6 +242,11 @@ void Window1::reportskippedframes(qint64 count)
     const SkipReports::Lines lines = g.skipreports.tick(count, onAir, Clock::current().now());
     if (!lines.console.isEmpty()) {
         g.debugconsole(lines.console);
+        // Which of the output's threads lost them, and by how much.
+        if (const QString late = g.m_oVOUT ? g.m_oVOUT->takeLateness() : QString();
+            !late.isEmpty()) {
+            g.debugconsole(QStringLiteral("TAVRO DV: frames skipped: ") + late);
+        }
     }
     if (!lines.display.isEmpty()) {
         g.dodiserror(lines.display);

@@ -9,6 +9,7 @@
 #include "sync/autowin.h"
 
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +67,35 @@ void Automation::reset()
     instance() = std::make_unique<Automation>();
 }
 
+Automation::Automation()
+    : m_cues(std::make_shared<media::FrameCues>(AutomationLine::kMaxBacklogBytes))
+{}
+
+Automation::~Automation() = default;
+
+bool Automation::attachlink()
+{
+    if (!linkup()) {
+        m_cues->attach(-1);
+        return false;
+    }
+    if (!m_cues->attached()) {
+        // Its own descriptor of the link's socket: the output's clock thread writes to it while
+        // the main thread reads through the socket.
+        const int socket = ::dup(int(Window1::get().autosocket->socketDescriptor()));
+        if (socket < 0) {
+            return false;
+        }
+        m_cues->attach(socket);
+    }
+    return true;
+}
+
+void Automation::droplink()
+{
+    m_cues->attach(-1);
+}
+
 bool Automation::linkup() const
 {
     // The flag follows the socket's events; the state covers a link being closed and opened again
@@ -79,10 +109,22 @@ bool Automation::sendline(const QString &line)
     if (!linkup()) {
         return false;
     }
+    if (m_outputfires) {
+        // The output writes the events: every line goes the same way, so none overtakes another.
+        return attachlink() && wrote(m_cues->writeNow(linebytes(line)));
+    }
     QTcpSocket &socket = *Window1::get().autosocket;
-    QByteArray bytes = line.toUtf8();
-    bytes.replace('\r', ' ').replace('\n', ' ').append('\n');
+    const QByteArray bytes = linebytes(line);
     if (socket.bytesToWrite() + bytes.size() > AutomationLine::kMaxBacklogBytes) {
+        return wrote(media::FrameCues::Outcome::Backlog);
+    }
+    socket.write(bytes);
+    return wrote(media::FrameCues::Outcome::Written);
+}
+
+bool Automation::wrote(media::FrameCues::Outcome outcome)
+{
+    if (outcome == media::FrameCues::Outcome::Backlog) {
         if (!autobacklogreported) {
             autobacklogreported = true;
             Globals::get().debugconsole(QStringLiteral(
@@ -91,8 +133,13 @@ bool Automation::sendline(const QString &line)
         return false;
     }
     autobacklogreported = false;
-    socket.write(bytes);
-    return true;
+    return outcome == media::FrameCues::Outcome::Written;
+}
+
+QByteArray Automation::linebytes(const QString &line)
+{
+    QByteArray bytes = line.toUtf8();
+    return bytes.replace('\r', ' ').replace('\n', ' ').append('\n');
 }
 
 bool Automation::sendcommand(const QString &letter, const QString &field2, const QString &field3)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/media/FrameCues.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 // The studio automation module: its settings, the device state it mirrors and the per-item event
@@ -17,6 +20,9 @@ public:
     static Automation &get();
     // Tests: replaces the module by a fresh one.
     static void reset();
+
+    Automation();
+    ~Automation();
 
     // ---- Settings (from the preferences) ----
     bool automationon = false;
@@ -53,6 +59,17 @@ public:
     void setautomation(const QString &autostring, double base);
     // Fires the head event and loads the next.
     void docurautoevent();
+    // The engine's pass at position: while an output's clock says what is on air (outputPlay, the
+    // play under way) the queue is handed to its clock thread, which writes each event's line as
+    // its frame goes on air; otherwise the head fires here once position reaches it. Either way
+    // the events fired leave the queue here, with their console lines.
+    void fireevents(qint64 position, std::optional<quint64> outputPlay);
+
+    // What writes the link's lines, at once or at their frames.
+    const std::shared_ptr<media::FrameCues> &cues() const { return m_cues; }
+
+    // The link's socket closed: nothing more is written to it.
+    void droplink();
 
     // ---- Event queue (sync/Automation_queue.cpp) ----
     // Parallel lists, one element an event: its frame, description and line (without LF).
@@ -72,6 +89,13 @@ public:
     // is the last event's), and the head's. Events put in the lists by hand belong to no item.
     QVector<EventItem> eventitemcue;
     std::optional<EventItem> nexteventitem;
+    // Each event's serial, as the three lists (renumbered when they were set anew by hand), and
+    // the head's (0: none given yet): how an event fired by the output is known.
+    QVector<quint64> eventserialcue;
+    quint64 nexteventserial = 0;
+
+    quint64 newserial() { return ++m_lastserial; }
+
     // Loads the oldest queued event into the head, unless a head is loaded.
     void getnextevent();
     // The item that began at base was cut out of the program movie before it aired, frames long:
@@ -118,4 +142,28 @@ public:
 private:
     // How many of the oldest queued events have no item in eventitemcue.
     qsizetype untaggedevents();
+    // The serials, given anew where the lists were set by hand.
+    void numberevents();
+    // The head went out (outcome), or was dropped (nothing): its console line, then the next.
+    void firedhead(std::optional<media::FrameCues::Outcome> outcome);
+    // The events the output fired since the last call leave the queue.
+    void takefired();
+    // Hands the head and the queue to the output, when they changed.
+    void handcues(quint64 play);
+    // The output keeps no event.
+    void disarmcues();
+    // The link's socket, written through m_cues; false while the link is down.
+    bool attachlink();
+    // Reports a line the controller did not take for its backlog (once); true when written.
+    bool wrote(media::FrameCues::Outcome outcome);
+    // A line as it goes on the link: CR and LF blanked, LF ended.
+    static QByteArray linebytes(const QString &line);
+
+    std::shared_ptr<media::FrameCues> m_cues;
+    // The output writes the events, and with them every line of the link (else the socket does).
+    bool m_outputfires = false;
+    quint64 m_lastserial = 0;
+    // What was last handed to the output: each event's serial and frame, and the play.
+    std::vector<std::pair<quint64, qint64>> m_handed;
+    quint64 m_handedplay = 0;
 };

@@ -177,6 +177,7 @@ private:
              bool relative = true)
     {
         m_a.eventitemcue.append({m_base, relative});
+        m_a.eventserialcue.append(m_a.newserial());
         m_a.eventtimecue.append(time);
         m_a.eventdesccue.append(desc);
         m_a.eventstringcue.append(
@@ -231,6 +232,8 @@ void Automation::getnextevent()
         if (untaggedevents() == 0 && !eventitemcue.isEmpty()) {
             nexteventitem = eventitemcue.takeFirst();
         }
+        numberevents();
+        nexteventserial = eventserialcue.takeFirst();
         nexteventtime = eventtimecue.takeFirst();
         nexteventdesc = eventdesccue.takeFirst();
         nexteventstring = eventstringcue.takeFirst();
@@ -243,6 +246,7 @@ void Automation::withdrawevents(double base, double frames)
 {
     const auto itemOf = [base](const EventItem &item) { return item.base == base; };
     const qsizetype untagged = untaggedevents();
+    numberevents();
     for (qsizetype i = eventitemcue.size() - 1; i >= 0; --i) {
         EventItem &item = eventitemcue[i];
         const qsizetype event = untagged + i;
@@ -251,6 +255,7 @@ void Automation::withdrawevents(double base, double frames)
             eventtimecue.removeAt(event);
             eventdesccue.removeAt(event);
             eventstringcue.removeAt(event);
+            eventserialcue.removeAt(event);
         } else if (item.base > base) {
             item.base -= frames;
             eventtimecue[event] -= item.relative ? frames : 0;
@@ -258,6 +263,7 @@ void Automation::withdrawevents(double base, double frames)
     }
     if (nexteventitem && itemOf(*nexteventitem)) {
         nexteventitem.reset();
+        nexteventserial = 0;
         nexteventtime = 0;
         nexteventdesc.clear();
         nexteventstring.clear();
@@ -273,24 +279,46 @@ void Automation::withdrawevents(double base, double frames)
 
 void Automation::docurautoevent()
 {
-    Globals &g = Globals::get();
     // An empty head (nothing loaded yet, or cleared) sends nothing.
+    std::optional<media::FrameCues::Outcome> outcome;
     if (!nexteventstring.isEmpty()) {
+        outcome =
+            linkup() ? media::FrameCues::Outcome::Written : media::FrameCues::Outcome::LinkDown;
         if (linkup()) {
-            sendline(nexteventstring);
-            g.debugconsole(QStringLiteral("TAVRO DV ") + nexteventdesc);
-        } else {
-            // Dropped: an event is never kept for a later connection.
-            g.debugconsole(QStringLiteral("TAVRO DV  Error: Could not execute automation event '")
-                           + nexteventdesc
-                           + QStringLiteral("' because connection was not up at specified time."));
+            (void)sendline(nexteventstring); // a line the controller cannot take is reported there
         }
+    }
+    firedhead(outcome);
+}
+
+void Automation::firedhead(std::optional<media::FrameCues::Outcome> outcome)
+{
+    Globals &g = Globals::get();
+    if (outcome == media::FrameCues::Outcome::LinkDown) {
+        // Dropped: an event is never kept for a later connection.
+        g.debugconsole(QStringLiteral("TAVRO DV  Error: Could not execute automation event '")
+                       + nexteventdesc
+                       + QStringLiteral("' because connection was not up at specified time."));
+    } else if (outcome) {
+        g.debugconsole(QStringLiteral("TAVRO DV ") + nexteventdesc);
     }
     nexteventtime = 0;
     nexteventdesc.clear();
     nexteventstring.clear();
     nexteventitem.reset();
+    nexteventserial = 0;
     getnextevent();
+}
+
+void Automation::numberevents()
+{
+    if (eventserialcue.size() == eventtimecue.size()) {
+        return;
+    }
+    eventserialcue.clear();
+    for (qsizetype i = 0; i < eventtimecue.size(); ++i) {
+        eventserialcue.append(newserial());
+    }
 }
 
 void Automation::clearevents()
@@ -302,9 +330,12 @@ void Automation::clearevents()
     eventdesccue.clear();
     eventstringcue.clear();
     eventitemcue.clear();
+    eventserialcue.clear();
     nexteventitem.reset();
+    nexteventserial = 0;
     nexteventtime = 0;
     nexteventdesc.clear();
     nexteventstring.clear();
+    disarmcues();
     refreshPanel();
 }

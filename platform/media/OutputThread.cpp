@@ -60,6 +60,14 @@ void copySilent(const MediaFrame &from, MediaFrame &to)
     to.levels = {};
 }
 
+// worst becomes ns where that is more.
+void noteLate(std::atomic<qint64> &worst, qint64 ns)
+{
+    qint64 seen = worst;
+    while (ns > seen && !worst.compare_exchange_weak(seen, ns)) {
+    }
+}
+
 } // namespace
 
 OutputThread::OutputThread(std::shared_ptr<ProgramTimeline> timeline,
@@ -101,6 +109,7 @@ void OutputThread::start()
     });
     m_clocked = m_realTime && m_useDeviceClock && m_device->hasClock();
     m_presentationsCount = 0;
+    m_startPlayGeneration = m_timeline->snapshot().playGeneration;
     m_timeline->setOutputClock(m_clocked);
     m_renderThread = std::thread([this] { m_realTime ? renderLoop() : runOffline(); });
     if (m_realTime) {
@@ -154,6 +163,11 @@ void OutputThread::tellPriority(int refused)
         QMetaObject::invokeMethod(
             app, [handler = m_onNotice, text] { handler(text); }, Qt::QueuedConnection);
     }
+}
+
+OutputThread::Lateness OutputThread::takeLateness()
+{
+    return Lateness{m_renderLateNs.exchange(0), m_clockLateNs.exchange(0)};
 }
 
 // Either output thread: whether the timeline changed since the last call.
@@ -294,8 +308,11 @@ void OutputThread::renderLoop()
             ++run;
             haveLast = false;
             const qint64 now = steadyNowNs();
-            // An output started on a program long under way joins it where it is.
-            const bool underWay = run == 1 && now - play.anchorSteadyNs > kLeadMs * 1000000;
+            // An output started on a program long under way joins it where it is. A play begun
+            // after the start, before this thread first looked (a busy machine), starts at its
+            // first frame.
+            const bool underWay = run == 1 && play.playGeneration == m_startPlayGeneration
+                                  && now - play.anchorSteadyNs > kLeadMs * 1000000;
             if (play.playing && underWay) {
                 baseNs = play.anchorSteadyNs;
                 next = framesIn(rate, now - baseNs);
@@ -405,6 +422,7 @@ void OutputThread::renderLoop()
                                    beyondEnd,
                                    pastHold,
                                    play.playGeneration,
+                                   steadyNowNs(),
                                    std::move(frame)});
         }
         if (wasEmpty) {
@@ -453,6 +471,7 @@ void OutputThread::clockLoop()
         const bool nothingForBeat =
             beatNs >= 0 && (m_lead.empty() || m_lead.front().deadlineNs > giveUpNs);
         if (nothingForBeat && now >= giveUpNs) {
+            noteLate(m_renderLateNs, now - (beatNs + periodNs)); // nothing made for the beat
             beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
             beatResent = true;
             copySilent(m_onAirFrame, again);
@@ -487,6 +506,7 @@ void OutputThread::clockLoop()
         }
         if (onAir.run == lastRun && onAir.index > lastIndex + 1) {
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
+            noteLate(m_renderLateNs, (onAir.index - lastIndex - 1) * periodNs);
         }
         lastRun = onAir.run;
         lastIndex = onAir.index;
@@ -511,6 +531,9 @@ void OutputThread::clockLoop()
             }
         } else if (!beatFilled || beatResent) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
+            const bool madeLate = onAir.madeNs > onAir.deadlineNs;
+            noteLate(madeLate ? m_renderLateNs : m_clockLateNs,
+                     (madeLate ? onAir.madeNs : now) - onAir.deadlineNs);
         }
         lock.lock();
         if (sent) {

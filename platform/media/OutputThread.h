@@ -70,6 +70,17 @@ public:
 
     qint64 framesLate() const { return m_framesLate; }
 
+    // Which thread lost the frames skipped or held again since the last call, and by how much at
+    // worst (ns past the frame's deadline; 0 for none): the render thread made a frame after its
+    // beat, or none; the clock thread woke past a frame's beat with the frame made in time.
+    struct Lateness
+    {
+        qint64 renderNs = 0;
+        qint64 clockNs = 0;
+    };
+
+    Lateness takeLateness();
+
     // How far ahead of its deadline a frame is made.
     static constexpr qint64 kLeadMs = 500;
     // The frames made at one wake of the render thread once the lead is full: the lead stays
@@ -87,6 +98,7 @@ private:
         bool beyondEnd = false; // made past the end of the program: held, made again after appends
         bool held = false;      // made past a hold: its frame again, silent
         quint64 playGeneration = 0;
+        qint64 madeNs = 0; // when it was made (steady ns)
         MediaFrame frame;
     };
 
@@ -124,12 +136,15 @@ private:
     std::atomic<bool> m_stop{false};
     bool m_realTime = true;
     bool m_useDeviceClock = true;
-    bool m_clocked = false; // the device's clock says what is on air in this run
+    bool m_clocked = false;            // the device's clock says what is on air in this run
+    quint64 m_startPlayGeneration = 0; // the play under way when start() was called
     std::array<Presentation, kMostPresentations> m_presentations{};
     size_t m_presentationsFirst = 0;
     size_t m_presentationsCount = 0;
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
+    std::atomic<qint64> m_renderLateNs{0};
+    std::atomic<qint64> m_clockLateNs{0};
 
     RtMutex m_leadMutex;
     RtCondition m_frameReady;       // the clock thread waits on it: a frame came, or a stop

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/media/Clip.h"
+#include "platform/media/FrameCues.h"
 
 #include <algorithm>
 #include <bit>
@@ -101,6 +102,28 @@ void ProgramTimeline::setPresented(qint64 frame, quint64 playGeneration, qint64 
     m_presentedFrame = frame;
     m_presentedNs = atNs;
     m_presentedSequence.fetch_add(1);
+    std::lock_guard lock(m_cuesMutex);
+    if (m_cues) {
+        m_cues->presented(frame, playGeneration);
+    }
+}
+
+void ProgramTimeline::setCues(std::shared_ptr<FrameCues> cues)
+{
+    if (cues == m_cues) {
+        return; // only the main thread sets them: no lock to read them here
+    }
+    std::lock_guard lock(m_cuesMutex);
+    std::swap(m_cues, cues);
+}
+
+std::optional<quint64> ProgramTimeline::outputPlay() const
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_outputClock) {
+        return std::nullopt;
+    }
+    return m_playGeneration;
 }
 
 // The frame the output's clock last presented in this play; nothing before its first.

@@ -17,6 +17,7 @@
 namespace media {
 
 class Clip;
+class FrameCues;
 
 // A run of frames of the program movie: length frames of clip from inFrame (frames at the program's
 // rate). A segment whose clip is null has played and been released; it renders black.
@@ -145,6 +146,12 @@ public:
     // The output's clock thread, without a lock: frame of the play of playGeneration is seen and
     // heard from atNs (steady clock); the length once the last frame has had its time.
     void setPresented(qint64 frame, quint64 playGeneration, qint64 atNs);
+    // Main thread: the cues the output's clock thread writes as it presents their frames (none:
+    // nullptr).
+    void setCues(std::shared_ptr<FrameCues> cues);
+    // Main thread: while an output's clock says what is on air, the play under way (its
+    // generation); nothing while the program's clock does.
+    std::optional<quint64> outputPlay() const;
 
 private:
     // A stretch of continuous play: frame went out at ms, and the frames after it at the rate,
@@ -221,6 +228,10 @@ private:
     std::atomic<qint64> m_presentedFirstNs{0};
     std::atomic<qint64> m_presentedFrame{0};
     std::atomic<qint64> m_presentedNs{0};
+    // The clock thread holds it while it writes the cues of a frame; the main thread only to set
+    // them.
+    mutable RtMutex m_cuesMutex;
+    std::shared_ptr<FrameCues> m_cues;
 };
 
 // The steady clock of the output threads, in nanoseconds.

@@ -166,6 +166,31 @@ qint64 VideoOut::framesLate() const
     return m_lateBefore + (m_thread ? m_thread->framesLate() : 0);
 }
 
+QString VideoOut::takeLateness()
+{
+    if (m_thread) {
+        keepLateness();
+    }
+    const media::OutputThread::Lateness late{std::exchange(m_renderLateNs, 0),
+                                             std::exchange(m_clockLateNs, 0)};
+    QStringList parts;
+    if (late.renderNs > 0) {
+        parts << QStringLiteral("the render thread up to %1 ms").arg(late.renderNs / 1000000);
+    }
+    if (late.clockNs > 0) {
+        parts << QStringLiteral("the clock thread up to %1 ms").arg(late.clockNs / 1000000);
+    }
+    return parts.isEmpty() ? QString()
+                           : parts.join(QStringLiteral(", ")) + QStringLiteral(" past a deadline");
+}
+
+void VideoOut::keepLateness()
+{
+    const media::OutputThread::Lateness late = m_thread->takeLateness();
+    m_renderLateNs = std::max(m_renderLateNs, late.renderNs);
+    m_clockLateNs = std::max(m_clockLateNs, late.clockNs);
+}
+
 media::OutputFormat VideoOut::outputFormat() const
 {
     media::OutputFormat format;
@@ -205,6 +230,7 @@ void VideoOut::stopThread()
         m_thread->stop();
         m_sentBefore += m_thread->framesSent();
         m_lateBefore += m_thread->framesLate();
+        keepLateness();
         m_thread.reset();
     }
 }

@@ -83,10 +83,15 @@ public:
     qint64 framesSent() const;
     // Frames the output thread missed because it was late since Commence.
     qint64 framesLate() const;
+    // Which of the output's threads was late, and by how much at worst, since the last call: for
+    // the console, beside the frames skipped. Empty when neither was.
+    QString takeLateness();
 
 private:
     void startThreadIfNeeded();
     void stopThread();
+    // Adds the output thread's lateness to what is not told yet.
+    void keepLateness();
     media::OutputFormat outputFormat() const;
 
     VideoOutComponent::Device m_device;
@@ -106,5 +111,8 @@ private:
     bool m_realTime = true;
     qint64 m_sentBefore = 0;
     qint64 m_lateBefore = 0;
+    // How late the stopped output threads were at worst (ns), not told yet.
+    qint64 m_renderLateNs = 0;
+    qint64 m_clockLateNs = 0;
     std::shared_ptr<bool> m_prioritySaid = std::make_shared<bool>(false); // main thread
 };

@@ -21,20 +21,27 @@ inline QString itemString(int delayFrames, const QString &source, int logo)
     return text;
 }
 
-// Automation on, the link connected to controller: the player is switcher input 1, on program;
-// GPIs go off at frame 10 and on 5 frames into an item. False when the link did not come up.
-[[nodiscard]] inline bool connect(Window1 &w, FakeController &controller)
+// Automation on, the link connected to a controller at port on 127.0.0.1: the player is switcher
+// input 1, on program; GPIs go off at frame 10 and on 5 frames into an item. False when the link
+// did not come up.
+[[nodiscard]] inline bool connectTo(Window1 &w, quint16 port)
 {
     Automation &a = Automation::get();
     a.automationon = true;
     a.autoaddress = QStringLiteral("127.0.0.1");
-    a.autoport = controller.port();
+    a.autoport = port;
     a.chswposition = 1;
     a.curprogram = 1;
     a.gpioffparam = 10;
     a.gpionparam = 5;
     w.autoconnect();
-    return waitFor([&] { return a.autosockconnected && controller.hasClient(); });
+    return waitFor([&] { return a.autosockconnected; });
+}
+
+// The same with controller, once it has the program's connection.
+[[nodiscard]] inline bool connect(Window1 &w, FakeController &controller)
+{
+    return connectTo(w, controller.port()) && waitFor([&] { return controller.hasClient(); });
 }
 
 } // namespace StudioAutomation

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -386,6 +387,13 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
     const QStringList told = console.filter(QStringLiteral("TAVRO DV: Output skipped "));
     ASSERT_GE(told.size(), 1) << out->framesLate() << " frames skipped, none told";
     EXPECT_EQ(reportedErrors().filter(QStringLiteral("Output skipped ")), QStringList());
+    // Beside them, which of the output's threads was late.
+    EXPECT_GE(console
+                  .filter(QRegularExpression("TAVRO DV: frames skipped: the (render|clock) "
+                                             "thread up to [0-9]+ ms"))
+                  .size(),
+              1)
+        << console.join(u'\n').toStdString();
     qint64 frames = 0;
     qint64 most = 0;
     for (const QString &line : told) {
