@@ -602,7 +602,10 @@ void VidIdleC::updateclocks()
     tempsec2 = g.mytotaltrt * g.mytimescale - (static_cast<double>(position) + g.startbase);
     const qint64 left = std::max<qint64>(static_cast<qint64>(tempsec2), 0);
     g.secsintoclip = perSecond > 0 ? static_cast<double>(left / perSecond) : 0;
-    if (perSecond > 0 && g.fhour > 0) {
+    // Written out only when its seconds change (once in ten times).
+    if (perSecond > 0 && g.fhour > 0
+        && (left / perSecond != m_backtimeSeconds || z3 != w.backtime_lbl->text())) {
+        m_backtimeSeconds = left / perSecond;
         z3 = QStringLiteral("%1:%2")
                  .arg(left / g.fhour, 2, 10, QLatin1Char('0'))
                  .arg((left % g.fhour) / perSecond, 2, 10, QLatin1Char('0'));

@@ -129,6 +129,7 @@ private:
     quint64 m_retryGeneration = 0;
     bool m_endWait = false;
     bool m_clocksShown = false;
+    qint64 m_backtimeSeconds = -1; // what the back-time shows, in whole seconds
     quint64 m_waitGeneration = 0;
     // The item on air not played yet (a cue holds it): its name and frames.
     QString m_unplayedName;
