@@ -69,6 +69,16 @@ StaticText *label(QWidget *surface,
     return control;
 }
 
+// A label whose text changes many times a second (a clock) paints its own background, the panel's
+// colour it inherits, and keeps its size: a new text repaints the label alone, not the panel under
+// it, and asks the panel for no new layout.
+StaticText *ticking(StaticText *label)
+{
+    label->setAutoFillBackground(true);
+    label->setFixedSize(label->size());
+    return label;
+}
+
 // A button's icon; a null picture leaves the button without one.
 void setIcon(BevelButton *button, const QPixmap &picture)
 {
@@ -237,11 +247,11 @@ void Window1::CreateControls()
                       arial12,
                       QStringLiteral("Shift the selected item down in the playlist."));
     setIcon(cSchedDwn, Pictures::idown());
-    backtime_lbl = label(w,
-                         Placard2,
-                         QStringLiteral("00:00:00"),
-                         {507, 250, 165, 30},
-                         {.size = 36, .align = Qt::AlignRight});
+    backtime_lbl = ticking(label(w,
+                                 Placard2,
+                                 QStringLiteral("00:00:00"),
+                                 {507, 250, 165, 30},
+                                 {.size = 36, .align = Qt::AlignRight}));
     curschedule_lbl =
         label(w, Placard2, QString(), {392, 184, 330, 25}, {.size = 24, .align = Qt::AlignHCenter});
     Showends_lbl = label(w,
@@ -300,7 +310,7 @@ void Window1::CreateControls()
 
     Placard1 = placard(w, back, {375, 8, 368, 164});
     const LabelStyle clock{.family = QStringLiteral("Arial"), .size = 16};
-    ctime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 73, 72, 24}, clock);
+    ctime_lbl = ticking(label(w, Placard1, QStringLiteral("00:00.0"), {467, 73, 72, 24}, clock));
     ctime_lbl->setToolTip(QStringLiteral("Count Up Clock"));
     ctime_lbl->hide();
     mtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 95, 72, 24}, clock);
@@ -354,7 +364,7 @@ void Window1::CreateControls()
     ModePop->hide();
     ramp_pct = backdrop(w, Placard1, Pictures::rampicon(), {438, 75, 22, 23});
     audiometerdis = place<audiometer>(w, Placard1, 382, 13, 44, 101);
-    dtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock);
+    dtime_lbl = ticking(label(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock));
     dtime_lbl->setToolTip(QStringLiteral("Count down clock"));
     dtime_lbl->hide();
     Canvas1 = backdrop(w, Placard1, Pictures::rampdwnicon(), {438, 52, 22, 23});

@@ -1,6 +1,7 @@
 #include "core/PlayoutMedia.h"
 
 #include "core/Globals.h"
+#include "core/VidIdleC.h"
 #include "platform/Clock.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/Movie.h"
@@ -13,6 +14,13 @@ namespace {
 EditableMovie *program()
 {
     return Globals::get().activemovie.get();
+}
+
+// A change of play or content can bring the engine's next deadline closer than the pass it has
+// timed: it looks again at once.
+void changed()
+{
+    VidIdleC::wakerunning();
 }
 
 } // namespace
@@ -48,6 +56,7 @@ void play()
 {
     if (EditableMovie *movie = program()) {
         movie->PlayMBS();
+        changed();
     }
 }
 
@@ -74,6 +83,7 @@ void setPositionSeconds(double seconds)
 {
     if (EditableMovie *movie = program()) {
         movie->setPosition(seconds);
+        changed();
     }
 }
 
@@ -81,6 +91,7 @@ void setPositionFrames(qint64 frame)
 {
     if (EditableMovie *movie = program()) {
         movie->setTimeValue(frame);
+        changed();
     }
 }
 
@@ -99,7 +110,9 @@ bool cut(qint64 frame, qint64 frames)
     }
     movie->setSelectionStartFramesMBS(frame);
     movie->setSelectionLengthFramesMBS(frames < 0 ? movie->TimeDuration() - frame : frames);
-    return movie->DeleteMovieSelectionMBS() == 0;
+    const bool cut = movie->DeleteMovieSelectionMBS() == 0;
+    changed();
+    return cut;
 }
 
 std::vector<ClipFault> takeFaults()
@@ -164,6 +177,16 @@ std::optional<QDateTime> firstAired(qint64 from, qint64 to)
     return ms ? std::optional<QDateTime>(timeOfDay(*ms)) : std::nullopt;
 }
 
+std::optional<qint64> msecsUntil(qint64 frame)
+{
+    EditableMovie *movie = program();
+    if (!movie) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> due = movie->msecsDueAt(frame);
+    return due ? std::optional<qint64>(*due - Clock::current().msecs()) : std::nullopt;
+}
+
 qint64 framesInMsecs(qint64 ms)
 {
     EditableMovie *movie = program();
@@ -208,7 +231,9 @@ bool appendSegment(const Movie &source, double startSeconds, double durationSeco
         *error = QStringLiteral("there is no program movie");
         return false;
     }
-    return movie->AppendMovieSegment(source, startSeconds, durationSeconds, error);
+    const bool appended = movie->AppendMovieSegment(source, startSeconds, durationSeconds, error);
+    changed();
+    return appended;
 }
 
 } // namespace PlayoutMedia

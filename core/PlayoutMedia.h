@@ -42,6 +42,9 @@ QDateTime airedAt(qint64 frame);
 // When the first of the frames from..to (excluded) to go out went out, as a time of day; nothing
 // while none has (an item a cue holds on its first frames).
 std::optional<QDateTime> firstAired(qint64 from, qint64 to);
+// While playing, the milliseconds until frame comes on air at the pace of the play under way;
+// nothing when it will not (stopped, beyond the end or a hold, the play's first frame awaited).
+std::optional<qint64> msecsUntil(qint64 frame);
 // Frames in a span of milliseconds at the program's rate.
 qint64 framesInMsecs(qint64 ms);
 

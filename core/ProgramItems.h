@@ -36,6 +36,13 @@ public:
     // A held live event follows the item appended last: true when that item is still to come
     // (it pauses at its own end), false when it is the one on air.
     bool holdAfterLast();
+
+    // Where the next item to go on air starts; nothing when none is waiting.
+    std::optional<qint64> nextStart() const
+    {
+        return m_items.empty() ? std::nullopt : std::optional<qint64>(m_items.front().start);
+    }
+
     // The first item when the play position has reached it, taken out.
     std::optional<ProgramItem> takeReached(qint64 position);
     // The item starting at start, taken out, the items after it moved back by its length (its

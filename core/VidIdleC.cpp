@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 using namespace PlaylistColumn;
 
@@ -31,6 +32,7 @@ std::set<const VidIdleC *> &engines()
     static auto *all = new std::set<const VidIdleC *>;
     return *all;
 }
+
 } // namespace
 
 VidIdleC::VidIdleC()
@@ -47,6 +49,15 @@ int VidIdleC::runningEngines()
 {
     return int(std::count_if(
         engines().begin(), engines().end(), [](const VidIdleC *e) { return e->isRunning(); }));
+}
+
+void VidIdleC::wakerunning()
+{
+    for (const VidIdleC *engine : engines()) {
+        if (engine->isRunning()) {
+            const_cast<VidIdleC *>(engine)->wake();
+        }
+    }
 }
 
 void VidIdleC::catchup()
@@ -112,8 +123,9 @@ void VidIdleC::pass()
             endRun();
             return;
         }
-        // Stopped during a live event: the engine waits, doing nothing, for the next start.
-        Sleep(kPassMs);
+        // Stopped during a live event: the engine waits, doing nothing, for the next start (which
+        // wakes it).
+        Sleep(kIdlePassMs);
         return;
     }
     if (g.autoloading) {
@@ -130,9 +142,13 @@ void VidIdleC::pass()
             retry();
         }
     }
+    // Passes come at frames and ticks alike: a pass right after one that found its frame not yet
+    // on air shows the frame even within the same tick.
+    const qint64 position = PlayoutMedia::position();
     const qint64 tick = Ticks();
-    if (tick != m_lastTick) {
+    if (tick != m_lastTick || position != m_lastPosition) {
         m_lastTick = tick;
+        m_lastPosition = position;
         updateclocks();
         if (g.showaudio) {
             w.audiometerdis->update();
@@ -145,8 +161,80 @@ void VidIdleC::pass()
     if (m_retryPending && !loadinflight()) {
         giveWay();
     } else {
-        Sleep(kPassMs);
+        Sleep(nextpassms(position));
     }
+}
+
+qint64 VidIdleC::nextpassms(qint64 position) const
+{
+    if (PlayoutMedia::firstFrameAwaited()) {
+        return kPassMs; // the output times the play's first frame: looked for as it comes
+    }
+    const qint64 deadline = nextdeadline(position);
+    if (deadline <= position) {
+        return 0;
+    }
+    const std::optional<qint64> ms = PlayoutMedia::msecsUntil(deadline);
+    if (!ms) {
+        return kIdlePassMs; // not playing, or run out: a play or an append wakes the engine
+    }
+    // The frame's time is rounded up to the millisecond: the pass finds it on air.
+    return *ms > 0 ? std::min(*ms, kIdlePassMs) : kOverdueMs;
+}
+
+qint64 VidIdleC::nextdeadline(qint64 position) const
+{
+    const Globals &g = Globals::get();
+    qint64 next = nextclockchange(position);
+    const auto consider = [&](qint64 frame) {
+        if (frame > position) {
+            next = std::min(next, frame);
+        }
+    };
+    if (g.showaudio) {
+        consider(position + 1); // the meters show each frame's levels
+    }
+    if (const std::optional<qint64> start = g.programitems.nextStart()) {
+        consider(*start);
+    }
+    if (pausedue()) {
+        consider(static_cast<qint64>(g.currentmovieend) - kPauseLeadFrames);
+    }
+    const Automation &a = Automation::get();
+    if (a.automationon && !a.autoblocker) {
+        // A pass fires one event: when the next is due already, the next pass comes at once.
+        const qint64 event = static_cast<qint64>(std::ceil(a.nexteventtime));
+        next = std::min(next, std::max(event, position));
+    }
+    const qint64 length = PlayoutMedia::length();
+    consider(length - m_appendLead + 1); // fewer than m_appendLead frames left: the next row
+    consider(length);                    // played out: the end of the list, or a dry spell
+    return next;
+}
+
+qint64 VidIdleC::nextclockchange(qint64 position) const
+{
+    const Globals &g = Globals::get();
+    const Automation &a = Automation::get();
+    const bool eventShown = g.autowinopen && a.nexteventtime > 0;
+    const qint64 perSecond = std::max<qint64>(static_cast<qint64>(g.mytimescale), 1);
+    // What updateclocks shows at frame, compared rather than drawn: the clocks move with the
+    // elapsed time.
+    const auto shown = [&](qint64 frame) {
+        const double elapsed = static_cast<double>(frame) - g.currentmoviebase;
+        return std::pair(
+            g.framestodistime(std::max(elapsed, 0.0)),
+            eventShown ? g.framestodistime(std::abs(static_cast<double>(frame) - a.nexteventtime))
+                       : QString());
+    };
+    const auto now = shown(position);
+    const qint64 tenth = perSecond / 10 + 1;
+    for (qint64 frame = position + 1; frame < position + tenth; ++frame) {
+        if (shown(frame) != now) {
+            return frame;
+        }
+    }
+    return position + tenth;
 }
 
 void VidIdleC::followonair()
@@ -478,7 +566,7 @@ bool VidIdleC::endwaitpass()
         endRun();
         return true;
     }
-    Sleep(kPassMs);
+    Sleep(nextpassms(PlayoutMedia::position()));
     return true;
 }
 
@@ -489,35 +577,50 @@ void VidIdleC::updateclocks()
     const qint64 position = PlayoutMedia::position();
     g.idletempsec = static_cast<double>(position) - g.currentmoviebase;
     z = g.framestodistime(std::max(g.idletempsec, 0.0));
-    // The first time this engine shows its clocks, they are worked out even when the elapsed
-    // time reads as the label already does (a cue holds an item at 00:00.0): else what is left
-    // and the show end stay at nothing until the picture moves.
-    if (!m_clocksShown || z.compare(w.ctime_lbl->text(), Qt::CaseInsensitive) != 0) {
-        m_clocksShown = true;
-        w.ctime_lbl->setText(z);
-        g.idletempsec2 = g.currentmovieend - static_cast<double>(position);
-        w.dtime_lbl->setText(g.framestodistime(std::max(g.idletempsec2, 0.0)));
-        // Back-time: frames left in the list; below zero it shows 00:00.
-        const qint64 perSecond = static_cast<qint64>(g.mytimescale);
-        tempsec2 = g.mytotaltrt * g.mytimescale - (static_cast<double>(position) + g.startbase);
-        const qint64 left = std::max<qint64>(static_cast<qint64>(tempsec2), 0);
-        g.secsintoclip = perSecond > 0 ? static_cast<double>(left / perSecond) : 0;
-        if (perSecond > 0 && g.fhour > 0) {
-            z3 = QStringLiteral("%1:%2")
-                     .arg(left / g.fhour, 2, 10, QLatin1Char('0'))
-                     .arg((left % g.fhour) / perSecond, 2, 10, QLatin1Char('0'));
-            if (z3 != w.backtime_lbl->text()) {
-                w.backtime_lbl->setText(z3);
-            }
-        }
-        // An item of no frames shows no progress rather than dividing by zero.
-        const double length = g.currentmovieend - g.currentmoviebase;
-        trt = length > 0 ? static_cast<int>(std::lround(g.idletempsec / length * 100.0)) : 0;
-        if (trt != w.playprogress->value) {
-            w.playprogress->value = trt;
-            w.playprogress->Refresh(true);
-        }
+    // The clocks move together with the elapsed time, each label set only when its text changes
+    // (a label set anew is painted anew): one paint for them all ten times a second. The first
+    // time this engine shows them they are worked out even when the elapsed time reads as the
+    // label already does (a cue holds an item at 00:00.0).
+    if (m_clocksShown && z == w.ctime_lbl->text()) {
+        updatenextevent(position);
+        return;
     }
+    m_clocksShown = true;
+    const auto show = [](StaticText *label, const QString &text) {
+        if (label->text() != text) {
+            label->setText(text);
+        }
+    };
+    show(w.ctime_lbl, z);
+    g.idletempsec2 = g.currentmovieend - static_cast<double>(position);
+    show(w.dtime_lbl, g.framestodistime(std::max(g.idletempsec2, 0.0)));
+    // Back-time: frames left in the list; below zero it shows 00:00.
+    const qint64 perSecond = static_cast<qint64>(g.mytimescale);
+    tempsec2 = g.mytotaltrt * g.mytimescale - (static_cast<double>(position) + g.startbase);
+    const qint64 left = std::max<qint64>(static_cast<qint64>(tempsec2), 0);
+    g.secsintoclip = perSecond > 0 ? static_cast<double>(left / perSecond) : 0;
+    // Written out only when its seconds change (once in ten times).
+    if (perSecond > 0 && g.fhour > 0
+        && (left / perSecond != m_backtimeSeconds || z3 != w.backtime_lbl->text())) {
+        m_backtimeSeconds = left / perSecond;
+        z3 = QStringLiteral("%1:%2")
+                 .arg(left / g.fhour, 2, 10, QLatin1Char('0'))
+                 .arg((left % g.fhour) / perSecond, 2, 10, QLatin1Char('0'));
+        show(w.backtime_lbl, z3);
+    }
+    // An item of no frames shows no progress rather than dividing by zero.
+    const double length = g.currentmovieend - g.currentmoviebase;
+    trt = length > 0 ? static_cast<int>(std::lround(g.idletempsec / length * 100.0)) : 0;
+    if (trt != w.playprogress->value) {
+        w.playprogress->value = trt;
+        w.playprogress->Refresh(true);
+    }
+    updatenextevent(position);
+}
+
+void VidIdleC::updatenextevent(qint64 position)
+{
+    Globals &g = Globals::get();
     // The automation panel counts to the head event; before its frame the time shows with a "-".
     const Automation &a = Automation::get();
     if (g.autowinopen && a.nexteventtime > 0) {

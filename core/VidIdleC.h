@@ -9,17 +9,27 @@ struct ProgramItem;
 #include <memory>
 #include <vector>
 
-// The playout engine: a pass every 20 ms follows the program movie, changes items when the play
-// position reaches the end of the item on air, appends the next row's item when fewer than two
-// seconds remain, pauses at the end of an item when asked, fires automation events at their frame
-// and keeps the clocks. Positions are frames read from the program movie, which the output's clock
-// paces; the engine never counts its own passes as time. At most one engine runs
+// The playout engine: its passes follow the program movie, change items when the play position
+// reaches the end of the item on air, append the next row's item when fewer than two seconds
+// remain, pause at the end of an item when asked, fire automation events at their frame and keep
+// the clocks. Positions are frames read from the program movie, which the output's clock paces;
+// the engine never counts its own passes as time. While playing, each pass is timed to the next
+// frame at which it has something to do (an item's start, a pause's lead, an automation event, the
+// append, a clock's text or the meters' next levels), just after that frame comes on air; a change
+// made outside its passes wakes it (wakerunning). At most one engine runs
 // (Window1::startengine); it ends itself when playout stops with a clip on air, or when the list
 // has run out. Each item appended goes on air in its turn (Globals::programitems), however short.
 class VidIdleC : public Thread, public std::enable_shared_from_this<VidIdleC>
 {
 public:
     static constexpr qint64 kPassMs = 20;
+    // The longest the engine sleeps: what no deadline foretells (a dry spell, a clip that went
+    // bad) is seen within it. Longer than a tenth of a second, so that the clocks alone time the
+    // passes while playing.
+    static constexpr qint64 kIdlePassMs = 200;
+    // A frame due but not yet presented (the output's clock a little late) is looked for again
+    // after this.
+    static constexpr qint64 kOverdueMs = 3;
     // Frames a display may lag the item on air: the item before the end at which pause at end
     // stops the program movie.
     static constexpr qint64 kPauseLeadFrames = 3;
@@ -31,6 +41,10 @@ public:
 
     // How many engines are running: never more than one.
     static int runningEngines();
+    // A change made outside the engine's passes (a play, a cut, an append, an automation event
+    // queued, pause at end asked) may bring its next deadline closer: the running engine looks
+    // again at once.
+    static void wakerunning();
 
     // Updates the elapsed, remaining and back-time clocks and the progress bar.
     void updateclocks();
@@ -63,6 +77,8 @@ protected:
 
 private:
     void endRun();
+    // The automation panel's count to the head event.
+    void updatenextevent(qint64 position);
     // What every pass does with what is on air: a run dry and clips that went bad reported, the
     // pause at end and its hold, the automation due, the item changes reached.
     void followonair();
@@ -96,15 +112,26 @@ private:
     // on as an ordinary one.
     bool endwaitpass();
     bool loadinflight() const;
+    // How long the engine sleeps after a pass that saw position: until the frame of its next
+    // deadline comes on air.
+    qint64 nextpassms(qint64 position) const;
+    // The next frame after position at which a pass has something to do (nextpassms); position
+    // itself when the next pass has work at once.
+    qint64 nextdeadline(qint64 position) const;
+    // The next frame after position at which a clock shows another text, or the progress bar
+    // moves (at most a tenth of a second ahead).
+    qint64 nextclockchange(qint64 position) const;
 
     bool m_started = false;
     qint64 m_appendLead = 0;
     qint64 m_lastTick = -1;
+    qint64 m_lastPosition = -1;
     bool m_retryPending = false;
     quint64 m_retryGeneration = 0;
     bool m_endWait = false;
-    quint64 m_waitGeneration = 0;
     bool m_clocksShown = false;
+    qint64 m_backtimeSeconds = -1; // what the back-time shows, in whole seconds
+    quint64 m_waitGeneration = 0;
     // The item on air not played yet (a cue holds it): its name and frames.
     QString m_unplayedName;
     qint64 m_unplayedFrom = 0;

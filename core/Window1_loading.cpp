@@ -104,6 +104,7 @@ void Window1::queueautomation(int row, LoadResult result)
         return;
     }
     a.setautomation(CSchedList->Cell(row, AutoString), base);
+    VidIdleC::wakerunning(); // its first event may come before the engine's next pass
 }
 
 bool Window1::loadinflight() const

@@ -2,6 +2,7 @@
 #include "core/ClipCheck.h"
 #include "core/Globals.h"
 #include "core/SameText.h"
+#include "core/VidIdleC.h"
 #include "platform/Clock.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
@@ -90,6 +91,7 @@ bool Window1::Pauseend_bt_MouseDown(int, int)
     // The button toggles itself when the click completes; the flag takes the state it will have.
     const bool on = !Pauseend_bt->isChecked();
     Globals::get().pauseatend = on;
+    VidIdleC::wakerunning(); // the item on air may be within the pause's lead of its end
     Globals::get().relayNotice(QStringLiteral("PAUSE@END"), {onOff(on)});
     return false;
 }

@@ -2,6 +2,7 @@
 // lines and obeying the lines of the other workstations of this station's channel.
 #include "console/Window1.h"
 #include "core/Globals.h"
+#include "core/VidIdleC.h"
 #include "schedule/CustomCellListbox.h"
 #include "sync/RelayBus.h"
 
@@ -138,6 +139,7 @@ void pauseatend(const QStringList &field)
     const bool on = same(field[4], QStringLiteral("ON"));
     setQuietly(Window1::get().Pauseend_bt, on);
     Globals::get().pauseatend = on;
+    VidIdleC::wakerunning(); // the item on air may be within the pause's lead of its end
 }
 
 void cue(const QStringList &field)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 struct AVCodecContext;
@@ -46,5 +48,8 @@ using ResamplerPtr = std::unique_ptr<SwrContext, AvFreer>;
 // A new frame or packet; nullptr when out of memory.
 FramePtr allocFrame();
 PacketPtr allocPacket();
+
+// What FFmpeg's error code says, for the operator.
+QString avError(int code);
 
 } // namespace media

@@ -15,6 +15,7 @@ extern "C" {
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace media {
 namespace {
@@ -249,7 +250,11 @@ void ClipReader::learnFramePacking()
         }
         av_packet_unref(m_soundPacket.get());
     }
-    av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    const int back =
+        av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    if (back < 0) {
+        failed(QStringLiteral("its sound could not go back to its start"), back);
+    }
     const qint64 cycle = std::accumulate(sizes.begin(), sizes.end(), qint64(0));
     const qint64 expectedCycle = av_rescale_q(5, timeBase, {1, kSampleRate});
     if (counted < sizes.size() || firstStamp != m_soundOrigin || cycle != expectedCycle
@@ -269,8 +274,13 @@ int64_t ClipReader::targetOf(qint64 index) const
 
 void ClipReader::seekPictures(int64_t target)
 {
+    // Where the container cannot seek to target, its first frame is read on from.
     if (av_seek_frame(m_pictures.get(), m_pictureStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(m_pictures.get(), m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
+        const int rc =
+            av_seek_frame(m_pictures.get(), m_pictureStream, m_pictureOrigin, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            failed(QStringLiteral("its pictures could not be sought"), rc);
+        }
     }
     forgetPictures();
 }
@@ -279,11 +289,13 @@ void ClipReader::seekPictures(int64_t target)
 // index knows, else its first byte.
 void ClipReader::seekPicturesToStart()
 {
-    if (avformat_seek_file(
-            m_pictures.get(), m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0)
-            < 0
-        && !(m_pictures->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
-        av_seek_frame(m_pictures.get(), m_pictureStream, 0, AVSEEK_FLAG_BYTE);
+    int rc = avformat_seek_file(
+        m_pictures.get(), m_pictureStream, INT64_MIN, INT64_MIN, m_pictureOrigin, 0);
+    if (rc < 0 && !(m_pictures->iformat->flags & AVFMT_NO_BYTE_SEEK)) {
+        rc = av_seek_frame(m_pictures.get(), m_pictureStream, 0, AVSEEK_FLAG_BYTE);
+    }
+    if (rc < 0) {
+        failed(QStringLiteral("its pictures could not go back to its start"), rc);
     }
     forgetPictures();
 }
@@ -400,7 +412,12 @@ bool ClipReader::decodeNextFrame(AVFrame *frame)
         }
         m_picturesEnded = true;
         m_decoderDrained = true;
-        avcodec_send_packet(codec, nullptr); // the frames the decoder still holds come out
+        // The frames the decoder still holds come out.
+        const int drain = avcodec_send_packet(codec, nullptr);
+        if (drain < 0 && drain != AVERROR_EOF) {
+            failed(QStringLiteral("its picture decoder could not give its last frames"), drain);
+            return false;
+        }
     }
 }
 
@@ -512,8 +529,13 @@ void ClipReader::seekSound(qint64 first)
 {
     const AVStream *stream = m_sound->streams[m_soundStream];
     const int64_t target = m_soundOrigin + av_rescale_q(first, {1, kSampleRate}, stream->time_base);
+    // Where the container cannot seek to target, its first sound is read on from.
     if (av_seek_frame(m_sound.get(), m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+        const int rc =
+            av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0) {
+            failed(QStringLiteral("its sound could not be sought"), rc);
+        }
     }
     avcodec_flush_buffers(m_soundDecoder.get());
     m_resampler.reset();
@@ -544,7 +566,24 @@ void ClipReader::decodeSound()
         av_packet_unref(m_soundPacket.get());
     }
     m_soundDrained = true;
-    avcodec_send_packet(m_soundDecoder.get(), nullptr);
+    const int drain = avcodec_send_packet(m_soundDecoder.get(), nullptr);
+    if (drain < 0 && drain != AVERROR_EOF) {
+        failed(QStringLiteral("its sound decoder could not give its last sound"), drain);
+        m_soundEnded = true;
+    }
+}
+
+void ClipReader::failed(const QString &what, int code)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_failure = QStringLiteral("%1: %2").arg(what, avError(code));
+    }
+}
+
+QString ClipReader::takeFailure()
+{
+    return std::exchange(m_failure, QString());
 }
 
 // The program's pair is the clip's channels 1 and 2 as they are, a mono clip's one channel on both

@@ -81,6 +81,11 @@ public:
     // them lie before the end of the clip's sound: samples, unless it ends among them.
     int sound(qint64 first, int samples, qint16 *out);
 
+    // What FFmpeg refused while reading (a seek it could not make even to the clip's first frame,
+    // a decoder it would not drain): frames after it may be missing or silent. Said once for the
+    // reader, at the first call after it; empty otherwise.
+    QString takeFailure();
+
 private:
     ClipReader() = default;
 
@@ -104,8 +109,12 @@ private:
     bool openResampler(const AVFrame *frame);
     qint64 sampleOfStamp(int64_t pts) const;
     void appendSound(const AVFrame *frame);
+    // Keeps the first failure (what, and FFmpeg's reason) to be said.
+    void failed(const QString &what, int code);
 
     QString m_path;
+    QString m_failure;
+    bool m_failed = false; // a failure has been kept: later ones are not said again
     std::shared_ptr<const OpenedFile> m_file;
     OutputFormat m_program;
     bool m_dvOfProgram = false;

@@ -27,13 +27,6 @@ constexpr int kIoBufferSize = 144000; // one PAL DIF frame
 // phases of the two. PAL's shares are the stream's own: no lead.
 constexpr int kNtscSoundLead = 2;
 
-QString avError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
 bool failWith(QString *error, const QString &why)
 {
     if (error) {

@@ -160,6 +160,11 @@ std::optional<qint64> EditableMovie::msecsAtFrame(qint64 frame) const
     return m_timeline->msecsAtFrame(frame);
 }
 
+std::optional<qint64> EditableMovie::msecsDueAt(qint64 frame) const
+{
+    return m_timeline->msecsDueAt(frame);
+}
+
 std::optional<qint64> EditableMovie::firstPlayedMsecs(qint64 from, qint64 to) const
 {
     return m_timeline->firstPlayedMsecs(from, to);

@@ -90,6 +90,8 @@ public:
     std::optional<qint64> msecsAtFrame(qint64 frame) const;
     // When the first of the frames from..to (excluded) to go out went out, if one did.
     std::optional<qint64> firstPlayedMsecs(qint64 from, qint64 to) const;
+    // While playing, when frame comes on air (msecs of the program's clock), if it will.
+    std::optional<qint64> msecsDueAt(qint64 frame) const;
 
     void setVolumeMBS(int volume) override;
     AudioLevels audioLevels() const override;

@@ -5,6 +5,7 @@
 #include "platform/media/DifFrame.h"
 #include "platform/media/FrameImage.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 extern "C" {
@@ -339,6 +340,14 @@ void ProgramRenderer::putLastGood(const Segment &segment,
         ClipFault{segment.clip->path(), position, position == segment.start, what});
 }
 
+void ProgramRenderer::tellFailure(const Segment &segment, ClipReader *reader, qint64 position)
+{
+    const QString failure = reader->takeFailure();
+    if (!failure.isEmpty()) {
+        m_timeline->reportFault(ClipFault{segment.clip->path(), position, false, failure});
+    }
+}
+
 void ProgramRenderer::render(qint64 position,
                              quint64 contentGeneration,
                              const RenderRequest &request,
@@ -383,6 +392,7 @@ void ProgramRenderer::render(qint64 position,
             frame);
         return;
     }
+    const auto tell = qScopeGuard([&] { tellFailure(*segment, reader, position); });
     const qint64 index = segment->inFrame + (position - segment->start);
     bool asItIs = false;
     if (request.dv && reader->isDvOfProgram()) {
@@ -479,6 +489,7 @@ void ProgramRenderer::putSound(const Segment &segment,
     if (nextReader) {
         nextReader->sound(
             soundOf(*next, next->start), missing, frame.audio.data() + size_t(own) * 2);
+        tellFailure(*next, nextReader, next->start);
         m_soundAhead = {next->clip.get(), next->start, missing};
     }
 }

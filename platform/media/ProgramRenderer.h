@@ -82,6 +82,9 @@ private:
                      const QString &what,
                      const RenderRequest &request,
                      MediaFrame &frame);
+    // What reader could not do while making frame position of segment, told to the main thread
+    // as a fault of the clip (once a reader).
+    void tellFailure(const Segment &segment, ClipReader *reader, qint64 position);
     void putPicture(const AVFrame *picture, QSize fileAspect, MediaFrame &frame);
     // The monitor's picture of size: picture scaled, or, without one, the frame's own.
     void putMonitor(const AVFrame *picture, QSize size, QImage reuse, MediaFrame &frame);

@@ -478,6 +478,21 @@ std::optional<qint64> ProgramTimeline::msecsAtFrame(qint64 frame)
     return std::nullopt;
 }
 
+std::optional<qint64> ProgramTimeline::msecsDueAt(qint64 frame)
+{
+    std::lock_guard lock(m_mutex);
+    settleLocked(nowMs());
+    const bool held = m_holdAt >= m_anchorFrame && frame > m_holdAt;
+    if (!m_playing || held || frame > m_length || m_runs.empty()) {
+        return std::nullopt;
+    }
+    const Run &run = m_runs.back();
+    if (!run.timed || run.endFrame >= 0 || frame < run.frame) {
+        return std::nullopt;
+    }
+    return run.ms + m_rate.msecsOfFrame(frame - run.frame);
+}
+
 std::optional<qint64> ProgramTimeline::firstPlayedMsecs(qint64 from, qint64 to)
 {
     std::lock_guard lock(m_mutex);

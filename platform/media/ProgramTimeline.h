@@ -106,6 +106,10 @@ public:
     // When the first of the frames from..to (to excluded) to go out went out: nothing when none
     // has gone out since the last cut.
     std::optional<qint64> firstPlayedMsecs(qint64 from, qint64 to);
+    // While playing, when frame comes on air at the pace of the play under way, on the program's
+    // clock; nothing when it will not (stopped, beyond the end or the hold, or before the output's
+    // clock has presented the play's first frame).
+    std::optional<qint64> msecsDueAt(qint64 frame);
     // Settles the position (stopping at the end) and releases segments that have played.
     void poll();
     int heldSegmentCount() const;

@@ -182,7 +182,8 @@ TEST_F(AutomationPlayoutTest, TheLastItemsEventsFireWhileTheListPlaysOut)
     runFrames(140);
 
     ASSERT_EQ(itemStarts(), (QList<qint64>{1, 76}));
-    EXPECT_EQ(arrivals(QStringLiteral("S")), (QList<qint64>{11, 78}));
+    // The first switch goes out behind the events due at frame 10, within that frame.
+    EXPECT_EQ(arrivals(QStringLiteral("S")), (QList<qint64>{10, 78}));
     EXPECT_EQ(arrivals(QStringLiteral("L")), (QList<qint64>{38, 113}));
 }
 
@@ -197,7 +198,7 @@ TEST_F(AutomationPlayoutTest, ARowThatCannotBePlayedQueuesNoEvents)
     runFrames(60);
 
     ASSERT_EQ(itemStarts(), QList<qint64>{1});
-    EXPECT_EQ(m_stamped, (QStringList{"S@11", "L@38"}));
+    EXPECT_EQ(m_stamped, (QStringList{"S@10", "L@38"}));
     EXPECT_FALSE(m_controller.received().contains("\tS\t07\t"));
     EXPECT_FALSE(m_controller.received().contains("\tL\t2\t"));
 }

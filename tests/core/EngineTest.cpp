@@ -420,3 +420,67 @@ TEST_F(EngineTest, PauseAndLoopAtTheEndOfTheList)
     EXPECT_EQ(Globals::get().videostate, "PLAYING");
     EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c1.dv@76"}));
 }
+
+// The engine sleeps between the frames at which it has something to show: at every millisecond of
+// play the elapsed clock reads the frame on air, and the remaining time the frame at which the
+// elapsed clock last changed (the clocks move together), in PAL and in NTSC, the meters hidden so
+// that only the clocks time its passes.
+TEST_F(EngineTest, TheClocksShowTheFrameOnAirAtEveryMomentInPalAndNtsc)
+{
+    QTemporaryDir dir;
+    const QString n1 = DvFixture::make(dir.path(), QStringLiteral("n1.dv"), false, 60);
+    ASSERT_FALSE(n1.isEmpty());
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        restart();
+        showWindow();
+        Globals &g = Globals::get();
+        if (pal) {
+            addClip("c2.dv");
+        } else {
+            useNtsc({n1}, {QStringLiteral("2.002")});
+        }
+        g.showaudio = false;
+        w->dostartplay(false);
+        run(0);
+        QString elapsed;
+        double changedAt = 0;
+        int changes = 0;
+        for (int ms = 1; ms <= 1900; ++ms) {
+            run(1);
+            const double p = static_cast<double>(position());
+            ASSERT_EQ(w->ctime_lbl->text(), g.framestodistime(p - g.currentmoviebase))
+                << ms << " ms";
+            if (w->ctime_lbl->text() != elapsed) {
+                elapsed = w->ctime_lbl->text();
+                changedAt = p;
+                ++changes;
+            }
+            ASSERT_EQ(w->dtime_lbl->text(), g.framestodistime(g.currentmovieend - changedAt))
+                << ms << " ms";
+        }
+        EXPECT_GE(changes, 18) << "a tenth of a second at a time";
+    }
+}
+
+// Pause at end asked by a click within the pause's lead of the item's end pauses there and then,
+// not at the engine's next deadline.
+TEST_F(EngineTest, PauseAtEndClickedNearTheItemsEndPausesAtOnce)
+{
+    addClip("c1.dv"); // frames 1 to 75: the pause's lead begins at 73
+    addClip("c2.dv");
+    w->dostartplay(false);
+    while (position() < 73) {
+        run(1);
+    }
+    ASSERT_EQ(Globals::get().videostate, "PLAYING");
+    w->Pauseend_bt->show();
+    press(w->Pauseend_bt);
+    clock.runDue();
+    EXPECT_EQ(Globals::get().videostate, "PAUSED");
+    const qint64 held = position();
+    EXPECT_LT(held, 76) << "held on c1";
+    run(1000);
+    EXPECT_EQ(position(), held);
+    EXPECT_EQ(changes(), QStringList{"c1.dv@1"});
+}

@@ -7,6 +7,8 @@
 #include "tests/core/PalStation.h"
 #include "tests/core/PlainClip.h"
 
+#include <QFileInfo>
+
 using namespace PlaylistColumn;
 
 void PlayoutFixture::SetUpTestSuite()
@@ -80,6 +82,30 @@ void PlayoutFixture::addClip(const QString &clip, double in, double out)
     grid.setCell(r, InPoint, RowTimes::decimalText(in));
     grid.setCell(r, OutPoint, RowTimes::decimalText(out));
     grid.setCell(r, AutoString, QString(38, QLatin1Char('0')));
+    w->additup(0);
+}
+
+void PlayoutFixture::useNtsc(const QStringList &paths, const QStringList &seconds)
+{
+    Globals &g = Globals::get();
+    g.videostandard = QStringLiteral("NTSC");
+    g.mytimescale = 30;
+    g.fps = 30;
+    g.fhour = 1800;
+    g.activemovie = EditableMovie::create(home() + QStringLiteral("/ntsc.mov"), FrameRate::ntsc());
+    auto bars = Movie::open(paths.value(0));
+    ASSERT_TRUE(bars);
+    ASSERT_TRUE(g.activemovie->AppendMovieSegment(*bars, 0, 1001.0 / 30000));
+    g.starttrackcount = g.activemovie->TrackCount();
+    CustomCellListbox &grid = *w->CSchedList;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        grid.AddRow();
+        const int r = grid.ListCount() - 1;
+        grid.setCell(r, Location, paths[i]);
+        grid.setCell(r, Name, QFileInfo(paths[i]).fileName());
+        grid.setCell(r, Duration, seconds.value(i));
+        grid.setCell(r, ItemId, QString::number(r));
+    }
     w->additup(0);
 }
 

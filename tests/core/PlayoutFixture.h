@@ -35,6 +35,9 @@ protected:
     void addRow(const QString &path, int firstFrame, int frames);
     // A row whose clip file does not exist.
     void addMissing();
+    // Makes the station NTSC (30000/1001), its program movie beginning with one frame of bars,
+    // with a row for each clip path (frames at 30000/1001; seconds are the rows' durations).
+    void useNtsc(const QStringList &paths, const QStringList &seconds);
     // Starts the live filler and countdown as the output set-up would.
     void openSupportClips();
 

@@ -497,22 +497,7 @@ TEST_F(PlayoutTest, NtscItemsChangeAtTheirFrames)
     const QString n1 = DvFixture::make(dir.path(), "n1.dv", false, 60);
     const QString n2 = DvFixture::make(dir.path(), "n2.dv", false, 45);
     ASSERT_FALSE(n2.isEmpty());
-    g.videostandard = "NTSC";
-    g.mytimescale = 30;
-    g.fps = 30;
-    g.fhour = 1800;
-    g.activemovie = EditableMovie::create(home() + "/ntsc.mov", FrameRate::ntsc());
-    auto bars = Movie::open(n1);
-    ASSERT_TRUE(g.activemovie->AppendMovieSegment(*bars, 0, 1001.0 / 30000));
-    for (const QString &path : {n1, n2}) {
-        w->CSchedList->AddRow();
-        const int r = w->CSchedList->ListCount() - 1;
-        w->CSchedList->setCell(r, PlaylistColumn::Location, path);
-        w->CSchedList->setCell(r, PlaylistColumn::Name, QFileInfo(path).fileName());
-        w->CSchedList->setCell(r, PlaylistColumn::Duration, r == 0 ? "2.002" : "1.5015");
-        w->CSchedList->setCell(r, PlaylistColumn::ItemId, QString::number(r));
-    }
-    w->additup(0);
+    useNtsc({n1, n2}, {"2.002", "1.5015"});
     w->CSchedList->setListIndex(1);
     w->dostartplay(false);
     EXPECT_DOUBLE_EQ(g.startbase, 2.002 * 30);
