@@ -57,6 +57,11 @@ public:
     // and heard, in nanoseconds (what waits before it in the device's queue or stream).
     virtual qint64 presentationDelayNs() const { return 0; }
 
+    // Output thread: how far past its deadline a frame may still be sent and come out in its
+    // turn, what the device holds ahead of what it presents (a sound stream's waiting samples). A
+    // frame later than that, or than a frame period, is skipped and the output keeps time.
+    virtual qint64 lateAllowanceNs() const { return 0; }
+
     // The output thread's failure text, empty while it works. Read on the main thread after the
     // output thread posted that it failed.
     virtual QString lastError() const = 0;

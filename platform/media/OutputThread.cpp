@@ -513,7 +513,8 @@ void OutputThread::clockLoop()
         // A frame for a beat already filled does not go out: made again after a change of play,
         // or late where the frame on air went out again in its place.
         const bool beatFilled = onAir.deadlineNs <= beatNs;
-        const bool sent = now < onAir.deadlineNs + periodNs && !beatFilled;
+        const qint64 allowedNs = std::max(periodNs, m_device->lateAllowanceNs());
+        const bool sent = now < onAir.deadlineNs + allowedNs && !beatFilled;
         if (sent) {
             putOnAir(onAir.frame);
             m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
@@ -540,6 +541,9 @@ void OutputThread::clockLoop()
             beatNs = onAir.deadlineNs;
             beatResent = false;
             std::swap(m_onAirFrame, onAir.frame); // the frame that was on air before is spare now
+        } else if (!beatFilled) {
+            // The clock lost this beat with its frame made: nothing is resent for it.
+            beatNs = onAir.deadlineNs;
         }
         if (m_spare.size() < kSpareFrames) {
             m_spare.push_back(std::move(onAir.frame));

@@ -22,16 +22,17 @@ struct RenderRequest;
 // ahead of their deadlines (steady clock, frame count times the exact rate), up to half a second
 // ahead, and opens the clips about to play while it is ahead; a clock thread hands each frame to
 // the device and to the monitor at its deadline. So a slow disk, a slow decode or the opening of
-// a clip eats into the lead instead of making a frame late. A frame whose time has passed is
-// counted and not sent (the output realigns, it never bursts). Once the lead is full, the render
-// thread sleeps until a run of frames has gone out and then makes the run, so it wakes a few times
-// a second rather than at every frame. A change of play (stop, move, cut) drops the lead; appends
-// do not, except frames made past the old end. Both threads ask for a real-time priority, and
-// everything a frame waits on (reading, decoding, conversion) runs on them. Each device failure is
-// reported once, on the main thread.
-// With a device that has a clock, the clock thread also says what is on air: each frame it hands
-// over is published to the timeline when the device presents it (handed at its deadline, seen and
-// heard the device's delay later), so the program's position is the frame presented.
+// a clip eats into the lead instead of making a frame late. A frame whose time has passed by a
+// period, and by more than the device holds ahead (OutputDevice::lateAllowanceNs), is counted and
+// not sent (the output realigns, it never bursts); one within what the device holds still goes
+// out, in its turn. Once the lead is full, the render thread sleeps until a run of frames has gone
+// out and then makes the run, so it wakes a few times a second rather than at every frame. A change
+// of play (stop, move, cut) drops the lead; appends do not, except frames made past the old end.
+// Both threads ask for a real-time priority, and everything a frame waits on (reading, decoding,
+// conversion) runs on them. Each device failure is reported once, on the main thread. With a device
+// that has a clock, the clock thread also says what is on air: each frame it hands over is
+// published to the timeline when the device presents it (handed at its deadline, seen and heard the
+// device's delay later), so the program's position is the frame presented.
 class OutputThread
 {
 public:

@@ -51,6 +51,10 @@ public:
 
     qint64 presentationDelayNs() const override { return m_delayNs; }
 
+    // A frame late by less than the sound waiting in the stream is still heard in its turn, its
+    // samples right after those before: sent, where a skip would cut a frame of sound out.
+    qint64 lateAllowanceNs() const override { return m_audio ? m_delayNs : 0; }
+
     void close() override;
 
     QString lastError() const override { return m_lastError; }
