@@ -55,6 +55,9 @@ openInput(const OpenedFile &file, AVMediaType type, int *stream, std::unique_ptr
         AVFormatContext *plain = context.release();
         *raw = RawDvInput::takeOver(&plain); // plain is the input to read, taken over or not
         context.reset(plain);
+        if (!context) {
+            return nullptr;
+        }
     }
     // A picture without a time of its own (the last ones of an MPEG program stream) is given the
     // time its place in the stream says, never taken for one at every time.

@@ -56,7 +56,10 @@ std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
     }
     if (!whole) {
         input->m_file = nullptr; // still the plain input's
-        av_seek_frame(plain, 0, 0, AVSEEK_FLAG_BACKWARD);
+        // The plain input has read its first frame: back to the start, or it would play without it.
+        if (av_seek_frame(plain, 0, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+            avformat_close_input(context);
+        }
         return nullptr;
     }
     plain->pb = nullptr; // the file is this input's now

@@ -21,8 +21,9 @@ class RawDvInput
 public:
     // Takes over *context, an input FFmpeg's DV demuxer has opened, and puts in its place an input
     // of the same file read through this. nullptr, and *context left as it was, where the file's
-    // first frame is not DV of 25 Mbit/s or the new input cannot be opened. The input must outlive
-    // the context it put in place.
+    // first frame is not DV of 25 Mbit/s or the new input cannot be opened; *context closed and
+    // nullptr too where it cannot go back to its first frame. The input must outlive the context
+    // it put in place.
     static std::unique_ptr<RawDvInput> takeOver(AVFormatContext **context);
     ~RawDvInput();
     RawDvInput(const RawDvInput &) = delete;
