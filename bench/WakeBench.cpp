@@ -1,4 +1,4 @@
-// The machine's own lateness, under the output's threads: sleepers at the output's real-time
+// The machine's own lateness, under the output's threads: sleepers at the clock thread's real-time
 // priority that do nothing but sleep to a deadline every period (steady clock, absolute, the way
 // the clock thread waits) and note how late they wake. They take no lock, allocate nothing and do
 // no I/O while they run, so what holds them up is the machine (a core that did not run, a timer
@@ -60,7 +60,7 @@ struct Sleeper
 // when it goes to sleep is skipped (counted in the late wake that passed it), as the output does.
 void sleep(Sleeper &s, qint64 firstNs, qint64 periodNs, qint64 endNs)
 {
-    s.refused = media::useOutputPriority("tavrodv wakes");
+    s.refused = media::useOutputPriority("tavrodv wakes", media::OutputRank::Deadline);
     for (qint64 deadline = firstNs; deadline < endNs; deadline += periodNs) {
         const timespec at{time_t(deadline / 1000000000), long(deadline % 1000000000)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
@@ -185,7 +185,7 @@ int main(int argc, char **argv)
         stress.waitForFinished(5000);
     }
 
-    std::printf("%d sleepers at the output's priority%s, a wake every %.1f ms each, %d s%s\n",
+    std::printf("%d sleepers at the clock thread's priority%s, a wake every %.1f ms each, %d s%s\n",
                 o.sleepers,
                 sleepers.front().refused == 0 ? "" : " (refused: without real-time priority)",
                 double(o.periodNs) / 1e6,
