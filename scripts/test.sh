@@ -14,7 +14,9 @@ alone='OutputSoundTest|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSo
 # Both groups run whatever the first one found, so one run reports every failure.
 status=0
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" || status=1
-# A real-time test that misses once is run once more and fails only if it misses again: a late
-# wake of a few tens of ms still comes now and then on a quiet machine, and each miss stays in the log.
+# A real-time test that misses once is run once more and fails only if it misses again: the
+# machine these run on (a virtual machine) now and then holds every core at once, for 20 to 120 ms
+# (about every two minutes, quiet or busy; tavrodv_bench_wakes shows it with threads that do nothing
+# else, bench/trace-output-threads.sh in an output's own threads), and each miss stays in the log.
 ctest --output-on-failure --timeout 300 --repeat until-pass:2 -R "$alone" || status=1
 exit "$status"
