@@ -5,7 +5,8 @@ namespace media {
 // Where a thread of an output stands among the output's threads. A thread that hands frames over
 // at their deadlines (Deadline) comes before those that make them (Work), so that a thread of the
 // output's own priority that keeps a CPU busy (a decode, an encode, another program's output)
-// cannot hold a deadline up for the time slice it is given.
+// cannot hold a deadline up for the time slice it is given. Deadline is one level above Work, or
+// Work's level where the system allows only that.
 enum class OutputRank { Work, Deadline };
 
 // Names the calling thread and gives it the output's priority at rank. Deadlines come first: a
