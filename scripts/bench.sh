@@ -43,6 +43,17 @@ build/bench/tavrodv_bench_airpath --seconds "$airpath_seconds"
 echo "bench.sh: the air path, $airpath_seconds s, the encoder and stress-ng --cpu $((2 * $(nproc))) beside it"
 build/bench/tavrodv_bench_airpath --seconds "$airpath_seconds" --stress "$((2 * $(nproc)))"
 
+# ---- The machine's own wakes: WAKES_SECONDS (600 unless set) of two sleepers at the output's
+# priority, quiet, then with stress-ng keeping twice the cores busy ----
+# The floor under every real-time figure above: how late the machine wakes a thread that does
+# nothing else, and how often it holds more than one at once.
+bash scripts/build.sh tavrodv_bench_wakes
+wakes_seconds="${WAKES_SECONDS:-600}"
+echo "bench.sh: the machine's own wakes, $wakes_seconds s"
+build/bench/tavrodv_bench_wakes --seconds "$wakes_seconds"
+echo "bench.sh: the machine's own wakes, $wakes_seconds s, stress-ng --cpu $((2 * $(nproc))) beside them"
+build/bench/tavrodv_bench_wakes --seconds "$wakes_seconds" --stress "$((2 * $(nproc)))"
+
 # ---- Fuzzers: ten minutes each of random bytes (FUZZ_SECONDS sets another length) ----
 # A build of its own with clang, libFuzzer's coverage and the address and undefined-behaviour
 # sanitizers over the whole program. A fuzzer that finds a crash fails the script, after the input

@@ -1,5 +1,7 @@
 #include "platform/media/DvStreamOutput.h"
 
+#include "platform/media/OutputPriority.h"
+
 #include <QFile>
 
 extern "C" {
@@ -10,7 +12,6 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -139,7 +140,9 @@ bool DvStreamOutput::send(const MediaFrame &frame)
         if (!m_writerThread.joinable()) {
             m_stopWriter = false;
             m_writerThread = std::thread([this] {
-                pthread_setname_np(pthread_self(), "tavrodv writer");
+                // Made by the thread that sends, which may hand frames over at their deadlines:
+                // encoding and writing are work, and must not hold one up.
+                (void)useOutputPriority("tavrodv writer");
                 writeLoop();
             });
         }

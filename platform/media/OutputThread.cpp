@@ -455,7 +455,7 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
 // frame made for that beat after all has lost its place, and is late.
 void OutputThread::clockLoop()
 {
-    tellPriority(useOutputPriority("tavrodv clock"));
+    tellPriority(useOutputPriority("tavrodv clock", OutputRank::Deadline));
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
     const size_t roomForRun = leadFrames() - runFrames();
     quint64 lastRun = 0;

@@ -28,11 +28,12 @@ struct RenderRequest;
 // out, in its turn. Once the lead is full, the render thread sleeps until a run of frames has gone
 // out and then makes the run, so it wakes a few times a second rather than at every frame. A change
 // of play (stop, move, cut) drops the lead; appends do not, except frames made past the old end.
-// Both threads ask for a real-time priority, and everything a frame waits on (reading, decoding,
-// conversion) runs on them. Each device failure is reported once, on the main thread. With a device
-// that has a clock, the clock thread also says what is on air: each frame it hands over is
-// published to the timeline when the device presents it (handed at its deadline, seen and heard the
-// device's delay later), so the program's position is the frame presented.
+// Both threads ask for a real-time priority, the clock thread above the render thread (so a decode
+// of the output's own priority never holds a deadline up), and everything a frame waits on
+// (reading, decoding, conversion) runs on them. Each device failure is reported once, on the main
+// thread. With a device that has a clock, the clock thread also says what is on air: each frame it
+// hands over is published to the timeline when the device presents it (handed at its deadline, seen
+// and heard the device's delay later), so the program's position is the frame presented.
 class OutputThread
 {
 public:

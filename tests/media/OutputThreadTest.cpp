@@ -6,11 +6,17 @@
 #include "tests/media/DvFixture.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +72,21 @@ private:
     std::vector<qint64> m_positions;
 };
 
+// The frames skipped between those that went out from the play's first frame on (frame 0 is held
+// before it); a frame out of order, or too few frames, fails the test.
+qint64 skippedFrames(const StallingDevice &device)
+{
+    std::vector<qint64> played = device.positions();
+    played.erase(played.begin(), std::find(played.begin(), played.end(), 1));
+    EXPECT_GE(played.size(), 25u);
+    qint64 skipped = 0;
+    for (size_t i = 1; i < played.size(); ++i) {
+        EXPECT_GT(played[i], played[i - 1]) << "frames out of order at " << i;
+        skipped += played[i] - played[i - 1] - 1;
+    }
+    return skipped;
+}
+
 // The clock thread held four frame periods in a send: a device that holds enough ahead still gets
 // every frame in order (its sound stream plays on through the hold, and the samples follow without
 // a gap); one that holds nothing has the frames whose time passed skipped, and keeps time, with
@@ -107,15 +128,7 @@ TEST_F(OutputThreadTest, FramesLateByLessThanTheDeviceHoldsStillGoOutAndTheRestA
         QThread::msleep(1400); // 35 frames: well past the stall, short of the end
         thread.stop();
 
-        std::vector<qint64> played = device.positions();
-        // From the first frame after the one held before play.
-        played.erase(played.begin(), std::find(played.begin(), played.end(), 1));
-        ASSERT_GE(played.size(), 25u);
-        qint64 skipped = 0;
-        for (size_t i = 1; i < played.size(); ++i) {
-            ASSERT_GT(played[i], played[i - 1]) << "frames out of order at " << i;
-            skipped += played[i] - played[i - 1] - 1;
-        }
+        const qint64 skipped = skippedFrames(device);
         const media::OutputThread::Lateness late = thread.takeLateness();
         if (c.everyFrame) {
             EXPECT_EQ(skipped, 0);
@@ -128,6 +141,59 @@ TEST_F(OutputThreadTest, FramesLateByLessThanTheDeviceHoldsStillGoOutAndTheRestA
         }
         EXPECT_EQ(late.renderNs, 0) << "the render thread made every frame in time";
     }
+}
+
+// The output's threads on one CPU with a thread of the render thread's priority that keeps it busy
+// a third of a second (a clip decoded on a thread the render thread made, another program's output
+// at the same priority): the clock thread still hands each frame over at its time, since a thread
+// of the same priority would keep the CPU for a whole time slice of 100 ms.
+TEST_F(OutputThreadTest, AThreadOfTheOutputsPriorityKeepingTheCpuBusyDoesNotMakeAFrameLate)
+{
+    QTemporaryDir dir;
+    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 50));
+    ASSERT_TRUE(clip);
+    auto movie =
+        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
+    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+
+    // Threads made from here (the output's, the busy one) run on this CPU only.
+    cpu_set_t before;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    const auto restore =
+        qScopeGuard([&] { pthread_setaffinity_np(pthread_self(), sizeof before, &before); });
+
+    StallingDevice device(0, -1, 0);
+    media::OutputThread thread(movie->timeline(), &device, media::OutputFormat{});
+    thread.start();
+    movie->PlayMBS();
+    QThread::msleep(600); // the lead made, and a few frames out
+
+    std::atomic<int> refused{0};
+    std::thread busy([&] {
+        sched_param priority{};
+        priority.sched_priority = sched_get_priority_min(SCHED_RR);
+        refused = pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(330);
+        while (refused == 0 && std::chrono::steady_clock::now() < until) {
+        }
+    });
+    busy.join();
+    QThread::msleep(300);
+    thread.stop();
+    if (refused != 0) {
+        GTEST_SKIP() << "this process may not use real-time priorities";
+    }
+
+    const qint64 skipped = skippedFrames(device);
+    EXPECT_EQ(skipped, 0);
+    EXPECT_EQ(thread.framesLate(), 0);
+    const media::OutputThread::Lateness late = thread.takeLateness();
+    EXPECT_EQ(late.clockNs, 0) << "the clock thread woke late";
+    EXPECT_EQ(late.renderNs, 0) << "the render thread made every frame in time";
 }
 
 } // namespace
