@@ -314,7 +314,9 @@ void Window1::CreateControls()
         label<ClockLabel>(w, Placard1, QStringLiteral("00:00.0"), {467, 73, 72, 24}, clock));
     ctime_lbl->setToolTip(QStringLiteral("Count Up Clock"));
     ctime_lbl->hide();
-    mtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 95, 72, 24}, clock);
+    // The clip's duration, under the count-up clock it overlaps: repainted with it ten times a
+    // second, so drawn as a clock too.
+    mtime_lbl = label<ClockLabel>(w, Placard1, QStringLiteral("00:00.0"), {467, 95, 72, 24}, clock);
     mtime_lbl->setToolTip(QStringLiteral("Duration of current clip"));
     mtime_lbl->hide();
     current_lbl = label(w,

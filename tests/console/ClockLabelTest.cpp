@@ -15,7 +15,11 @@ namespace {
 // held against the other.
 struct Pair
 {
-    Pair(QWidget *window, const QFont &font, QSize size, Qt::Alignment align)
+    Pair(QWidget *window,
+         const QFont &font,
+         QSize size,
+         Qt::Alignment align,
+         bool ownBackground = true)
         : clock(new ClockLabel(window))
         , plain(new QLabel(window))
     {
@@ -23,7 +27,7 @@ struct Pair
             label->resize(size);
             label->setFont(font);
             label->setAlignment(align);
-            label->setAutoFillBackground(true);
+            label->setAutoFillBackground(ownBackground);
             QPalette palette = label->palette();
             palette.setColor(QPalette::WindowText, Qt::black);
             palette.setColor(QPalette::Window, QColor(232, 232, 232));
@@ -44,7 +48,8 @@ struct Pair
     QLabel *plain;
 };
 
-// The clocks of the main window as it makes them, and a clock with a margin, bold and centred.
+// The clocks of the main window as they are made (the duration on the panel's background), and a
+// clock with a margin, bold and centred.
 TEST(ClockLabelTest, DrawsEveryTextAsAPlainLabelDoes)
 {
     QWidget window;
@@ -58,7 +63,12 @@ TEST(ClockLabelTest, DrawsEveryTextAsAPlainLabelDoes)
                       nearestFont(QStringLiteral("System"), 36),
                       {165, 30},
                       Qt::AlignRight | Qt::AlignVCenter},
-                     {&window, bold, {120, 40}, Qt::AlignHCenter | Qt::AlignBottom}};
+                     {&window, bold, {120, 40}, Qt::AlignHCenter | Qt::AlignBottom},
+                     {&window,
+                      nearestFont(QStringLiteral("Arial"), 16),
+                      {72, 24},
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      false}};
     clocks[2].clock->setMargin(3);
     clocks[2].plain->setMargin(3);
     // PAL and NTSC times, the count to an event, a time of day, too long for the label, and texts
