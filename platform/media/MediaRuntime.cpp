@@ -32,8 +32,8 @@ void ensureRuntime()
 
 namespace {
 
-// The header of a DV frame of 25 Mbit/s: its first block and the video source control pack of
-// the first sequence, all that describes the frame's standard, sampling and shape.
+// The head of a DV frame: its first six blocks (header, subcode, video auxiliary), which name the
+// frame's standard and sampling and hold the video source control pack that gives its shape.
 constexpr int kDvHeaderBytes = 80 * 6;
 constexpr int kVideoControlPack = 80 * 5 + 48 + 5;
 constexpr uint8_t kVideoControlPackId = 0x61;
@@ -49,8 +49,10 @@ void describeDvStream(AVFormatContext *context, AVStream *stream, const OpenedFi
         return;
     }
     int64_t at = -1;
+    int size = 0; // the first frame's, where the container says it
     if (const AVIndexEntry *first = avformat_index_get_entry(stream, 0)) {
         at = first->size >= kDvHeaderBytes ? first->pos : -1;
+        size = first->size;
     } else if (std::strcmp(context->iformat->name, "dv") == 0 && context->pb) {
         at = avio_tell(context->pb);
     }
@@ -58,8 +60,9 @@ void describeDvStream(AVFormatContext *context, AVStream *stream, const OpenedFi
     if (at < 0 || ::pread(file.descriptor(), header, sizeof header, off_t(at)) != kDvHeaderBytes) {
         return;
     }
+    // A header its frame's size belies is a damaged frame, which the decoder would pass over.
     const AVDVProfile *profile = av_dv_frame_profile(nullptr, header, sizeof header);
-    if (!profile) {
+    if (!profile || (size != 0 && size != profile->frame_size)) {
         return;
     }
     par->format = profile->pix_fmt;

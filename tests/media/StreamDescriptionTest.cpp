@@ -68,8 +68,8 @@ Description ffmpegs(const QString &path)
     return d;
 }
 
-// Raw DV and QuickTime movies of DV, PAL (4:2:0) and NTSC (4:1:1), 4:3 and 16:9: each described as
-// FFmpeg's decoder describes it.
+// Raw DV and QuickTime movies of DV, PAL (4:2:0) and NTSC (4:1:1), 4:3 and 16:9, and a file whose
+// first frame is noise: each described as FFmpeg's decoder describes it.
 TEST(StreamDescriptionTest, ADvPictureIsDescribedAsItsDecoderDescribesIt)
 {
     media::ensureRuntime();
@@ -80,12 +80,14 @@ TEST(StreamDescriptionTest, ADvPictureIsDescribedAsItsDecoderDescribesIt)
         const char *name;
         bool pal;
         bool wide;
+        bool firstDamaged = false;
     } cases[] = {{"pal.dv", true, false},
                  {"ntsc.dv", false, false},
                  {"pal.mov", true, false},
                  {"ntsc.mov", false, false},
                  {"wide-pal.dv", true, true},
-                 {"wide-ntsc.mov", false, true}};
+                 {"wide-ntsc.mov", false, true},
+                 {"damaged-ntsc.dv", false, false, true}};
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,6 +108,9 @@ TEST(StreamDescriptionTest, ADvPictureIsDescribedAsItsDecoderDescribesIt)
             path = wide;
         }
         ASSERT_FALSE(path.isEmpty());
+        if (c.firstDamaged) {
+            ASSERT_TRUE(DvFixture::damageFrames(path, c.pal, 0, 1));
+        }
         const Description reference = ffmpegs(path);
         EXPECT_EQ(reference.width, 720);
         EXPECT_EQ(ours(path), reference);
