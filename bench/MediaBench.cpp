@@ -409,7 +409,23 @@ void BM_ClipChange(benchmark::State &state)
     }
 }
 
+// The main thread's part of a clip change: the next clip described as the append opens it, none of
+// them among the clips described last (the 30 clips are opened in turn). CPU time.
+void BM_ClipProbe(benchmark::State &state)
+{
+    const Clips &made = clips(true);
+    size_t c = 0;
+    for (auto _ : state) {
+        QString error;
+        if (!Movie::open(made.paths[c++ % made.paths.size()], &error)) {
+            state.SkipWithError("a clip did not open");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_HourOnManualClock)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipProbe)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipChange)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FrameExactDvOutput)

@@ -3,6 +3,7 @@
 #include "console/BoxOnlyCheckBox.h"
 #include "console/CaptionBelowButton.h"
 #include "console/CaptionWrapStyle.h"
+#include "console/ClockLabel.h"
 
 #include <QCache>
 #include <QCheckBox>
@@ -169,6 +170,12 @@ private:
 
 CaptionPlace captionPlace(const QWidget *control)
 {
+    if (auto *clock = dynamic_cast<const ClockLabel *>(control)) {
+        const int margin = clock->margin();
+        return {clock->fitText(),
+                clock->contentsRect().adjusted(margin, margin, -margin, -margin),
+                int(clock->alignment())};
+    }
     if (auto *label = qobject_cast<const QLabel *>(control)) {
         if (label->textFormat() == Qt::RichText) {
             return {};

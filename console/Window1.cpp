@@ -3,6 +3,7 @@
 #include "console/BoxOnlyCheckBox.h"
 #include "console/CaptionBelowButton.h"
 #include "console/CaptionFont.h"
+#include "console/ClockLabel.h"
 #include "console/Colorbar.h"
 #include "console/NearestFont.h"
 #include "console/audiometer.h"
@@ -51,14 +52,14 @@ struct LabelStyle
     QColor color = Qt::black;
 };
 
-StaticText *label(QWidget *surface,
-                  QWidget *parent,
-                  const QString &text,
-                  QRect where,
-                  const LabelStyle &style = {})
+template <typename T = StaticText>
+T *label(QWidget *surface,
+         QWidget *parent,
+         const QString &text,
+         QRect where,
+         const LabelStyle &style = {})
 {
-    auto *control =
-        place<StaticText>(surface, parent, where.x(), where.y(), where.width(), where.height());
+    auto *control = place<T>(surface, parent, where.x(), where.y(), where.width(), where.height());
     control->setText(text);
     control->setFont(nearestFont(style.family, style.size, style.bold));
     control->setAlignment(style.align | (style.multiLine ? Qt::AlignTop : Qt::AlignVCenter));
@@ -69,10 +70,9 @@ StaticText *label(QWidget *surface,
     return control;
 }
 
-// A label whose text changes many times a second (a clock) paints its own background, the panel's
-// colour it inherits, and keeps its size: a new text repaints the label alone, not the panel under
-// it, and asks the panel for no new layout.
-StaticText *ticking(StaticText *label)
+// A clock paints its own background, the panel's colour it inherits, and keeps its size: a new text
+// repaints the label alone, not the panel under it, and asks the panel for no new layout.
+StaticText *ticking(ClockLabel *label)
 {
     label->setAutoFillBackground(true);
     label->setFixedSize(label->size());
@@ -247,11 +247,11 @@ void Window1::CreateControls()
                       arial12,
                       QStringLiteral("Shift the selected item down in the playlist."));
     setIcon(cSchedDwn, Pictures::idown());
-    backtime_lbl = ticking(label(w,
-                                 Placard2,
-                                 QStringLiteral("00:00:00"),
-                                 {507, 250, 165, 30},
-                                 {.size = 36, .align = Qt::AlignRight}));
+    backtime_lbl = ticking(label<ClockLabel>(w,
+                                             Placard2,
+                                             QStringLiteral("00:00:00"),
+                                             {507, 250, 165, 30},
+                                             {.size = 36, .align = Qt::AlignRight}));
     curschedule_lbl =
         label(w, Placard2, QString(), {392, 184, 330, 25}, {.size = 24, .align = Qt::AlignHCenter});
     Showends_lbl = label(w,
@@ -310,10 +310,13 @@ void Window1::CreateControls()
 
     Placard1 = placard(w, back, {375, 8, 368, 164});
     const LabelStyle clock{.family = QStringLiteral("Arial"), .size = 16};
-    ctime_lbl = ticking(label(w, Placard1, QStringLiteral("00:00.0"), {467, 73, 72, 24}, clock));
+    ctime_lbl = ticking(
+        label<ClockLabel>(w, Placard1, QStringLiteral("00:00.0"), {467, 73, 72, 24}, clock));
     ctime_lbl->setToolTip(QStringLiteral("Count Up Clock"));
     ctime_lbl->hide();
-    mtime_lbl = label(w, Placard1, QStringLiteral("00:00.0"), {467, 95, 72, 24}, clock);
+    // The clip's duration, under the count-up clock it overlaps: repainted with it ten times a
+    // second, so drawn as a clock too.
+    mtime_lbl = label<ClockLabel>(w, Placard1, QStringLiteral("00:00.0"), {467, 95, 72, 24}, clock);
     mtime_lbl->setToolTip(QStringLiteral("Duration of current clip"));
     mtime_lbl->hide();
     current_lbl = label(w,
@@ -364,7 +367,8 @@ void Window1::CreateControls()
     ModePop->hide();
     ramp_pct = backdrop(w, Placard1, Pictures::rampicon(), {438, 75, 22, 23});
     audiometerdis = place<audiometer>(w, Placard1, 382, 13, 44, 101);
-    dtime_lbl = ticking(label(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock));
+    dtime_lbl = ticking(
+        label<ClockLabel>(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock));
     dtime_lbl->setToolTip(QStringLiteral("Count down clock"));
     dtime_lbl->hide();
     Canvas1 = backdrop(w, Placard1, Pictures::rampdwnicon(), {438, 52, 22, 23});

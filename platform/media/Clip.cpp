@@ -286,7 +286,7 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     if (openInputFile(context, *file) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
-    if (findStreamInfo(context.get()) < 0) {
+    if (findStreamInfo(context.get(), *file) < 0) {
         return fail(QStringLiteral("unreadable movie"));
     }
 

@@ -62,7 +62,7 @@ openInput(const OpenedFile &file, AVMediaType type, int *stream, std::unique_ptr
     // A picture without a time of its own (the last ones of an MPEG program stream) is given the
     // time its place in the stream says, never taken for one at every time.
     context->flags |= AVFMT_FLAG_GENPTS;
-    if (findStreamInfo(context.get()) < 0
+    if (findStreamInfo(context.get(), file) < 0
         || (*stream = av_find_best_stream(context.get(), type, -1, -1, nullptr, 0)) < 0) {
         context.reset(); // closed before the raw input it reads through
         raw->reset();

@@ -253,6 +253,14 @@ bool DvWriter::start(Container container, FrameRate rate, QString *error)
     if (rc < 0) {
         return failWith(error, avError(rc));
     }
+    m_sound->format = AV_SAMPLE_FMT_S16;
+    m_sound->sample_rate = 48000;
+    av_channel_layout_default(&m_sound->ch_layout, 2);
+    m_sound->nb_samples = std::max(rate.dvSamplesInFrame(0), rate.dvSamplesInFrame(1));
+    rc = av_frame_get_buffer(m_sound.get(), 0);
+    if (rc < 0) {
+        return failWith(error, avError(rc));
+    }
     return true;
 }
 
@@ -330,14 +338,11 @@ bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
     m_lastSounding = frame.sounding;
     m_lastPosition = frame.position;
 
-    av_frame_unref(m_sound.get());
-    m_sound->format = AV_SAMPLE_FMT_S16;
-    m_sound->sample_rate = 48000;
-    av_channel_layout_default(&m_sound->ch_layout, 2);
-    m_sound->nb_samples = share;
-    if (const int rc = av_frame_get_buffer(m_sound.get(), 0); rc < 0) {
+    // The buffer taken at open holds the largest share; the encoder copies what it is given.
+    if (const int rc = av_frame_make_writable(m_sound.get()); rc < 0) {
         return failWith(error, avError(rc));
     }
+    m_sound->nb_samples = share;
     const size_t taken = std::min(m_carry.size(), size_t(share) * 2);
     std::memcpy(m_sound->data[0], m_carry.data(), taken * sizeof(qint16));
     std::memset(reinterpret_cast<qint16 *>(m_sound->data[0]) + taken,

@@ -1,6 +1,7 @@
 #include "platform/media/MediaRuntime.h"
 
 extern "C" {
+#include <libavcodec/dv_profile.h>
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
@@ -29,10 +30,61 @@ void ensureRuntime()
     });
 }
 
-int findStreamInfo(AVFormatContext *context)
+namespace {
+
+// The head of a DV frame: its first six blocks (header, subcode, video auxiliary), which name the
+// frame's standard and sampling and hold the video source control pack that gives its shape.
+constexpr int kDvHeaderBytes = 80 * 6;
+constexpr int kVideoControlPack = 80 * 5 + 48 + 5;
+constexpr uint8_t kVideoControlPackId = 0x61;
+
+// Fills in a DV picture stream's sampling, size and sample shape from the header of its first
+// frame, read from file (a raw DV file's frames start where its input stands after the header; a
+// movie's index says where its first frame lies). A stream left as it was is described by FFmpeg
+// decoding a frame.
+void describeDvStream(AVFormatContext *context, AVStream *stream, const OpenedFile &file)
+{
+    AVCodecParameters *par = stream->codecpar;
+    if (par->codec_id != AV_CODEC_ID_DVVIDEO || par->format != AV_PIX_FMT_NONE) {
+        return;
+    }
+    int64_t at = -1;
+    int size = 0; // the first frame's, where the container says it
+    if (const AVIndexEntry *first = avformat_index_get_entry(stream, 0)) {
+        at = first->size >= kDvHeaderBytes ? first->pos : -1;
+        size = first->size;
+    } else if (std::strcmp(context->iformat->name, "dv") == 0 && context->pb) {
+        at = avio_tell(context->pb);
+    }
+    uint8_t header[kDvHeaderBytes];
+    if (at < 0 || ::pread(file.descriptor(), header, sizeof header, off_t(at)) != kDvHeaderBytes) {
+        return;
+    }
+    // A header its frame's size belies is a damaged frame, which the decoder would pass over.
+    const AVDVProfile *profile = av_dv_frame_profile(nullptr, header, sizeof header);
+    if (!profile || (size != 0 && size != profile->frame_size)) {
+        return;
+    }
+    par->format = profile->pix_fmt;
+    par->width = profile->width;
+    par->height = profile->height;
+    const uint8_t *vsc = header + kVideoControlPack;
+    if (vsc[0] == kVideoControlPackId) {
+        const int apt = header[4] & 0x07;
+        const bool wide = (vsc[2] & 0x07) == 0x02 || (apt == 0 && (vsc[2] & 0x07) == 0x07);
+        par->sample_aspect_ratio = profile->sar[wide ? 1 : 0];
+    }
+}
+
+} // namespace
+
+int findStreamInfo(AVFormatContext *context, const OpenedFile &file)
 {
     if (std::strcmp(context->iformat->name, "dv") == 0) {
         context->probesize = 3 * 144000; // three frames of PAL DV, more of NTSC
+    }
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        describeDvStream(context, context->streams[i], file);
     }
     return avformat_find_stream_info(context, nullptr);
 }

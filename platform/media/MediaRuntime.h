@@ -62,10 +62,12 @@ private:
 // rather than the end of the program. Any thread.
 void ensureRuntime();
 
-// What the streams of an opened input are (avformat_find_stream_info), reading no more of the file
-// than that takes: a raw DV file names its sound only in its frames, so FFmpeg would read five
-// megabytes of it looking for more; its first frames say everything. FFmpeg's result.
-int findStreamInfo(AVFormatContext *context);
+// What the streams of an input opened from file are (avformat_find_stream_info), reading no more of
+// the file than that takes: a raw DV file names its sound only in its frames, so FFmpeg would read
+// five megabytes of it looking for more; its first frames say everything. A DV picture stream is
+// described from its first frame's header, as its decoder would describe it, so that no picture is
+// decoded to learn its shape. FFmpeg's result.
+int findStreamInfo(AVFormatContext *context, const OpenedFile &file);
 
 // Opens file as an input (avformat_open_input into *context): that very file, whatever has been
 // put under its name since, and only ever a file: its name is never read as one of FFmpeg's
