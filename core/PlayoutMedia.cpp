@@ -4,6 +4,7 @@
 #include "core/VidIdleC.h"
 #include "platform/Clock.h"
 #include "platform/media/EditableMovie.h"
+#include "platform/media/MainThreadWake.h"
 #include "platform/media/Movie.h"
 #include "platform/media/ProgramTimeline.h"
 
@@ -69,7 +70,15 @@ bool isPlaying()
 bool firstFrameAwaited()
 {
     EditableMovie *movie = program();
-    return movie && movie->firstFrameAwaited();
+    if (!movie || !movie->firstFrameAwaited()) {
+        return false;
+    }
+    // The engine hears of the first frame from the output's clock as it is presented, not at its
+    // next look. Made once and kept to the end, so it is let go on the main thread.
+    static const auto *const wake = new std::shared_ptr<media::MainThreadWake>(
+        std::make_shared<media::MainThreadWake>(&changed));
+    movie->timeline()->wakeAtFirstFrames(*wake);
+    return true;
 }
 
 void stop()

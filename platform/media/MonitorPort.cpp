@@ -1,14 +1,9 @@
 #include "platform/media/MonitorPort.h"
 
+#include "platform/media/MainThreadWake.h"
 #include "platform/media/ProgramTimeline.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QSocketNotifier>
-
 #include <algorithm>
-#include <sys/eventfd.h>
-#include <unistd.h>
 #include <utility>
 
 namespace media {
@@ -17,26 +12,10 @@ namespace media {
 MonitorPort::MonitorPort(QObject *receiver, std::function<void(const QImage &)> show)
     : m_receiver(receiver)
     , m_show(std::move(show))
-    , m_wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-    if (m_wake < 0) {
-        return; // offers are posted as Qt events instead
-    }
-    m_wakeNotifier = std::make_unique<QSocketNotifier>(m_wake, QSocketNotifier::Read);
-    QObject::connect(m_wakeNotifier.get(), &QSocketNotifier::activated, [this] {
-        eventfd_t count = 0;
-        (void)eventfd_read(m_wake, &count);
-        deliver();
-    });
-}
+    , m_wake(std::make_shared<MainThreadWake>([this] { deliver(); }))
+{}
 
-MonitorPort::~MonitorPort()
-{
-    m_wakeNotifier.reset();
-    if (m_wake >= 0) {
-        ::close(m_wake);
-    }
-}
+MonitorPort::~MonitorPort() = default;
 
 QRect MonitorPort::shownRect() const
 {
@@ -61,14 +40,8 @@ void MonitorPort::offer(QImage frame)
         post = !m_posted;
         m_posted = true;
     }
-    if (post && m_wake >= 0) {
-        (void)eventfd_write(m_wake, 1);
-        return;
-    }
-    QCoreApplication *app = QCoreApplication::instance(); // null while the program ends
-    if (post && app) {
-        QMetaObject::invokeMethod(
-            app, [port = shared_from_this()] { port->deliver(); }, Qt::QueuedConnection);
+    if (post) {
+        m_wake->post();
     }
 }
 

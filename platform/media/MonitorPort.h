@@ -11,9 +11,10 @@
 #include <memory>
 
 class QObject;
-class QSocketNotifier;
 
 namespace media {
+
+class MainThreadWake;
 
 // Where an output mirrors the program into a player on the main thread. The output asks the size
 // the picture is shown at (empty while the player is not shown: nothing is decoded for it then)
@@ -58,10 +59,9 @@ private:
     bool m_posted = false;
     QPointer<QObject> m_receiver; // read on the main thread only
     std::function<void(const QImage &)> m_show;
-    // An offer wakes the main thread through an eventfd: posting a Qt event would take the main
+    // An offer wakes the main thread without posting a Qt event, which would take the main
     // thread's event-queue lock from the output's clock thread at every frame.
-    int m_wake = -1;
-    std::unique_ptr<QSocketNotifier> m_wakeNotifier; // main thread
+    std::shared_ptr<MainThreadWake> m_wake;
 };
 
 } // namespace media

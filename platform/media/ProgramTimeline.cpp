@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/media/Clip.h"
 #include "platform/media/FrameCues.h"
+#include "platform/media/MainThreadWake.h"
 
 #include <algorithm>
 #include <bit>
@@ -94,7 +95,8 @@ ProgramTimeline::Presented ProgramTimeline::presented() const
 void ProgramTimeline::setPresented(qint64 frame, quint64 playGeneration, qint64 atNs)
 {
     m_presentedSequence.fetch_add(1); // odd: being written
-    if (m_presentedGeneration != playGeneration) {
+    const bool first = m_presentedGeneration != playGeneration;
+    if (first) {
         m_presentedGeneration = playGeneration;
         m_presentedFirstFrame = frame;
         m_presentedFirstNs = atNs;
@@ -106,6 +108,18 @@ void ProgramTimeline::setPresented(qint64 frame, quint64 playGeneration, qint64 
     if (m_cues) {
         m_cues->presented(frame, playGeneration);
     }
+    if (first && m_firstFrameWake) {
+        m_firstFrameWake->post();
+    }
+}
+
+void ProgramTimeline::wakeAtFirstFrames(std::shared_ptr<MainThreadWake> wake)
+{
+    if (wake == m_firstFrameWake) {
+        return; // only the main thread sets it: no lock to read it here
+    }
+    std::lock_guard lock(m_cuesMutex);
+    std::swap(m_firstFrameWake, wake);
 }
 
 void ProgramTimeline::setCues(std::shared_ptr<FrameCues> cues)

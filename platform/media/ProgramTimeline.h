@@ -18,6 +18,7 @@ namespace media {
 
 class Clip;
 class FrameCues;
+class MainThreadWake;
 
 // A run of frames of the program movie: length frames of clip from inFrame (frames at the program's
 // rate). A segment whose clip is null has played and been released; it renders black.
@@ -153,6 +154,10 @@ public:
     // Main thread: the cues the output's clock thread writes as it presents their frames (none:
     // nullptr).
     void setCues(std::shared_ptr<FrameCues> cues);
+    // Main thread: from now on, as soon as an output's clock presents the first frame of a play,
+    // the clock thread posts wake. Its last owner must be on the main thread (it is destroyed
+    // there): the timeline may be let go on an output's thread.
+    void wakeAtFirstFrames(std::shared_ptr<MainThreadWake> wake);
     // Main thread: while an output's clock says what is on air, the play under way (its
     // generation); nothing while the program's clock does.
     std::optional<quint64> outputPlay() const;
@@ -236,6 +241,7 @@ private:
     // them.
     mutable RtMutex m_cuesMutex;
     std::shared_ptr<FrameCues> m_cues;
+    std::shared_ptr<MainThreadWake> m_firstFrameWake; // under m_cuesMutex
 };
 
 // The steady clock of the output threads, in nanoseconds.

@@ -1,13 +1,18 @@
 #include "platform/media/EditableMovie.h"
+#include "platform/media/MainThreadWake.h"
 #include "platform/media/Movie.h"
 #include "platform/media/ProgramTimeline.h"
 #include "tests/media/DvFixture.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -351,6 +356,43 @@ TEST_F(ProgramMovieTest, WithAnOutputsClockThePositionIsTheFramePresented)
     EXPECT_EQ(movie->TimeValue(), 60);
     clock.advance(400);
     EXPECT_EQ(movie->TimeValue(), 70);
+}
+
+// The main thread hears of each play's first frame as the output's clock thread presents it, on
+// the main thread, once a play: not at its next look, and not at every frame.
+TEST_F(ProgramMovieTest, AnOutputsClockWakesTheMainThreadAtEachPlaysFirstFrame)
+{
+    auto movie = program();
+    auto source = clip(s_pal);
+    ASSERT_TRUE(movie->AppendMovieSegment(*source, 0, 2.0));
+    media::ProgramTimeline &timeline = *movie->timeline();
+    timeline.setOutputClock(true);
+    std::vector<std::thread::id> wakes;
+    timeline.wakeAtFirstFrames(std::make_shared<media::MainThreadWake>(
+        [&] { wakes.push_back(std::this_thread::get_id()); }));
+    const auto presentFromAnotherThread = [&](qint64 from, qint64 to) {
+        const quint64 play = timeline.snapshot().playGeneration;
+        std::thread clockThread([&] {
+            for (qint64 frame = from; frame <= to; ++frame) {
+                timeline.setPresented(frame, play, media::steadyNowNs());
+            }
+        });
+        clockThread.join();
+        QCoreApplication::processEvents();
+    };
+
+    movie->PlayMBS();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(wakes.empty());
+    presentFromAnotherThread(0, 5);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_EQ(wakes[0], std::this_thread::get_id());
+    presentFromAnotherThread(6, 9);
+    EXPECT_EQ(wakes.size(), 1u) << "only a play's first frame wakes it";
+    movie->StopMBS();
+    movie->PlayMBS();
+    presentFromAnotherThread(10, 12);
+    EXPECT_EQ(wakes.size(), 2u) << "the next play's first frame wakes it again";
 }
 
 TEST_F(ProgramMovieTest, CuttingBackToTheFirstFrame)
