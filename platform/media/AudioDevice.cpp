@@ -1,6 +1,7 @@
 #include "platform/media/AudioDevice.h"
 
 #include "platform/media/OutputPriority.h"
+#include "platform/media/ProgramTimeline.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -78,14 +79,6 @@ using Callbacks = AudioDeviceCallbacks;
 constexpr size_t kBytesPerSample = AudioDevice::kChannels * sizeof(qint16);
 // The server's smallest request for sound, in ms.
 constexpr int kRequestMs = 10;
-// How far the delay may stray before samples are dropped or repeated: 10 ms, past the jitter of
-// its measurement.
-constexpr qint64 kToleranceSamples = AudioDevice::kSampleRate / 100;
-// Writes after a lead before the delay to hold is taken: a second, while the device settles.
-constexpr int kSettlingWrites = 25;
-// Most samples a write drops or repeats: under 0.5 % of a frame, not heard as a change of pitch,
-// and still 200 a second, far more than two clocks part.
-constexpr qint64 kMostCorrection = 8;
 
 // A loop and a context connected to the server; false when none answers.
 bool connectContext(pa_threaded_mainloop *&loop, pa_context *&context, QString *error)
@@ -301,26 +294,10 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_silence += silence;
         delay = std::max<qint64>(delay, 0) + silence;
         m_needLead = false;
-        m_writesSinceLead = 0;
-        m_targetSamples = -1;
-    } else if (!m_holdDelay) {
-        // Every sample once: the delay is what it is.
-    } else if (m_targetSamples < 0) {
-        // The delay a second after a lead is the one held from then on.
-        if (++m_writesSinceLead >= kSettlingWrites) {
-            m_targetSamples = delay;
-            m_smoothedSamples = delay;
-        }
-    } else {
-        // Held on the delay's average over some twenty writes: a writer's jitter is not chased,
-        // two clocks parting are.
-        m_smoothedSamples += (delay - m_smoothedSamples) / 16;
-        const qint64 error = m_smoothedSamples - m_targetSamples;
-        if (std::abs(error) > kToleranceSamples / 2) {
-            correction = std::clamp<qint64>(error / 8, -kMostCorrection, kMostCorrection);
-        }
+        m_follower.restart();
+    } else if (m_holdDelay) {
+        correction = m_follower.correction(steadyNowNs(), delay, count);
     }
-    correction = std::clamp<qint64>(correction, -count / 2, count / 2);
 
     const qint64 out = count - correction;
     m_scratch.resize(size_t(out) * kChannels);
