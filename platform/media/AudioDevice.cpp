@@ -196,8 +196,7 @@ bool AudioDevice::connect(const QString &name, int leadMs, QString *error)
     attr.minreq = uint32_t(kSampleRate * kRequestMs / 1000 * kBytesPerSample);
     attr.fragsize = uint32_t(-1);
     const QByteArray device = name.toUtf8();
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     pa_stream_state_t state = PA_STREAM_FAILED;
     if (pa_stream_connect_playback(
             m_stream, name.isEmpty() ? nullptr : device.constData(), &attr, flags, nullptr, nullptr)
@@ -258,14 +257,32 @@ void AudioDevice::waitFor(pa_operation *operation)
     pa_operation_unref(operation);
 }
 
+// The delay from the server's last report, carried forward by the time since the server took it:
+// what waits is what was written less what the device had played then, less what it has played
+// since at its rate. Not the library's smoothed interpolation: after a glitch (a report come late)
+// that strays by a frame for seconds, and the pictures would follow it. A fresh report is asked
+// for at each write, so the one used is at most a write old.
 qint64 AudioDevice::delayLocked()
 {
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &usec, &negative) < 0) {
+    const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
+    if (!info || info->write_index_corrupt || info->read_index_corrupt) {
         return -1;
     }
-    return negative ? 0 : qint64(usec) * kSampleRate / 1000000;
+    qint64 played = qint64(info->read_index) / qint64(kBytesPerSample)
+                    - qint64(info->sink_usec) * kSampleRate / 1000000;
+    if (info->playing) {
+        timeval now{};
+        pa_gettimeofday(&now);
+        const qint64 sinceUs = pa_timeval_cmp(&now, &info->timestamp) > 0
+                                   ? qint64(pa_timeval_diff(&now, &info->timestamp))
+                                   : 0;
+        played += sinceUs * kSampleRate / 1000000;
+    }
+    const qint64 written = qint64(info->write_index) / qint64(kBytesPerSample);
+    if (pa_operation *update = pa_stream_update_timing_info(m_stream, nullptr, nullptr)) {
+        pa_operation_unref(update);
+    }
+    return std::max<qint64>(0, written - played);
 }
 
 qint64 AudioDevice::write(const qint16 *samples, qint64 count)
