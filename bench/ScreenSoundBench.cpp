@@ -50,6 +50,16 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["breaks"] = double(r.breaks);
         state.counters["bars_lit"] = double(r.barsLit);
         state.counters["load_at_end"] = ScreenSoundCheck::loadAverage();
+        state.counters["load_lowest"] = r.lowestLoad;
+        state.counters["load_highest"] = r.highestLoad;
+        state.counters["drawn"] = double(r.picturesDrawn);
+        state.counters["drawn_beyond_a_frame"] = double(r.drawnBeyondAFrame);
+        state.counters["worst_heard_minus_due_ms"] = r.worstHeardMinusDueMs;
+        state.counters["worst_drawn_minus_due_ms"] = r.worstDrawnMinusDueMs;
+        state.counters["longest_grab_gap_ms"] = r.longestGrabGapMs;
+        for (const QString &line : r.beyond) {
+            fprintf(stderr, "beyond a frame: %s\n", qPrintable(line));
+        }
     }
 }
 

@@ -44,8 +44,14 @@ wait_for() {
     exit 1
 }
 
-# Xvfb picks a free display itself and writes its number once it takes connections.
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number once it takes connections. It runs at
+# the real-time priority the program's output threads take, where the system allows it: pictures
+# grabbed from a screen starved on a busy machine would look late though they were put on time.
+realtime=()
+if command -v chrt >/dev/null && chrt --rr 1 true 2>/dev/null; then
+    realtime=(chrt --rr 1)
+fi
+"${realtime[@]}" Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 wait_for '[ -s "$work/display" ]' Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"

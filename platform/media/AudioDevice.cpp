@@ -1,6 +1,7 @@
 #include "platform/media/AudioDevice.h"
 
 #include "platform/media/OutputPriority.h"
+#include "platform/media/ProgramTimeline.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -78,14 +79,6 @@ using Callbacks = AudioDeviceCallbacks;
 constexpr size_t kBytesPerSample = AudioDevice::kChannels * sizeof(qint16);
 // The server's smallest request for sound, in ms.
 constexpr int kRequestMs = 10;
-// How far the delay may stray before samples are dropped or repeated: 10 ms, past the jitter of
-// its measurement.
-constexpr qint64 kToleranceSamples = AudioDevice::kSampleRate / 100;
-// Writes after a lead before the delay to hold is taken: a second, while the device settles.
-constexpr int kSettlingWrites = 25;
-// Most samples a write drops or repeats: under 0.5 % of a frame, not heard as a change of pitch,
-// and still 200 a second, far more than two clocks part.
-constexpr qint64 kMostCorrection = 8;
 
 // A loop and a context connected to the server; false when none answers.
 bool connectContext(pa_threaded_mainloop *&loop, pa_context *&context, QString *error)
@@ -203,8 +196,7 @@ bool AudioDevice::connect(const QString &name, int leadMs, QString *error)
     attr.minreq = uint32_t(kSampleRate * kRequestMs / 1000 * kBytesPerSample);
     attr.fragsize = uint32_t(-1);
     const QByteArray device = name.toUtf8();
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
-                                         | PA_STREAM_AUTO_TIMING_UPDATE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
     pa_stream_state_t state = PA_STREAM_FAILED;
     if (pa_stream_connect_playback(
             m_stream, name.isEmpty() ? nullptr : device.constData(), &attr, flags, nullptr, nullptr)
@@ -265,14 +257,32 @@ void AudioDevice::waitFor(pa_operation *operation)
     pa_operation_unref(operation);
 }
 
+// The delay from the server's last report, carried forward by the time since the server took it:
+// what waits is what was written less what the device had played then, less what it has played
+// since at its rate. Not the library's smoothed interpolation: after a glitch (a report come late)
+// that strays by a frame for seconds, and the pictures would follow it. A fresh report is asked
+// for at each write, so the one used is at most a write old.
 qint64 AudioDevice::delayLocked()
 {
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(m_stream, &usec, &negative) < 0) {
+    const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
+    if (!info || info->write_index_corrupt || info->read_index_corrupt) {
         return -1;
     }
-    return negative ? 0 : qint64(usec) * kSampleRate / 1000000;
+    qint64 played = qint64(info->read_index) / qint64(kBytesPerSample)
+                    - qint64(info->sink_usec) * kSampleRate / 1000000;
+    if (info->playing) {
+        timeval now{};
+        pa_gettimeofday(&now);
+        const qint64 sinceUs = pa_timeval_cmp(&now, &info->timestamp) > 0
+                                   ? qint64(pa_timeval_diff(&now, &info->timestamp))
+                                   : 0;
+        played += sinceUs * kSampleRate / 1000000;
+    }
+    const qint64 written = qint64(info->write_index) / qint64(kBytesPerSample);
+    if (pa_operation *update = pa_stream_update_timing_info(m_stream, nullptr, nullptr)) {
+        pa_operation_unref(update);
+    }
+    return std::max<qint64>(0, written - played);
 }
 
 qint64 AudioDevice::write(const qint16 *samples, qint64 count)
@@ -301,26 +311,10 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_silence += silence;
         delay = std::max<qint64>(delay, 0) + silence;
         m_needLead = false;
-        m_writesSinceLead = 0;
-        m_targetSamples = -1;
-    } else if (!m_holdDelay) {
-        // Every sample once: the delay is what it is.
-    } else if (m_targetSamples < 0) {
-        // The delay a second after a lead is the one held from then on.
-        if (++m_writesSinceLead >= kSettlingWrites) {
-            m_targetSamples = delay;
-            m_smoothedSamples = delay;
-        }
-    } else {
-        // Held on the delay's average over some twenty writes: a writer's jitter is not chased,
-        // two clocks parting are.
-        m_smoothedSamples += (delay - m_smoothedSamples) / 16;
-        const qint64 error = m_smoothedSamples - m_targetSamples;
-        if (std::abs(error) > kToleranceSamples / 2) {
-            correction = std::clamp<qint64>(error / 8, -kMostCorrection, kMostCorrection);
-        }
+        m_follower.restart();
+    } else if (m_holdDelay) {
+        correction = m_follower.correction(steadyNowNs(), delay, count);
     }
-    correction = std::clamp<qint64>(correction, -count / 2, count / 2);
 
     const qint64 out = count - correction;
     m_scratch.resize(size_t(out) * kChannels);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/DelayFollower.h"
+
 #include <QString>
 
 #include <memory>
@@ -49,9 +51,10 @@ public:
     // The device the stream plays on, as the system describes it.
     QString description() const { return m_description; }
 
-    // Whether the delay is held where it settled by dropping or repeating single samples (the
-    // default). Off, every sample goes out once and the delay follows the device's clock: for a
-    // writer that times its pictures from each write's delay. Set before the first write.
+    // Whether the delay is held where it settled by dropping or repeating single samples now and
+    // then, as the device's clock parts from the writer's (the default: for a writer paced by the
+    // system's clock). Off, every sample goes out once and the delay follows the device's clock:
+    // for a writer paced by the delay each write reports. Set before the first write.
     void setHoldDelay(bool hold) { m_holdDelay = hold; }
 
     // ---- Any thread ----
@@ -86,10 +89,8 @@ private:
     qint64 m_streamed = 0;   // samples a channel handed to the server since the last flush
     qint64 m_silence = 0;    // of those, silence of leads
     qint64 m_dryRuns = 0;
-    int m_writesSinceLead = 0;
     bool m_started = false;
-    qint64 m_targetSamples = -1; // the delay held, once settled after a lead
-    qint64 m_smoothedSamples = 0;
+    DelayFollower m_follower; // the delay held, once settled after a lead
     bool m_holdDelay = true;
     std::vector<qint16> m_scratch;
 

@@ -23,6 +23,9 @@ extern "C" {
 #include <cstring>
 
 namespace media {
+
+Q_LOGGING_CATEGORY(lcScreen, "tavrodv.screen", QtWarningMsg)
+
 namespace {
 
 // Pictures waiting for their sound: the lead and a few frames more; beyond, the oldest goes.
@@ -69,7 +72,6 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
         }
     }
     if (m_audio) {
-        m_audio->setHoldDelay(false); // the pictures follow the delay: every sample goes out once
         SystemConsole::writeLine(QLocale().toString(QTime::currentTime(), QLocale::LongFormat),
                                  QStringLiteral("Screen: sound on ") + m_audio->description());
     } else {
@@ -107,6 +109,7 @@ QString ScreenOutput::soundDevice() const
 bool ScreenOutput::send(const MediaFrame &frame)
 {
     // The sound first: a picture slow to make must not hold the stream up.
+    const qint64 writtenNs = steadyNowNs();
     qint64 delaySamples = 0;
     if (m_audio) {
         if (frame.samples > 0 && frame.audio.size() >= size_t(frame.samples) * 2) {
@@ -131,6 +134,8 @@ bool ScreenOutput::send(const MediaFrame &frame)
         }
         Due due;
         due.atNs = heardAtNs;
+        due.writtenNs = writtenNs;
+        due.position = frame.position;
         due.serial = ++m_serial;
         due.width = frame.width;
         due.height = frame.height;
@@ -175,6 +180,14 @@ void ScreenOutput::presentLoop()
         // Offered as much earlier as the window takes to show it: seen when its sound is heard.
         const qint64 showNs = m_native ? m_presentNs : m_port->showLatencyNs();
         const qint64 wait = m_due.front().atNs - showNs - steadyNowNs();
+        // Behind (the screen took long over a picture): one whose successor is due too is not
+        // shown late in its turn; the screen goes straight on to the picture due now.
+        if (wait <= 0 && m_due.size() > 1 && m_due[1].atNs - showNs <= steadyNowNs()) {
+            qCDebug(lcScreen, "frame %lld passed over", m_due.front().position);
+            recycle(m_due.front());
+            m_due.pop_front();
+            continue;
+        }
         const auto unmade = std::find_if(
             m_due.begin(), m_due.end(), [](const Due &d) { return !d.made && !d.making; });
         // A picture is made while the next one due has time to spare, or when it is the next.
@@ -212,14 +225,25 @@ void ScreenOutput::presentLoop()
             continue;
         }
         QImage picture = std::move(m_due.front().picture);
+        const qint64 dueNs = m_due.front().atNs;
+        const qint64 writtenNs = m_due.front().writtenNs;
+        const qint64 position = m_due.front().position;
         m_due.pop_front();
         lock.unlock();
         if (m_native && !picture.isNull()) {
             const qint64 startNs = steadyNowNs();
             if (m_native->present(picture, m_port->shownRect().topLeft())) {
                 // A running mean: the server's pace, not one slow put.
-                const qint64 tookNs = std::min(steadyNowNs() - startNs, kMostShowNs);
+                const qint64 drawnNs = steadyNowNs();
+                const qint64 tookNs = std::min(drawnNs - startNs, kMostShowNs);
                 m_presentNs += (tookNs - m_presentNs) / 8;
+                qCDebug(lcScreen,
+                        "frame %lld written %lld heard %lld put %lld drawn %lld",
+                        position,
+                        writtenNs,
+                        dueNs,
+                        startNs,
+                        drawnNs);
             }
         }
         if (!picture.isNull()) {

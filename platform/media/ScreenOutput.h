@@ -4,6 +4,7 @@
 #include "platform/media/OutputDevice.h"
 
 #include <QImage>
+#include <QLoggingCategory>
 
 #include <condition_variable>
 #include <deque>
@@ -15,26 +16,33 @@ class MoviePlayer;
 
 namespace media {
 
+// Each picture put on the screen, with when its sound was written and when it is heard (debug
+// level; off unless asked for, as with QT_LOGGING_RULES="tavrodv.screen.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcScreen)
+
 class AudioDevice;
 class MonitorPort;
 class WindowPresenter;
 
 // The "Screen" output: a full-screen window on one display shows the program, keeping its 4:3 shape
 // (letterbox or pillarbox), and an audio device plays its sound. Each frame's sound is written at
-// its deadline, every sample once, and its picture is shown when that sound is heard: the delay is
-// the stream's latency as the sound server reports it at each write, so picture and sound stay
-// together however the device's buffer settles. That delay is also when the frame is on air
-// (presentationDelayNs). The output thread only writes the sound and copies the picture's bytes; a
-// presenting thread of the output makes each picture and puts it on the screen, straight onto the
-// X window where there is one, so neither a slow picture nor a busy main thread holds up the other.
-// With no audio device the screen shows each frame at its deadline and plays silent, which
-// lastError() says after open.
+// its deadline, every sample once but where the device's clock parts from the system's (a sample
+// now and then keeps the stream's delay where it settled), and its picture is shown when that
+// sound is heard: the delay is the stream's latency as the sound server reports it at each write,
+// so picture and sound stay together however the device's buffer settles. That delay is also when
+// the frame is on air (presentationDelayNs). The output thread only writes the sound and copies the
+// picture's bytes; a presenting thread of the output makes each picture and puts it on the screen,
+// straight onto the X window where there is one, so neither a slow picture nor a busy main thread
+// holds up the other. With no audio device the screen shows each frame at its deadline and plays
+// silent, which lastError() says after open.
 class ScreenOutput final : public OutputDevice
 {
 public:
     // The stream's lead: how late the output thread may come without a gap being heard. Pictures
-    // are timed from the latency the server reports, not from this.
-    static constexpr int kAudioLeadMs = 80;
+    // are timed from the latency the server reports, not from this. As long as the previews': a
+    // machine may hold every real-time thread of every process a tenth of a second at once (a
+    // shared virtual machine does, now and then, quiet or busy), and that must not be heard.
+    static constexpr int kAudioLeadMs = 200;
 
     // screenIndex: the display, in the order the system lists them. audioDevice: the sound
     // server's name of the device (empty: the system's default).
@@ -67,6 +75,8 @@ private:
     struct Due
     {
         qint64 atNs = 0; // steady clock: when its sound is heard
+        qint64 writtenNs = 0;
+        qint64 position = 0; // the program's frame
         quint64 serial = 0;
         int width = 0;
         int height = 0;

@@ -315,25 +315,28 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
 // What a viewer sees and hears of the screen output over a minute, from a grab of the screen and a
 // recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once and no
 // gap, on average each picture within 10 ms of its sound, every picture shown and each within a
-// frame of its sound. The X server, the grabbing ffmpeg and the sound server run at ordinary
-// priority: on a machine loaded beyond its cores one of them now and then misses its turn, which
-// shows as a picture unseen or off though the program put it up on time; so a busy machine may
-// lose one picture in a hundred. A quiet machine still shows a few pictures a minute more than a
-// frame off (0 to 3 in a minute, 68 in ten minutes beside another real-time program), a fault not
-// yet found: one in a hundred may be off there too, never a gap. It needs an X screen: CTest runs
-// it on one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
+// frame of its sound. The X server, the grabbing ffmpeg and the recorder run at the output's
+// real-time priority where allowed, so a busy machine starves none of them. One thing no program
+// can hide remains: a machine that holds every real-time thread of every process at once (a
+// shared virtual machine does, 70 to 120 ms about once in two minutes, quiet or busy). The picture
+// being put then is late; the ones due meanwhile are passed over, not shown late. So a minute may
+// show two pictures beyond a frame and miss a few, never more, and the sound's lead rides it out
+// without a gap. On a busy machine the 1 % of pictures unseen covers the stalls that come more
+// often there. It needs an X screen: CTest runs it on one of 1600 x 1000
+// (OutputSoundTest.OnAnXScreen).
 TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
     }
     constexpr int kSeconds = 60;
+    constexpr int kStalls = 2; // a minute's worst, each costing a picture or two
     const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
     const double load = ScreenSoundCheck::loadAverage();
     const bool busy = load > QThread::idealThreadCount();
     SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
-                                "pictures shown, %7 breaks")
+                                "pictures shown, %7 breaks\n%8")
                      .arg(load)
                      .arg(report.worstOffsetMs)
                      .arg(report.meanOffsetMs)
@@ -341,6 +344,7 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
                      .arg(report.picturesShown)
                      .arg(kSeconds * 25)
                      .arg(report.breaks)
+                     .arg(report.beyond.join(QLatin1Char('\n')))
                      .toStdString());
     const QSize screen = QGuiApplication::primaryScreen()->size();
     if (screen == QSize(1600, 1000)) {
@@ -352,31 +356,34 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_EQ(report.breaks, 0);
-    EXPECT_LE(report.beyondAFrame, kSeconds * 25 / 100);
+    EXPECT_LE(report.beyondAFrame, kStalls);
     EXPECT_GE(report.picturesShown,
-              busy ? kSeconds * 25 * 99 / 100 : kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+              busy ? kSeconds * 25 * 99 / 100
+                   : kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop - 2 * kStalls);
 }
 
 // The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)
-// costs the screen nothing: each picture is still shown, and on time with its sound, but for the
-// few a quiet machine still shows more than a frame off (the minute's test above says more).
+// costs the screen nothing: each picture is still shown, on time with its sound, and no gap, but
+// for a stall of the whole machine (the minute's test above says more).
 TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
     }
     constexpr int kSeconds = 12;
+    constexpr int kStalls = 1;
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 200);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, %3 of %4 pictures shown")
+    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, %3 of %4 pictures shown\n%5")
                      .arg(ScreenSoundCheck::loadAverage())
                      .arg(report.worstOffsetMs)
                      .arg(report.picturesShown)
                      .arg(kSeconds * 25)
+                     .arg(report.beyond.join(QLatin1Char('\n')))
                      .toStdString());
-    EXPECT_GE(report.picturesShown, kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
-    EXPECT_LE(report.beyondAFrame, kSeconds * 25 * 3 / 100);
+    EXPECT_GE(report.picturesShown, kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop - 2 * kStalls);
+    EXPECT_LE(report.beyondAFrame, kStalls);
     EXPECT_EQ(report.breaks, 0);
 }
 

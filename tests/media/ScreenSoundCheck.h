@@ -3,6 +3,7 @@
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/ProgramTimeline.h"
+#include "platform/media/ScreenOutput.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/FramePattern.h"
@@ -12,12 +13,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 // Plays a PAL program through the "Screen" output for a while with a sound server's null sink as
 // its audio device, grabbing the X screen from another process (tests/support/ScreenGrab.h) and
@@ -30,9 +35,9 @@ namespace ScreenSoundCheck {
 
 constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
 constexpr int kSamplesAFrame = 1920;
-// Pictures of a run never seen: those still waiting for their sound, a stream's delay (some four
+// Pictures of a run never seen: those still waiting for their sound, a stream's delay (some six
 // frames) behind, when the output stops.
-constexpr int kUnshownAtStop = 5;
+constexpr int kUnshownAtStop = 8;
 constexpr int kBarsLit =
     1 << 24; // set in a grab's value when a bar beside the picture is not black
 
@@ -49,6 +54,17 @@ struct Report
     qint64 breaks = 0;      // anything else: a gap, silence, a jump in the counter
     qint64 barsLit = 0;     // grabs in which a bar beside the picture was not black
     QRect picture;          // where the picture lay on the screen
+
+    // The program's own account of each picture (drawn: the X server's reply after the put),
+    // set against the same recording: what of the pictures beyond a frame the program did.
+    qint64 picturesDrawn = 0;        // pictures the program says it put on the screen
+    qint64 drawnBeyondAFrame = 0;    // of those, drawn more than a frame from their sound
+    double worstHeardMinusDueMs = 0; // recorded heard minus the heard time the program expected
+    double worstDrawnMinusDueMs = 0; // put on the screen after (or before) its due time
+    double longestGrabGapMs = 0;     // between two grabs' stamps
+    double lowestLoad = 0;           // the load average, read every few seconds while playing
+    double highestLoad = 0;
+    QStringList beyond; // each picture beyond a frame, with what the program and the grab say
 };
 
 // The machine's load over the last minute (runnable threads), from /proc/loadavg; 0 unknown.
@@ -119,6 +135,39 @@ inline MoviePlayer *outputWindow()
         }
     }
     return nullptr;
+}
+
+// The screen output's lines for each picture drawn, caught while a run lasts (any thread).
+struct DrawnPicture
+{
+    qint64 position = 0;
+    qint64 writtenNs = 0;
+    qint64 dueNs = 0;
+    qint64 putNs = 0;
+    qint64 drawnNs = 0;
+};
+
+inline std::mutex g_drawnMutex;
+inline std::vector<DrawnPicture> g_drawn;
+inline QtMessageHandler g_previousHandler = nullptr;
+
+inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (context.category && qstrcmp(context.category, "tavrodv.screen") == 0) {
+        const QStringList f = text.split(QLatin1Char(' '));
+        if (f.size() == 10 && f[0] == QStringLiteral("frame")) {
+            std::lock_guard lock(g_drawnMutex);
+            g_drawn.push_back({f[1].toLongLong(),
+                               f[3].toLongLong(),
+                               f[5].toLongLong(),
+                               f[7].toLongLong(),
+                               f[9].toLongLong()});
+        }
+        return;
+    }
+    if (g_previousHandler) {
+        g_previousHandler(type, context, text);
+    }
 }
 
 inline bool writeCounterClip(const QString &path)
@@ -200,22 +249,44 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
         return report;
     }
     QTest::qWait(300);
+    {
+        std::lock_guard lock(g_drawnMutex);
+        g_drawn.clear();
+        g_drawn.reserve(size_t(seconds) * 25 + 100);
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("tavrodv.screen.debug=true"));
+    g_previousHandler = qInstallMessageHandler(catchDrawn);
     const qint64 playedAtNs = media::steadyNowNs();
     movie->PlayMBS();
-    if (holdMainMs > 0) {
-        for (int second = 0; second < seconds; ++second) {
+    report.lowestLoad = report.highestLoad = loadAverage();
+    for (int second = 0; second < seconds; ++second) {
+        if (holdMainMs > 0) {
             QTest::qWait(1000 - holdMainMs);
             QThread::msleep(holdMainMs);
+        } else {
+            QTest::qWait(1000);
         }
-    } else {
-        QTest::qWait(seconds * 1000);
+        if (second % 5 == 4) {
+            const double load = loadAverage();
+            report.lowestLoad = std::min(report.lowestLoad, load);
+            report.highestLoad = std::max(report.highestLoad, load);
+        }
     }
     out.Cease();
+    qInstallMessageHandler(g_previousHandler);
+    QLoggingCategory::setFilterRules(QStringLiteral("tavrodv.screen.debug=false"));
     QTest::qWait(1000); // the recording comes a little after the sound
     grab.stop();
     server.stopRecording();
     std::vector<std::pair<int, qint64>> shown;
-    for (const auto &[code, atNs] : shownPictures(grab.grabs(), &report.barsLit)) {
+    const std::vector<ScreenGrab::Grab> grabs = grab.grabs();
+    for (size_t i = 1; i < grabs.size(); ++i) {
+        if (grabs[i].atNs > playedAtNs) {
+            report.longestGrabGapMs =
+                std::max(report.longestGrabGapMs, double(grabs[i].atNs - grabs[i - 1].atNs) / 1e6);
+        }
+    }
+    for (const auto &[code, atNs] : shownPictures(grabs, &report.barsLit)) {
         if (atNs > playedAtNs && code / 2048 == 5) {
             shown.emplace_back(code % 2048, atNs);
         }
@@ -226,11 +297,16 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
     std::vector<std::pair<int, qint64>> heard; // frame, steady ns
     const qint64 samples = qint64(sound.size() / 2);
     bool sounding = false;
+    qint64 lastCorrection = 0;
     for (qint64 i = 1; i < samples; ++i) {
         const int frame = sound[size_t(i) * 2 + 1] - 1;
         const int before = sound[size_t(i - 1) * 2 + 1] - 1;
         if (frame < 0) {
             if (sounding) {
+                report.beyond.append(
+                    QStringLiteral("silence at %1 s after frame %2")
+                        .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9, 0, 'f', 2)
+                        .arg(before));
                 ++report.breaks; // silence after the first sound: counted, the run ends below
                 sounding = false;
             }
@@ -250,9 +326,20 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
             continue;
         }
         if (step == 0 || step == 2) {
+            if (report.corrections == 0 || i - lastCorrection > 48000) {
+                report.beyond.append(QStringLiteral("samples corrected from %1 s on, step %2")
+                                         .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9)
+                                         .arg(step));
+            }
+            lastCorrection = i;
             ++report.corrections;
         } else {
             ++report.breaks;
+            report.beyond.append(QStringLiteral("break at %1 s: frame %2 after frame %3, step %4")
+                                     .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9, 0, 'f', 2)
+                                     .arg(frame)
+                                     .arg(before)
+                                     .arg(step));
         }
     }
     // The output stops at Cease: the silence after the last sound is no break.
@@ -260,14 +347,109 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
         --report.breaks;
     }
 
-    double sum = 0;
-    for (const auto &[frame, atNs] : shown) {
+    // The frame's sound heard nearest to atNs; -1 when it was never heard.
+    std::multimap<int, qint64> heardByFrame;
+    for (const auto &[f, heardNs] : heard) {
+        heardByFrame.emplace(f, heardNs);
+    }
+    const auto heardNear = [&heardByFrame](int frame, qint64 atNs) {
         qint64 best = -1;
-        for (const auto &[f, heardNs] : heard) {
-            if (f == frame && (best < 0 || std::abs(heardNs - atNs) < std::abs(best - atNs))) {
-                best = heardNs;
+        const auto [from, to] = heardByFrame.equal_range(frame);
+        for (auto it = from; it != to; ++it) {
+            if (best < 0 || std::abs(it->second - atNs) < std::abs(best - atNs)) {
+                best = it->second;
             }
         }
+        return best;
+    };
+    std::vector<DrawnPicture> drawn;
+    {
+        std::lock_guard lock(g_drawnMutex);
+        drawn.swap(g_drawn);
+    }
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const DrawnPicture &d = drawn[i];
+        if ((i > 0 && drawn[i - 1].position == d.position)
+            || (i + 1 < drawn.size() && drawn[i + 1].position == d.position)) {
+            continue; // a frame held while the program stands still: its sound is silence
+        }
+        const qint64 heardNs = heardNear(int(d.position % kClipFrames), d.drawnNs);
+        if (d.drawnNs <= playedAtNs || heardNs < 0) {
+            continue;
+        }
+        ++report.picturesDrawn;
+        if (std::abs(heardNs - d.drawnNs) > 40000000) {
+            ++report.drawnBeyondAFrame;
+            report.beyond.append(
+                QStringLiteral("frame %1 drawn at %2 s: heard - drawn %3 ms, heard - due %4 ms, "
+                               "drawn - put %5 ms, due - written %6 ms")
+                    .arg(d.position)
+                    .arg(double(d.drawnNs - playedAtNs) / 1e9, 0, 'f', 2)
+                    .arg(double(heardNs - d.drawnNs) / 1e6, 0, 'f', 1)
+                    .arg(double(heardNs - d.dueNs) / 1e6, 0, 'f', 1)
+                    .arg(double(d.drawnNs - d.putNs) / 1e6, 0, 'f', 1)
+                    .arg(double(d.dueNs - d.writtenNs) / 1e6, 0, 'f', 1));
+        }
+        const double heardMinusDue = double(heardNs - d.dueNs) / 1e6;
+        if (std::abs(heardMinusDue) > std::abs(report.worstHeardMinusDueMs)) {
+            report.worstHeardMinusDueMs = heardMinusDue;
+        }
+        const double drawnMinusDue = double(d.drawnNs - d.dueNs) / 1e6;
+        if (std::abs(drawnMinusDue) > std::abs(report.worstDrawnMinusDueMs)) {
+            report.worstDrawnMinusDueMs = drawnMinusDue;
+        }
+    }
+    // The stream's delay as the program read it at each write, a second's median at a time: each
+    // change of more than 5 ms is noted.
+    {
+        std::vector<qint64> second;
+        qint64 secondStart = -1;
+        qint64 lastMedian = -1;
+        for (const DrawnPicture &d : drawn) {
+            if (secondStart < 0 || d.writtenNs - secondStart >= 1000000000) {
+                if (!second.empty()) {
+                    std::nth_element(
+                        second.begin(), second.begin() + long(second.size() / 2), second.end());
+                    const qint64 median = second[second.size() / 2];
+                    if (lastMedian < 0 || std::abs(median - lastMedian) > 5000000) {
+                        report.beyond.append(QStringLiteral("delay %1 ms from %2 s on")
+                                                 .arg(double(median) / 1e6, 0, 'f', 1)
+                                                 .arg(double(secondStart - playedAtNs) / 1e9));
+                        lastMedian = median;
+                    }
+                }
+                second.clear();
+                secondStart = d.writtenNs;
+            }
+            second.push_back(d.dueNs - d.writtenNs);
+        }
+    }
+    // The program's line for the picture the grab saw at atNs: the same frame, drawn nearest.
+    const auto drawnNear = [&drawn](int frame, qint64 atNs) -> const DrawnPicture * {
+        const DrawnPicture *best = nullptr;
+        for (const DrawnPicture &d : drawn) {
+            if (d.position % kClipFrames == frame
+                && (!best || std::abs(d.drawnNs - atNs) < std::abs(best->drawnNs - atNs))) {
+                best = &d;
+            }
+        }
+        return best;
+    };
+    // The grabs' stamps on either side of atNs, for what the grab could see there.
+    const auto grabGapMs = [&grabs](qint64 atNs) {
+        const auto after = std::lower_bound(
+            grabs.begin(), grabs.end(), atNs, [](const ScreenGrab::Grab &g, qint64 t) {
+                return g.atNs < t;
+            });
+        if (after == grabs.begin() || after == grabs.end()) {
+            return 0.0;
+        }
+        return double(after->atNs - std::prev(after)->atNs) / 1e6;
+    };
+
+    double sum = 0;
+    for (const auto &[frame, atNs] : shown) {
+        const qint64 best = heardNear(frame, atNs);
         ++report.picturesShown;
         if (best < 0) {
             continue;
@@ -279,6 +461,21 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
         report.beyondAFrame += std::abs(offset) > 40.0 ? 1 : 0;
         if (std::abs(offset) > std::abs(report.worstOffsetMs)) {
             report.worstOffsetMs = offset;
+        }
+        if (std::abs(offset) > 40.0) {
+            const DrawnPicture *d = drawnNear(frame, atNs);
+            report.beyond.append(
+                QStringLiteral("frame %1 at %2 s: heard - grabbed %3 ms (grabs %4 ms apart); "
+                               "heard - drawn %5 ms, heard - due %6 ms, drawn - put %7 ms, "
+                               "due - written %8 ms")
+                    .arg(frame)
+                    .arg(double(atNs - playedAtNs) / 1e9, 0, 'f', 2)
+                    .arg(offset, 0, 'f', 1)
+                    .arg(grabGapMs(atNs), 0, 'f', 1)
+                    .arg(d ? double(best - d->drawnNs) / 1e6 : qQNaN(), 0, 'f', 1)
+                    .arg(d ? double(best - d->dueNs) / 1e6 : qQNaN(), 0, 'f', 1)
+                    .arg(d ? double(d->drawnNs - d->putNs) / 1e6 : qQNaN(), 0, 'f', 1)
+                    .arg(d ? double(d->dueNs - d->writtenNs) / 1e6 : qQNaN(), 0, 'f', 1));
         }
     }
     report.meanOffsetMs = report.picturesMatched ? sum / double(report.picturesMatched) : 0;

@@ -5,9 +5,11 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,8 +74,22 @@ bool ScreenGrab::start(QRect line, Reader reader, QString *why)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, reportFds[1], STDERR_FILENO);
+    // The grabber at the real-time priority the program's output threads take, where the system
+    // allows it: a grab starved on a busy machine would be stamped late and make a picture shown
+    // on time look late. Elsewhere it runs as any process.
+    posix_spawnattr_t realTime;
+    posix_spawnattr_init(&realTime);
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR);
+    posix_spawnattr_setschedpolicy(&realTime, SCHED_RR);
+    posix_spawnattr_setschedparam(&realTime, &priority);
+    posix_spawnattr_setflags(&realTime, POSIX_SPAWN_SETSCHEDULER);
     pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    int failed = posix_spawnp(&pid, "ffmpeg", &actions, &realTime, argv.data(), environ);
+    if (failed == EPERM) {
+        failed = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    }
+    posix_spawnattr_destroy(&realTime);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     ::close(reportFds[1]);

@@ -1,6 +1,7 @@
 #include "tests/support/SoundServer.h"
 
 #include "platform/Clock.h"
+#include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QElapsedTimer>
@@ -139,6 +140,9 @@ void SoundServer::startRecording(const QString &sink)
         return;
     }
     m_recorder = std::thread([this, stream] {
+        // Each block dated as it comes, at the output's real-time priority where allowed: a
+        // recorder starved on a busy machine would date what it hears late.
+        (void)media::useOutputPriority("sound recorder");
         short block[240 * 2];
         qint64 heard = 0;
         int error = 0;
