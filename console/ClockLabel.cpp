@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include <vector>
+#include <algorithm>
 
 ClockLabel::ClockLabel(QWidget *parent)
     : StaticText(parent)
@@ -85,10 +85,10 @@ bool ClockLabel::paintFromGlyphs()
     if (!g.usable) {
         return false;
     }
-    std::vector<quint32> indexes;
-    std::vector<QPointF> positions;
-    indexes.reserve(size_t(shown.size()));
-    positions.reserve(size_t(shown.size()));
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    indexes.reserve(shown.size());
+    positions.reserve(shown.size());
     qreal x = 0;
     for (const QChar c : shown) {
         if (c < QLatin1Char(kFirst) || c > QLatin1Char(kLast)) {
@@ -125,8 +125,8 @@ bool ClockLabel::paintFromGlyphs()
     }
     QGlyphRun run;
     run.setRawFont(g.font);
-    run.setGlyphIndexes(QList<quint32>(indexes.begin(), indexes.end()));
-    run.setPositions(QList<QPointF>(positions.begin(), positions.end()));
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
     painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
     painter.drawGlyphRun(QPointF(left, top + g.font.ascent()), run);
     return true;

@@ -169,7 +169,7 @@ void ScreenOutput::recycle(Due &due)
 // on the screen when its sound is heard.
 void ScreenOutput::presentLoop()
 {
-    (void)useOutputPriority("tavrodv present"); // as the output's clock thread, where allowed
+    (void)useOutputPriority("tavrodv present"); // the output's priority, where allowed
     qint64 makeNs = 0;                          // the mean time a picture takes to make
     std::unique_lock lock(m_dueMutex);
     while (!m_stopPresenter) {

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/media/EditableMovie.h"
+#include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramTimeline.h"
 #include "tests/media/DvFixture.h"
 #include "tests/support/TestEnvironment.h"
@@ -174,9 +175,7 @@ TEST_F(OutputThreadTest, AThreadOfTheOutputsPriorityKeepingTheCpuBusyDoesNotMake
 
     std::atomic<int> refused{0};
     std::thread busy([&] {
-        sched_param priority{};
-        priority.sched_priority = sched_get_priority_min(SCHED_RR);
-        refused = pthread_setschedparam(pthread_self(), SCHED_RR, &priority);
+        refused = media::useOutputPriority("busy"); // the render thread's own level
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(330);
         while (refused == 0 && std::chrono::steady_clock::now() < until) {
         }
