@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 
@@ -81,8 +82,12 @@ bool ClockLabel::paintFromGlyphs()
     if (!isEnabled() || wordWrap() || textFormat() == Qt::RichText || indent() > 0) {
         return false;
     }
+    // A label painted at more device pixels than pixels (a high-density screen, or a picture made
+    // at such a ratio) places its glyphs on that grid in its own way: there a clock is drawn as a
+    // label draws it.
+    QPainter painter(this);
     const Glyphs &g = glyphs();
-    if (!g.usable) {
+    if (!g.usable || painter.paintEngine()->paintDevice()->devicePixelRatioF() != 1.0) {
         return false;
     }
     QList<quint32> indexes;
@@ -104,7 +109,6 @@ bool ClockLabel::paintFromGlyphs()
     if (x > room.width()) {
         return false; // a text that overflows is placed as the label places it
     }
-    QPainter painter(this);
     drawFrame(&painter);
     if (shown.isEmpty()) {
         return true;

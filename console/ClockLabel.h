@@ -9,8 +9,9 @@
 // A label that shows a clock ("01:23.4", "-00:05"), whose text changes many times a second. It
 // paints its own background and keeps its size, so a new text repaints it alone and asks for no
 // layout; and it draws a clock's characters from glyphs looked up once for its font, placed as a
-// label places them, without laying the text out again at each change. A text with other characters
-// (or a disabled label) is drawn as any label draws it.
+// label places them, without laying the text out again at each change. A text with other
+// characters, a disabled label, or a screen of more device pixels than pixels, is drawn as any
+// label draws it.
 class ClockLabel : public StaticText
 {
 public:

@@ -36,12 +36,28 @@ struct Pair
         plain->move(0, size.height() + 4);
     }
 
-    // Both show text; whether their pictures are the same, pixel for pixel.
+    // Both show text; whether their pictures are the same, pixel for pixel, on an ordinary screen
+    // and on screens of 1.5 and 2 device pixels to a pixel.
     bool samePicture(const QString &text)
     {
         clock->setText(text);
         plain->setText(text);
-        return clock->grab().toImage() == plain->grab().toImage();
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            if (picture(clock, ratio) != picture(plain, ratio)) {
+                ADD_FAILURE() << "differs at " << ratio << " device pixels to a pixel";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static QImage picture(QWidget *label, qreal ratio)
+    {
+        QImage image((QSizeF(label->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        label->render(&image);
+        return image;
     }
 
     ClockLabel *clock;
