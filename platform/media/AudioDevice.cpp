@@ -261,7 +261,8 @@ void AudioDevice::waitFor(pa_operation *operation)
 // what waits is what was written less what the device had played then, less what it has played
 // since at its rate. Not the library's smoothed interpolation: after a glitch (a report come late)
 // that strays by a frame for seconds, and the pictures would follow it. A fresh report is asked
-// for at each write, so the one used is at most a write old.
+// for at each write, so the one used is at most a write old; one taken while the device catches
+// up after a stall is set aside (PlayedReports).
 qint64 AudioDevice::delayLocked()
 {
     const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
@@ -271,43 +272,15 @@ qint64 AudioDevice::delayLocked()
     const qint64 reportUs = qint64(info->timestamp.tv_sec) * 1000000 + info->timestamp.tv_usec;
     const qint64 reported = qint64(info->read_index) / qint64(kBytesPerSample)
                             - qint64(info->sink_usec) * kSampleRate / 1000000;
-    const qint64 played = playedAt(reported, reportUs, info->playing != 0);
+    timeval now{};
+    pa_gettimeofday(&now);
+    const qint64 played = m_played.playedBy(
+        qint64(now.tv_sec) * 1000000 + now.tv_usec, reported, reportUs, info->playing != 0);
     const qint64 written = qint64(info->write_index) / qint64(kBytesPerSample);
     if (pa_operation *update = pa_stream_update_timing_info(m_stream, nullptr, nullptr)) {
         pa_operation_unref(update);
     }
     return std::max<qint64>(0, written - played);
-}
-
-// Under the lock: samples a channel played by now, from a report that the device had played
-// reported by reportUs (wall clock). After the machine stood still the device plays the time it
-// missed at once, and reports taken meanwhile lag what it has played by up to the whole stall
-// (pictures timed from them would be shown that much late). So a report behind the last one
-// taken, carried forward at the device's rate, is set aside while reports are behind for less than
-// kHoldUs; behind longer, the device has really fallen back (or its clock is slower than the
-// system's), and the report is taken.
-qint64 AudioDevice::playedAt(qint64 reported, qint64 reportUs, bool playing)
-{
-    constexpr qint64 kHoldUs = 250000; // a catch-up takes a few ms
-    const auto samplesIn = [](qint64 us) { return us * kSampleRate / 1000000; };
-    if (!playing) {
-        m_anchorUs = -1; // stopped or run dry: it has played nothing since
-        return reported;
-    }
-    const bool behind = m_anchorUs >= 0 && reportUs >= m_anchorUs
-                        && reported < m_anchorPlayed + samplesIn(reportUs - m_anchorUs);
-    if (behind && m_behindSinceUs < 0) {
-        m_behindSinceUs = reportUs;
-    }
-    if (!behind || reportUs - m_behindSinceUs > kHoldUs) {
-        m_anchorPlayed = reported;
-        m_anchorUs = reportUs;
-        m_behindSinceUs = -1;
-    }
-    timeval now{};
-    pa_gettimeofday(&now);
-    const qint64 nowUs = qint64(now.tv_sec) * 1000000 + now.tv_usec;
-    return m_anchorPlayed + samplesIn(std::max<qint64>(0, nowUs - m_anchorUs));
 }
 
 qint64 AudioDevice::write(const qint16 *samples, qint64 count)
@@ -378,7 +351,7 @@ void AudioDevice::flush()
     waitFor(pa_stream_update_timing_info(m_stream, &Callbacks::success, m_loop));
     m_needLead = true;
     m_sounding = false;
-    m_anchorUs = -1;
+    m_played.restart();
     m_written = 0;
     m_streamed = 0;
     m_silence = 0;

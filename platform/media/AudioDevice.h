@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/DelayFollower.h"
+#include "platform/media/PlayedReports.h"
 
 #include <QString>
 
@@ -74,8 +75,6 @@ private:
     bool connect(const QString &name, int leadMs, QString *error);
     // Under the loop's lock: what waits before a sample written now is heard, or -1 unknown.
     qint64 delayLocked();
-    // Under the lock: samples a channel played by now, from a report of what had been played.
-    qint64 playedAt(qint64 reported, qint64 reportUs, bool playing);
     void waitFor(pa_operation *operation);
 
     pa_threaded_mainloop *m_loop = nullptr;
@@ -91,9 +90,7 @@ private:
     qint64 m_streamed = 0;   // samples a channel handed to the server since the last flush
     qint64 m_silence = 0;    // of those, silence of leads
     qint64 m_dryRuns = 0;
-    qint64 m_anchorPlayed = 0;   // the last report taken: samples a channel played by then
-    qint64 m_anchorUs = -1;      // its wall-clock time; -1: none to carry forward
-    qint64 m_behindSinceUs = -1; // the first report since then found behind it; -1: none
+    PlayedReports m_played; // what the device has played, from the server's reports
     bool m_started = false;
     DelayFollower m_follower; // the delay held, once settled after a lead
     bool m_holdDelay = true;

@@ -86,6 +86,12 @@ bool ProcessFreezer::start(QString *why)
         return false;
     }
     m_origin = root + ownGroup();
+    // Groups left by a test that died: rmdir takes only empty ones.
+    QDir origin(m_origin);
+    for (const QString &stale : origin.entryList({QStringLiteral("tavrodv-freeze-*")},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot)) {
+        origin.rmdir(stale);
+    }
     const QString group =
         m_origin + QStringLiteral("/tavrodv-freeze-%1").arg(QCoreApplication::applicationPid());
     if (!QDir().mkpath(group) || !QFile::exists(group + QStringLiteral("/cgroup.freeze"))) {
