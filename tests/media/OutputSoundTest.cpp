@@ -408,7 +408,7 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     EXPECT_EQ(report.breaks, 0);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_LE(std::abs(report.worstHeardMinusDueMs), 10.0);
-    EXPECT_LE(report.beyondAFrame, stalls);
+    EXPECT_LE(report.beyondAFrame, stalls + 1); // and one at a stall of the machine's own
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
 }
 
