@@ -48,6 +48,7 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["samples_heard"] = double(r.samplesHeard);
         state.counters["samples_corrected"] = double(r.corrections);
         state.counters["breaks"] = double(r.breaks);
+        state.counters["frames_skipped"] = double(r.framesLate);
         state.counters["bars_lit"] = double(r.barsLit);
         state.counters["load_at_end"] = ScreenSoundCheck::loadAverage();
         state.counters["load_lowest"] = r.lowestLoad;

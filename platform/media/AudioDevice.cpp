@@ -261,23 +261,21 @@ void AudioDevice::waitFor(pa_operation *operation)
 // what waits is what was written less what the device had played then, less what it has played
 // since at its rate. Not the library's smoothed interpolation: after a glitch (a report come late)
 // that strays by a frame for seconds, and the pictures would follow it. A fresh report is asked
-// for at each write, so the one used is at most a write old.
+// for at each write, so the one used is at most a write old; one taken while the device catches
+// up after a stall is set aside (PlayedReports).
 qint64 AudioDevice::delayLocked()
 {
     const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
     if (!info || info->write_index_corrupt || info->read_index_corrupt) {
         return -1;
     }
-    qint64 played = qint64(info->read_index) / qint64(kBytesPerSample)
-                    - qint64(info->sink_usec) * kSampleRate / 1000000;
-    if (info->playing) {
-        timeval now{};
-        pa_gettimeofday(&now);
-        const qint64 sinceUs = pa_timeval_cmp(&now, &info->timestamp) > 0
-                                   ? qint64(pa_timeval_diff(&now, &info->timestamp))
-                                   : 0;
-        played += sinceUs * kSampleRate / 1000000;
-    }
+    const qint64 reportUs = qint64(info->timestamp.tv_sec) * 1000000 + info->timestamp.tv_usec;
+    const qint64 reported = qint64(info->read_index) / qint64(kBytesPerSample)
+                            - qint64(info->sink_usec) * kSampleRate / 1000000;
+    timeval now{};
+    pa_gettimeofday(&now);
+    const qint64 played = m_played.playedBy(
+        qint64(now.tv_sec) * 1000000 + now.tv_usec, reported, reportUs, info->playing != 0);
     const qint64 written = qint64(info->write_index) / qint64(kBytesPerSample);
     if (pa_operation *update = pa_stream_update_timing_info(m_stream, nullptr, nullptr)) {
         pa_operation_unref(update);
@@ -353,6 +351,7 @@ void AudioDevice::flush()
     waitFor(pa_stream_update_timing_info(m_stream, &Callbacks::success, m_loop));
     m_needLead = true;
     m_sounding = false;
+    m_played.restart();
     m_written = 0;
     m_streamed = 0;
     m_silence = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/DelayFollower.h"
+#include "platform/media/PlayedReports.h"
 
 #include <QString>
 
@@ -89,6 +90,7 @@ private:
     qint64 m_streamed = 0;   // samples a channel handed to the server since the last flush
     qint64 m_silence = 0;    // of those, silence of leads
     qint64 m_dryRuns = 0;
+    PlayedReports m_played; // what the device has played, from the server's reports
     bool m_started = false;
     DelayFollower m_follower; // the delay held, once settled after a lead
     bool m_holdDelay = true;

@@ -58,8 +58,8 @@ public:
     virtual qint64 presentationDelayNs() const { return 0; }
 
     // Output thread: how far past its deadline a frame may still be sent and come out in its
-    // turn, what the device holds ahead of what it presents (a sound stream's waiting samples). A
-    // frame later than that, or than a frame period, is skipped and the output keeps time.
+    // turn, what the device holds ahead of what it presents when in step (a sound stream's lead).
+    // A frame later than that, or than a frame period, is skipped and the output keeps time.
     virtual qint64 lateAllowanceNs() const { return 0; }
 
     // The output thread's failure text, empty while it works. Read on the main thread after the

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -59,9 +60,15 @@ public:
 
     qint64 presentationDelayNs() const override { return m_delayNs; }
 
-    // A frame late by less than the sound waiting in the stream is still heard in its turn, its
-    // samples right after those before: sent, where a skip would cut a frame of sound out.
-    qint64 lateAllowanceNs() const override { return m_audio ? m_delayNs : 0; }
+    // A frame late by less than the stream's lead is still heard in its turn, its samples right
+    // after those before (the stream holds the lead when in step, less what the frame is late):
+    // sent, where a skip would cut a frame of sound out. Not the delay the last write measured:
+    // after the machine stood still that is short by the whole stall, and frames due in it would
+    // be skipped though their sound could still come in turn.
+    qint64 lateAllowanceNs() const override
+    {
+        return m_audio ? std::max<qint64>(m_delayNs, qint64(kAudioLeadMs) * 1000000) : 0;
+    }
 
     void close() override;
 

@@ -6,6 +6,7 @@
 #include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
 #include "tests/media/ToneClips.h"
+#include "tests/support/ProcessFreezer.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -360,6 +361,55 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_GE(report.picturesShown,
               busy ? kSeconds * 25 * 99 / 100
                    : kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop - 2 * kStalls);
+}
+
+// The machine stalled now and then, every process held at once (a shared virtual machine holds
+// them for up to 120 ms; here 150 ms, at a different point of a frame each time): the sound rides
+// it out with every sample heard once and in its turn, no frame is skipped, the program knows
+// when each picture's sound is heard all through, and only the picture due while the machine
+// stood may come late.
+TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    ProcessFreezer machine;
+    QString why;
+    if (!machine.start(&why)) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    ASSERT_TRUE(machine.add(server.processId(), &why)) << why.toStdString();
+    ASSERT_TRUE(machine.add(QCoreApplication::applicationPid(), &why)) << why.toStdString();
+    constexpr int kSeconds = 20;
+    constexpr int kStallMs = 150;
+    int stalls = 0;
+    const ScreenSoundCheck::Report report =
+        ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
+            if (second % 3 == 0 && second < kSeconds - 2) {
+                QThread::usleep(uint(second * 7919 % 40000));
+                ASSERT_TRUE(machine.hold(kStallMs, &why)) << why.toStdString();
+                ++stalls;
+            }
+        });
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
+                                "pictures shown, worst heard - due %7 ms\n%8")
+                     .arg(ScreenSoundCheck::loadAverage())
+                     .arg(report.worstOffsetMs)
+                     .arg(report.meanOffsetMs)
+                     .arg(report.beyondAFrame)
+                     .arg(report.picturesShown)
+                     .arg(kSeconds * 25)
+                     .arg(report.worstHeardMinusDueMs)
+                     .arg(report.beyond.join(QLatin1Char('\n')))
+                     .toStdString());
+    ASSERT_EQ(stalls, 5);
+    EXPECT_EQ(report.framesLate, 0) << "frames skipped";
+    EXPECT_EQ(report.breaks, 0);
+    EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
+    EXPECT_LE(std::abs(report.worstHeardMinusDueMs), 10.0);
+    EXPECT_LE(report.beyondAFrame, stalls + 1); // and one at a stall of the machine's own
+    EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
 }
 
 // The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -53,6 +54,7 @@ struct Report
     qint64 corrections = 0; // single samples dropped or repeated
     qint64 breaks = 0;      // anything else: a gap, silence, a jump in the counter
     qint64 barsLit = 0;     // grabs in which a bar beside the picture was not black
+    qint64 framesLate = 0;  // frames the output skipped, their time gone
     QRect picture;          // where the picture lay on the screen
 
     // The program's own account of each picture (drawn: the X server's reply after the put),
@@ -182,8 +184,13 @@ inline bool writeCounterClip(const QString &path)
 }
 
 // holdMainMs: the main thread is held that long once a second while the program plays (a slow
-// paint, a modal dialog's work), which must cost the screen nothing.
-inline Report run(SoundServer &server, const QString &folder, int seconds, int holdMainMs = 0)
+// paint, a modal dialog's work), which must cost the screen nothing. eachSecond: called on the
+// main thread after each second played, with the seconds played (to stall the machine).
+inline Report run(SoundServer &server,
+                  const QString &folder,
+                  int seconds,
+                  int holdMainMs = 0,
+                  const std::function<void(int)> &eachSecond = {})
 {
     Report report;
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
@@ -266,12 +273,16 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
         } else {
             QTest::qWait(1000);
         }
+        if (eachSecond) {
+            eachSecond(second + 1);
+        }
         if (second % 5 == 4) {
             const double load = loadAverage();
             report.lowestLoad = std::min(report.lowestLoad, load);
             report.highestLoad = std::max(report.highestLoad, load);
         }
     }
+    report.framesLate = out.framesLate();
     out.Cease();
     qInstallMessageHandler(g_previousHandler);
     QLoggingCategory::setFilterRules(QStringLiteral("tavrodv.screen.debug=false"));
@@ -347,16 +358,19 @@ inline Report run(SoundServer &server, const QString &folder, int seconds, int h
         --report.breaks;
     }
 
-    // The frame's sound heard nearest to atNs; -1 when it was never heard.
+    // The frame's sound heard nearest to atNs; -1 when it was not heard within half a clip's
+    // length (the clip's next copy names its frames again).
     std::multimap<int, qint64> heardByFrame;
     for (const auto &[f, heardNs] : heard) {
         heardByFrame.emplace(f, heardNs);
     }
     const auto heardNear = [&heardByFrame](int frame, qint64 atNs) {
+        constexpr qint64 kHalfClipNs = qint64(kClipFrames) * 40000000 / 2;
         qint64 best = -1;
         const auto [from, to] = heardByFrame.equal_range(frame);
         for (auto it = from; it != to; ++it) {
-            if (best < 0 || std::abs(it->second - atNs) < std::abs(best - atNs)) {
+            if (std::abs(it->second - atNs) < kHalfClipNs
+                && (best < 0 || std::abs(it->second - atNs) < std::abs(best - atNs))) {
                 best = it->second;
             }
         }

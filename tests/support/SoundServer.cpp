@@ -69,7 +69,10 @@ bool SoundServer::start(QString *why)
          QStringLiteral("--exit-idle-time=-1"),
          QStringLiteral("--use-pid-file=no"),
          QStringLiteral("--disable-shm=yes"),
-         QStringLiteral("--log-level=error"),
+         // TAVRODV_SOUND_SERVER_LOG=debug shows its underruns, rewinds and the sink's catch-up.
+         QStringLiteral("--log-level=%1")
+             .arg(qEnvironmentVariable("TAVRODV_SOUND_SERVER_LOG", QStringLiteral("error"))),
+         QStringLiteral("--log-time=yes"),
          QStringLiteral("-L"),
          QStringLiteral("module-null-sink sink_name=%1 rate=48000").arg(sinkName()),
          QStringLiteral("-L"),

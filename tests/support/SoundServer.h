@@ -35,6 +35,9 @@ public:
     // A second null sink, described as "SecondOut": another device to choose.
     static QString secondSinkName() { return QStringLiteral("tavrodv_second"); }
 
+    // The server's process, to stall it.
+    qint64 processId() const { return m_server.processId(); }
+
     // Records what sink plays.
     void startRecording(const QString &sink = sinkName());
     void stopRecording();

@@ -1,0 +1,36 @@
+#include "platform/media/PlayedReports.h"
+
+#include "platform/media/AudioDevice.h"
+
+#include <algorithm>
+
+namespace media {
+namespace {
+
+qint64 samplesIn(qint64 us)
+{
+    return us * AudioDevice::kSampleRate / 1000000;
+}
+
+} // namespace
+
+qint64 PlayedReports::playedBy(qint64 nowUs, qint64 reported, qint64 reportUs, bool playing)
+{
+    if (!playing) {
+        m_anchorUs = -1; // stopped or run dry: it has played nothing since
+        return reported;
+    }
+    const bool behind = m_anchorUs >= 0 && reportUs >= m_anchorUs
+                        && reported < m_anchorPlayed + samplesIn(reportUs - m_anchorUs);
+    if (behind && m_behindSinceUs < 0) {
+        m_behindSinceUs = reportUs;
+    }
+    if (!behind || reportUs - m_behindSinceUs > kHoldUs) {
+        m_anchorPlayed = reported;
+        m_anchorUs = reportUs;
+        m_behindSinceUs = -1;
+    }
+    return m_anchorPlayed + samplesIn(std::max<qint64>(0, nowUs - m_anchorUs));
+}
+
+} // namespace media

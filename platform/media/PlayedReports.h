@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace media {
+
+// What a sound device has played by now, from the sound server's reports of what it had played at
+// their time, carried forward at the device's rate. After the machine stood still the device plays
+// the time it missed at once, and reports taken meanwhile lag what it has played by up to the
+// whole stall (pictures timed from them would be shown that much late). So a report behind the
+// last one taken, carried forward, is set aside while reports are behind for less than kHoldUs;
+// behind longer, the device has really fallen back (or its clock runs slower than the system's),
+// and the report is taken. Arithmetic only: the caller asks the server and reads the clock.
+class PlayedReports
+{
+public:
+    // A catch-up takes a few ms; a device's own clock parts from the system's by well under a
+    // sample in this time.
+    static constexpr qint64 kHoldUs = 250000;
+
+    // The stream was flushed or ran dry: nothing to carry forward.
+    void restart() { m_anchorUs = -1; }
+
+    // Samples a channel played by nowUs, from a report that the device had played reported by
+    // reportUs (both on one clock, in us); playing: whether it has played since.
+    qint64 playedBy(qint64 nowUs, qint64 reported, qint64 reportUs, bool playing);
+
+private:
+    qint64 m_anchorPlayed = 0;   // the last report taken: samples a channel played by then
+    qint64 m_anchorUs = -1;      // its time; -1: none to carry forward
+    qint64 m_behindSinceUs = -1; // the first report since found behind it; -1: none
+};
+
+} // namespace media

@@ -1,0 +1,141 @@
+#include "tests/support/ProcessFreezer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Where the cgroup v2 hierarchy is mounted: on its own, or beside the v1 controllers.
+QString hierarchy()
+{
+    for (const QString &root :
+         {QStringLiteral("/sys/fs/cgroup/unified"), QStringLiteral("/sys/fs/cgroup")}) {
+        if (QFile::exists(root + QStringLiteral("/cgroup.procs"))
+            && QFile::exists(root + QStringLiteral("/cgroup.controllers"))) {
+            return root;
+        }
+    }
+    return {};
+}
+
+// This process's own group under the v2 hierarchy ("0::/path" in /proc/self/cgroup).
+QString ownGroup()
+{
+    QFile file(QStringLiteral("/proc/self/cgroup"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("0::")) {
+            return QString::fromUtf8(line.mid(3));
+        }
+    }
+    return {};
+}
+
+bool writeTo(const QString &path, const QByteArray &text, QString *why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
+        if (why) {
+            *why = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+// In the forked helper: async-signal-safe calls only.
+bool writeRaw(const char *path, const char *text, size_t size)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::write(fd, text, size) == ssize_t(size);
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+ProcessFreezer::~ProcessFreezer()
+{
+    if (m_group.isEmpty()) {
+        return;
+    }
+    (void)writeTo(m_group + QStringLiteral("/cgroup.freeze"), "0", nullptr);
+    for (const qint64 pid : m_members) {
+        (void)writeTo(m_origin + QStringLiteral("/cgroup.procs"), QByteArray::number(pid), nullptr);
+    }
+    QDir().rmdir(m_group);
+}
+
+bool ProcessFreezer::start(QString *why)
+{
+    const QString root = hierarchy();
+    if (root.isEmpty()) {
+        *why = QStringLiteral("no cgroup v2 hierarchy to freeze processes in");
+        return false;
+    }
+    m_origin = root + ownGroup();
+    // Groups left by a test that died: rmdir takes only empty ones.
+    QDir origin(m_origin);
+    for (const QString &stale : origin.entryList({QStringLiteral("tavrodv-freeze-*")},
+                                                 QDir::Dirs | QDir::NoDotAndDotDot)) {
+        origin.rmdir(stale);
+    }
+    const QString group =
+        m_origin + QStringLiteral("/tavrodv-freeze-%1").arg(QCoreApplication::applicationPid());
+    if (!QDir().mkpath(group) || !QFile::exists(group + QStringLiteral("/cgroup.freeze"))) {
+        *why = QStringLiteral("cannot make the control group %1 (not root?)").arg(group);
+        return false;
+    }
+    m_group = group;
+    return true;
+}
+
+bool ProcessFreezer::add(qint64 pid, QString *why)
+{
+    if (!writeTo(m_group + QStringLiteral("/cgroup.procs"), QByteArray::number(pid), why)) {
+        return false;
+    }
+    m_members.push_back(pid);
+    return true;
+}
+
+bool ProcessFreezer::hold(int ms, QString *why)
+{
+    const QByteArray origin = (m_origin + QStringLiteral("/cgroup.procs")).toLocal8Bit();
+    const QByteArray freeze = (m_group + QStringLiteral("/cgroup.freeze")).toLocal8Bit();
+    const pid_t helper = fork();
+    if (helper < 0) {
+        *why = QStringLiteral("cannot fork a helper to thaw the group");
+        return false;
+    }
+    if (helper == 0) {
+        // Out of the group first: what freezes the group must thaw it.
+        if (!writeRaw(origin.constData(), "0", 1) || !writeRaw(freeze.constData(), "1", 1)) {
+            _exit(1);
+        }
+        timespec held{ms / 1000, long(ms % 1000) * 1000000};
+        while (nanosleep(&held, &held) != 0 && errno == EINTR) {
+        }
+        _exit(writeRaw(freeze.constData(), "0", 1) ? 0 : 2);
+    }
+    int status = 0;
+    while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        *why = QStringLiteral("the group could not be frozen and thawed");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+// Holds processes still all at once for a while, as a machine's stall holds every thread of every
+// process: a control group (cgroup v2) of the test's own, frozen through its cgroup.freeze. The
+// test's own process may be in it: a helper process outside the group thaws it. Needs a writable
+// cgroup v2 hierarchy (root, or a delegated one); start() says why not.
+class ProcessFreezer
+{
+public:
+    ProcessFreezer() = default;
+    ~ProcessFreezer(); // every process back in the group it came from; the group removed
+    ProcessFreezer(const ProcessFreezer &) = delete;
+    ProcessFreezer &operator=(const ProcessFreezer &) = delete;
+
+    [[nodiscard]] bool start(QString *why);
+    // Puts the process pid (all its threads) in the group.
+    [[nodiscard]] bool add(qint64 pid, QString *why);
+    // Freezes the group for ms, then thaws it; returns once it runs again.
+    [[nodiscard]] bool hold(int ms, QString *why);
+
+private:
+    QString m_group;  // the group's folder; empty before start
+    QString m_origin; // the group's parent, where its processes go back
+    std::vector<qint64> m_members;
+};
