@@ -190,8 +190,8 @@ qint64 VidIdleC::nextdeadline(qint64 position) const
         }
     };
     if (g.showaudio) {
-        // The meters hold each frame's peak until they are read: read every few frames, at the
-        // clocks' passes where those come first, they show every peak at far fewer wakes.
+        // The meters hold each frame's peak until they are read: read every other frame, and at
+        // the clocks' passes, they show every peak with fewer wakes than frames.
         consider(std::max(m_meterPosition, position) + kMeterFrames);
     }
     if (const std::optional<qint64> start = g.programitems.nextStart()) {

@@ -35,9 +35,10 @@ public:
     static constexpr qint64 kPauseLeadFrames = 3;
     // Rows shown above the row on air when AutoScroll is on.
     static constexpr int kAutoScrollRowsAbove = 5;
-    // The meters read at least once in this many frames, at a pass that has other work if one
-    // comes sooner; each read shows the highest level of the frames since the last.
-    static constexpr qint64 kMeterFrames = 3;
+    // The meters are read at least once in this many frames, and at every pass that has other
+    // work (the clocks' ten a second): 15 reads a second in PAL, 20 in NTSC, each showing the
+    // highest level of the frames since the last.
+    static constexpr qint64 kMeterFrames = 2;
 
     VidIdleC();
     ~VidIdleC() override;

@@ -468,9 +468,9 @@ TEST_F(EngineTest, TheClocksShowTheFrameOnAirAtEveryMomentInPalAndNtsc)
     }
 }
 
-// The meter is read every few frames, at the clocks' passes where they come, and shows the highest
-// level of the frames since its last read: a frame louder than those around it is shown whichever
-// frame it falls on, and the meter falls back within a tenth of a second after it.
+// The meter is read at least every other frame, not at every frame, and shows the highest level of
+// the frames since its last read: a frame louder than those around it is shown whichever frame it
+// falls on, within two frames, and the meter falls back after it.
 TEST_F(EngineTest, TheMeterShowsEveryFramesPeakThoughItIsReadEveryFewFrames)
 {
     showWindow();
