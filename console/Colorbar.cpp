@@ -6,7 +6,10 @@
 
 Colorbar::Colorbar(QWidget *parent)
     : Canvas(parent)
-{}
+{
+    // It erases its own background: a new value repaints the bar alone, not the panel under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 // Drawn with the window's other changes of this turn of the event loop (the running clocks), in
 // one pass of painting, not in one of its own at once.
@@ -33,6 +36,11 @@ void Colorbar::paintEvent(QPaintEvent *)
     const int fillWidth = static_cast<int>(std::clamp(wanted, -1e6, 1e6));
     if (fillWidth > 0) {
         g.fillRect(0, 0, fillWidth, height(), color);
+    }
+    // Right of the fill, the plain panel the bar sits on, in its colour.
+    if (fillWidth < width()) {
+        const int from = std::max(fillWidth, 0);
+        g.fillRect(from, 0, width() - from, height(), palette().color(backgroundRole()));
     }
     g.setPen(QColor(150, 150, 150));
     g.drawRect(0, 0, width() - 1, height() - 1);

@@ -367,6 +367,7 @@ void Window1::CreateControls()
     ModePop->hide();
     ramp_pct = backdrop(w, Placard1, Pictures::rampicon(), {438, 75, 22, 23});
     audiometerdis = place<audiometer>(w, Placard1, 382, 13, 44, 101);
+    audiometerdis->setAttribute(Qt::WA_OpaquePaintEvent);
     dtime_lbl = ticking(
         label<ClockLabel>(w, Placard1, QStringLiteral("00:00.0"), {467, 51, 72, 24}, clock));
     dtime_lbl->setToolTip(QStringLiteral("Count down clock"));

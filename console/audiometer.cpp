@@ -137,7 +137,11 @@ void audiometer::drawColumn(QPainter &g, int level, int left, const QColor &base
 
 void audiometer::paintEvent(QPaintEvent *)
 {
+    QPainter g(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        g.fillRect(rect(), palette().color(backgroundRole()));
+    }
     if (!m_surface.isNull()) {
-        QPainter(this).drawImage(0, 0, m_surface);
+        g.drawImage(0, 0, m_surface);
     }
 }

@@ -14,7 +14,8 @@ class Movie;
 // track (columns 3 and 4 stay at 0), on a logarithmic scale up to 255, with guide lines at 32,
 // 64, 128 and 256. update() draws onto the meter's own surface, which stays on screen until the
 // next update; an update whose levels draw the same bars as the last one leaves surface and screen
-// as they are.
+// as they are. A meter set to paint opaquely (Qt::WA_OpaquePaintEvent) sits on a plain panel: it
+// erases its own background in the panel's colour, so its updates repaint nothing under it.
 class audiometer : public Canvas
 {
 public:

@@ -150,9 +150,7 @@ void VidIdleC::pass()
         m_lastTick = tick;
         m_lastPosition = position;
         updateclocks();
-        if (g.showaudio) {
-            w.audiometerdis->update();
-        }
+        updatemeters(position);
         if (!m_retryPending && PlayoutMedia::length() - PlayoutMedia::position() < m_appendLead
             && !g.autoloading && !loadinflight()) {
             appendnext();
@@ -192,7 +190,9 @@ qint64 VidIdleC::nextdeadline(qint64 position) const
         }
     };
     if (g.showaudio) {
-        consider(position + 1); // the meters show each frame's levels
+        // The meters hold each frame's peak until they are read: read every other frame, and at
+        // the clocks' passes, they show every peak with fewer wakes than frames.
+        consider(std::max(m_meterPosition, position) + kMeterFrames);
     }
     if (const std::optional<qint64> start = g.programitems.nextStart()) {
         consider(*start);
@@ -556,6 +556,7 @@ bool VidIdleC::endwaitpass()
     followonair();
     bookwhenplayed();
     updateclocks();
+    updatemeters(PlayoutMedia::position());
     const qint64 length = PlayoutMedia::length();
     if (PlayoutMedia::position() >= length) {
         // The list has played out: its last item is booked when its last frame ended.
@@ -616,6 +617,14 @@ void VidIdleC::updateclocks()
         w.playprogress->Refresh(true);
     }
     updatenextevent(position);
+}
+
+void VidIdleC::updatemeters(qint64 position)
+{
+    if (Globals::get().showaudio) {
+        Window1::get().audiometerdis->update();
+        m_meterPosition = position;
+    }
 }
 
 void VidIdleC::updatenextevent(qint64 position)

@@ -15,7 +15,7 @@ struct ProgramItem;
 // the clocks. Positions are frames read from the program movie, which the output's clock paces;
 // the engine never counts its own passes as time. While playing, each pass is timed to the next
 // frame at which it has something to do (an item's start, a pause's lead, an automation event, the
-// append, a clock's text or the meters' next levels), just after that frame comes on air; a change
+// append, a clock's text or the meters' next read), just after that frame comes on air; a change
 // made outside its passes wakes it (wakerunning). At most one engine runs
 // (Window1::startengine); it ends itself when playout stops with a clip on air, or when the list
 // has run out. Each item appended goes on air in its turn (Globals::programitems), however short.
@@ -35,6 +35,10 @@ public:
     static constexpr qint64 kPauseLeadFrames = 3;
     // Rows shown above the row on air when AutoScroll is on.
     static constexpr int kAutoScrollRowsAbove = 5;
+    // The meters are read at least once in this many frames, and at every pass that has other
+    // work (the clocks' ten a second): 15 reads a second in PAL, 20 in NTSC, each showing the
+    // highest level of the frames since the last.
+    static constexpr qint64 kMeterFrames = 2;
 
     VidIdleC();
     ~VidIdleC() override;
@@ -79,6 +83,8 @@ private:
     void endRun();
     // The automation panel's count to the head event.
     void updatenextevent(qint64 position);
+    // The audio meter, when shown, takes the levels of the frames up to position.
+    void updatemeters(qint64 position);
     // What every pass does with what is on air: a run dry and clips that went bad reported, the
     // pause at end and its hold, the automation due, the item changes reached.
     void followonair();
@@ -126,6 +132,7 @@ private:
     qint64 m_appendLead = 0;
     qint64 m_lastTick = -1;
     qint64 m_lastPosition = -1;
+    qint64 m_meterPosition = -1; // the position at the meters' last read
     bool m_retryPending = false;
     quint64 m_retryGeneration = 0;
     bool m_endWait = false;

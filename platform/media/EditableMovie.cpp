@@ -176,9 +176,9 @@ void EditableMovie::setVolumeMBS(int volume)
     m_timeline->setVolume(VolumeMBS());
 }
 
-AudioLevels EditableMovie::audioLevels() const
+AudioLevels EditableMovie::audioLevels()
 {
-    return m_timeline->levels();
+    return m_timeline->takeLevels();
 }
 
 void EditableMovie::MoviePollMBS()

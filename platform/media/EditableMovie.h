@@ -94,7 +94,7 @@ public:
     std::optional<qint64> msecsDueAt(qint64 frame) const;
 
     void setVolumeMBS(int volume) override;
-    AudioLevels audioLevels() const override;
+    AudioLevels audioLevels() override;
     void MoviePollMBS() override;
 
     // How many segments are still held (played ones are released); for tests and the benchmark.

@@ -45,7 +45,7 @@
 #include <memory>
 #include <vector>
 
-// Sound levels of the frame last sent, 0.0 (silence) to 1.0 (full scale) a channel.
+// Sound levels, 0.0 (silence) to 1.0 (full scale) a channel.
 struct AudioLevels
 {
     double left = 0;
@@ -121,8 +121,9 @@ public:
 
     virtual void setVolumeMBS(int volume);
 
-    // Levels of the last frame that went out of this movie; zero when nothing plays.
-    virtual AudioLevels audioLevels() const { return {}; }
+    // The highest levels of the frames that went out of this movie since the last call (those of
+    // the last frame when none went out since); zero when nothing plays. Main thread.
+    virtual AudioLevels audioLevels() { return {}; }
 
     // Lets the movie service itself (settle the position, release what has played). Cheap.
     virtual void MoviePollMBS() {}

@@ -630,13 +630,28 @@ void ProgramTimeline::setOnAir(qint64 frame, quint64 playGeneration)
 
 void ProgramTimeline::setLevels(AudioLevels levels)
 {
-    const auto bits = [](double level) { return quint64(std::bit_cast<quint32>(float(level))); };
-    m_levels = bits(levels.left) | bits(levels.right) << 32;
+    const auto bits = [](double level) {
+        return quint64(std::bit_cast<quint32>(level > 0 ? float(level) : 0.0f));
+    };
+    const quint64 both = bits(levels.left) | bits(levels.right) << 32;
+    m_levels = both;
+    quint64 peaks = m_peaks.load();
+    for (;;) {
+        const quint64 higher = peaks == kNoPeaks ? both
+                                                 : std::max(peaks & 0xffffffff, both & 0xffffffff)
+                                                       | std::max(peaks >> 32, both >> 32) << 32;
+        if (higher == peaks || m_peaks.compare_exchange_weak(peaks, higher)) {
+            return;
+        }
+    }
 }
 
-AudioLevels ProgramTimeline::levels() const
+AudioLevels ProgramTimeline::takeLevels()
 {
-    const quint64 both = m_levels;
+    quint64 both = m_peaks.exchange(kNoPeaks);
+    if (both == kNoPeaks) {
+        both = m_levels;
+    }
     return {std::bit_cast<float>(quint32(both)), std::bit_cast<float>(quint32(both >> 32))};
 }
 

@@ -143,7 +143,10 @@ public:
     void setLevels(AudioLevels levels);
     // The frame an output has just sent, of the play of playGeneration: a pause holds it.
     void setOnAir(qint64 frame, quint64 playGeneration);
-    AudioLevels levels() const;
+    // Main thread: the highest level of each channel over the frames that went on air since the
+    // last call, so a meter read every few frames misses no frame's peak; with none since, the
+    // levels of the last frame.
+    AudioLevels takeLevels();
 
     // Main thread: whether an output's clock says what is on air (setPresented); off, the program's
     // clock does. Play goes on from the frame on air either way.
@@ -224,8 +227,12 @@ private:
     mutable RtMutex m_watcherMutex;
     std::function<void()> m_watcher;
     std::atomic<int> m_volume{256};
-    std::atomic<quint64> m_levels{0}; // left and right, a float each
-    std::atomic<quint64> m_onAir{0};  // the play generation's low half, then the frame's
+    // Left and right, a float each (levels are never negative, so the bits order as the floats
+    // do). m_peaks holds the highest since the last takeLevels, or kNoPeaks when none went on air.
+    static constexpr quint64 kNoPeaks = ~quint64(0);
+    std::atomic<quint64> m_levels{0}; // the last frame's
+    std::atomic<quint64> m_peaks{kNoPeaks};
+    std::atomic<quint64> m_onAir{0}; // the play generation's low half, then the frame's
 
     bool m_outputClock = false;
     qint64 m_onAirBefore = 0; // on air when the play began, until its first frame is presented

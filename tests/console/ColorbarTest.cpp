@@ -10,9 +10,9 @@ const QColor kBase(0x0C80FFu);
 const QColor kWarning(0xFCFF00u);
 const QColor kCritical(0xFF0000u);
 const QColor kOutline(150, 150, 150);
-const QColor kBehind(0, 0, 0);
+const QColor kPanel(232, 232, 232);
 
-// The main window's progress bar, over a black backdrop.
+// The main window's progress bar, on a plain panel of its own colour over a black backdrop.
 class ColorbarTest : public TavroTest
 {
 protected:
@@ -27,13 +27,16 @@ protected:
         bar.max = 100;
         bar.warningvalue = 75;
         bar.criticalvalue = 90;
+        QPalette panel = bar.palette();
+        panel.setColor(QPalette::Window, kPanel);
+        bar.setPalette(panel);
     }
 
     QImage paint(int value)
     {
         bar.value = value;
         QImage image(bar.size(), QImage::Format_RGB32);
-        image.fill(kBehind);
+        image.fill(Qt::black);
         bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image;
     }
@@ -61,7 +64,7 @@ TEST_F(ColorbarTest, FillAndColourFollowTheThresholds)
         EXPECT_EQ(bar.lastvalue, c.fill);
         EXPECT_EQ(image.pixelColor(c.fill - 2, 10), c.color);
         if (c.fill < 187) {
-            EXPECT_EQ(image.pixelColor(c.fill + 1, 10), kBehind);
+            EXPECT_EQ(image.pixelColor(c.fill + 1, 10), kPanel);
         }
         EXPECT_EQ(image.pixelColor(0, 0), kOutline);
         EXPECT_EQ(image.pixelColor(187, 20), kOutline);
@@ -91,8 +94,8 @@ TEST_F(ColorbarTest, NothingToShowDrawsOnlyTheOutline)
         bar.max = c.max;
         const QImage image = paint(c.value);
         EXPECT_EQ(image.pixelColor(0, 10), kOutline);
-        EXPECT_EQ(image.pixelColor(5, 10), kBehind);
-        EXPECT_EQ(image.pixelColor(100, 10), kBehind);
+        EXPECT_EQ(image.pixelColor(5, 10), kPanel);
+        EXPECT_EQ(image.pixelColor(100, 10), kPanel);
     }
 }
 } // namespace

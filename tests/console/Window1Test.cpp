@@ -17,10 +17,13 @@
 #include <QFontDatabase>
 #include <QHelpEvent>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QToolTip>
 #include <QWindow>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 
@@ -583,3 +586,117 @@ TEST_F(Window1Test, MissingFacesFallBackToAnInstalledOne)
     }
 }
 } // namespace
+
+namespace {
+// What the screen shows of the window in rect (window coordinates): its backing store, as the
+// repaints of each change left it.
+QImage onScreen(Window1 &window, QRect rect)
+{
+    QWindow *handle = window.windowHandle();
+    return handle->screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .copy(rect)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// What of control shows: its rectangle less where a visible control above it covers it (the
+// clock over the bar's corner), in control's coordinates.
+QRegion uncovered(QWidget *control)
+{
+    QRegion shown(control->rect());
+    const QObjectList &siblings = control->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(control) + 1; i < siblings.size(); ++i) {
+        auto *above = qobject_cast<QWidget *>(siblings[i]);
+        if (above && above->isVisible()) {
+            shown -= above->geometry().translated(-control->pos());
+        }
+    }
+    return shown;
+}
+
+// The pixels of got that differ from expected within where.
+int differingPixels(const QImage &got, const QImage &expected, const QRegion &where)
+{
+    int count = 0;
+    for (const QRect &rect : where) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                count += got.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+            }
+        }
+    }
+    return count;
+}
+} // namespace
+
+// The progress bar and the audio meter repaint themselves alone: what the screen shows where they
+// sit is the panel as it shows without them (the clocks beside them included), with the fill, the
+// outline and the bars drawn over it, also when a value falls.
+TEST_F(Window1Test, TheProgressBarAndTheMeterShowThePanelUnderThem)
+{
+    Window1 &window = shown();
+    for (StaticText *clock : {window.ctime_lbl, window.dtime_lbl, window.mtime_lbl}) {
+        clock->setText(QStringLiteral("88:88.8"));
+        clock->show();
+    }
+    Colorbar *bar = window.playprogress;
+    audiometer *meter = window.audiometerdis;
+    ASSERT_EQ(meter->initeq(QVector<std::shared_ptr<MeterTrack>>{}), -1);
+    const QRect barRect(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+    const QRect meterRect(meter->mapTo(&window, QPoint(0, 0)), meter->size());
+    bar->hide();
+    meter->hide();
+    QImage panelUnderBar;
+    QImage panelUnderMeter;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        panelUnderBar = onScreen(window, barRect);
+        panelUnderMeter = onScreen(window, meterRect);
+        return panelUnderBar.pixelColor(100, 10) == QColor(232, 232, 232);
+    }));
+    bar->show();
+    meter->show();
+
+    for (const int value : {0, 50, 75, 90, 100, 20, 0}) {
+        SCOPED_TRACE(value);
+        QImage expected = panelUnderBar;
+        {
+            QPainter g(&expected);
+            const int fill = int(std::lround(value * bar->width() / 100.0));
+            const QColor colour = value >= 90   ? bar->criticalcolor
+                                  : value >= 75 ? bar->warningcolor
+                                                : bar->basecolor;
+            g.fillRect(0, 0, fill, bar->height(), colour);
+            g.setPen(QColor(150, 150, 150));
+            g.drawRect(0, 0, bar->width() - 1, bar->height() - 1);
+        }
+        bar->value = value;
+        bar->Refresh(true);
+
+        const QRegion shown = uncovered(bar);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return differingPixels(onScreen(window, barRect), expected, shown) == 0;
+        })) << differingPixels(onScreen(window, barRect), expected, shown)
+            << " pixels differ";
+    }
+
+    const struct
+    {
+        int left;
+        int right;
+    } levels[] = {{200, 40}, {10, 255}, {90, 90}, {0, 0}};
+
+    for (const auto &l : levels) {
+        SCOPED_TRACE(testing::Message() << l.left << "/" << l.right);
+        meter->l = l.left;
+        meter->r = l.right;
+        meter->update();
+        QImage expected = panelUnderMeter;
+        QPainter(&expected).drawImage(0, 0, meter->surface());
+        const QRegion shown = uncovered(meter);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return differingPixels(onScreen(window, meterRect), expected, shown) == 0;
+        })) << differingPixels(onScreen(window, meterRect), expected, shown)
+            << " pixels differ";
+    }
+}

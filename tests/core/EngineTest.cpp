@@ -1,7 +1,10 @@
 // The engine's life: whatever the operator, the relay or the clock did before, a start of playout
 // plays the list through, and a pass that comes late still does what was due.
+#include "console/audiometer.h"
 #include "core/Pictures.h"
 #include "core/VidIdleC.h"
+#include "platform/media/EditableMovie.h"
+#include "platform/media/ProgramTimeline.h"
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
 
@@ -9,6 +12,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QTest>
+
+#include <cmath>
 
 using namespace PlaylistColumn;
 
@@ -460,6 +465,68 @@ TEST_F(EngineTest, TheClocksShowTheFrameOnAirAtEveryMomentInPalAndNtsc)
                 << ms << " ms";
         }
         EXPECT_GE(changes, 18) << "a tenth of a second at a time";
+    }
+}
+
+// The meter is read at least every other frame, not at every frame, and shows the highest level of
+// the frames since its last read: a frame louder than those around it is shown whichever frame it
+// falls on, within two frames, and the meter falls back after it.
+TEST_F(EngineTest, TheMeterShowsEveryFramesPeakThoughItIsReadEveryFewFrames)
+{
+    QTemporaryDir dir;
+    const QString n1 = DvFixture::make(dir.path(), QStringLiteral("n1.dv"), false, 90);
+    ASSERT_FALSE(n1.isEmpty());
+    // Levels on the meter's scale of 0 to 255.
+    const int quiet = int(std::lround(double(0.1f) * 255));
+    const int loud = int(std::lround(double(0.8f) * 255));
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        restart();
+        showWindow();
+        if (pal) {
+            addClip("c2.dv");
+        } else {
+            useNtsc({n1}, {QStringLiteral("3.003")});
+        }
+        Globals &g = Globals::get();
+        g.showaudio = true;
+        audiometer *meter = w->audiometerdis;
+        ASSERT_EQ(meter->initeq(g.activemovie.get()), 0);
+        media::ProgramTimeline &timeline = *g.activemovie->timeline();
+        timeline.setLevels({0.1, 0.1});
+        meter->update();
+        w->dostartplay(false);
+        run(0);
+        qint64 frame = -1;
+        qint64 loudFrame = -1; // the last loud frame that went out
+        bool loudShown = true;
+        int loudFrames = 0;
+        for (int ms = 1; ms <= 3000; ++ms) {
+            // A frame goes on air with its level, as the output's clock thread sets it: every
+            // seventh one loud.
+            if (position() != frame) {
+                frame = position();
+                const bool isLoud = frame % 7 == 3;
+                if (isLoud) {
+                    ASSERT_TRUE(loudShown) << "the loud frame " << loudFrame << " never shown";
+                    loudFrame = frame;
+                    loudShown = false;
+                    ++loudFrames;
+                }
+                const double level = isLoud ? 0.8 : 0.1;
+                timeline.setLevels({level, level});
+            }
+            run(1);
+            if (meter->l == loud) {
+                loudShown = true;
+            } else {
+                ASSERT_EQ(meter->l, quiet) << ms << " ms";
+                ASSERT_TRUE(loudShown || position() - loudFrame <= VidIdleC::kMeterFrames)
+                    << "the loud frame " << loudFrame << " not shown at frame " << position();
+            }
+        }
+        EXPECT_TRUE(loudShown);
+        EXPECT_GE(loudFrames, 10);
     }
 }
 

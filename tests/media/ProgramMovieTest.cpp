@@ -299,6 +299,28 @@ TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnAfterIt)
     EXPECT_DOUBLE_EQ(movie->Position(), 0.08);
 }
 
+// The meter's read: each channel's highest level over the frames that went on air since the last
+// read, so a meter read every few frames misses no peak; with no frame since, the last frame's.
+TEST_F(ProgramMovieTest, TheLevelsReadAreEachChannelsPeakSinceTheLastRead)
+{
+    auto movie = program();
+    media::ProgramTimeline &timeline = *movie->timeline();
+    const auto read = [&] {
+        const AudioLevels levels = movie->audioLevels();
+        return std::pair(levels.left, levels.right);
+    };
+    EXPECT_EQ(read(), std::pair(0.0, 0.0)) << "nothing went on air";
+    timeline.setLevels({0.25, 0.75});
+    timeline.setLevels({0.5, 0.125});
+    timeline.setLevels({0.0625, 0.25});
+    EXPECT_EQ(read(), std::pair(0.5, 0.75));
+    EXPECT_EQ(read(), std::pair(0.0625, 0.25)) << "no frame since: the last one's";
+    timeline.setLevels({-0.0, 0.0});
+    EXPECT_EQ(read(), std::pair(0.0, 0.0)) << "silence";
+    timeline.setLevels({1.0, 0.5});
+    EXPECT_EQ(read(), std::pair(1.0, 0.5));
+}
+
 // With an output's clock the position is the frame that output last presented, whatever the
 // program's clock says: a play's first frame is on air only once it is seen, a pause and the end
 // are reached when their frame is, and a frame's time on air is when it was presented. Handed
