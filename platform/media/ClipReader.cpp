@@ -740,44 +740,6 @@ const AVStream *ClipReader::soundStream() const
     return (m_shared ? m_pictures : m_sound)->streams[m_soundStream];
 }
 
-bool ClipReader::PacketQueue::allocate()
-{
-    for (PacketPtr &packet : m_packets) {
-        packet = allocPacket();
-        if (!packet) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void ClipReader::PacketQueue::push(AVPacket *packet)
-{
-    if (full()) {
-        av_packet_unref(m_packets[size_t(m_head)].get());
-        m_head = (m_head + 1) % int(m_packets.size());
-        --m_count;
-    }
-    av_packet_move_ref(m_packets[size_t((m_head + m_count) % int(m_packets.size()))].get(), packet);
-    ++m_count;
-}
-
-void ClipReader::PacketQueue::pop(AVPacket *packet)
-{
-    av_packet_move_ref(packet, m_packets[size_t(m_head)].get());
-    m_head = (m_head + 1) % int(m_packets.size());
-    --m_count;
-}
-
-void ClipReader::PacketQueue::clear()
-{
-    while (!empty()) {
-        av_packet_unref(m_packets[size_t(m_head)].get());
-        m_head = (m_head + 1) % int(m_packets.size());
-        --m_count;
-    }
-}
-
 void ClipReader::failed(const QString &what, int code)
 {
     if (!m_failed) {

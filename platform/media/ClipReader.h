@@ -3,11 +3,11 @@
 #include "platform/media/AvOwned.h"
 #include "platform/media/MediaRuntime.h"
 #include "platform/media/OutputDevice.h"
+#include "platform/media/PacketQueue.h"
 
 #include <QSize>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -157,28 +157,6 @@ private:
     FramePtr m_decoded;            // the shown packet decoded
     int64_t m_decodedPts = 0;
     int m_decodedReduction = -1;
-
-    // A few packets of a shared input that one side read past, kept in order for the other.
-    class PacketQueue
-    {
-    public:
-        [[nodiscard]] bool allocate();
-
-        bool empty() const { return m_count == 0; }
-
-        bool full() const { return m_count == int(m_packets.size()); }
-
-        const AVPacket *front() const { return m_packets[size_t(m_head)].get(); }
-
-        void push(AVPacket *packet); // takes packet's reference; the oldest is dropped when full
-        void pop(AVPacket *packet);  // into packet, which is empty
-        void clear();
-
-    private:
-        std::array<PacketPtr, 4> m_packets;
-        int m_head = 0;
-        int m_count = 0;
-    };
 
     // A raw DV file's one input (m_pictures) serves its sound as well. The sound side follows it
     // (takes the sound of the frames read there, in order) from a seek of its own that lands where
