@@ -43,15 +43,20 @@ int64_t timestampOf(const AVFrame *frame)
 }
 
 // Opens file with only the best stream of type kept: its index in stream, or nullptr. A raw DV
-// file is read through a RawDvInput, kept in raw, that must outlive the input.
-InputContextPtr
-openInput(const OpenedFile &file, AVMediaType type, int *stream, std::unique_ptr<RawDvInput> *raw)
+// file is read through a RawDvInput, kept in raw, that must outlive the input; with sound given,
+// its sound stream is kept too (its index there, or -1 where it has none).
+InputContextPtr openInput(const OpenedFile &file,
+                          AVMediaType type,
+                          int *stream,
+                          std::unique_ptr<RawDvInput> *raw,
+                          int *sound = nullptr)
 {
     InputContextPtr context;
     if (openInputFile(context, file) < 0) {
         return nullptr;
     }
-    if (std::strcmp(context->iformat->name, "dv") == 0) {
+    const bool rawDv = std::strcmp(context->iformat->name, "dv") == 0;
+    if (rawDv) {
         AVFormatContext *plain = context.release();
         *raw = RawDvInput::takeOver(&plain); // plain is the input to read, taken over or not
         context.reset(plain);
@@ -68,8 +73,14 @@ openInput(const OpenedFile &file, AVMediaType type, int *stream, std::unique_ptr
         raw->reset();
         return nullptr;
     }
+    if (sound) {
+        *sound = rawDv && *raw
+                     ? av_find_best_stream(context.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                     : -1;
+    }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        context->streams[i]->discard = int(i) == *stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+        const bool kept = int(i) == *stream || (sound && int(i) == *sound);
+        context->streams[i]->discard = kept ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     }
     return context;
 }
@@ -138,7 +149,7 @@ std::unique_ptr<ClipReader> ClipReader::open(std::shared_ptr<const OpenedFile> f
         return nullptr;
     }
     reader->openSound();
-    if (!reader->m_pictures && !reader->m_sound) {
+    if (!reader->m_pictures && !reader->m_soundDecoder) {
         if (error) {
             *error = QStringLiteral("neither picture nor sound to read");
         }
@@ -151,7 +162,8 @@ ClipReader::~ClipReader() = default;
 
 bool ClipReader::openPictures(QString *error)
 {
-    m_pictures = openInput(*m_file, AVMEDIA_TYPE_VIDEO, &m_pictureStream, &m_rawPictures);
+    int sound = -1;
+    m_pictures = openInput(*m_file, AVMEDIA_TYPE_VIDEO, &m_pictureStream, &m_rawPictures, &sound);
     if (!m_pictures) {
         if (error) {
             *error = QStringLiteral("no picture to read");
@@ -187,6 +199,10 @@ bool ClipReader::openPictures(QString *error)
     m_shownFrame = allocFrame();
     m_nextFrame = allocFrame();
     m_decoded = allocFrame();
+    if (sound >= 0 && m_soundFromPictures.allocate() && m_picturesFromSound.allocate()) {
+        m_shared = true;
+        m_soundStream = sound;
+    }
     if (!m_readPacket || !m_shownPacket || !m_nextPacket || !m_shownFrame || !m_nextFrame
         || !m_decoded) {
         m_pictures.reset();
@@ -200,15 +216,20 @@ bool ClipReader::openPictures(QString *error)
 
 void ClipReader::openSound()
 {
-    m_sound = openInput(*m_file, AVMEDIA_TYPE_AUDIO, &m_soundStream, &m_rawSound);
-    if (!m_sound) {
+    if (!m_shared) {
+        m_sound = openInput(*m_file, AVMEDIA_TYPE_AUDIO, &m_soundStream, &m_rawSound);
+    }
+    AVFormatContext *input = m_shared ? m_pictures.get() : m_sound.get();
+    if (!input) {
         return; // a clip without sound plays silence
     }
-    const AVStream *stream = m_sound->streams[m_soundStream];
+    const AVStream *stream = input->streams[m_soundStream];
     m_soundDecoder = openDecoder(stream, 0, true);
     if (!m_soundDecoder) {
         m_sound.reset();
         m_rawSound.reset();
+        m_shared = false;
+        m_soundStream = -1;
         return;
     }
     if (m_pictures) {
@@ -222,6 +243,8 @@ void ClipReader::openSound()
     if (!m_soundPacket || !m_soundFrame) {
         m_sound.reset(); // out of memory: the clip plays silence
         m_rawSound.reset();
+        m_soundDecoder.reset();
+        m_shared = false;
         return;
     }
     // Timestamps of a frame or more: the numbers of the frames the sound lies in.
@@ -235,7 +258,8 @@ void ClipReader::openSound()
 // jump is placed at its own sample.
 void ClipReader::learnFramePacking()
 {
-    const AVStream *stream = m_sound->streams[m_soundStream];
+    AVFormatContext *input = m_shared ? m_pictures.get() : m_sound.get();
+    const AVStream *stream = input->streams[m_soundStream];
     const AVRational timeBase = stream->time_base;
     if (stream->codecpar->sample_rate != kSampleRate || !m_frameStamped) {
         return; // timestamps finer than a frame place the sound themselves
@@ -243,7 +267,7 @@ void ClipReader::learnFramePacking()
     std::array<qint64, 5> sizes = {};
     size_t counted = 0;
     int64_t firstStamp = AV_NOPTS_VALUE;
-    while (counted < sizes.size() && av_read_frame(m_sound.get(), m_soundPacket.get()) >= 0) {
+    while (counted < sizes.size() && av_read_frame(input, m_soundPacket.get()) >= 0) {
         if (m_soundPacket->stream_index == m_soundStream) {
             const int64_t stamp = timestampOf(m_soundPacket.get());
             firstStamp = counted == 0 ? stamp : firstStamp;
@@ -253,11 +277,11 @@ void ClipReader::learnFramePacking()
         }
         av_packet_unref(m_soundPacket.get());
     }
-    const int back =
-        av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    const int back = av_seek_frame(input, m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
     if (back < 0) {
         failed(QStringLiteral("its sound could not go back to its start"), back);
     }
+    forgetShared();
     const qint64 cycle = std::accumulate(sizes.begin(), sizes.end(), qint64(0));
     const qint64 expectedCycle = av_rescale_q(5, timeBase, {1, kSampleRate});
     if (counted < sizes.size() || firstStamp != m_soundOrigin || cycle != expectedCycle
@@ -285,6 +309,7 @@ void ClipReader::seekPictures(int64_t target)
             failed(QStringLiteral("its pictures could not be sought"), rc);
         }
     }
+    forgetShared();
     forgetPictures();
 }
 
@@ -300,6 +325,7 @@ void ClipReader::seekPicturesToStart()
     if (rc < 0) {
         failed(QStringLiteral("its pictures could not go back to its start"), rc);
     }
+    forgetShared();
     forgetPictures();
 }
 
@@ -321,13 +347,133 @@ void ClipReader::forgetPictures()
 
 bool ClipReader::readPicturePacket(AVPacket *packet)
 {
-    while (av_read_frame(m_pictures.get(), packet) >= 0) {
+    if (!m_picturesFromSound.empty()) {
+        m_picturesFromSound.pop(packet);
+        return true;
+    }
+    while (m_shared ? readSharedPacket(packet) : av_read_frame(m_pictures.get(), packet) >= 0) {
         if (packet->stream_index == m_pictureStream) {
             return true;
+        }
+        if (m_shared && packet->stream_index == m_soundStream) {
+            if (m_soundFromPictures.full() && m_soundFollows) {
+                followOwnSound(m_soundFrom); // the sound fell behind: it reads on by itself
+            }
+            m_soundFromPictures.push(packet);
+            continue;
         }
         av_packet_unref(packet);
     }
     return false;
+}
+
+// Reads the shared input on, keeping track of the frame whose sound it gives next (a frame's sound
+// follows its picture).
+bool ClipReader::readSharedPacket(AVPacket *packet)
+{
+    if (av_read_frame(m_pictures.get(), packet) < 0) {
+        return false;
+    }
+    const int64_t stamp = timestampOf(packet);
+    if (stamp == AV_NOPTS_VALUE) {
+        m_sharedNextSound = -1;
+    } else if (packet->stream_index == m_pictureStream) {
+        m_sharedNextSound = stamp;
+    } else if (packet->stream_index == m_soundStream) {
+        m_sharedNextSound = stamp + 1;
+    }
+    return true;
+}
+
+// The shared input was sought: what either side read past is of no use, and the sound side, if it
+// followed, reads on by itself.
+void ClipReader::forgetShared()
+{
+    if (!m_shared) {
+        return;
+    }
+    m_soundFromPictures.clear();
+    m_picturesFromSound.clear();
+    m_sharedNextSound = -1;
+    if (m_soundFollows) {
+        followOwnSound(m_soundFrom);
+    }
+}
+
+// The sound side reads on through an input of its own from the sound of frame from, as it would
+// had it read apart all along (the sound of each frame of a raw DV file lies in that frame). The
+// input is opened and sought at its first read.
+void ClipReader::followOwnSound(int64_t from)
+{
+    m_soundFollows = false;
+    m_soundFromPictures.clear();
+    m_ownSoundAt = from;
+}
+
+// Opens the sound's own input where it has none and seeks it where it was asked to read on from.
+bool ClipReader::placeOwnSound()
+{
+    if (!m_sound) {
+        int stream = -1;
+        m_sound = openInput(*m_file, AVMEDIA_TYPE_AUDIO, &stream, &m_rawSound);
+        if (m_sound && stream != m_soundStream) {
+            m_sound.reset(); // closed before the raw input it reads through
+            m_rawSound.reset();
+        }
+        if (!m_sound) {
+            m_ownSoundAt = -1;
+            failed(QStringLiteral("its sound could not be opened again"), AVERROR(EIO));
+            return false;
+        }
+    }
+    // Where it cannot seek there, its first sound is read on from.
+    int rc = av_seek_frame(m_sound.get(), m_soundStream, m_ownSoundAt, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0) {
+        rc = av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+    }
+    m_ownSoundAt = -1;
+    if (rc < 0) {
+        failed(QStringLiteral("its sound could not be sought"), rc);
+    }
+    return true;
+}
+
+// The next packet of the sound's stream, from whichever input the sound side reads.
+bool ClipReader::readSoundPacket(AVPacket *packet)
+{
+    if (!m_soundFollows) {
+        if (m_ownSoundAt >= 0 ? !placeOwnSound() : !m_sound) {
+            return false;
+        }
+        while (av_read_frame(m_sound.get(), packet) >= 0) {
+            if (packet->stream_index == m_soundStream) {
+                return true;
+            }
+            av_packet_unref(packet);
+        }
+        return false;
+    }
+    if (!m_soundFromPictures.empty()) {
+        m_soundFromPictures.pop(packet);
+        return true;
+    }
+    // Read on for it: pictures on the way wait for the picture side, unless the sound has run too
+    // far ahead of them.
+    while (!m_picturesFromSound.full()) {
+        if (!readSharedPacket(packet)) {
+            return false;
+        }
+        if (packet->stream_index == m_soundStream) {
+            return true;
+        }
+        if (packet->stream_index == m_pictureStream) {
+            m_picturesFromSound.push(packet);
+        } else {
+            av_packet_unref(packet);
+        }
+    }
+    followOwnSound(m_soundFrom);
+    return readSoundPacket(packet);
 }
 
 // Reads the next packet (or decodes the next frame) to come after the shown one; false at the end.
@@ -491,7 +637,7 @@ const AVFrame *ClipReader::picture(qint64 index, int reduction)
 int ClipReader::sound(qint64 first, int samples, qint16 *out)
 {
     std::fill(out, out + size_t(samples) * 2, qint16(0));
-    if (!m_sound || samples <= 0) {
+    if (!m_soundDecoder || samples <= 0) {
         return 0;
     }
     const auto end = [this] { return m_soundStart + qint64(m_samples.size() / 2); };
@@ -530,16 +676,30 @@ int ClipReader::sound(qint64 first, int samples, qint16 *out)
 
 void ClipReader::seekSound(qint64 first)
 {
-    const AVStream *stream = m_sound->streams[m_soundStream];
+    const AVStream *stream = soundStream();
     const int64_t target = m_soundOrigin + av_rescale_q(first, {1, kSampleRate}, stream->time_base);
-    // Where the container cannot seek to target, its first sound is read on from.
-    if (av_seek_frame(m_sound.get(), m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
-        const int rc =
-            av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
-        if (rc < 0) {
-            failed(QStringLiteral("its sound could not be sought"), rc);
+    // Where the shared input's next sound is that of the frame sought, the sound follows it; no
+    // seek.
+    const int64_t sharedNext =
+        m_soundFromPictures.empty() ? m_sharedNextSound : timestampOf(m_soundFromPictures.front());
+    if (m_shared && target == sharedNext) {
+        m_soundFollows = true;
+        m_ownSoundAt = -1;
+        m_sound.reset(); // closed before the raw input it reads through
+        m_rawSound.reset();
+    } else if (m_shared) {
+        followOwnSound(target);
+    } else {
+        // Where the container cannot seek to target, its first sound is read on from.
+        if (av_seek_frame(m_sound.get(), m_soundStream, target, AVSEEK_FLAG_BACKWARD) < 0) {
+            const int rc =
+                av_seek_frame(m_sound.get(), m_soundStream, m_soundOrigin, AVSEEK_FLAG_BACKWARD);
+            if (rc < 0) {
+                failed(QStringLiteral("its sound could not be sought"), rc);
+            }
         }
     }
+    m_soundFrom = target;
     avcodec_flush_buffers(m_soundDecoder.get());
     m_resampler.reset();
     m_samples.clear();
@@ -560,13 +720,12 @@ void ClipReader::decodeSound()
         m_soundEnded = true;
         return;
     }
-    while (av_read_frame(m_sound.get(), m_soundPacket.get()) >= 0) {
-        if (m_soundPacket->stream_index == m_soundStream) {
-            (void)avcodec_send_packet(m_soundDecoder.get(), m_soundPacket.get());
-            av_packet_unref(m_soundPacket.get());
-            return;
-        }
+    if (readSoundPacket(m_soundPacket.get())) {
+        const int64_t stamp = timestampOf(m_soundPacket.get());
+        m_soundFrom = stamp != AV_NOPTS_VALUE ? stamp + 1 : m_soundFrom;
+        (void)avcodec_send_packet(m_soundDecoder.get(), m_soundPacket.get());
         av_packet_unref(m_soundPacket.get());
+        return;
     }
     m_soundDrained = true;
     const int drain = avcodec_send_packet(m_soundDecoder.get(), nullptr);
@@ -574,6 +733,11 @@ void ClipReader::decodeSound()
         failed(QStringLiteral("its sound decoder could not give its last sound"), drain);
         m_soundEnded = true;
     }
+}
+
+const AVStream *ClipReader::soundStream() const
+{
+    return (m_shared ? m_pictures : m_sound)->streams[m_soundStream];
 }
 
 void ClipReader::failed(const QString &what, int code)
@@ -631,8 +795,7 @@ qint64 ClipReader::sampleOfStamp(int64_t pts) const
         const qint64 cycles = frame >= 0 ? frame / 5 : (frame - 4) / 5;
         return cycles * m_framePacking.back() + m_framePacking[size_t(frame - cycles * 5)];
     }
-    return av_rescale_q(
-        pts - m_soundOrigin, m_sound->streams[m_soundStream]->time_base, {1, kSampleRate});
+    return av_rescale_q(pts - m_soundOrigin, soundStream()->time_base, {1, kSampleRate});
 }
 
 void ClipReader::appendSound(const AVFrame *frame)

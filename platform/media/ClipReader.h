@@ -3,6 +3,7 @@
 #include "platform/media/AvOwned.h"
 #include "platform/media/MediaRuntime.h"
 #include "platform/media/OutputDevice.h"
+#include "platform/media/PacketQueue.h"
 
 #include <QSize>
 #include <QString>
@@ -15,6 +16,7 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
+struct AVStream;
 struct SwrContext;
 
 namespace media {
@@ -25,9 +27,12 @@ class RawDvInput;
 // each frame (the clip's own DV frame where the clip is DV of the output's standard, or decoded,
 // smaller where the codec can) and the sound beside it as 48 kHz 16-bit stereo. Reading on in order
 // costs one frame's work; a jump seeks. Pictures and sound are read through inputs of their own, so
-// neither waits on the other's interleaving. A damaged DV frame is never decoded, and a raw DV
-// file's frames after one keep their places, their sound beside them. Decoders are made by the
-// thread that first decodes, so they run at its priority. One thread at a time.
+// neither waits on the other's interleaving; but a raw DV file, whose every frame carries its own
+// sound, is read once: its sound comes from the frames read for its pictures, while the sound
+// follows on from where they are read, and from an input of its own only after a jump of one side.
+// A damaged DV frame is never decoded, and a raw DV file's frames after one keep their places,
+// their sound beside them. Decoders are made by the thread that first decodes, so they run at its
+// priority. One thread at a time.
 class ClipReader
 {
 public:
@@ -96,6 +101,11 @@ private:
     void seekPicturesToStart();
     void forgetPictures();
     bool readPicturePacket(AVPacket *packet);
+    bool readSharedPacket(AVPacket *packet);
+    void forgetShared();
+    void followOwnSound(int64_t from);
+    bool placeOwnSound();
+    bool readSoundPacket(AVPacket *packet);
     void seekBefore(int64_t target);
     bool fetchNext();
     int64_t nextTimestamp() const;
@@ -108,6 +118,7 @@ private:
     void decodeSound();
     bool openResampler(const AVFrame *frame);
     qint64 sampleOfStamp(int64_t pts) const;
+    const AVStream *soundStream() const;
     void appendSound(const AVFrame *frame);
     // Keeps the first failure (what, and FFmpeg's reason) to be said.
     void failed(const QString &what, int code);
@@ -146,6 +157,18 @@ private:
     FramePtr m_decoded;            // the shown packet decoded
     int64_t m_decodedPts = 0;
     int m_decodedReduction = -1;
+
+    // A raw DV file's one input (m_pictures) serves its sound as well. The sound side follows it
+    // (takes the sound of the frames read there, in order) from a seek of its own that lands where
+    // the shared input's next sound lies, until the pictures seek or the sound runs ahead; then it
+    // reads on through an input of its own (m_sound) from the frame after the last one it took.
+    bool m_shared = false;
+    bool m_soundFollows = false;
+    PacketQueue m_soundFromPictures; // sound the pictures' reads passed over
+    PacketQueue m_picturesFromSound; // pictures the sound's reads passed over
+    int64_t m_sharedNextSound = -1; // the frame whose sound the shared input gives next; -1 unknown
+    int64_t m_soundFrom = 0;        // the frame the sound side's next sound comes from
+    int64_t m_ownSoundAt = -1;      // the frame m_sound is to be sought to before it reads; -1 none
 
     // Sound, as 48 kHz 16-bit stereo from sample m_soundStart on.
     InputContextPtr m_sound;

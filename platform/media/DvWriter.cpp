@@ -1,6 +1,7 @@
 #include "platform/media/DvWriter.h"
 
 #include "platform/media/DifFrame.h"
+#include "platform/media/DifPacker.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,6 +16,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 
@@ -45,54 +47,42 @@ DvWriter::~DvWriter()
 int DvWriter::writeBytes(void *opaque, uint8_t *buf, int size)
 {
     auto *self = static_cast<DvWriter *>(opaque);
-    if (self->m_take) {
-        self->takeBytes(buf, size);
-        return size;
-    }
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(self->m_fd, buf + done, size_t(size - done));
+    iovec part{buf, size_t(size)};
+    return self->writeParts(&part, 1) ? size : AVERROR(self->m_errno);
+}
+
+// Writes the parts whole to the fd, in order; false, with the fd's error kept, when it fails.
+bool DvWriter::writeParts(iovec *parts, int count)
+{
+    while (count > 0) {
+        const ssize_t n = ::writev(m_fd, parts, std::min(count, IOV_MAX));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            if (errno == EAGAIN && !(self->m_interrupt && *self->m_interrupt)) {
+            if (errno == EAGAIN && !(m_interrupt && *m_interrupt)) {
                 // A full pipe: wait for the reader, or for a stop (without a wake fd, looked for
                 // a little at a time).
-                pollfd waits[2] = {{self->m_fd, POLLOUT, 0}, {self->m_wakeFd, POLLIN, 0}};
-                ::poll(waits, self->m_wakeFd >= 0 ? 2 : 1, self->m_wakeFd >= 0 ? -1 : 50);
+                pollfd waits[2] = {{m_fd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+                ::poll(waits, m_wakeFd >= 0 ? 2 : 1, m_wakeFd >= 0 ? -1 : 50);
                 continue;
             }
-            self->m_errno = errno;
-            return AVERROR(errno);
+            m_errno = errno;
+            return false;
         }
-        done += int(n);
-    }
-    return size;
-}
-
-// Cuts what the muxer writes into whole DIF frames. It writes each frame at once, handed on as it
-// lies in the muxer's buffer; a frame in parts is put together first.
-void DvWriter::takeBytes(const uint8_t *buf, int size)
-{
-    const int frameBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
-    const auto *bytes = reinterpret_cast<const char *>(buf);
-    while (size > 0) {
-        if (m_frameBytes.empty() && size >= frameBytes) {
-            m_take(bytes, frameBytes);
-            bytes += frameBytes;
-            size -= frameBytes;
-            continue;
+        // What was written of the parts is passed over.
+        size_t done = size_t(n);
+        while (count > 0 && done >= parts->iov_len) {
+            done -= parts->iov_len;
+            ++parts;
+            --count;
         }
-        const int part = std::min(size, frameBytes - int(m_frameBytes.size()));
-        m_frameBytes.insert(m_frameBytes.end(), bytes, bytes + part);
-        bytes += part;
-        size -= part;
-        if (int(m_frameBytes.size()) == frameBytes) {
-            m_take(m_frameBytes.data(), frameBytes);
-            m_frameBytes.clear();
+        if (count > 0) {
+            parts->iov_base = static_cast<char *>(parts->iov_base) + done;
+            parts->iov_len -= done;
         }
     }
+    return true;
 }
 
 int64_t DvWriter::seek(void *opaque, int64_t offset, int whence)
@@ -137,80 +127,97 @@ bool DvWriter::begin(Container container, FrameRate rate, QString *error)
     m_lastSounding = false;
     m_lastPosition = -1;
     m_soundLead = rate == FrameRate::pal() ? 0 : kNtscSoundLead;
-    if (!start(container, rate, error)) {
+    const bool pal = rate == FrameRate::pal();
+    m_packer.reset();
+    if (container == Container::DvStream) {
+        m_packer = std::make_unique<DifPacker>(pal);
+        m_own.resize(size_t(m_packer->ownBytes()));
+        m_parts.reserve(size_t(m_packer->sequences()) * 20);
+    }
+    m_share.assign(size_t(std::max(rate.dvSamplesInFrame(0), rate.dvSamplesInFrame(1))) * 2, 0);
+    if (!(container == Container::QuickTime ? openMovie(rate, error) : openEncoder(rate, error))) {
         close();
         return false;
     }
     return true;
 }
 
-bool DvWriter::start(Container container, FrameRate rate, QString *error)
+// The DV encoder, for pictures that are not a clip's own DV frames.
+bool DvWriter::openEncoder(FrameRate rate, QString *error)
 {
     const bool pal = rate == FrameRate::pal();
-    const int width = 720;
-    const int height = pal ? 576 : 480;
-    const QString outOfMemory = QStringLiteral("out of memory");
-
-    const char *formatName = container == Container::DvStream ? "dv" : "mov";
-    AVFormatContext *format = nullptr;
-    if (avformat_alloc_output_context2(&format, nullptr, formatName, nullptr) < 0 || !format) {
-        return failWith(error, QStringLiteral("no %1 writer").arg(QLatin1String(formatName)));
-    }
-    m_format.reset(format);
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    if (!buffer) {
-        return failWith(error, outOfMemory);
-    }
-    m_io.reset(avio_alloc_context(buffer,
-                                  kIoBufferSize,
-                                  1,
-                                  this,
-                                  nullptr,
-                                  &DvWriter::writeBytes,
-                                  container == Container::QuickTime ? &DvWriter::seek : nullptr));
-    if (!m_io) {
-        av_free(buffer);
-        return failWith(error, outOfMemory);
-    }
-    if (container == Container::DvStream) {
-        // A stream's frames go to the sink as the muxer makes them, not copied through a buffer.
-        m_io->seekable = 0;
-        m_io->direct = 1;
-    }
-    m_format->pb = m_io.get();
-    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
-
     const AVCodec *dv = avcodec_find_encoder(AV_CODEC_ID_DVVIDEO);
-    const AVCodec *pcm = avcodec_find_encoder(
-        container == Container::QuickTime ? AV_CODEC_ID_PCM_S16BE : AV_CODEC_ID_PCM_S16LE);
-    if (!dv || !pcm) {
+    if (!dv) {
         return failWith(error, QStringLiteral("no DV encoder"));
     }
     m_video.reset(avcodec_alloc_context3(dv));
-    m_audio.reset(avcodec_alloc_context3(pcm));
-    if (!m_video || !m_audio) {
-        return failWith(error, outOfMemory);
+    m_picture = allocFrame();
+    m_packet = allocPacket();
+    m_lastVideo = allocPacket();
+    if (!m_video || !m_picture || !m_packet || !m_lastVideo) {
+        return failWith(error, QStringLiteral("out of memory"));
     }
-    m_video->width = width;
-    m_video->height = height;
+    m_video->width = 720;
+    m_video->height = pal ? 576 : 480;
     m_video->pix_fmt = pal ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
     m_video->time_base = AVRational{int(rate.den), int(rate.num)};
     m_video->framerate = AVRational{int(rate.num), int(rate.den)};
     m_video->sample_aspect_ratio = pal ? AVRational{16, 15} : AVRational{8, 9};
     m_video->field_order = AV_FIELD_BB;
     m_video->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
-    if (m_format->oformat->flags & AVFMT_GLOBALHEADER) {
+    if (m_format && (m_format->oformat->flags & AVFMT_GLOBALHEADER)) {
         m_video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
     int rc = avcodec_open2(m_video.get(), dv, nullptr);
     if (rc < 0) {
         return failWith(error, QStringLiteral("DV encoder: %1").arg(avError(rc)));
     }
+    m_picture->format = m_video->pix_fmt;
+    m_picture->width = m_video->width;
+    m_picture->height = m_video->height;
+    rc = av_frame_get_buffer(m_picture.get(), 0);
+    return rc >= 0 || failWith(error, avError(rc));
+}
+
+// A QuickTime movie: FFmpeg's muxer, writing through the fd, with the sound as big-endian PCM.
+bool DvWriter::openMovie(FrameRate rate, QString *error)
+{
+    const bool pal = rate == FrameRate::pal();
+    const QString outOfMemory = QStringLiteral("out of memory");
+    AVFormatContext *format = nullptr;
+    if (avformat_alloc_output_context2(&format, nullptr, "mov", nullptr) < 0 || !format) {
+        return failWith(error, QStringLiteral("no mov writer"));
+    }
+    m_format.reset(format);
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
+    if (!buffer) {
+        return failWith(error, outOfMemory);
+    }
+    m_io.reset(avio_alloc_context(
+        buffer, kIoBufferSize, 1, this, nullptr, &DvWriter::writeBytes, &DvWriter::seek));
+    if (!m_io) {
+        av_free(buffer);
+        return failWith(error, outOfMemory);
+    }
+    m_format->pb = m_io.get();
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (!openEncoder(rate, error)) {
+        return false;
+    }
+    const AVCodec *pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16BE);
+    if (!pcm) {
+        return failWith(error, QStringLiteral("no sound encoder"));
+    }
+    m_audio.reset(avcodec_alloc_context3(pcm));
+    m_sound = allocFrame();
+    if (!m_audio || !m_sound) {
+        return failWith(error, outOfMemory);
+    }
     m_audio->sample_fmt = AV_SAMPLE_FMT_S16;
     m_audio->sample_rate = 48000;
     av_channel_layout_default(&m_audio->ch_layout, 2);
     m_audio->time_base = AVRational{1, 48000};
-    rc = avcodec_open2(m_audio.get(), pcm, nullptr);
+    int rc = avcodec_open2(m_audio.get(), pcm, nullptr);
     if (rc < 0) {
         return failWith(error, QStringLiteral("sound encoder: %1").arg(avError(rc)));
     }
@@ -230,41 +237,21 @@ bool DvWriter::start(Container container, FrameRate rate, QString *error)
     m_videoStream->avg_frame_rate = m_video->framerate;
     m_videoStream->sample_aspect_ratio = m_video->sample_aspect_ratio;
     m_audioStream->time_base = m_audio->time_base;
-    if (container == Container::QuickTime) {
-        m_videoStream->codecpar->codec_tag =
-            pal ? MKTAG('d', 'v', 'c', 'p') : MKTAG('d', 'v', 'c', ' ');
-    }
-
+    m_videoStream->codecpar->codec_tag =
+        pal ? MKTAG('d', 'v', 'c', 'p') : MKTAG('d', 'v', 'c', ' ');
     rc = avformat_write_header(m_format.get(), nullptr);
     if (rc < 0) {
         return failWith(error, writeError(rc));
-    }
-    m_picture = allocFrame();
-    m_sound = allocFrame();
-    m_packet = allocPacket();
-    m_lastVideo = allocPacket();
-    if (!m_picture || !m_sound || !m_packet || !m_lastVideo) {
-        return failWith(error, outOfMemory);
-    }
-    m_picture->format = m_video->pix_fmt;
-    m_picture->width = width;
-    m_picture->height = height;
-    rc = av_frame_get_buffer(m_picture.get(), 0);
-    if (rc < 0) {
-        return failWith(error, avError(rc));
     }
     m_sound->format = AV_SAMPLE_FMT_S16;
     m_sound->sample_rate = 48000;
     av_channel_layout_default(&m_sound->ch_layout, 2);
     m_sound->nb_samples = std::max(rate.dvSamplesInFrame(0), rate.dvSamplesInFrame(1));
     rc = av_frame_get_buffer(m_sound.get(), 0);
-    if (rc < 0) {
-        return failWith(error, avError(rc));
-    }
-    return true;
+    return rc >= 0 || failWith(error, avError(rc));
 }
 
-bool DvWriter::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error)
+bool DvWriter::encode(AVCodecContext *codec, AVFrame *frame, QString *error)
 {
     int rc = avcodec_send_frame(codec, frame);
     while (rc >= 0) {
@@ -275,8 +262,6 @@ bool DvWriter::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, Q
         if (rc < 0) {
             break;
         }
-        av_packet_rescale_ts(m_packet.get(), codec->time_base, stream->time_base);
-        m_packet->stream_index = stream->index;
         if (codec == m_video.get()) {
             // FFmpeg's encoder gives NTSC frames the professional variant's application IDs
             // (001); the frames we make are consumer DV, as a deck or converter takes it.
@@ -285,10 +270,13 @@ bool DvWriter::encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, Q
             }
             dif::setConsumerApplicationIds(
                 m_packet->data, m_packet->size, m_rate == FrameRate::pal());
-            if (!keepAsLast(m_packet.get(), error)) {
+            if (!keepAsLast(m_packet.get(), error) || !putPicture(m_packet.get(), error)) {
                 return false;
             }
+            continue;
         }
+        av_packet_rescale_ts(m_packet.get(), codec->time_base, m_audioStream->time_base);
+        m_packet->stream_index = m_audioStream->index;
         if (!writePacket(m_packet.get(), error)) {
             return false;
         }
@@ -310,14 +298,74 @@ QString DvWriter::writeError(int rc) const
 
 bool DvWriter::writePacket(AVPacket *packet, QString *error)
 {
-    const int rc = m_container == Container::DvStream
-                       ? av_write_frame(m_format.get(), packet)
-                       : av_interleaved_write_frame(m_format.get(), packet);
+    const int rc = av_interleaved_write_frame(m_format.get(), packet);
     av_packet_unref(packet);
     return rc >= 0 || failWith(error, writeError(rc));
 }
 
-bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
+// The frame's DV picture (packet, whose reference is let go) goes out as frame m_frames: into
+// the stream with the frame's share of sound, or to the movie's muxer after that sound.
+bool DvWriter::putPicture(AVPacket *packet, QString *error)
+{
+    if (m_packer) {
+        const bool ok = writeStreamFrame(packet, error);
+        av_packet_unref(packet);
+        return ok;
+    }
+    packet->pts = packet->dts =
+        av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
+    packet->duration = av_rescale_q(1, m_video->time_base, m_videoStream->time_base);
+    packet->flags |= AV_PKT_FLAG_KEY;
+    packet->stream_index = m_videoStream->index;
+    return writePacket(packet, error);
+}
+
+// A frame of the stream: the picture's blocks as they lie in picture, the stream's own (time
+// code, dates, sound) from the packer, handed over whole or written in parts.
+bool DvWriter::writeStreamFrame(const AVPacket *picture, QString *error)
+{
+    const int bytes = dif::frameBytes(m_rate == FrameRate::pal());
+    if (!picture->data || picture->size != bytes) {
+        return failWith(error, QStringLiteral("a DV frame of the wrong size"));
+    }
+    const int share = m_rate.dvSamplesInFrame(m_frames);
+    m_packer->pack(picture->data, m_frames, m_share.data(), share, m_own.data());
+    constexpr size_t kSequenceBytes = 150 * 80;
+    constexpr size_t kOwnSequenceBytes = DifPacker::kOwnBlocks * 80;
+    if (m_take) {
+        m_frameBytes.resize(size_t(bytes));
+        std::memcpy(m_frameBytes.data(), picture->data, size_t(bytes));
+        for (int s = 0; s < m_packer->sequences(); ++s) {
+            for (int b = 0; b < DifPacker::kOwnBlocks; ++b) {
+                std::memcpy(m_frameBytes.data() + s * kSequenceBytes
+                                + DifPacker::blockInSequence(b) * 80,
+                            m_own.data() + s * kOwnSequenceBytes + b * 80,
+                            80);
+            }
+        }
+        m_take(reinterpret_cast<const char *>(m_frameBytes.data()), bytes);
+        return true;
+    }
+    // Each sequence: the header block, the subcode and auxiliary blocks, then nine times an audio
+    // block and fifteen picture blocks.
+    m_parts.clear();
+    auto *from = const_cast<uint8_t *>(picture->data);
+    for (int s = 0; s < m_packer->sequences(); ++s) {
+        uint8_t *sequence = from + s * kSequenceBytes;
+        uint8_t *own = m_own.data() + s * kOwnSequenceBytes;
+        m_parts.push_back({sequence, 80});
+        m_parts.push_back({own, 5 * 80});
+        for (int j = 0; j < 9; ++j) {
+            m_parts.push_back({own + (5 + j) * 80, 80});
+            m_parts.push_back({sequence + DifPacker::blockInSequence(5 + j) * 80 + 80, 15 * 80});
+        }
+    }
+    return writeParts(m_parts.data(), int(m_parts.size()))
+           || failWith(error, writeError(AVERROR(m_errno)));
+}
+
+// The frame's share of sound for the stream, into m_share.
+void DvWriter::takeShare(const MediaFrame &frame)
 {
     // The frame's sound joins the samples carried over from the frames before it, and the stream
     // takes its own share of them. Sound that follows on (the next position, playing) is carried
@@ -338,25 +386,35 @@ bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
     m_lastSounding = frame.sounding;
     m_lastPosition = frame.position;
 
+    const size_t taken = std::min(m_carry.size(), size_t(share) * 2);
+    std::copy(m_carry.begin(), m_carry.begin() + qsizetype(taken), m_share.begin());
+    std::fill(m_share.begin() + qsizetype(taken), m_share.begin() + share * 2, qint16(0));
+    m_carry.erase(m_carry.begin(), m_carry.begin() + qsizetype(taken));
+}
+
+// The frame's share of sound, taken, to the movie's sound track; a stream packs it with the
+// picture.
+bool DvWriter::writeSound(const MediaFrame &frame, QString *error)
+{
+    takeShare(frame);
+    if (!m_audio) {
+        return true;
+    }
     // The buffer taken at open holds the largest share; the encoder copies what it is given.
     if (const int rc = av_frame_make_writable(m_sound.get()); rc < 0) {
         return failWith(error, avError(rc));
     }
+    const int share = m_rate.dvSamplesInFrame(m_frames);
     m_sound->nb_samples = share;
-    const size_t taken = std::min(m_carry.size(), size_t(share) * 2);
-    std::memcpy(m_sound->data[0], m_carry.data(), taken * sizeof(qint16));
-    std::memset(reinterpret_cast<qint16 *>(m_sound->data[0]) + taken,
-                0,
-                (size_t(share) * 2 - taken) * sizeof(qint16));
-    m_carry.erase(m_carry.begin(), m_carry.begin() + qsizetype(taken));
+    std::memcpy(m_sound->data[0], m_share.data(), size_t(share) * 2 * sizeof(qint16));
     m_sound->pts = m_samples;
     m_samples += share;
-    return encode(m_audio.get(), m_audioStream, m_sound.get(), error);
+    return encode(m_audio.get(), m_sound.get(), error);
 }
 
 bool DvWriter::repeatLast(QString *error)
 {
-    if (!m_format || !m_lastVideo->data) {
+    if (!m_video || !m_lastVideo->data) {
         return failWith(error, QStringLiteral("no picture to repeat"));
     }
     if (!writeSound(MediaFrame{}, error)) {
@@ -365,9 +423,7 @@ bool DvWriter::repeatLast(QString *error)
     if (const int rc = av_packet_ref(m_packet.get(), m_lastVideo.get()); rc < 0) {
         return failWith(error, avError(rc));
     }
-    m_packet->pts = m_packet->dts =
-        av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
-    if (!writePacket(m_packet.get(), error)) {
+    if (!putPicture(m_packet.get(), error)) {
         return false;
     }
     ++m_frames;
@@ -382,12 +438,7 @@ bool DvWriter::writeDv(const MediaFrame &frame, QString *error)
     if (const int rc = av_packet_ref(m_packet.get(), frame.dv.get()); rc < 0) {
         return failWith(error, avError(rc));
     }
-    m_packet->pts = m_packet->dts =
-        av_rescale_q(m_frames, m_video->time_base, m_videoStream->time_base);
-    m_packet->duration = av_rescale_q(1, m_video->time_base, m_videoStream->time_base);
-    m_packet->flags |= AV_PKT_FLAG_KEY;
-    m_packet->stream_index = m_videoStream->index;
-    if (!keepAsLast(m_packet.get(), error) || !writePacket(m_packet.get(), error)) {
+    if (!keepAsLast(m_packet.get(), error) || !putPicture(m_packet.get(), error)) {
         return false;
     }
     ++m_frames;
@@ -396,10 +447,10 @@ bool DvWriter::writeDv(const MediaFrame &frame, QString *error)
 
 bool DvWriter::write(const MediaFrame &frame, QString *error)
 {
-    if (!m_format) {
+    if (!m_video) {
         return failWith(error, QStringLiteral("not open"));
     }
-    const int dvBytes = m_rate == FrameRate::pal() ? 144000 : 120000;
+    const int dvBytes = dif::frameBytes(m_rate == FrameRate::pal());
     if (frame.dv && frame.dv->size == dvBytes) {
         return writeDv(frame, error); // the clip's own frame: only its sound is packed anew
     }
@@ -443,7 +494,7 @@ bool DvWriter::write(const MediaFrame &frame, QString *error)
     if (!writeSound(frame, error)) {
         return false;
     }
-    if (!encode(m_video.get(), m_videoStream, m_picture.get(), error)) {
+    if (!encode(m_video.get(), m_picture.get(), error)) {
         return false;
     }
     ++m_frames;
@@ -452,12 +503,12 @@ bool DvWriter::write(const MediaFrame &frame, QString *error)
 
 bool DvWriter::finish(QString *error)
 {
-    if (!m_format) {
+    if (!m_video) {
         return failWith(error, QStringLiteral("not open"));
     }
-    bool ok = encode(m_video.get(), m_videoStream, nullptr, error)
-              && encode(m_audio.get(), m_audioStream, nullptr, error);
-    if (ok) {
+    bool ok = encode(m_video.get(), nullptr, error)
+              && (!m_audio || encode(m_audio.get(), nullptr, error));
+    if (ok && m_format) {
         const int rc = av_write_trailer(m_format.get());
         avio_flush(m_io.get());
         if (rc < 0 || m_errno) {
@@ -481,6 +532,7 @@ void DvWriter::close()
     m_convert.reset();
     m_videoStream = nullptr;
     m_audioStream = nullptr;
+    m_packer.reset();
 }
 
 } // namespace media

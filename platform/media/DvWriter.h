@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/AvOwned.h"
+#include "platform/media/DifPacker.h"
 #include "platform/media/FrameRate.h"
 #include "platform/media/MediaFrame.h"
 
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <sys/uio.h>
 #include <vector>
 
 struct AVCodecContext;
@@ -51,7 +54,7 @@ public:
     [[nodiscard]] bool finish(QString *error);
     void close();
 
-    bool isOpen() const { return m_format != nullptr; }
+    bool isOpen() const { return m_video != nullptr; }
 
     // A non-blocking fd (a pipe) that is full is waited on until flag is set; then the write fails.
     // wakeFd, when given, becomes readable as flag is set, and ends the wait at once.
@@ -65,12 +68,16 @@ public:
 
 private:
     bool begin(Container container, FrameRate rate, QString *error);
-    bool start(Container container, FrameRate rate, QString *error);
-    void takeBytes(const uint8_t *buf, int size);
+    bool openEncoder(FrameRate rate, QString *error);
+    bool openMovie(FrameRate rate, QString *error);
     bool writeDv(const MediaFrame &frame, QString *error);
-    bool encode(AVCodecContext *codec, AVStream *stream, AVFrame *frame, QString *error);
+    bool encode(AVCodecContext *codec, AVFrame *frame, QString *error);
+    void takeShare(const MediaFrame &frame);
     bool writeSound(const MediaFrame &frame, QString *error);
+    bool putPicture(AVPacket *packet, QString *error);
+    bool writeStreamFrame(const AVPacket *picture, QString *error);
     bool writePacket(AVPacket *packet, QString *error);
+    bool writeParts(iovec *parts, int count);
     // Keeps packet as the last picture written, for repeatLast.
     bool keepAsLast(const AVPacket *packet, QString *error);
     // A write's failure: the fd's own error where it had one, else FFmpeg's rc.
@@ -80,14 +87,19 @@ private:
 
     int m_fd = -1;
     std::function<void(const char *, int)> m_take; // in place of the fd
-    std::vector<char> m_frameBytes; // a DIF frame the muxer wrote in parts, as it comes
+    std::vector<uint8_t> m_frameBytes;             // a whole DIF frame for the taker
     int m_errno = 0;
     const std::atomic<bool> *m_interrupt = nullptr;
     int m_wakeFd = -1;
     Container m_container = Container::DvStream;
     FrameRate m_rate;
-    // The muxer, its writer to the fd and the encoders are made together by open and freed
-    // together by close; the streams belong to the muxer.
+    // A stream's frames are put together here (the packer's part and the picture's blocks);
+    // a movie's go through FFmpeg's muxer. The muxer, its writer to the fd and the encoders are
+    // made together by open and freed together by close; the streams belong to the muxer.
+    std::unique_ptr<DifPacker> m_packer;
+    std::vector<uint8_t> m_own;  // the packer's part of the frame being written
+    std::vector<iovec> m_parts;  // the frame being written, in order
+    std::vector<qint16> m_share; // the frame's share of sound, interleaved stereo
     OutputContextPtr m_format;
     IoContextPtr m_io;
     CodecContextPtr m_video;

@@ -54,6 +54,25 @@ protected:
         out.Cease();
     }
 
+    // Plays frames of a clip the program decodes and encodes (MPEG-2, made.mov), then frames of
+    // a raw DV clip whose own frames go out as they are (own.dv), both made in folder, to sink.
+    static void renderMadeThenOwn(const QString &folder, bool pal, int frames, const QString &sink)
+    {
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        const QString made = QDir(folder).filePath(QStringLiteral("made.mov"));
+        ASSERT_TRUE(FramePattern::writeClipAs(made, 1, frames, pal, {"-c:v", "mpeg2video"}));
+        const QString own = DvFixture::make(folder, QStringLiteral("own.dv"), pal, frames);
+        ASSERT_FALSE(own.isEmpty());
+        auto movie =
+            EditableMovie::create(QDir(folder).filePath(QStringLiteral("program.mov")), rate);
+        for (const QString &path : {made, own}) {
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, rate.secondsFromFrames(frames)));
+        }
+        renderOffline(movie, sink);
+    }
+
     // Checks the stream at path against expected, frame by frame: each picture, and the samples
     // the stream packs into that frame. A sounding frame carries its clip's samples in order, from
     // the first sample of its frame; a silent frame carries only zeros. NTSC's packing moves a
@@ -311,22 +330,12 @@ TEST_F(DvStreamTest, FramesTheProgramMakesCarryConsumerDvHeadersAndAClipsOwnFram
     const int frames = 6;
     for (const bool pal : {true, false}) {
         SCOPED_TRACE(pal ? "PAL" : "NTSC");
-        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
         const int frameBytes = pal ? 144000 : 120000;
         const int sequences = pal ? 12 : 10;
         QTemporaryDir dir;
-        const QString made = dir.filePath(QStringLiteral("made.mov"));
-        ASSERT_TRUE(FramePattern::writeClipAs(made, 1, frames, pal, {"-c:v", "mpeg2video"}));
-        const QString own = DvFixture::make(dir.path(), QStringLiteral("own.dv"), pal, frames);
-        ASSERT_FALSE(own.isEmpty());
-        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
-        for (const QString &path : {made, own}) {
-            auto clip = Movie::open(path);
-            ASSERT_TRUE(clip);
-            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, rate.secondsFromFrames(frames)));
-        }
+        const QString own = dir.filePath(QStringLiteral("own.dv"));
         const QString out = dir.filePath(QStringLiteral("out.dv"));
-        renderOffline(movie, out);
+        ASSERT_NO_FATAL_FAILURE(renderMadeThenOwn(dir.path(), pal, frames, out));
 
         QFile stream(out);
         QFile source(own);
@@ -362,6 +371,46 @@ TEST_F(DvStreamTest, FramesTheProgramMakesCarryConsumerDvHeadersAndAClipsOwnFram
         }
         // The frames made are whole DV of the standard, read strictly.
         EXPECT_EQ(FramePattern::read(out, pal ? 576 : 480).size(), size_t(2 * frames));
+    }
+}
+
+TEST_F(DvStreamTest, EachFrameIsWhatFFmpegsDvMuxerMakesOfItsPictureAndSound)
+{
+    // A clip the program encodes, then a raw DV clip whose own frames go out, each longer than a
+    // second: the ffmpeg tool's DV muxer, given the stream's pictures and sound again, writes the
+    // very same bytes (time codes, recording dates and times, the sound's packs and its samples).
+    const int frames = 40;
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        QTemporaryDir dir;
+        const QString own = dir.filePath(QStringLiteral("own.dv"));
+        const QString out = dir.filePath(QStringLiteral("out.dv"));
+        ASSERT_NO_FATAL_FAILURE(renderMadeThenOwn(dir.path(), pal, frames, out));
+        const QString again = dir.filePath(QStringLiteral("again.dv"));
+        ASSERT_TRUE(DvFixture::run({QStringLiteral("-i"),
+                                    out,
+                                    QStringLiteral("-c"),
+                                    QStringLiteral("copy"),
+                                    QStringLiteral("-f"),
+                                    QStringLiteral("dv"),
+                                    again}));
+        QFile sent(out);
+        QFile muxed(again);
+        ASSERT_TRUE(sent.open(QIODevice::ReadOnly) && muxed.open(QIODevice::ReadOnly));
+        const QByteArray a = sent.readAll();
+        const QByteArray b = muxed.readAll();
+        const int frameBytes = pal ? 144000 : 120000;
+        ASSERT_EQ(a.size(), 2 * frames * frameBytes);
+        ASSERT_EQ(b.size(), a.size());
+        int differing = 0;
+        for (qsizetype i = 0; i < a.size() && differing < 5; ++i) {
+            if (a[i] != b[i]) {
+                ++differing;
+                ADD_FAILURE() << "frame " << i / frameBytes << " byte " << i % frameBytes << ": "
+                              << int(uchar(a[i])) << " where the muxer writes " << int(uchar(b[i]));
+                i = (i / frameBytes + 1) * frameBytes - 1; // one a frame
+            }
+        }
     }
 }
 
