@@ -483,7 +483,7 @@ int main(int argc, char **argv)
         const double under = median(cpu[b]);
         return over > 0 && under > 0 ? QString::number(over / under, 'f', 2) : QStringLiteral("-");
     };
-    std::printf("ratios: monitor hidden / ffmpeg copy %s (goal at most 1.5); monitor hidden / "
+    std::printf("ratios: monitor hidden / ffmpeg copy %s (goal at most 1.2); monitor hidden / "
                 "decoding alone %s (goal at most 1); monitor shown / ffmpeg pipeline %s (goal at "
                 "most 0.5); monitor hidden / melt %s; monitor shown / melt %s; load %.1f\n",
                 qPrintable(ratio("tavrodv, monitor hidden", "ffmpeg copy")),
