@@ -9,14 +9,15 @@ export QT_QPA_PLATFORM=offscreen
 cd build
 # Tests that hold real-time sound, a real-time bus or every frame and sample of a list against their
 # own deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
-# load, not the program.
-alone='OutputSoundTest|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ScreenOnAirTest|OutputThreadTest'
+# load, not the program. The window-manager groups, which run many tests in one process, leave
+# them out (TAVRODV_ALONE, tests/support/TestMain.cpp): each runs once, alone.
+alone='OutputSoundTest|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ScreenOnAirTest|OutputThreadTest|WitnessTest'
 # Both groups run whatever the first one found, so one run reports every failure.
 status=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" || status=1
-# A real-time test that misses once is run once more and fails only if it misses again: the
-# machine these run on (a virtual machine) now and then holds every core at once, for 20 to 120 ms
-# (about every two minutes, quiet or busy; tavrodv_bench_wakes shows it with threads that do nothing
-# else, bench/trace-output-threads.sh in an output's own threads), and each miss stays in the log.
-ctest --output-on-failure --timeout 300 --repeat until-pass:2 -R "$alone" || status=1
+TAVRODV_ALONE="$alone" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" ||
+    status=1
+# Each beside a witness of the machine's stalls (this virtual machine holds every core at once for
+# 20 to 120 ms about every two minutes): a test that fails only on timing misses a stall explains
+# is run once more and counted; the last lines say which and why.
+bash ../scripts/run-alone.sh "$alone" || status=1
 exit "$status"

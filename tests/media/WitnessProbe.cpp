@@ -1,0 +1,102 @@
+// Tests made to miss, for WitnessTest: it runs them through scripts/run-alone.sh, as the suite
+// runs its real-time tests; the suite never runs them itself. TAVRODV_PROBE_RUNS names a folder
+// where each run leaves a mark, so a test can tell its first run from its retry.
+#include "platform/media/ProgramTimeline.h"
+#include "tests/support/ProcessFreezer.h"
+#include "tests/support/Witness.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+constexpr qint64 kMs = 1000000;
+
+// Whether this is the test's first run: no mark of it in the folder yet.
+bool firstRun()
+{
+    const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
+    QFile mark(QDir(qEnvironmentVariable("TAVRODV_PROBE_RUNS")).filePath(test.name()));
+    const bool first = !mark.exists();
+    EXPECT_TRUE(mark.open(QIODevice::Append));
+    return first;
+}
+
+class WitnessProbe : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Witness::watch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the witness asleep
+    }
+
+    // A frame due 5 ms ago goes out now, the machine running all along.
+    static void missWithTheMachineRunning()
+    {
+        const qint64 now = media::steadyNowNs();
+        Witness::miss(QStringLiteral("a frame 5 ms late, the machine running"), now - 5 * kMs, now);
+    }
+
+    // Holds this whole process 150 ms, as a stall of the machine does, and misses a frame due
+    // then; caused says the test made the stall itself.
+    static void missWhileHeld(bool caused = false)
+    {
+        ProcessFreezer machine;
+        QString why;
+        if (!machine.start(&why) || !machine.add(QCoreApplication::applicationPid(), &why)) {
+            GTEST_FAIL() << why.toStdString();
+        }
+        const qint64 from = media::steadyNowNs();
+        ASSERT_TRUE(machine.hold(150, &why)) << why.toStdString();
+        const qint64 to = media::steadyNowNs();
+        if (caused) {
+            Witness::caused(from, to);
+        }
+        Witness::miss(
+            QStringLiteral("a frame due while the process was held"), from + 50 * kMs, to);
+    }
+};
+
+TEST_F(WitnessProbe, MissesWithTheMachineRunning)
+{
+    missWithTheMachineRunning();
+}
+
+TEST_F(WitnessProbe, MissesWhileHeldOnItsFirstRun)
+{
+    if (firstRun()) {
+        missWhileHeld();
+    }
+}
+
+TEST_F(WitnessProbe, MissesWhileHeldAlways)
+{
+    missWhileHeld();
+}
+
+TEST_F(WitnessProbe, MissesWhileHeldThenWithTheMachineRunning)
+{
+    if (firstRun()) {
+        missWhileHeld();
+    } else {
+        missWithTheMachineRunning();
+    }
+}
+
+TEST_F(WitnessProbe, MissesInAStallItCausedItself)
+{
+    missWhileHeld(true);
+}
+
+TEST_F(WitnessProbe, ShowsAWrongFrameWhileHeld)
+{
+    missWhileHeld();
+    EXPECT_EQ(12, 13) << "the frame shown";
+}
+
+} // namespace

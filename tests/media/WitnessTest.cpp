@@ -1,0 +1,86 @@
+#include "tests/support/ProcessFreezer.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+
+// The witness judged as the suite uses it: scripts/run-alone.sh runs a test made to miss
+// (WitnessProbe.cpp) from a CTest folder of its own, beside the witness, and says last which
+// misses were excused and why. Only a miss in a stall of the whole process, with nothing else
+// wrong, is excused; the test is then run once more.
+TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndTheTestRunOnceMore)
+{
+    {
+        ProcessFreezer freezer;
+        QString why;
+        if (!freezer.start(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
+    }
+
+    struct Case
+    {
+        const char *probe; // WitnessProbe's test
+        bool passes;       // the run's exit status is 0
+        int excused;       // misses counted as excused
+        const char *says;  // a line of the run's report holds it
+    };
+
+    const Case cases[] = {
+        {"MissesWithTheMachineRunning",
+         false,
+         0,
+         "FAILED WitnessProbe.MissesWithTheMachineRunning: a frame 5 ms late, the machine "
+         "running "},
+        {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on its retry)"},
+        {"MissesWhileHeldAlways", true, 2, "(excused again on its retry)"},
+        {"MissesWhileHeldThenWithTheMachineRunning", false, 1, "(failed on its retry)"},
+        {"MissesInAStallItCausedItself", false, 0, "held (0."},
+        {"ShowsAWrongFrameWhileHeld", false, 0, "ShowsAWrongFrameWhileHeld: not on timing"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.probe);
+        QTemporaryDir dir;
+        const QString runs = dir.filePath(QStringLiteral("runs"));
+        ASSERT_TRUE(QDir().mkpath(runs));
+        QFile tests(dir.filePath(QStringLiteral("CTestTestfile.cmake")));
+        ASSERT_TRUE(tests.open(QIODevice::WriteOnly));
+        tests.write(
+            QStringLiteral("add_test([=[Probe]=] [=[%1]=] [=[--gtest_filter=WitnessProbe.%2]=])\n"
+                           "set_tests_properties([=[Probe]=] PROPERTIES ENVIRONMENT "
+                           "[=[TAVRODV_PROBE_RUNS=%3]=])\n")
+                .arg(QStringLiteral(TAVRODV_WITNESS_PROBE), c.probe, runs)
+                .toUtf8());
+        tests.close();
+        QProcess run;
+        run.setWorkingDirectory(dir.path());
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("bash"),
+                  {QStringLiteral(TAVRODV_RUN_ALONE), QStringLiteral("Probe")});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString output = QString::fromUtf8(run.readAll());
+        SCOPED_TRACE(output.toStdString());
+
+        EXPECT_EQ(run.exitCode() == 0, c.passes);
+        EXPECT_TRUE(output.contains(QLatin1String(c.says)));
+        // Last, the misses excused: each with the test, the miss and the stall of some 150 ms
+        // that covered it.
+        const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
+        const qsizetype head = lines.indexOf(
+            QStringLiteral("Real-time misses the witness excused: %1").arg(c.excused));
+        ASSERT_GE(head, 0);
+        EXPECT_EQ(lines.size() - head - 1, c.excused);
+        const QRegularExpression excuse(QStringLiteral(
+            R"(^  WitnessProbe\.\w+: a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms at )"));
+        for (qsizetype i = head + 1; i < lines.size(); ++i) {
+            EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <source_location>
+
+// Tells a real-time test's timing misses that the machine caused from those the program did. A
+// witness thread at the output's deadline priority does nothing but sleep to a deadline every
+// 2 ms; a wake more than 10 ms late is a stall of the machine (a virtual machine holds every core
+// 20 to 100 ms now and then). In a real-time test (the `alone` list of scripts/test.sh):
+//
+//   Witness::watch();                          // as it starts: the witness runs from now on
+//   Witness::miss(what, fromNs, toNs);         // each timing miss (a frame late, a gap in the
+//                                              // sound), with the span, on the steady clock
+//                                              // (media::steadyNowNs), in which a stall would
+//                                              // explain it
+//   Witness::caused(fromNs, toNs);             // a stall the test makes itself excuses nothing
+//
+// Each miss fails the test. A test whose every failure is a miss overlapped by a stall is
+// excused: scripts/test.sh runs it once more and counts it. A wrong sample, frame or state is no
+// miss: assert it as usual. Main thread only.
+class Witness
+{
+public:
+    static void watch();
+    static void miss(const QString &what,
+                     qint64 fromNs,
+                     qint64 toNs,
+                     std::source_location where = std::source_location::current());
+    static void caused(qint64 fromNs, qint64 toNs);
+
+    // Judges each test's misses as it ends, saying so on standard output and in the file that
+    // TAVRODV_WITNESS_LOG names; with that set, the witness watches every test. For TestMain.
+    static ::testing::TestEventListener *listener();
+};
