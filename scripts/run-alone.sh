@@ -25,25 +25,35 @@ excused() {
     grep -q '^end' "$log" && grep -q '^excused' "$log" && ! grep -q '^failed' "$log"
 }
 
-stalls=()   # "test: length at time", each stall the witness saw
-excuses=()  # "test: the miss (its span), in the stall (how the test ended)"
-failures=() # "test: why"
-failed=0    # tests that failed
+stalls=0          # stalls of a core or more the witness saw
+longest=0         # the longest, in ms
+wholeMachine=()   # "length ms at time (test)": those that held every core at once
+excuses=()        # "test: the miss (its span), in the stall (how the test ended)"
+declare -A misses # test: misses not excused
+declare -A why    # test: the first reason it failed
+failed=0          # tests that failed
 # Keeps what a run of the test $1 saw, from the witness's log $2; $3 says how the test ended
 # ("failed": on this run, whatever was excused in it).
 keep() {
-    local kind name a b
-    while IFS=$'\t' read -r kind name a b; do
+    local kind name a b c d
+    while IFS=$'\t' read -r kind name a b c d; do
         case "$kind" in
-            stall) stalls+=("$1: $a ms at $b") ;;
+            stall)
+                stalls=$((stalls + 1))
+                awk -v a="$a" -v l="$longest" 'BEGIN { exit !(a > l) }' && longest="$a"
+                [ "$c" != "$d" ] || wholeMachine+=("$a ms at $b ($1)")
+                ;;
             excused) [ "$3" = failed ] || excuses+=("$name: $a, in $b ($3)") ;;
-            failed) failures+=("$name: $a") ;;
+            failed)
+                misses[$name]=$((${misses[$name]:-0} + 1))
+                [ -n "${why[$name]:-}" ] || why[$name]="$a"
+                ;;
         esac
     done <"$2"
     if [ "$3" = failed ]; then
         failed=$((failed + 1))
         grep -q '^failed' "$2" ||
-            failures+=("$1: failed with no account from the witness (a crash or a time-out?)")
+            why[$1]="failed with no account from the witness (a crash or a time-out?)"
     fi
 }
 
@@ -78,11 +88,13 @@ done
 
 echo
 echo "Real-time tests, each alone beside a witness: ${#names[@]} run, $failed failed"
-for failure in "${failures[@]}"; do
-    echo "  FAILED $failure"
+for name in "${!why[@]}"; do
+    echo "  FAILED $name: ${why[$name]}$([ "${misses[$name]:-0}" -le 1 ] ||
+        echo " (and $((misses[$name] - 1)) more)")"
 done
-echo "The witness saw ${#stalls[@]} stalls of the machine:"
-for stall in "${stalls[@]}"; do
+echo "The witness saw $stalls stalls of a core or more, the longest $longest ms;" \
+    "${#wholeMachine[@]} of every core at once:"
+for stall in "${wholeMachine[@]}"; do
     echo "  $stall"
 done
 echo "Real-time misses the witness excused: ${#excuses[@]}"

@@ -14,6 +14,9 @@
 #include <utility>
 
 namespace media {
+
+Q_LOGGING_CATEGORY(lcOutput, "tavrodv.output", QtWarningMsg)
+
 namespace {
 
 constexpr int kPrepareAheadSeconds = 3;
@@ -472,10 +475,12 @@ void OutputThread::clockLoop()
             beatNs >= 0 && (m_lead.empty() || m_lead.front().deadlineNs > giveUpNs);
         if (nothingForBeat && now >= giveUpNs) {
             noteLate(m_renderLateNs, now - (beatNs + periodNs)); // nothing made for the beat
+            const qint64 lostBeatNs = beatNs + periodNs;
             beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
             beatResent = true;
             copySilent(m_onAirFrame, again);
             lock.unlock();
+            qCDebug(lcOutput, "late 0 due %lld at %lld resent", lostBeatNs, now);
             putOnAir(again);
             lock.lock();
             continue;
@@ -507,6 +512,11 @@ void OutputThread::clockLoop()
         if (onAir.run == lastRun && onAir.index > lastIndex + 1) {
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
             noteLate(m_renderLateNs, (onAir.index - lastIndex - 1) * periodNs);
+            qCDebug(lcOutput,
+                    "late %lld due %lld at %lld unmade",
+                    onAir.index - lastIndex - 1,
+                    onAir.deadlineNs - (onAir.index - lastIndex - 1) * periodNs,
+                    now);
         }
         lastRun = onAir.run;
         lastIndex = onAir.index;
@@ -535,6 +545,11 @@ void OutputThread::clockLoop()
             const bool madeLate = onAir.madeNs > onAir.deadlineNs;
             noteLate(madeLate ? m_renderLateNs : m_clockLateNs,
                      (madeLate ? onAir.madeNs : now) - onAir.deadlineNs);
+            qCDebug(lcOutput,
+                    "late 1 due %lld at %lld %s",
+                    onAir.deadlineNs,
+                    now,
+                    madeLate ? "made-late" : "sent-late");
         }
         lock.lock();
         if (sent) {

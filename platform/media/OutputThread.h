@@ -4,6 +4,8 @@
 #include "platform/media/OutputDevice.h"
 #include "platform/media/RtMutex.h"
 
+#include <QLoggingCategory>
+
 #include <array>
 #include <atomic>
 #include <deque>
@@ -12,6 +14,11 @@
 #include <thread>
 
 namespace media {
+
+// Each frame the output skips, or sends again in place of one not made in time: "late FRAMES due
+// DEADLINE at NOW KIND", steady ns (debug level; off unless asked for, as with
+// QT_LOGGING_RULES="tavrodv.output.debug=true").
+Q_DECLARE_LOGGING_CATEGORY(lcOutput)
 
 class MonitorPort;
 class ProgramTimeline;

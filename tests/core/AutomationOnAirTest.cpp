@@ -1,5 +1,6 @@
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
+#include "platform/media/OutputPriority.h"
 #include "sync/Automation.h"
 #include "sync/autowin.h"
 #include "tests/core/RealTimePlayout.h"
@@ -33,6 +34,8 @@ public:
     {
         ::mkfifo(QFile::encodeName(pipe).constData(), 0600);
         m_thread = std::thread([=, this] {
+            // At the output's priority: a reader starved on a busy machine would stamp late.
+            (void)media::useOutputPriority("stamping reader");
             QFile out(copy);
             const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY);
             if (fd < 0 || !out.open(QIODevice::WriteOnly)) {
@@ -101,6 +104,7 @@ TEST_F(AutomationOnAirTest, EventsGoOutAtTheirFramesWhileTheMainThreadIsHeld)
     ASSERT_TRUE(StudioAutomation::connectTo(*w, controller.port()));
 
     const QString copy = dir.filePath(QStringLiteral("out.dv"));
+    LateFrames late;
     StampingReader reader(dir.filePath(QStringLiteral("out.pipe")), copy, 144000);
     const std::unique_ptr<VideoOut> out = startOutput(dir.filePath(QStringLiteral("out.pipe")));
     ASSERT_TRUE(out);
@@ -117,7 +121,7 @@ TEST_F(AutomationOnAirTest, EventsGoOutAtTheirFramesWhileTheMainThreadIsHeld)
     waitUntil([&] { return PlayoutMedia::position() >= 31 + 45; });
     QTest::mouseClick(autowin::get().Switch_bt[4], Qt::LeftButton);
     waitUntil([&] { return !g.mydvidle->isRunning(); });
-    QTest::qWait(200);
+    waitForFramesSent(*out, 5);
     out->Cease();
     w->autosocket->abort();
 
@@ -166,15 +170,24 @@ TEST_F(AutomationOnAirTest, EventsGoOutAtTheirFramesWhileTheMainThreadIsHeld)
     };
 
     const Event events[] = {{"the switch", 2, "S", "02"}, {"the logo", 37, "L", "1"}};
+    const bool skipped = late.reportSkipped() > 0;
     for (const Event &e : events) {
         SCOPED_TRACE(e.name);
         const qint64 frameAt = cameOut(e.frame);
+        if (frameAt < 0 && skipped) {
+            continue; // its frame skipped, late
+        }
         ASSERT_GE(frameAt, 0) << FramePattern::name(FramePattern::code(2, e.frame))
                               << " never came out; what did: " << FramePattern::describe(codes);
         const qint64 lineAt = arrived(e.letter, e.field2);
         ASSERT_GE(lineAt, 0) << "its line never reached the controller";
-        EXPECT_LE(std::abs(lineAt - frameAt), 40)
-            << "its line reached the controller " << lineAt - frameAt
-            << " ms after its frame came out of the stream (negative: before)";
+        if (std::abs(lineAt - frameAt) > 40) {
+            Witness::miss(QStringLiteral("%1's line reached the controller %2 ms after its frame "
+                                         "came out of the stream (negative: before)")
+                              .arg(QLatin1String(e.name))
+                              .arg(lineAt - frameAt),
+                          (std::min(lineAt, frameAt) - 40) * 1000000,
+                          std::max(lineAt, frameAt) * 1000000);
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
 #include "core/mylogthread.h"
+#include "platform/media/ProgramTimeline.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "schedule/RowTimes.h"
@@ -10,7 +11,6 @@
 #include "tests/support/RelayHub.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -53,17 +53,14 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     }
     w->additup(0);
 
+    LateFrames late;
     const std::unique_ptr<VideoOut> out = startOutput(dir.filePath(QStringLiteral("out.dv")));
     ASSERT_TRUE(out);
     Globals &g = Globals::get();
 
     w->dostartplay(false);
-    QElapsedTimer waited;
-    waited.start();
-    while ((!g.mydvidle || g.mydvidle->isRunning()) && waited.elapsed() < 15000) {
-        QTest::qWait(10);
-    }
-    QTest::qWait(200); // the frame held after the end goes out a few times more
+    waitUntil([&] { return g.mydvidle && !g.mydvidle->isRunning(); });
+    waitForFramesSent(*out, 5); // the frame held after the end goes out a few times more
     out->Cease();
     ASSERT_FALSE(g.mydvidle->isRunning());
     // Items shorter than the two seconds' lead are all appended before the second begins; each
@@ -81,18 +78,13 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
         << "the list's last picture, " << FramePattern::name(expected.back())
         << ", never went out; what went out: " << FramePattern::describe(sent);
     const std::vector<int> played(first, last + 1);
-    if (out->framesLate() == 0) {
+    if (late.reportMisses() == 0) {
         EXPECT_EQ(played, expected) << "went out: " << FramePattern::describe(played)
                                     << "\nexpected: " << FramePattern::describe(expected);
     } else {
-        // A machine too busy to keep time skips frames, never repeats or reorders them.
+        // Late, frames are skipped or the one on air sent again, never reordered.
         EXPECT_TRUE(std::is_sorted(played.begin(), played.end()))
-            << "pictures out of order with " << out->framesLate()
-            << " frames skipped; went out: " << FramePattern::describe(played);
-        const auto repeated = std::adjacent_find(played.begin(), played.end());
-        EXPECT_TRUE(repeated == played.end())
-            << FramePattern::name(*repeated) << " went out twice with " << out->framesLate()
-            << " frames skipped; went out: " << FramePattern::describe(played);
+            << "pictures out of order; went out: " << FramePattern::describe(played);
     }
     EXPECT_TRUE(std::all_of(last, sent.end(), [&](int code) { return code == expected.back(); }))
         << "after the list's end, " << FramePattern::name(expected.back())
@@ -115,6 +107,7 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
     w->additup(0);
     w->Loop_bt->setChecked(true);
 
+    LateFrames late;
     const std::unique_ptr<VideoOut> out = startOutput(dir.filePath(QStringLiteral("out.dv")));
     ASSERT_TRUE(out);
 
@@ -135,7 +128,7 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
         << FramePattern::describe(sent);
     std::vector<int> played;
     std::unique_copy(first, sent.end(), std::back_inserter(played));
-    if (out->framesLate() == 0) {
+    if (late.reportSkipped() == 0) {
         std::vector<int> expected;
         while (expected.size() < played.size()) {
             for (int clip : {1, 2}) {
@@ -197,7 +190,7 @@ TEST_F(PlayoutRealTimeTest, AQueuedClipThatGoesBadIsPassedOverLikeARowThatCannot
         waitUntil([] { return PlayoutMedia::length() >= 61; });
         ASSERT_TRUE(DvFixture::spoil(paths[1], c));
         waitUntil([&] { return !g.mydvidle->isRunning(); });
-        QTest::qWait(200);
+        waitForFramesSent(*out, 5);
         out->Cease();
 
         EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p3.mov@31"}));
@@ -324,6 +317,7 @@ TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
 
     Globals &g = Globals::get();
     QStringList stamped; // "S 03@63": letter, field 2 and the position of the line's arrival
+    std::vector<qint64> stampedNs; // and when it was read
     qsizetype read = 0;
     const auto stamp = [&] {
         const qsizetype end = controller.received().lastIndexOf('\n') + 1;
@@ -333,6 +327,7 @@ TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
                 stamped << QStringLiteral("%1 %2@%3")
                                .arg(QString::fromUtf8(f[1]), QString::fromUtf8(f[2]))
                                .arg(PlayoutMedia::position());
+                stampedNs.push_back(media::steadyNowNs());
             }
         }
         read = std::max(read, end);
@@ -358,10 +353,19 @@ TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
     for (int i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(stamped.join(u' ').toStdString());
         EXPECT_EQ(stamped[i].section(u'@', 0, 0), expected[i].section(u'@', 0, 0));
-        // Fired at the engine's first pass on the frame, which may come on the frame after.
+        // Fired at the engine's first pass on the frame, which may come on the frame after:
+        // never before, and later only when held up.
         const qint64 due = expected[i].section(u'@', 1).toLongLong();
-        EXPECT_GE(stamped[i].section(u'@', 1).toLongLong(), due);
-        EXPECT_LE(stamped[i].section(u'@', 1).toLongLong(), due + 2);
+        const qint64 at = stamped[i].section(u'@', 1).toLongLong();
+        EXPECT_GE(at, due);
+        if (at > due + 2) {
+            Witness::miss(QStringLiteral("%1 went out at frame %2, due at %3")
+                              .arg(stamped[i].section(u'@', 0, 0))
+                              .arg(at)
+                              .arg(due),
+                          stampedNs[size_t(i)] - (at - due + 1) * 40000000,
+                          stampedNs[size_t(i)]);
+        }
     }
 }
 
@@ -466,15 +470,16 @@ TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
     addRow(path, 0, 40);
     w->additup(0);
     const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    LateFrames late;
     const std::unique_ptr<VideoOut> out = startOutput(sink);
     ASSERT_TRUE(out);
 
     w->dostartplay(false);
     waitUntil([] { return PlayoutMedia::position() >= 15; });
     w->dopause(true);
-    QTest::qWait(300);
+    QTest::qWait(300); // held a while
     w->dostartplay(false);
-    QTest::qWait(800);
+    waitForFramesSent(*out, 20);
     out->Cease();
     w->dostop();
 
@@ -492,6 +497,12 @@ TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
                         << FramePattern::describe(sent);
     ASSERT_GE(played.end() - again, 10)
         << "pictures of the start after the pause; went out: " << FramePattern::describe(sent);
+    if (late.reportSkipped() > 0) {
+        // Late, frames are skipped, never put out of order: each play goes forward.
+        EXPECT_TRUE(std::is_sorted(played.begin(), again) && std::is_sorted(again, played.end()))
+            << "went out: " << FramePattern::describe(sent);
+        return;
+    }
     for (qsizetype i = 0; i < played.end() - played.begin(); ++i) {
         const int expected = FramePattern::code(1, int(i < held ? i : i - held));
         ASSERT_EQ(FramePattern::name(played[size_t(i)]), FramePattern::name(expected))
@@ -527,6 +538,7 @@ TEST_F(PlayoutRealTimeTest, AStormOfLoadsAndStartsFromAnotherStationAirsNoBlack)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(schedule) == schedule.size());
     file.close();
     const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    LateFrames late;
     const std::unique_ptr<VideoOut> out = startOutput(sink);
     ASSERT_TRUE(out);
 
@@ -535,7 +547,7 @@ TEST_F(PlayoutRealTimeTest, AStormOfLoadsAndStartsFromAnotherStationAirsNoBlack)
         b.roundTrip("B");
         QTest::qWait(120 + start * 53 % 400); // some starts inside the first item, some after it
     }
-    QTest::qWait(300);
+    waitForFramesSent(*out, 8);
     out->Cease();
     w->dostop();
 
@@ -543,17 +555,17 @@ TEST_F(PlayoutRealTimeTest, AStormOfLoadsAndStartsFromAnotherStationAirsNoBlack)
     ASSERT_FALSE(sent.empty());
     std::vector<int> played;
     std::unique_copy(sent.begin(), sent.end(), std::back_inserter(played));
-    // A machine too busy to keep time may skip a frame of a clip, never show another picture.
-    const bool late = out->framesLate() > 0;
+    // Late, the output may skip a frame of a clip, never show another picture.
+    const bool skipped = late.reportSkipped() > 0;
     int starts = 1;
     for (size_t i = 1; i < played.size(); ++i) {
         const int was = played[i - 1];
         const int is = played[i];
         const bool next =
             is == was + 1 || (was == FramePattern::code(1, 49) && is == FramePattern::code(2, 0));
-        const bool skipped = late && is / 2048 == was / 2048 && is > was;
+        const bool skip = skipped && is / 2048 == was / 2048 && is > was;
         starts += is == FramePattern::code(1, 0);
-        EXPECT_TRUE(next || skipped || is == FramePattern::code(1, 0))
+        EXPECT_TRUE(next || skip || is == FramePattern::code(1, 0))
             << FramePattern::name(was) << " then " << FramePattern::name(is) << " (picture " << i
             << ", each counted once); went out: " << FramePattern::describe(sent);
     }

@@ -7,6 +7,8 @@
 #include "schedule/RowTimes.h"
 #include "tests/core/PlayoutFixture.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/LateFrames.h"
+#include "tests/support/Witness.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -21,6 +23,12 @@
 class RealTimePlayout : public PlayoutFixture
 {
 protected:
+    void SetUp() override
+    {
+        PlayoutFixture::SetUp();
+        Witness::watch();
+    }
+
     // Makes the station NTSC, its program movie headed by the first frame of the NTSC clip bars.
     void useNtsc(const QString &bars)
     {
@@ -60,6 +68,14 @@ protected:
             return nullptr;
         }
         return out;
+    }
+
+    // Runs the event loop until the output has sent frames more: the frame held at the end of a
+    // list goes out again and again.
+    static void waitForFramesSent(const VideoOut &out, qint64 frames)
+    {
+        const qint64 sent = out.framesSent();
+        waitUntil([&] { return out.framesSent() >= sent + frames; }, 5000);
     }
 
     // Runs the event loop until done() holds or ms have passed.

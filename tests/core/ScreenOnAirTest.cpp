@@ -7,6 +7,7 @@
 #include "tests/media/ScreenSoundCheck.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/SoundServer.h"
+#include "tests/support/Witness.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -40,6 +41,7 @@ protected:
         if (!server.start(&why)) {
             GTEST_SKIP() << why.toStdString();
         }
+        Witness::watch();
     }
 
     SoundServer server;
@@ -83,7 +85,7 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
                    &why))
         << why.toStdString();
     server.startRecording();
-    QTest::qWait(300);
+    ASSERT_TRUE(grab.waitUntilGrabbed(media::steadyNowNs()));
 
     // What the station tells, on the steady clock: the relay's notices as they go out, the marks
     // and the as-run start of each item as the main thread sets them.
@@ -113,10 +115,12 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
             booked[g.log_lname] = (g.log_ldt.toMSecsSinceEpoch() - wallLessSteadyMs) * 1000000;
         }
     }
-    QTest::qWait(500);
+    // What was seen and heard up to now is in: the recording and the grabs come a little after.
+    const qint64 endNs = media::steadyNowNs();
+    ASSERT_TRUE(server.waitUntilHeard(endNs) && grab.waitUntilGrabbed(endNs));
     out.Cease();
-    QTest::qWait(1000); // the recording comes a little after the sound
     grab.stop();
+
     server.stopRecording();
     g.relaywatch = nullptr;
     ASSERT_FALSE(g.mydvidle->isRunning());
@@ -137,25 +141,38 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
     }
     EXPECT_EQ(barsLit, 0) << "the 4:3 picture was stretched over the 16:10 screen";
 
-    constexpr double kFrameMs = 40.0;
+    // Each told within a frame of the picture: else a miss, from when a stall would tell on the
+    // picture (the sound written before it plays out first) to the later of the two.
+    const auto expectWithinAFrame = [](const char *what, qint64 shownNs, qint64 toldNs) {
+        if (std::abs(toldNs - shownNs) > 40000000) {
+            Witness::miss(QStringLiteral("%1 %2 ms from the first picture shown")
+                              .arg(QLatin1String(what))
+                              .arg(double(toldNs - shownNs) / 1e6, 0, 'f', 1),
+                          std::min(shownNs, toldNs) - ScreenSoundCheck::kAfterStallNs,
+                          std::max(shownNs, toldNs));
+        }
+    };
     for (int clip = 1; clip <= kItems; ++clip) {
         SCOPED_TRACE(clip);
         const QString name = QStringLiteral("s%1.mov").arg(clip);
         ASSERT_TRUE(firstShown.count(clip));
-        EXPECT_EQ(firstShown[clip].first, 0) << "its first frame was not its first picture";
         const qint64 shownNs = firstShown[clip].second;
-        const auto msFromShown = [&](qint64 ns) { return double(ns - shownNs) / 1e6; };
+        if (firstShown[clip].first != 0) {
+            Witness::miss(QStringLiteral("clip %1's first picture unseen").arg(clip),
+                          shownNs - ScreenSoundCheck::kAfterStallNs - 40000000,
+                          shownNs);
+        }
         ASSERT_TRUE(firstHeard.count(clip));
-        EXPECT_LE(std::abs(msFromShown(firstHeard[clip])), kFrameMs) << "its first sound";
+        expectWithinAFrame("its first sound", shownNs, firstHeard[clip]);
         ASSERT_TRUE(announced.count(name));
-        EXPECT_LE(std::abs(msFromShown(announced[name])), kFrameMs) << "CLIPNAME";
+        expectWithinAFrame("CLIPNAME", shownNs, announced[name]);
         ASSERT_TRUE(marked.count(clip));
-        EXPECT_LE(std::abs(msFromShown(marked[clip])), kFrameMs) << "the on-air mark";
+        expectWithinAFrame("the on-air mark", shownNs, marked[clip]);
         if (clip < kItems) { // the last is booked when the list ends
             ASSERT_TRUE(booked.count(name));
         }
         if (booked.count(name)) {
-            EXPECT_LE(std::abs(msFromShown(booked[name])), kFrameMs) << "the as-run start";
+            expectWithinAFrame("the as-run start", shownNs, booked[name]);
         }
     }
 }

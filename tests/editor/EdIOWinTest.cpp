@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
+#include "platform/media/ProgramTimeline.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/RowTimes.h"
@@ -16,6 +17,7 @@
 #include "tests/media/ToneClips.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Witness.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -562,15 +564,15 @@ TEST_F(EdIOWinTest, ThePreviewSoundsAtTheClipsPitchAtTheStationsRate)
     if (!server.startForPreviews(&why)) {
         GTEST_SKIP() << why.toStdString();
     }
+    Witness::watch();
     Globals::get().mytimescale = 30;
     EdIOWin &e = edit(1);
     ASSERT_EQ(e.preview.rate(), FrameRate::ntsc());
     server.startRecording();
-    QTest::qWait(100);
     QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // play
-    QTest::qWait(1000);
+    QTest::qWait(1000);                                // playing
     QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // stop
-    QTest::qWait(200);
+    ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs())) << "the recording stopped";
     server.stopRecording();
     const std::vector<short> heard = server.recorded();
     for (const int channel : {0, 1}) {

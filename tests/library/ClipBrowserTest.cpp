@@ -9,6 +9,7 @@
 #include "platform/media/Movie.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/PreviewPlayer.h"
+#include "platform/media/ProgramTimeline.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/ScheduleFile.h"
@@ -20,6 +21,7 @@
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WindowWait.h"
+#include "tests/support/Witness.h"
 
 #include <QDialog>
 #include <QFile>
@@ -942,6 +944,7 @@ TEST_F(ClipBrowserTest, ThePreviewSoundsTheClipChosenInTheFolderListed)
     if (!server.startForPreviews(&why)) {
         GTEST_SKIP() << why.toStdString();
     }
+    Witness::watch();
     const QString station = home() + QStringLiteral("/Station");
     ToneClips::Kind kind = ToneClips::kinds().front(); // PAL DV
     for (const auto &[folder, hz] : {std::pair{"Commercials", 880}, {"Packages", 1000}}) {
@@ -973,11 +976,10 @@ TEST_F(ClipBrowserTest, ThePreviewSoundsTheClipChosenInTheFolderListed)
     // Plays the preview for a while by its button and gives the pitch heard, 0 for silence.
     auto pitchPlayed = [&b, &server] {
         server.startRecording();
-        QTest::qWait(100);
         QTest::mouseClick(b.Canvas1, Qt::LeftButton, {}, QPoint(8, 8));
-        QTest::qWait(800);
+        QTest::qWait(800); // playing
         QTest::mouseClick(b.Canvas1, Qt::LeftButton, {}, QPoint(8, 8));
-        QTest::qWait(200);
+        EXPECT_TRUE(server.waitUntilHeard(media::steadyNowNs())) << "the recording stopped";
         server.stopRecording();
         const std::vector<short> heard = server.recorded();
         return ToneClips::pitchHz(heard, 0, qint64(heard.size() / 2), 0);

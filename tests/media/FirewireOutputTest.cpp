@@ -9,6 +9,7 @@
 #include "tests/media/FramePattern.h"
 #include "tests/media/SampleCounter.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Witness.h"
 
 #include <QDir>
 #include <QFile>
@@ -217,6 +218,12 @@ int pipesOpen()
 
 class FirewireOutputTest : public TavroTest
 {
+protected:
+    void SetUp() override
+    {
+        TavroTest::SetUp();
+        Witness::watch();
+    }
 };
 
 TEST_F(FirewireOutputTest, WithoutAPortTheDvStreamGoesToItsSinkUnderTheSameNames)
@@ -266,7 +273,7 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
     clock.join();
     EXPECT_FALSE(failed);
     // The output stops sending: the bus runs dry, which is reported once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return out.feed().underruns() > 0; }));
     EXPECT_FALSE(out.send(patternFrame(kFrames)));
     EXPECT_TRUE(out.lastError().startsWith(QStringLiteral("Firewire: ")));
     out.close();
@@ -282,20 +289,34 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
     stream.close();
     const std::vector<int> codes = FramePattern::read(stream.fileName(), 576);
     ASSERT_EQ(codes.size(), sent.size());
+    // Each frame once, in order, within the feed's lead of its deadline (three frame periods and
+    // one more); a frame sent again before the last, the bus run dry, is late too.
+    size_t at = 0;
     for (int n = 0; n < kFrames; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(codes[size_t(n)], FramePattern::code(6, n));
-        // Each goes within the feed's lead of its deadline: three frame periods and one more.
-        EXPECT_LE(sent[size_t(n)].atNs - deadlines[size_t(n)],
-                  qint64(DvFrameFeed::kPrebufferFrames + 1) * 40000000);
+        for (; at > 0 && at < codes.size() && codes[at] == codes[at - 1]; ++at) {
+            Witness::miss(QStringLiteral("the bus ran dry before frame %1").arg(n),
+                          sent[at - 1].atNs,
+                          sent[at].atNs);
+        }
+        ASSERT_LT(at, codes.size());
+        EXPECT_EQ(codes[at], FramePattern::code(6, n));
+        const qint64 lateNs = sent[at].atNs - deadlines[size_t(n)];
+        if (lateNs > qint64(DvFrameFeed::kPrebufferFrames + 1) * 40000000) {
+            Witness::miss(QStringLiteral("frame %1 sent %2 ms after its deadline")
+                              .arg(n)
+                              .arg(lateNs / 1000000),
+                          deadlines[size_t(n)],
+                          sent[at].atNs);
+        }
+        ++at;
     }
     // The underrun: the last frame again, not black, not garbage.
-    for (size_t n = kFrames; n < std::min(codes.size(), size_t(kFrames + 5)); ++n) {
+    for (size_t n = at; n < std::min(codes.size(), at + 5); ++n) {
         EXPECT_TRUE(codes[n] == FramePattern::code(6, kFrames - 1)
                     || codes[n] == FramePattern::code(6, kFrames)
                     || codes[n] == FramePattern::code(6, kFrames + 1));
     }
-    EXPECT_GT(out.feed().underruns(), 0);
 }
 
 // The bus carries the very DV stream that the file sink gets, frame for frame and byte for byte:

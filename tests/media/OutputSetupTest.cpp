@@ -375,10 +375,18 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
     });
     qputenv("TAVRODV_DV_OUT", QFile::encodeName(pipe));
     window().initdvout();
-    QTest::qWait(6500);
+    QTest::qWait(6500); // the recorder stalled, and reading again
     const std::shared_ptr<VideoOut> out = Globals::get().m_oVOUT;
     out->Cease();
-    QTest::qWait(2100); // two ticks: the last incident has ended and is told
+    // The frames skipped as told: the last incident is told a tick or two after it has ended.
+    const auto toldFrames = [this] {
+        qint64 frames = 0;
+        for (const QString &line : console.filter(QStringLiteral("TAVRO DV: Output skipped "))) {
+            frames += line.section(QLatin1Char(' '), 4, 4).toLongLong();
+        }
+        return frames;
+    };
+    (void)QTest::qWaitFor([&] { return toldFrames() == out->framesLate(); }, 5000);
     window().checktime.setMode(Timer::ModeOff);
     done = true;
     recorder.join();

@@ -9,6 +9,7 @@
 #include "tests/support/ProcessFreezer.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Witness.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -34,6 +35,82 @@ protected:
         QString why;
         if (!server.startForPreviews(&why)) {
             GTEST_SKIP() << why.toStdString();
+        }
+        Witness::watch();
+    }
+
+    // When block ms (1 ms each) of the recording was heard.
+    qint64 heardAtMs(qint64 ms) const
+    {
+        return server.heardAtNs(ms * SoundServer::kSampleRate / 1000);
+    }
+
+    // A silence heard inside a play: the device ran dry, its writer held up for the sound's lead
+    // and a frame before the silence was heard.
+    static void missBreak(qint64 fromNs, qint64 toNs)
+    {
+        Witness::miss(
+            QStringLiteral("a silence of %1 ms in the sound").arg((toNs - fromNs) / 1000000),
+            fromNs - kDryNs,
+            toNs);
+    }
+
+    // A play heard from fromNs to toNs for other than expectedMs, give or take slackMs: its sound
+    // began late, or ended early or late.
+    static void expectHeardFor(qint64 fromNs, qint64 toNs, qint64 expectedMs, qint64 slackMs)
+    {
+        const qint64 heardMs = (toNs - fromNs) / 1000000;
+        if (std::abs(heardMs - expectedMs) > slackMs) {
+            Witness::miss(
+                QStringLiteral("a play heard for %1 ms, not %2").arg(heardMs).arg(expectedMs),
+                fromNs - kDryNs,
+                toNs);
+        }
+    }
+
+    // Whether the recording sounds in one run: each silence inside it is a miss (a break that
+    // would lower a tone's level measured over it).
+    bool soundsWhole(const std::vector<short> &recording) const
+    {
+        const auto runs = SoundServer::runsOfSound(recording, 1000, 0);
+        for (size_t i = 1; i < runs.size(); ++i) {
+            missBreak(heardAtMs(runs[i - 1].firstMs + runs[i - 1].lengthMs),
+                      heardAtMs(runs[i].firstMs));
+        }
+        return runs.size() == 1;
+    }
+
+    // Each play of a preview run heard whole: as many runs of sound as plays, each silence inside
+    // one a miss; with lengths, each play not split by a silence heard for as long as it played.
+    static void expectPlaysWhole(const PreviewPlays::Report &report, bool lengths)
+    {
+        ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+        EXPECT_EQ(report.runs - int(report.gaps.size()), report.plays) << "plays heard as one";
+        for (const PreviewPlays::Report::Span &gap : report.gaps) {
+            missBreak(gap.fromNs, gap.toNs);
+        }
+        const auto split = [&report](const PreviewPlays::Report::Span &run) {
+            return std::any_of(report.gaps.begin(), report.gaps.end(), [&run](const auto &gap) {
+                return gap.toNs == run.fromNs || gap.fromNs == run.toNs;
+            });
+        };
+        // The whole play is heard from a lead after Play, but for a frame; Stop is heard within a
+        // frame or two.
+        for (const PreviewPlays::Report::Span &run : report.heard) {
+            if (lengths && !split(run)) {
+                expectHeardFor(run.fromNs,
+                               run.toNs,
+                               PreviewPlays::kPlayMs - media::AudioSink::kLeadMs + 30,
+                               70);
+            }
+        }
+    }
+
+    // Each timing miss of a screen run goes to the witness.
+    static void tellWitness(const ScreenSoundCheck::Report &report)
+    {
+        for (const ScreenSoundCheck::Miss &m : report.misses) {
+            Witness::miss(m.what, m.fromNs, m.toNs);
         }
     }
 
@@ -63,6 +140,8 @@ protected:
                 << "channel " << channel + 1;
         }
     }
+
+    static constexpr qint64 kDryNs = (media::AudioSink::kLeadMs + 40) * qint64(1000000);
 
     SoundServer server;
     QTemporaryDir media;
@@ -101,16 +180,20 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
         const QString path = ToneClips::make(media.path(), kind, 25);
         ASSERT_FALSE(path.isEmpty());
         player.setMovie(Movie::open(path));
+        bool ended = false;
+        player.StopEvent = [&ended] { ended = true; };
         server.startRecording();
-        QTest::qWait(100);
         player.Play();
-        QTest::qWait(1200); // played to its end
+        ASSERT_TRUE(QTest::qWaitFor([&ended] { return ended; })) << "never played to its end";
+        ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs() + 100000000)); // its last frame
         server.stopRecording();
         const std::vector<short> recording = server.recorded();
         const auto [first, count] = sounding(recording);
         // Half a second of the second's sound, past its first frames and before its last.
         ASSERT_GE(count, 36000);
-        expectTone(recording, first + 9600, 24000, kind);
+        if (soundsWhole(recording)) {
+            expectTone(recording, first + 9600, 24000, kind);
+        }
     }
 }
 
@@ -120,13 +203,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
 // of clip between, each heard whole: every 1 ms of each play carries the tone.
 TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWhole)
 {
-    const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
-    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    EXPECT_EQ(report.runs, report.plays) << "a play broke up: " << report.gapMs << " ms silent";
-    // The whole play is heard from a lead after Play, but for a frame; Stop is heard within a
-    // frame or two.
-    EXPECT_GE(report.shortestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs - 40);
-    EXPECT_LE(report.longestMs, PreviewPlays::kPlayMs - media::AudioSink::kLeadMs + 2 * 40 + 20);
+    expectPlaysWhole(PreviewPlays::run(server, media.path(), 30), true);
 }
 
 // Once a preview plays, its sound goes on without the main thread: held up longer than the lead
@@ -163,7 +240,6 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
         int stops = 0;
         player.StopEvent = [&stops] { ++stops; };
         server.startRecording();
-        QTest::qWait(200);
         player.Play();
         for (const auto &[from, span] : c.holds) {
             QTimer::singleShot(from, [span = span] {
@@ -178,14 +254,19 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
         EXPECT_EQ(stops, ended ? 1 : 0) << "the end raises Stop once";
         EXPECT_EQ(player.TimeValue() == c.frames, ended);
         player.Stop();
-        QTest::qWait(500);
+        ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs() + 100000000)); // Stop heard
         server.stopRecording();
 
         const auto runs = SoundServer::runsOfSound(server.recorded(), 1000, 0);
-        EXPECT_EQ(runs.size(), 1u) << "the sound broke up";
-        if (!runs.empty()) {
-            EXPECT_NEAR(runs.front().lengthMs, c.soundMs, 40);
+        ASSERT_FALSE(runs.empty()) << "never heard";
+        for (size_t i = 1; i < runs.size(); ++i) {
+            missBreak(heardAtMs(runs[i - 1].firstMs + runs[i - 1].lengthMs),
+                      heardAtMs(runs[i].firstMs));
         }
+        expectHeardFor(heardAtMs(runs.front().firstMs),
+                       heardAtMs(runs.back().firstMs + runs.back().lengthMs),
+                       c.soundMs,
+                       40);
     }
 }
 
@@ -200,15 +281,23 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     player.setMovie(Movie::open(clip));
     player.setTimeValue(10);
     server.startRecording();
-    QTest::qWait(200);
     player.Play();
     QTest::qWait(600);
     player.setTimeValue(100);
     player.setLoop(100, 115);
-    QTest::qWait(1800); // round the loop twice and more
+    // Round the loop twice and more: back at its start thrice.
+    int rounds = 0;
+    qint64 was = player.TimeValue();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        rounds += player.TimeValue() < was ? 1 : 0;
+        was = player.TimeValue();
+        return rounds == 3;
+    })) << "the loop went round "
+        << rounds << " times";
     const qint64 endNs = media::steadyNowNs();
     player.setTimeValue(player.length()); // a jump to the end: what waits plays out, no more
-    QTest::qWait(600);
+    // Heard past the sound written ahead, and more.
+    ASSERT_TRUE(server.waitUntilHeard(endNs + (media::AudioSink::kLeadMs + 300) * 1000000LL));
     server.stopRecording();
 
     // The frames heard, each with its samples.
@@ -228,8 +317,12 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     while (last > 0 && sound[size_t(last) * 2 + 1] <= 0) {
         --last;
     }
-    EXPECT_LE(server.heardAtNs(last) - endNs, (media::AudioSink::kLeadMs + 80) * 1000000LL)
-        << "sound went on after the jump to the end";
+    if (server.heardAtNs(last) - endNs > (media::AudioSink::kLeadMs + 80) * 1000000LL) {
+        Witness::miss(QStringLiteral("sound went on %1 ms after the jump to the end")
+                          .arg((server.heardAtNs(last) - endNs) / 1000000),
+                      endNs,
+                      server.heardAtNs(last));
+    }
     EXPECT_EQ(heard.front().first, 10);
     int jumps = 0;
     int loops = 0;
@@ -259,9 +352,7 @@ TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
     const PreviewPlays::Report report = PreviewPlays::run(server, media.path(), 30);
     stressor.terminate();
     stressor.waitForFinished(5000);
-    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    EXPECT_EQ(report.runs, report.plays) << "a play broke up: " << report.gapMs << " ms silent";
-    EXPECT_EQ(report.gapMs, 0);
+    expectPlaysWhole(report, false);
 }
 
 // A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the
@@ -277,7 +368,6 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
     player.setDisplay(&display);
     player.setMovie(Movie::open(clip));
     server.startRecording();
-    QTest::qWait(200);
     player.Play();
     std::vector<std::pair<int, qint64>> shown; // frame, steady ns
     QElapsedTimer playing;
@@ -290,7 +380,7 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
         }
     }
     player.Stop();
-    QTest::qWait(500);
+    ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs()));
     server.stopRecording();
 
     // When each frame's sound began, by the frame's number on the right.
@@ -319,26 +409,21 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
 // frame of its sound. The X server, the grabbing ffmpeg and the recorder run at the output's
 // real-time priority where allowed, so a busy machine starves none of them. One thing no program
 // can hide remains: a machine that holds every real-time thread of every process at once (a
-// shared virtual machine does, 70 to 120 ms about once in two minutes, quiet or busy). The picture
-// being put then is late; the ones due meanwhile are passed over, not shown late. So a minute may
-// show two pictures beyond a frame and miss a few, never more, and the sound's lead rides it out
-// without a gap. On a busy machine the 1 % of pictures unseen covers the stalls that come more
-// often there. It needs an X screen: CTest runs it on one of 1600 x 1000
-// (OutputSoundTest.OnAnXScreen).
+// shared virtual machine does, 20 to 120 ms about once in two minutes, quiet or busy). The picture
+// being put then is late; the ones due meanwhile are passed over, not shown late. Such a picture,
+// late or unseen, is a miss the witness excuses only when it saw the machine stall then. It needs
+// an X screen: CTest runs it on one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
 TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
     }
     constexpr int kSeconds = 60;
-    constexpr int kStalls = 2; // a minute's worst, each costing a picture or two
     const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    const double load = ScreenSoundCheck::loadAverage();
-    const bool busy = load > QThread::idealThreadCount();
     SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
                                 "pictures shown, %7 breaks\n%8")
-                     .arg(load)
+                     .arg(ScreenSoundCheck::loadAverage())
                      .arg(report.worstOffsetMs)
                      .arg(report.meanOffsetMs)
                      .arg(report.beyondAFrame)
@@ -356,18 +441,16 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
     EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
-    EXPECT_EQ(report.breaks, 0);
-    EXPECT_LE(report.beyondAFrame, kStalls);
-    EXPECT_GE(report.picturesShown,
-              busy ? kSeconds * 25 * 99 / 100
-                   : kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop - 2 * kStalls);
+    EXPECT_GE(report.picturesShown + report.picturesUnseen,
+              kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+    tellWitness(report); // pictures late or unseen, breaks in the sound, frames skipped
 }
 
 // The machine stalled now and then, every process held at once (a shared virtual machine holds
 // them for up to 120 ms; here 150 ms, at a different point of a frame each time): the sound rides
 // it out with every sample heard once and in its turn, no frame is skipped, the program knows
 // when each picture's sound is heard all through, and only the picture due while the machine
-// stood may come late.
+// stood may come late. The stalls made here excuse nothing; others the witness saw do.
 TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
@@ -382,13 +465,15 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     ASSERT_TRUE(machine.add(QCoreApplication::applicationPid(), &why)) << why.toStdString();
     constexpr int kSeconds = 20;
     constexpr int kStallMs = 150;
-    int stalls = 0;
+    std::vector<std::pair<qint64, qint64>> stalls; // held from, to (steady ns)
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
             if (second % 3 == 0 && second < kSeconds - 2) {
                 QThread::usleep(uint(second * 7919 % 40000));
+                const qint64 from = media::steadyNowNs();
                 ASSERT_TRUE(machine.hold(kStallMs, &why)) << why.toStdString();
-                ++stalls;
+                stalls.emplace_back(from, media::steadyNowNs());
+                Witness::caused(from, stalls.back().second);
             }
         });
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
@@ -403,25 +488,40 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
                      .arg(report.worstHeardMinusDueMs)
                      .arg(report.beyond.join(QLatin1Char('\n')))
                      .toStdString());
-    ASSERT_EQ(stalls, 5);
-    EXPECT_EQ(report.framesLate, 0) << "frames skipped";
-    EXPECT_EQ(report.breaks, 0);
+    ASSERT_EQ(stalls.size(), 5u);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_LE(std::abs(report.worstHeardMinusDueMs), 10.0);
-    EXPECT_LE(report.beyondAFrame, stalls + 1); // and one at a stall of the machine's own
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
+    // While the machine was held, the pictures due were passed over and the one put then may
+    // come late, one a stall; any other miss (a frame skipped, a break in the sound, a picture
+    // late or unseen elsewhere) is the witness's to judge.
+    using Kind = ScreenSoundCheck::Miss::Kind;
+    std::vector<bool> latePictureSeen(stalls.size(), false);
+    for (const ScreenSoundCheck::Miss &m : report.misses) {
+        bool allowed = false;
+        for (size_t i = 0; i < stalls.size() && !allowed; ++i) {
+            const bool during = m.fromNs <= stalls[i].second && m.toNs >= stalls[i].first;
+            allowed = during
+                      && (m.kind == Kind::PicturesUnseen
+                          || (m.kind == Kind::PictureBeyondAFrame && !latePictureSeen[i]));
+            latePictureSeen[i] =
+                latePictureSeen[i] || (allowed && m.kind == Kind::PictureBeyondAFrame);
+        }
+        if (!allowed) {
+            Witness::miss(m.what, m.fromNs, m.toNs);
+        }
+    }
 }
 
 // The main thread held a fifth of a second now and then (a slow paint elsewhere, a dialog's work)
-// costs the screen nothing: each picture is still shown, on time with its sound, and no gap, but
-// for a stall of the whole machine (the minute's test above says more).
+// costs the screen nothing: each picture is still shown, on time with its sound, and no gap; a
+// miss is excused only in a stall of the whole machine that the witness saw.
 TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
     }
     constexpr int kSeconds = 12;
-    constexpr int kStalls = 1;
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 200);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
@@ -432,9 +532,9 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
                      .arg(kSeconds * 25)
                      .arg(report.beyond.join(QLatin1Char('\n')))
                      .toStdString());
-    EXPECT_GE(report.picturesShown, kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop - 2 * kStalls);
-    EXPECT_LE(report.beyondAFrame, kStalls);
-    EXPECT_EQ(report.breaks, 0);
+    EXPECT_GE(report.picturesShown + report.picturesUnseen,
+              kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+    tellWitness(report);
 }
 
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's
@@ -460,16 +560,19 @@ TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput
     ASSERT_TRUE(out.Open());
     out.setMovie(movie);
     server.startRecording();
-    QTest::qWait(200);
     ASSERT_TRUE(out.Commence());
     movie->PlayMBS();
-    QTest::qWait(int(kinds.size()) * 1000 + 500);
+    // Played to its end, as heard (the output's clock is the sound's).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movie->TimeValue() >= movie->TimeDuration(); },
+                                int(kinds.size()) * 1000 + 5000));
+    ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs() + 100000000));
     out.Cease();
     server.stopRecording();
 
     const std::vector<short> recording = server.recorded();
     const qint64 first = sounding(recording).first;
-    for (size_t i = 0; i < kinds.size(); ++i) {
+    const bool whole = soundsWhole(recording);
+    for (size_t i = 0; i < kinds.size() && whole; ++i) {
         SCOPED_TRACE(kinds[i].name);
         // The middle of the clip's second: clear of its neighbours wherever the sound started.
         expectTone(recording, first + qint64(i) * 48000 + 12000, 24000, kinds[i]);

@@ -4,10 +4,12 @@
 #include "platform/media/Movie.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/PreviewPlayer.h"
+#include "platform/media/ProgramTimeline.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
 #include "tests/support/SoundServer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -31,22 +33,40 @@ struct Report
     qint64 longestMs = 0;  // the longest
     qint64 gapMs = 0;      // silence inside plays: between runs less than a pause apart
     int cutShort = 0;      // runs heard for less than a play but for its lead and a frame
+
+    // Spans of the steady clock (ns), to time misses by.
+    struct Span
+    {
+        qint64 fromNs = 0;
+        qint64 toNs = 0;
+    };
+
+    std::vector<Span> heard; // each run of sound
+    std::vector<Span> gaps;  // each silence inside a play
 };
 
 // Starts stress-ng keeping twice as many processors busy as the machine has, ended by its own
-// time-out after seconds should its caller stop; false when it does not start.
+// time-out after seconds should its caller stop; returns once its workers (a process each) run,
+// false when it does not start.
 inline bool startStressor(QProcess &stressor, int seconds)
 {
+    const int workers = 2 * QThread::idealThreadCount();
     stressor.start(QStringLiteral("stress-ng"),
                    {QStringLiteral("--cpu"),
-                    QString::number(2 * QThread::idealThreadCount()),
+                    QString::number(workers),
                     QStringLiteral("--timeout"),
                     QString::number(seconds)});
     if (!stressor.waitForStarted(5000)) {
         return false;
     }
-    QThread::sleep(2); // its workers up to speed
-    return true;
+    const QString children = QStringLiteral("/proc/%1/task/%1/children").arg(stressor.processId());
+    return QTest::qWaitFor(
+        [&] {
+            QFile file(children);
+            return file.open(QIODevice::ReadOnly)
+                   && file.readAll().simplified().split(' ').size() >= workers;
+        },
+        10000);
 }
 
 inline Report run(SoundServer &server, const QString &folder, int plays)
@@ -66,7 +86,6 @@ inline Report run(SoundServer &server, const QString &folder, int plays)
     player.setDisplay(&display);
     player.setMovie(Movie::open(clips[0]));
     server.startRecording();
-    QTest::qWait(200);
     constexpr int kPauseMs = 250;
     for (int play = 0; play < plays; ++play) {
         if (play % 5 == 4) {
@@ -82,20 +101,33 @@ inline Report run(SoundServer &server, const QString &folder, int plays)
         player.Stop();
         QTest::qWait(kPauseMs);
     }
-    QTest::qWait(1000); // the recording comes a little after the sound
+    // The last Stop heard, within a frame or two.
+    if (!server.waitUntilHeard(media::steadyNowNs() + 100000000)) {
+        report.failure = QStringLiteral("the recording stopped");
+        return report;
+    }
     server.stopRecording();
 
     const auto runs = SoundServer::runsOfSound(server.recorded(), 1000, 0);
     report.runs = int(runs.size());
+    const auto heardAtNs = [&server](qint64 ms) {
+        return server.heardAtNs(ms * SoundServer::kSampleRate / 1000);
+    };
     for (size_t i = 0; i < runs.size(); ++i) {
         report.shortestMs =
             i == 0 ? runs[i].lengthMs : std::min(report.shortestMs, runs[i].lengthMs);
         report.longestMs = std::max(report.longestMs, runs[i].lengthMs);
         report.cutShort += runs[i].lengthMs < kPlayMs - media::AudioSink::kLeadMs - 40 ? 1 : 0;
+        const qint64 endMs = runs[i].firstMs + runs[i].lengthMs;
+        report.heard.push_back({heardAtNs(runs[i].firstMs), heardAtNs(endMs)});
         if (i > 0) {
-            const qint64 silent = runs[i].firstMs - runs[i - 1].firstMs - runs[i - 1].lengthMs;
+            const qint64 lastEndMs = runs[i - 1].firstMs + runs[i - 1].lengthMs;
+            const qint64 silent = runs[i].firstMs - lastEndMs;
             // Between plays lie the pause and the next play's lead.
-            report.gapMs += silent < kPauseMs + media::AudioSink::kLeadMs - 50 ? silent : 0;
+            if (silent < kPauseMs + media::AudioSink::kLeadMs - 50) {
+                report.gapMs += silent;
+                report.gaps.push_back({heardAtNs(lastEndMs), heardAtNs(runs[i].firstMs)});
+            }
         }
     }
     return report;

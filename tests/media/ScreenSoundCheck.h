@@ -7,6 +7,7 @@
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/FramePattern.h"
+#include "tests/media/LateFrames.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/SoundServer.h"
 
@@ -41,6 +42,22 @@ constexpr int kSamplesAFrame = 1920;
 constexpr int kUnshownAtStop = 8;
 constexpr int kBarsLit =
     1 << 24; // set in a grab's value when a bar beside the picture is not black
+// How long a stall of the machine tells on what is seen and heard after it: the sound written
+// before it plays out (the sound's lead) and a frame, before the device runs dry or the pictures,
+// timed by the sound, catch up.
+constexpr qint64 kAfterStallNs = (media::ScreenOutput::kAudioLeadMs + 40) * qint64(1000000);
+
+// A timing miss of the run, with the span (steady ns) in which a stall of the machine would
+// explain it: for Witness::miss.
+struct Miss
+{
+    enum class Kind { PictureBeyondAFrame, PicturesUnseen, SoundBreak, FramesSkipped };
+
+    Kind kind;
+    QString what;
+    qint64 fromNs = 0;
+    qint64 toNs = 0;
+};
 
 struct Report
 {
@@ -51,11 +68,14 @@ struct Report
     double meanOffsetMs = 0;
     qint64 beyondAFrame = 0; // pictures whose sound was more than a frame period away
     qint64 samplesHeard = 0;
-    qint64 corrections = 0; // single samples dropped or repeated
-    qint64 breaks = 0;      // anything else: a gap, silence, a jump in the counter
-    qint64 barsLit = 0;     // grabs in which a bar beside the picture was not black
-    qint64 framesLate = 0;  // frames the output skipped, their time gone
-    QRect picture;          // where the picture lay on the screen
+    qint64 corrections = 0;    // single samples dropped or repeated
+    qint64 breaks = 0;         // anything else: a gap, silence, a jump in the counter
+    qint64 barsLit = 0;        // grabs in which a bar beside the picture was not black
+    qint64 framesLate = 0;     // frames the output skipped, their time gone
+    qint64 picturesUnseen = 0; // between two pictures shown, or before the first
+    QRect picture;             // where the picture lay on the screen
+    // Pictures beyond a frame or unseen, breaks in the sound, frames skipped: each at its time.
+    std::vector<Miss> misses;
 
     // The program's own account of each picture (drawn: the X server's reply after the put),
     // set against the same recording: what of the pictures beyond a frame the program did.
@@ -131,7 +151,9 @@ inline MoviePlayer *outputWindow()
         if (w->windowTitle() == QStringLiteral("TAVRO DV Output")) {
             auto *window = dynamic_cast<MoviePlayer *>(w);
             if (window && QTest::qWaitForWindowExposed(window)) {
-                QTest::qWait(300); // full screen once the window manager has placed it
+                // Full screen once the window manager has placed it.
+                (void)QTest::qWaitFor(
+                    [window] { return window->geometry() == window->screen()->geometry(); });
                 return window;
             }
         }
@@ -234,7 +256,6 @@ inline Report run(SoundServer &server,
     }
     out.setMovie(movie);
     server.startRecording();
-    QTest::qWait(200);
     if (!out.Commence(&why)) {
         report.failure = why;
         return report;
@@ -255,13 +276,17 @@ inline Report run(SoundServer &server,
         report.failure = grabWhy;
         return report;
     }
-    QTest::qWait(300);
+    if (!grab.waitUntilGrabbed(media::steadyNowNs())) {
+        report.failure = QStringLiteral("the screen grab brought nothing");
+        return report;
+    }
     {
         std::lock_guard lock(g_drawnMutex);
         g_drawn.clear();
         g_drawn.reserve(size_t(seconds) * 25 + 100);
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("tavrodv.screen.debug=true"));
+    LateFrames lateFrames;
+    const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, true);
     g_previousHandler = qInstallMessageHandler(catchDrawn);
     const qint64 playedAtNs = media::steadyNowNs();
     movie->PlayMBS();
@@ -284,9 +309,27 @@ inline Report run(SoundServer &server,
     }
     report.framesLate = out.framesLate();
     out.Cease();
+    const qint64 ceasedNs = media::steadyNowNs();
     qInstallMessageHandler(g_previousHandler);
-    QLoggingCategory::setFilterRules(QStringLiteral("tavrodv.screen.debug=false"));
-    QTest::qWait(1000); // the recording comes a little after the sound
+    const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, false);
+    for (const LateFrames::Late &l : lateFrames.late()) {
+        if (l.frames == 0) {
+            continue; // the picture on air put again: seen in the grab, if at all
+        }
+        report.misses.push_back({Miss::Kind::FramesSkipped,
+                                 QStringLiteral("%1 frames skipped (%2) at %3 s")
+                                     .arg(l.frames)
+                                     .arg(l.how)
+                                     .arg(double(l.dueNs - playedAtNs) / 1e9, 0, 'f', 2),
+                                 l.dueNs - 40000000,
+                                 l.atNs});
+    }
+    // What was seen and heard up to the end: the sound is heard half a second after it is written
+    // at the most (the device's delay), the recording and the grabs come a little after.
+    if (!server.waitUntilHeard(ceasedNs + 500000000) || !grab.waitUntilGrabbed(ceasedNs)) {
+        report.failure = QStringLiteral("the recording or the grab stopped");
+        return report;
+    }
     grab.stop();
     server.stopRecording();
     std::vector<std::pair<int, qint64>> shown;
@@ -309,6 +352,9 @@ inline Report run(SoundServer &server,
     const qint64 samples = qint64(sound.size() / 2);
     bool sounding = false;
     qint64 lastCorrection = 0;
+    // A break is heard once the device has run dry: the writer was held up for the sound's lead
+    // and a frame before it.
+    std::vector<Miss> breaks;
     for (qint64 i = 1; i < samples; ++i) {
         const int frame = sound[size_t(i) * 2 + 1] - 1;
         const int before = sound[size_t(i - 1) * 2 + 1] - 1;
@@ -318,6 +364,10 @@ inline Report run(SoundServer &server,
                     QStringLiteral("silence at %1 s after frame %2")
                         .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9, 0, 'f', 2)
                         .arg(before));
+                breaks.push_back({Miss::Kind::SoundBreak,
+                                  report.beyond.back(),
+                                  server.heardAtNs(i) - kAfterStallNs,
+                                  server.heardAtNs(i)});
                 ++report.breaks; // silence after the first sound: counted, the run ends below
                 sounding = false;
             }
@@ -351,12 +401,18 @@ inline Report run(SoundServer &server,
                                      .arg(frame)
                                      .arg(before)
                                      .arg(step));
+            breaks.push_back({Miss::Kind::SoundBreak,
+                              report.beyond.back(),
+                              server.heardAtNs(i) - kAfterStallNs,
+                              server.heardAtNs(i)});
         }
     }
     // The output stops at Cease: the silence after the last sound is no break.
     if (!sounding && report.breaks > 0) {
         --report.breaks;
+        breaks.pop_back();
     }
+    report.misses.insert(report.misses.end(), breaks.begin(), breaks.end());
 
     // The frame's sound heard nearest to atNs; -1 when it was not heard within half a clip's
     // length (the clip's next copy names its frames again).
@@ -461,6 +517,28 @@ inline Report run(SoundServer &server,
         return double(after->atNs - std::prev(after)->atNs) / 1e6;
     };
 
+    // Pictures never seen: between two seen (frames of the clip, which repeats), or before the
+    // first. One seen between two that follow each other is a grab misread, and passed over.
+    std::pair<int, qint64> last{0, playedAtNs}; // frame 0 stands on the screen at the play
+    const auto step = [](int from, int to) { return (to - from + kClipFrames) % kClipFrames; };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int gap = step(last.first, shown[i].first);
+        if (gap != 1 && i + 1 < shown.size() && step(last.first, shown[i + 1].first) == 1) {
+            continue;
+        }
+        if (gap >= 2 && gap < kClipFrames / 2) {
+            report.picturesUnseen += gap - 1;
+            report.misses.push_back({Miss::Kind::PicturesUnseen,
+                                     QStringLiteral("%1 pictures unseen after frame %2 at %3 s")
+                                         .arg(gap - 1)
+                                         .arg(last.first)
+                                         .arg(double(last.second - playedAtNs) / 1e9, 0, 'f', 2),
+                                     last.second - kAfterStallNs,
+                                     shown[i].second});
+        }
+        last = shown[i];
+    }
+
     double sum = 0;
     for (const auto &[frame, atNs] : shown) {
         const qint64 best = heardNear(frame, atNs);
@@ -477,6 +555,13 @@ inline Report run(SoundServer &server,
             report.worstOffsetMs = offset;
         }
         if (std::abs(offset) > 40.0) {
+            report.misses.push_back({Miss::Kind::PictureBeyondAFrame,
+                                     QStringLiteral("frame %1 shown %2 ms from its sound at %3 s")
+                                         .arg(frame)
+                                         .arg(offset, 0, 'f', 1)
+                                         .arg(double(atNs - playedAtNs) / 1e9, 0, 'f', 2),
+                                     std::min(atNs, best) - kAfterStallNs,
+                                     std::max(atNs, best)});
             const DrawnPicture *d = drawnNear(frame, atNs);
             report.beyond.append(
                 QStringLiteral("frame %1 at %2 s: heard - grabbed %3 ms (grabs %4 ms apart); "

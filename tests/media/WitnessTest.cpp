@@ -69,14 +69,14 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndTheTestRunOnceMo
         EXPECT_EQ(run.exitCode() == 0, c.passes);
         EXPECT_TRUE(output.contains(QLatin1String(c.says)));
         // Last, the misses excused: each with the test, the miss and the stall of some 150 ms
-        // that covered it.
+        // that covered it, of every core.
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         const qsizetype head = lines.indexOf(
             QStringLiteral("Real-time misses the witness excused: %1").arg(c.excused));
         ASSERT_GE(head, 0);
         EXPECT_EQ(lines.size() - head - 1, c.excused);
         const QRegularExpression excuse(QStringLiteral(
-            R"(^  WitnessProbe\.\w+: a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms at )"));
+            R"(^  WitnessProbe\.\w+: a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \2 cores at )"));
         for (qsizetype i = head + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
         }

@@ -11,6 +11,7 @@
 #include "tests/core/PrefsFile.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Witness.h"
 
 #include <QApplication>
 #include <QDir>
@@ -355,6 +356,7 @@ TEST_F(Window2Test, TheScreensSoundGoesToTheDeviceChosenAmongTheServersOwn)
     if (!server.start(&why)) {
         GTEST_SKIP() << why.toStdString();
     }
+    Witness::watch();
     Clock::setCurrent(nullptr); // the output runs on the wall clock
     Window1::get().show();
     Menubar2::get().choose(QStringLiteral("MenuSetOutput"));

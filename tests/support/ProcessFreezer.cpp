@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +122,10 @@ bool ProcessFreezer::hold(int ms, QString *why)
         return false;
     }
     if (helper == 0) {
+        // Above the output's priority, so that a busy machine does not hold the group longer.
+        sched_param priority{};
+        priority.sched_priority = sched_get_priority_min(SCHED_RR) + 2;
+        (void)sched_setscheduler(0, SCHED_RR, &priority);
         // Out of the group first: what freezes the group must thaw it.
         if (!writeRaw(origin.constData(), "0", 1) || !writeRaw(freeze.constData(), "1", 1)) {
             _exit(1);

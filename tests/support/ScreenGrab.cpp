@@ -3,6 +3,7 @@
 #include "platform/media/ProgramTimeline.h"
 
 #include <QByteArray>
+#include <QTest>
 
 #include <algorithm>
 #include <cerrno>
@@ -194,4 +195,15 @@ std::vector<ScreenGrab::Grab> ScreenGrab::grabs() const
         grabs.push_back({m_takenNs[i], m_values[i]});
     }
     return grabs;
+}
+
+bool ScreenGrab::waitUntilGrabbed(qint64 atNs) const
+{
+    return QTest::qWaitFor(
+        [this, atNs] {
+            std::lock_guard lock(m_mutex);
+            const size_t count = std::min(m_values.size(), m_takenNs.size());
+            return count > 0 && m_takenNs[count - 1] > atNs;
+        },
+        5000);
 }

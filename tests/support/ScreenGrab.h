@@ -39,6 +39,9 @@ public:
     void stop();
 
     std::vector<Grab> grabs() const;
+    // Serves events until a grab taken after atNs (steady clock) has come; false when none did
+    // within a few seconds.
+    [[nodiscard]] bool waitUntilGrabbed(qint64 atNs) const;
 
 private:
     void readLoop(int fd, int width);

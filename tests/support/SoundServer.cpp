@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -167,6 +168,23 @@ void SoundServer::startRecording(const QString &sink)
         }
         pa_simple_free(stream);
     });
+    (void)QTest::qWaitFor(
+        [this] {
+            std::lock_guard lock(m_mutex);
+            return m_haveOrigin;
+        },
+        5000);
+}
+
+bool SoundServer::waitUntilHeard(qint64 atNs)
+{
+    return QTest::qWaitFor(
+        [this, atNs] {
+            std::lock_guard lock(m_mutex);
+            const qint64 samples = qint64(m_samples.size() / 2);
+            return m_haveOrigin && m_originNs + samples * 1000000000 / kSampleRate > atNs;
+        },
+        5000);
 }
 
 void SoundServer::stopRecording()

@@ -38,9 +38,13 @@ public:
     // The server's process, to stall it.
     qint64 processId() const { return m_server.processId(); }
 
-    // Records what sink plays.
+    // Records what sink plays; returns once the recording has begun.
     void startRecording(const QString &sink = sinkName());
     void stopRecording();
+    // Serves events until the recording holds what was heard at atNs (steady clock): the sink
+    // plays a little after the sound is written, and the recording comes a little after that.
+    // False when it did not within a few seconds.
+    [[nodiscard]] bool waitUntilHeard(qint64 atNs);
 
     // What was heard, interleaved stereo from the start of the recording.
     std::vector<short> recorded() const;

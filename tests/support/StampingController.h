@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/media/OutputPriority.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -12,9 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-// The studio's device controller on a thread of its own, blocked in its reads, so it stamps each
-// line as it arrives however busy the program's main thread is: a server on 127.0.0.1 at a port
-// the system picks, taking one program at a time. Stamps are the steady clock's, in nanoseconds.
+// The studio's device controller on a thread of its own at the output's priority, blocked in its
+// reads, so it stamps each line as it arrives however busy the program's main thread is: a server
+// on 127.0.0.1 at a port the system picks, taking one program at a time. Stamps are the steady
+// clock's, in nanoseconds.
 class StampingController
 {
 public:
@@ -75,6 +78,8 @@ public:
 private:
     void run()
     {
+        // At the output's priority: a controller starved on a busy machine would stamp late.
+        (void)media::useOutputPriority("stamping controller");
         while (!m_stop) {
             m_client = ::accept(m_listener, nullptr, nullptr);
             if (m_client < 0) {

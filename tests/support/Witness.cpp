@@ -12,13 +12,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr qint64 kPeriodNs = 2000000;
-constexpr qint64 kStallNs = 10000000; // a wake later than this: the machine held the witness
+constexpr qint64 kStallNs = 20000000; // a wake later than this: the machine held the core
 constexpr size_t kMostStalls = 4096;  // a stall every 2 ms for 8 s: beyond any machine's
 
 struct Span
@@ -31,34 +35,33 @@ struct Span
     bool overlaps(const Span &other) const { return fromNs <= other.toNs && toNs >= other.fromNs; }
 };
 
-// The witness thread and the stalls it saw: it sleeps to each deadline on the steady clock, the
-// way the output's clock thread waits, and allocates, locks and writes nothing while it runs. The
-// stalls are published through count (written once each, then counted), so any thread reads them.
-class Sleeper
+// One core's witness: a thread held to the core that sleeps to each deadline on the steady clock,
+// the way the output's clock thread waits, and allocates, locks and writes nothing while it runs.
+// The stalls are published through a count (each written once, then counted), so any thread reads
+// them.
+class CoreSleeper
 {
 public:
-    ~Sleeper()
+    explicit CoreSleeper(int cpu)
+        : m_cpu(cpu)
+    {
+        m_lastWakeNs = media::steadyNowNs();
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~CoreSleeper()
     {
         m_stop = true;
-        if (m_thread.joinable()) {
-            m_thread.join();
-        }
+        m_thread.join();
     }
 
-    void start()
-    {
-        if (!m_thread.joinable()) {
-            m_lastWakeNs = media::steadyNowNs();
-            m_thread = std::thread([this] { run(); });
-        }
-    }
+    CoreSleeper(const CoreSleeper &) = delete;
+    CoreSleeper &operator=(const CoreSleeper &) = delete;
 
-    bool running() const { return m_thread.joinable(); }
-
-    // Why the witness has no real-time priority (an errno), or 0.
+    // Why it has no real-time priority (an errno), or 0.
     int refused() const { return m_refused; }
 
-    // When the witness last woke: it has seen every stall that ended before.
+    // When it last woke: it has seen every stall of its core that ended before.
     qint64 lastWakeNs() const { return m_lastWakeNs; }
 
     std::vector<Span> stalls() const
@@ -70,6 +73,10 @@ public:
 private:
     void run()
     {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(m_cpu, &one);
+        (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
         m_refused = media::useOutputPriority("tavrodv witness", media::OutputRank::Deadline);
         qint64 deadline = media::steadyNowNs() + kPeriodNs;
         while (!m_stop) {
@@ -88,18 +95,134 @@ private:
         }
     }
 
-    std::thread m_thread;
+    const int m_cpu;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_refused{0};
     std::atomic<qint64> m_lastWakeNs{0};
     std::array<Span, kMostStalls> m_stalls{};
     std::atomic<size_t> m_count{0};
+    std::thread m_thread; // last: it starts once the rest is made
 };
 
-Sleeper &sleeper()
+// A stall as the witnesses saw it: the span any of them was held, on how many cores, and the
+// longest one core was held.
+struct Stall
 {
-    static Sleeper s;
-    return s;
+    Span span;
+    int cores = 0;
+    qint64 longestNs = 0;
+};
+
+// A witness on each core the process may run on (a miss's thread ran on one of them, which is
+// not known): a stall of any core may have held it.
+class Witnesses
+{
+public:
+    void start()
+    {
+        if (!m_sleepers.empty()) {
+            return;
+        }
+        cpu_set_t cores;
+        CPU_ZERO(&cores);
+        if (sched_getaffinity(0, sizeof cores, &cores) != 0) {
+            CPU_SET(sched_getcpu(), &cores);
+        }
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &cores)) {
+                m_sleepers.push_back(std::make_unique<CoreSleeper>(cpu));
+            }
+        }
+    }
+
+    bool running() const { return !m_sleepers.empty(); }
+
+    int cores() const { return int(m_sleepers.size()); }
+
+    int refused() const
+    {
+        int refused = 0;
+        for (const auto &s : m_sleepers) {
+            refused = refused != 0 ? refused : s->refused();
+        }
+        return refused;
+    }
+
+    // When the witness that woke least recently last woke.
+    qint64 lastWakeNs() const
+    {
+        qint64 last = std::numeric_limits<qint64>::max();
+        for (const auto &s : m_sleepers) {
+            last = std::min(last, s->lastWakeNs());
+        }
+        return last;
+    }
+
+    // Each core's stalls within span, less the spans caused, where longer than a stall; those
+    // that overlap, on any cores, joined into one.
+    std::vector<Stall> stalls(const Span &span, const std::vector<Span> &caused) const
+    {
+        std::vector<std::pair<Span, int>> pieces; // and the core's index
+        for (size_t core = 0; core < m_sleepers.size(); ++core) {
+            for (const Span &stall : m_sleepers[core]->stalls()) {
+                if (stall.overlaps(span)) {
+                    for (const Span &piece : without(stall, caused)) {
+                        pieces.emplace_back(piece, int(core));
+                    }
+                }
+            }
+        }
+        std::sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) {
+            return a.first.fromNs < b.first.fromNs;
+        });
+        std::vector<Stall> joined;
+        std::vector<std::vector<bool>> held;
+        for (const auto &[piece, core] : pieces) {
+            if (joined.empty() || !joined.back().span.overlaps(piece)) {
+                joined.push_back(Stall{piece, 0, 0});
+                held.emplace_back(m_sleepers.size(), false);
+            }
+            Stall &stall = joined.back();
+            stall.span.toNs = std::max(stall.span.toNs, piece.toNs);
+            stall.longestNs = std::max(stall.longestNs, piece.lengthNs());
+            stall.cores += held.back()[size_t(core)] ? 0 : 1;
+            held.back()[size_t(core)] = true;
+        }
+        return joined;
+    }
+
+private:
+    // What is left of stall outside the spans caused, in pieces longer than a stall.
+    static std::vector<Span> without(const Span &stall, const std::vector<Span> &caused)
+    {
+        std::vector<Span> left{stall};
+        for (const Span &made : caused) {
+            std::vector<Span> next;
+            for (const Span &piece : left) {
+                if (!piece.overlaps(made)) {
+                    next.push_back(piece);
+                    continue;
+                }
+                if (piece.fromNs < made.fromNs) {
+                    next.push_back(Span{piece.fromNs, made.fromNs});
+                }
+                if (piece.toNs > made.toNs) {
+                    next.push_back(Span{made.toNs, piece.toNs});
+                }
+            }
+            left.swap(next);
+        }
+        std::erase_if(left, [](const Span &piece) { return piece.lengthNs() <= kStallNs; });
+        return left;
+    }
+
+    std::vector<std::unique_ptr<CoreSleeper>> m_sleepers;
+};
+
+Witnesses &witnesses()
+{
+    static Witnesses w;
+    return w;
 }
 
 struct Miss
@@ -135,46 +258,13 @@ QString secondsAndClock(qint64 ns)
                                          clock.toString(QStringLiteral("HH:mm:ss.zzz")));
 }
 
-QString describe(const Span &stall)
+QString describe(const Stall &stall)
 {
-    return QStringLiteral("a stall of %1 ms at %2")
-        .arg(double(stall.lengthNs()) / 1e6, 0, 'f', 1)
-        .arg(secondsAndClock(stall.fromNs));
-}
-
-// The stalls seen within span, less the spans the test caused: what is left of each, where
-// longer than a stall.
-std::vector<Span> machineStalls(const Span &span)
-{
-    std::vector<Span> found;
-    for (const Span &stall : sleeper().stalls()) {
-        if (!stall.overlaps(span)) {
-            continue;
-        }
-        std::vector<Span> left{stall};
-        for (const Span &made : g_test.caused) {
-            std::vector<Span> next;
-            for (const Span &piece : left) {
-                if (!piece.overlaps(made)) {
-                    next.push_back(piece);
-                    continue;
-                }
-                if (piece.fromNs < made.fromNs) {
-                    next.push_back(Span{piece.fromNs, made.fromNs});
-                }
-                if (piece.toNs > made.toNs) {
-                    next.push_back(Span{made.toNs, piece.toNs});
-                }
-            }
-            left.swap(next);
-        }
-        for (const Span &piece : left) {
-            if (piece.lengthNs() > kStallNs) {
-                found.push_back(piece);
-            }
-        }
-    }
-    return found;
+    return QStringLiteral("a stall of %1 ms on %2 of %3 cores at %4")
+        .arg(double(stall.longestNs) / 1e6, 0, 'f', 1)
+        .arg(stall.cores)
+        .arg(witnesses().cores())
+        .arg(secondsAndClock(stall.span.fromNs));
 }
 
 void append(QStringList fields)
@@ -205,7 +295,7 @@ public:
     void OnTestProgramStart(const ::testing::UnitTest &) override
     {
         if (!qEnvironmentVariableIsEmpty("TAVRODV_WITNESS_LOG")) {
-            sleeper().start();
+            witnesses().start();
         }
     }
 
@@ -226,18 +316,18 @@ public:
     void OnTestEnd(const ::testing::TestInfo &) override
     {
         const qint64 endNs = media::steadyNowNs();
-        if (sleeper().running()) {
-            // Until the witness has woken past the test's end: a stall under way then is seen.
-            for (int i = 0; i < 500 && sleeper().lastWakeNs() <= endNs; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+        Witnesses &w = witnesses();
+        // Until every witness has woken past the test's end: a stall under way then is seen.
+        for (int i = 0; w.running() && i < 500 && w.lastWakeNs() <= endNs; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        const std::vector<Span> stalls = machineStalls(Span{g_test.startNs, endNs});
-        for (const Span &stall : stalls) {
+        for (const Stall &stall : w.stalls(Span{g_test.startNs, endNs}, g_test.caused)) {
             append({QStringLiteral("stall"),
                     g_test.name,
-                    QString::number(double(stall.lengthNs()) / 1e6, 'f', 1),
-                    secondsAndClock(stall.fromNs)});
+                    QString::number(double(stall.longestNs) / 1e6, 'f', 1),
+                    secondsAndClock(stall.span.fromNs),
+                    QString::number(stall.cores),
+                    QString::number(w.cores())});
         }
         if (g_test.misses.empty()) {
             if (g_test.otherFailures > 0) {
@@ -245,27 +335,28 @@ public:
             }
             return;
         }
-        const QString how = !sleeper().running()
-                                ? QStringLiteral(": no witness watched")
-                                : (sleeper().refused() != 0
-                                       ? QStringLiteral(" (the witness had no real-time priority)")
-                                       : QString());
+        const QString how = w.refused() != 0
+                                ? QStringLiteral(" (the witness had no real-time priority)")
+                                : QString();
         int excused = 0;
         for (const Miss &m : g_test.misses) {
             const QString miss = QStringLiteral("%1 (%2 to %3)")
                                      .arg(m.what, seconds(m.span.fromNs), seconds(m.span.toNs));
-            const std::vector<Span> covering = machineStalls(m.span);
-            if (covering.empty() || !sleeper().running()) {
-                say(QStringLiteral("%1: not excused, the witness saw no stall then%2")
-                        .arg(miss, how));
-                append(
-                    {QStringLiteral("failed"), g_test.name, miss + QStringLiteral(": no stall")});
+            const std::vector<Stall> covering = w.stalls(m.span, g_test.caused);
+            if (covering.empty()) {
+                const QString why = w.running() ? QStringLiteral("the witness saw no stall then")
+                                                : QStringLiteral("no witness watched");
+                say(QStringLiteral("%1: not excused, %2").arg(miss, why));
+                append({QStringLiteral("failed"), g_test.name, miss + QStringLiteral(": ") + why});
                 continue;
             }
+            const Stall &longest = *std::max_element(
+                covering.begin(), covering.end(), [](const Stall &a, const Stall &b) {
+                    return a.longestNs < b.longestNs;
+                });
             ++excused;
-            say(QStringLiteral("%1: excused by %2%3").arg(miss, describe(covering.front()), how));
-            append(
-                {QStringLiteral("excused"), g_test.name, miss, describe(covering.front()) + how});
+            say(QStringLiteral("%1: excused by %2%3").arg(miss, describe(longest), how));
+            append({QStringLiteral("excused"), g_test.name, miss, describe(longest) + how});
         }
         if (g_test.otherFailures > 0) {
             say(QStringLiteral("%1 failures not on timing: the test fails whatever the machine did")
@@ -284,7 +375,7 @@ public:
 
 void Witness::watch()
 {
-    sleeper().start();
+    witnesses().start();
 }
 
 void Witness::miss(const QString &what, qint64 fromNs, qint64 toNs, std::source_location where)

@@ -5,10 +5,11 @@
 
 #include <source_location>
 
-// Tells a real-time test's timing misses that the machine caused from those the program did. A
-// witness thread at the output's deadline priority does nothing but sleep to a deadline every
-// 2 ms; a wake more than 10 ms late is a stall of the machine (a virtual machine holds every core
-// 20 to 100 ms now and then). In a real-time test (the `alone` list of scripts/test.sh):
+// Tells a real-time test's timing misses that the machine caused from those the program did. On
+// each core the test may run on, a witness thread at the output's deadline priority does nothing
+// but sleep to a deadline every 2 ms; a wake more than 20 ms late is a stall of that core (a
+// virtual machine holds one core, or all at once, for 20 to 100 ms now and then). In a real-time
+// test (the `alone` list of scripts/test.sh):
 //
 //   Witness::watch();                          // as it starts: the witness runs from now on
 //   Witness::miss(what, fromNs, toNs);         // each timing miss (a frame late, a gap in the
