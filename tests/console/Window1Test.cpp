@@ -12,6 +12,7 @@
 #include "sync/Automation.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WindowWait.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -66,8 +67,7 @@ protected:
     {
         Window1 &window = Window1::get();
         // The menu bar sits above the surface.
-        window.resize(width, height + window.menuBar()->height());
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(resizeAndWait(&window, QSize(width, height + window.menuBar()->height())));
     }
 
     void fillRows(int count)

@@ -1,5 +1,6 @@
 #include "tests/support/WindowWait.h"
 
+#include <QResizeEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -21,6 +22,31 @@ bool framed(const QWidget *window)
     }
     return !window->windowHandle()->frameMargins().isNull();
 }
+
+// Notes whether the window system has resized a window to the size asked for: the resize it
+// reports comes to the window's QWindow.
+class ResizeSeen : public QObject
+{
+public:
+    explicit ResizeSeen(QSize asked)
+        : m_asked(asked)
+    {}
+
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            m_seen = static_cast<QResizeEvent *>(event)->size() == m_asked;
+        }
+        return false;
+    }
+
+private:
+    QSize m_asked;
+    bool m_seen = false;
+};
 
 QList<QRect> framesOf(const QList<QWidget *> &windows)
 {
@@ -55,4 +81,24 @@ bool waitUntilPlaced(const QList<QWidget *> &windows)
 bool waitUntilPlaced(QWidget *window)
 {
     return waitUntilPlaced(QList<QWidget *>{window});
+}
+
+bool resizeAndWait(QWidget *window, QSize asked)
+{
+    // A window is never made smaller than its minimum size, nor larger than its maximum.
+    const QSize size = asked.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    if (window->size() == size) {
+        return true;
+    }
+    if (!window->windowHandle()) { // never shown: nothing to wait for
+        window->resize(size);
+        return true;
+    }
+    ResizeSeen resized(size);
+    window->windowHandle()->installEventFilter(&resized);
+    window->resize(size);
+    const bool done =
+        QTest::qWaitFor([&] { return resized.seen() && window->size() == size; }, kTimeoutMs);
+    window->windowHandle()->removeEventFilter(&resized);
+    return done;
 }

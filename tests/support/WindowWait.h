@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 
 class QWidget;
 
@@ -9,3 +10,10 @@ class QWidget;
 // some time after show(); offscreen at once. False when that did not happen within a few seconds.
 [[nodiscard]] bool waitUntilPlaced(const QList<QWidget *> &windows);
 [[nodiscard]] bool waitUntilPlaced(QWidget *window);
+
+// Resizes a shown top-level window and waits, serving events, until the window system has
+// resized it: under a window manager a resize is a request that the window manager answers a
+// while later (after its answers to earlier ones), and only then are the widgets laid out anew;
+// offscreen at the next turn of the event loop. A size beyond the window's minimum or maximum is
+// bounded by it. False when that did not happen within a few seconds.
+[[nodiscard]] bool resizeAndWait(QWidget *window, QSize size);

@@ -86,7 +86,7 @@ TEST_F(FocusTest, AWindowOpenedToActInTakesTheKeyboard)
             QWidget *typedInto = keyboard();
             return typedInto && (typedInto == window || window->isAncestorOf(typedInto));
         };
-        EXPECT_TRUE(QTest::qWaitFor(inWindow, 3000))
+        EXPECT_TRUE(QTest::qWaitFor(inWindow))
             << "the keys go to "
             << (keyboard() ? keyboard()->window()->windowTitle().toStdString() : "none");
         // Escape, typed where the keyboard is, is the window's Cancel.
@@ -127,9 +127,9 @@ TEST_F(FocusTest, AReportComesInFrontWithoutTakingTheKeyboard)
         EXPECT_EQ(w.CSchedList->ListIndex(), report + 1) << "the key moved the grid's selection";
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             const QPoint centre = display->geometry().center();
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == display; }, 2000))
-                << "in front of the main window";
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return QApplication::topLevelAt(centre) == display;
+            })) << "in front of the main window";
         }
         w.raise(); // the operator brings the main window back in front
     }

@@ -79,7 +79,7 @@ void OnScreenTest::reportBesideTheWindowsInUse(bool automation)
                           automation ? QStringLiteral("true") : QStringLiteral("false")});
     ASSERT_TRUE(waitUntilPlaced(&w));
     // The operator has made the main window taller, to see more of the playlist.
-    w.resize(w.width(), 700);
+    ASSERT_TRUE(resizeAndWait(&w, QSize(w.width(), 700)));
     ASSERT_TRUE(waitUntilPlaced(&w));
     QTest::mouseClick(w.cschedadd, Qt::LeftButton);
     QList<QWidget *> inUse = {&w, &clipselect::get()};

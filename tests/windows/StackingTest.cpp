@@ -60,7 +60,7 @@ TEST_F(StackingTest, AWindowAskedForComesInFrontOfTheMainWindow)
             // The window manager places and restacks in its own time: the centre is taken anew.
             auto centre = [window] { return window->geometry().center(); };
             const bool inFront =
-                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre()) == window; }, 2000);
+                QTest::qWaitFor([&] { return QApplication::topLevelAt(centre()) == window; });
             QWidget *top = QApplication::topLevelAt(centre());
             EXPECT_TRUE(inFront);
             EXPECT_EQ(top, window) << "in front at " << centre().x() << "," << centre().y() << ": "
