@@ -197,6 +197,14 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
                           {"overwritten where it lies, shorter", How::Overwritten, 15},
                           {"overwritten where it lies while it airs", How::OverwrittenOnAir, 70}};
     const int frames[] = {30, 40, 10};
+    // Each clip written once and copied into each case's folder, where the case spoils its copy.
+    QTemporaryDir made;
+    const auto copyOfClip = [&made](const QString &path, int clip, int frames, bool pal) {
+        const QString original =
+            made.filePath(QStringLiteral("%1-%2-%3.mov").arg(clip).arg(frames).arg(pal));
+        return (QFile::exists(original) || writeCounterClip(original, clip, frames, pal))
+               && QFile::copy(original, path);
+    };
     for (const bool pal : {true, false}) {
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(pal ? "PAL, " : "NTSC, ") + c.name);
@@ -205,7 +213,7 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
             std::vector<QString> paths;
             for (int clip : {1, 2, 3}) {
                 paths.push_back(dir.filePath(QStringLiteral("p%1.mov").arg(clip)));
-                ASSERT_TRUE(writeCounterClip(paths.back(), clip, frames[clip - 1], pal));
+                ASSERT_TRUE(copyOfClip(paths.back(), clip, frames[clip - 1], pal));
             }
             if (!pal) {
                 useNtsc(paths[0]);
@@ -216,7 +224,7 @@ TEST_F(CuedAndReplacedClipsTest, AClipReplacedAfterItWasQueuedAirsAsQueuedOrIsRe
             w->additup(0);
             const QString promo = paths[1];
             const QString fresh = dir.filePath(QStringLiteral("new.mov"));
-            ASSERT_TRUE(writeCounterClip(fresh, 4, c.newFrames, pal));
+            ASSERT_TRUE(copyOfClip(fresh, 4, c.newFrames, pal));
             const QString sink = dir.filePath(QStringLiteral("out.dv"));
             LateFrames late;
             const std::unique_ptr<VideoOut> out = startOutput(sink);

@@ -345,6 +345,7 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
 // turn, the sound goes on from the decoder's thread at the output's priority.
 TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
 {
+    ASSERT_TRUE(PreviewPlays::writeClips(media.path()));
     QProcess stressor;
     // Past its time-out the plays go on unstressed: a slow machine passes, never hangs.
     ASSERT_TRUE(PreviewPlays::startStressor(stressor, 90))

@@ -69,14 +69,23 @@ inline bool startStressor(QProcess &stressor, int seconds)
         10000);
 }
 
+// Writes the two clips the plays choose from into folder (before a stressor starts, so that it
+// slows the plays, not their making); false when they could not be.
+inline bool writeClips(const QString &folder)
+{
+    return QFile::exists(folder + QStringLiteral("/tone2.dv"))
+           || (FramePattern::writeClipWithTone(folder + QStringLiteral("/tone1.mov"), 1, 100, true)
+               && !DvFixture::make(folder, QStringLiteral("tone2.dv"), true, 100).isEmpty());
+}
+
+// The plays, from the clips in folder (written first where they are not).
 inline Report run(SoundServer &server, const QString &folder, int plays)
 {
     Report report;
     report.plays = plays;
     const QString clips[] = {folder + QStringLiteral("/tone1.mov"),
                              folder + QStringLiteral("/tone2.dv")};
-    if (!FramePattern::writeClipWithTone(clips[0], 1, 100, true)
-        || DvFixture::make(folder, QStringLiteral("tone2.dv"), true, 100).isEmpty()) {
+    if (!writeClips(folder)) {
         report.failure = QStringLiteral("the clips could not be written");
         return report;
     }

@@ -528,13 +528,23 @@ inline Report run(SoundServer &server,
         }
         if (gap >= 2 && gap < kClipFrames / 2) {
             report.picturesUnseen += gap - 1;
-            report.misses.push_back({Miss::Kind::PicturesUnseen,
-                                     QStringLiteral("%1 pictures unseen after frame %2 at %3 s")
-                                         .arg(gap - 1)
-                                         .arg(last.first)
-                                         .arg(double(last.second - playedAtNs) / 1e9, 0, 'f', 2),
-                                     last.second - kAfterStallNs,
-                                     shown[i].second});
+            // What the program says of the first unseen, and what the grab could see then.
+            const int unseen = (last.first + 1) % kClipFrames;
+            const DrawnPicture *d = drawnNear(unseen, last.second);
+            const QString drawn =
+                d ? QStringLiteral("drawn %1 ms after its time, the grabs %2 ms apart then")
+                        .arg(double(d->drawnNs - d->dueNs) / 1e6, 0, 'f', 1)
+                        .arg(grabGapMs(d->drawnNs), 0, 'f', 1)
+                  : QStringLiteral("never drawn");
+            report.misses.push_back(
+                {Miss::Kind::PicturesUnseen,
+                 QStringLiteral("%1 pictures unseen after frame %2 at %3 s (%4)")
+                     .arg(gap - 1)
+                     .arg(last.first)
+                     .arg(double(last.second - playedAtNs) / 1e9, 0, 'f', 2)
+                     .arg(drawn),
+                 last.second - kAfterStallNs,
+                 shown[i].second});
         }
         last = shown[i];
     }
