@@ -68,16 +68,23 @@ protected:
         }
     }
 
-    // Whether the recording sounds in one run: each silence inside it is a miss (a break that
-    // would lower a tone's level measured over it).
-    bool soundsWhole(const std::vector<short> &recording) const
+    // Whether the recording sounds all through count samples from first: a silence there is a
+    // miss (a break, which would lower the tone's level measured over them). A clip's own silence
+    // between its neighbours' measured spans is left be.
+    bool soundsThrough(const std::vector<short> &recording, qint64 first, qint64 count) const
     {
         const auto runs = SoundServer::runsOfSound(recording, 1000, 0);
+        const qint64 fromMs = first * 1000 / SoundServer::kSampleRate;
+        const qint64 toMs = (first + count) * 1000 / SoundServer::kSampleRate;
+        bool through = true;
         for (size_t i = 1; i < runs.size(); ++i) {
-            missBreak(heardAtMs(runs[i - 1].firstMs + runs[i - 1].lengthMs),
-                      heardAtMs(runs[i].firstMs));
+            const qint64 silentFromMs = runs[i - 1].firstMs + runs[i - 1].lengthMs;
+            if (silentFromMs < toMs && runs[i].firstMs > fromMs) {
+                missBreak(heardAtMs(silentFromMs), heardAtMs(runs[i].firstMs));
+                through = false;
+            }
         }
-        return runs.size() == 1;
+        return through;
     }
 
     // Each play of a preview run heard whole: as many runs of sound as plays, each silence inside
@@ -191,7 +198,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
         const auto [first, count] = sounding(recording);
         // Half a second of the second's sound, past its first frames and before its last.
         ASSERT_GE(count, 36000);
-        if (soundsWhole(recording)) {
+        if (soundsThrough(recording, first + 9600, 24000)) {
             expectTone(recording, first + 9600, 24000, kind);
         }
     }
@@ -572,11 +579,13 @@ TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput
 
     const std::vector<short> recording = server.recorded();
     const qint64 first = sounding(recording).first;
-    const bool whole = soundsWhole(recording);
-    for (size_t i = 0; i < kinds.size() && whole; ++i) {
+    for (size_t i = 0; i < kinds.size(); ++i) {
         SCOPED_TRACE(kinds[i].name);
         // The middle of the clip's second: clear of its neighbours wherever the sound started.
-        expectTone(recording, first + qint64(i) * 48000 + 12000, 24000, kinds[i]);
+        const qint64 middle = first + qint64(i) * 48000 + 12000;
+        if (soundsThrough(recording, middle, 24000)) {
+            expectTone(recording, middle, 24000, kinds[i]);
+        }
     }
 }
 
