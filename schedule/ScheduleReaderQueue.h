@@ -11,7 +11,8 @@
 // event loop, so a long one never holds the loop; one whose reading fits in a single slice (a half
 // hour's file) is read within the call that asks for it. A schedule is handed over whole once read,
 // so its taker changes the playlist in one step, and a read is handed over only after every read
-// asked before it.
+// asked before it. Taking a long list is a pass's whole work, and the rows it replaces are freed
+// in the passes after it, so the loop serves its sockets in between.
 class ScheduleReaderQueue : public Thread
 {
 public:
@@ -43,10 +44,13 @@ private:
     {
         ScheduleReader reader;
         Done done;
+        int slices = 0;     // read so far
+        bool ended = false; // read whole (or refused), not yet handed over
     };
 
-    // Reads a slice of the read in front and hands over each read that ends; true while a read is
-    // left for a later pass.
+    // Reads a slice of the read in front, or hands over the one that has ended; true while a read
+    // is left for a later pass. A short read (one slice) is handed over in the slice's pass, with
+    // the short reads after it; a longer one alone, in the pass after its last slice.
     bool work();
 
     // Frees one slice of the rows given up; true while some are left.
