@@ -144,7 +144,7 @@ public:
     // that runs 1 .. 100000, then 0 again.
     QString getitemid(const QString &prefix);
     // Builds one as-run record in the format of asrunformat and queues it for the as-run writer.
-    // An invalid start means now.
+    // An invalid start means now. The record names the clip as the relay does (RelayBus::field).
     void
     genasrun(const QDateTime &start, double seconds, const QString &name, const QString &status);
     // The length of an as-run record from start to end: its own length in seconds, to the nearest

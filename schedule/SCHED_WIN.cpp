@@ -8,6 +8,7 @@
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
 #include "schedule/ScheduleReader.h"
+#include "sync/RelayBus.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -153,16 +154,9 @@ void SCHED_WIN::reject()
 
 QString SCHED_WIN::loadNotice(const QString &day, const QString &file)
 {
-    QStringList arguments = {day, file};
-    for (QString &argument : arguments) {
-        argument.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        argument.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        argument.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    }
     const Globals &g = Globals::get();
-    return (QStringList{QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD")}
-            + arguments)
-        .join(QLatin1Char('\t'));
+    return RelayBus::line(
+        {QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD"), day, file});
 }
 
 // Opens on the schedule of the moment: today's folder and the half hour that runs, where they
