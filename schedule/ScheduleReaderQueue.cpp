@@ -54,7 +54,7 @@ void ScheduleReaderQueue::passFailed(const QString &what)
 
 bool ScheduleReaderQueue::disposeSome()
 {
-    const PassBudget time;
+    const PassBudget time(kDisposeSlice);
     while (!m_disposed.isEmpty()) {
         m_disposed.resize(std::max<qsizetype>(0, m_disposed.size() - kDisposeRows));
         if (!m_disposed.isEmpty() && time.spent()) {

@@ -3,6 +3,7 @@
 #include "platform/Thread.h"
 #include "schedule/ScheduleReader.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -26,12 +27,15 @@ public:
     // Whether a read is waiting or under way; false while the last one is being handed over.
     bool busy() const { return !m_reads.empty(); }
 
-    // Frees rows a list has given up, a few milliseconds a pass, then gives the memory back to the
+    // Frees rows a list has given up, kDisposeSlice a pass, then gives the memory back to the
     // system when giveBack says so (a long list has made way for a much shorter one).
     void dispose(QVector<ListBoxModel::Row> rows, bool giveBack);
 
     // Rows freed between two looks at the time: a fraction of a millisecond.
     static constexpr qsizetype kDisposeRows = 100;
+    // The freeing's share of a pass. Nothing waits for it, while the clip check of the new list
+    // runs its own passes in the same turns of the loop: a turn that does both stays short.
+    static constexpr std::chrono::microseconds kDisposeSlice{1000};
 
 protected:
     void pass() override;
