@@ -13,6 +13,7 @@
 #include "core/Pictures.h"
 #include "core/SameText.h"
 #include "platform/DialogService.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
@@ -184,6 +185,13 @@ Window1::Window1()
     resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
     CreateControls();
     fitCaptions(this);
+    // What the operator works with and reads on air: a window the program opens beside this one
+    // leaves them in sight wherever the screen has room for that.
+    keepClear({PLay_bt,         Jpause_bt,      Jump_bt,      PAUSE_BT,     Pauseend_bt,
+               STOP_BT,         OpenSched_bt,   cschedadd,    cscheddelete, cSchedUp,
+               cSchedDwn,       cschededitio,   BevelButton1, CSchedList,   current_lbl,
+               dtime_lbl,       ctime_lbl,      mtime_lbl,    playprogress, audiometerdis,
+               curschedule_lbl, TotalSchedTime, backtime_lbl, Showends_lbl});
     BindEvents();
     surface->installEventFilter(this);
     checktime.Action = [this] { checktime_Action(); };

@@ -7,11 +7,13 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EditableMovie;
 struct ClipLookup;
@@ -117,6 +119,8 @@ public:
     QString myschedprefs; // line 0 of the loaded schedule, kept whole
     int lastbrowserpop = 0;
     int myitemcounter = 0;
+    // Where the operator last left the error display's frame, once moved: the next one opens there.
+    std::optional<QPoint> errordisplayplace;
 
     // ---- Relay ----
     QByteArray myrelaybuffer;

@@ -1,5 +1,6 @@
 #include "info/diserror_win.h"
 
+#include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/WindowPlacement.h"
 
@@ -95,14 +96,24 @@ void diserror_win::setVisible(bool visible)
 {
     // Placed as it opens; once open it stays where it is, or where the operator moved it.
     if (visible && !isVisible()) {
-        placeClearOfOthers(this);
+        if (const std::optional<QPoint> left = Globals::get().errordisplayplace) {
+            placeFrameAt(this, *left);
+            keepOnScreen(this);
+        } else {
+            placeClearOfOthers(this);
+        }
+        m_placed = pos();
     }
     QWidget::setVisible(visible);
 }
 
 void diserror_win::closeEvent(QCloseEvent *event)
 {
-    // Closing discards the window and its rows: the next report makes a new one.
+    // Closing discards the window and its rows: the next report makes a new one, where the
+    // operator moved this one.
+    if (const QPoint corner = frameGeometry().topLeft(); corner != m_placed) {
+        Globals::get().errordisplayplace = corner;
+    }
     if (g_window == this) {
         g_window = nullptr;
     }

@@ -140,6 +140,14 @@ clipselect::clipselect(QWidget *parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     CreateControls();
     fitCaptions(this);
+    // The list and the insert buttons stay in sight of a window the program opens beside it.
+    keepClear({filelist,
+               BevelButton1,
+               BevelButton3,
+               PushButton1,
+               PushButton2,
+               InsertLive_BT,
+               InsertLiveEnd_BT});
     BindEvents();
     filelist->Event_Open();
     LiveSrc_pop_Open();
@@ -449,6 +457,13 @@ void clipselect::selectfromrunning(const QString &folder, const QString &name)
             break;
         }
     }
+}
+
+QString clipselect::shownName(int row)
+{
+    return m_names.shown(filelist->CellText(1, row),
+                         filelist->font(),
+                         filelist->columnWidth(0) - cellMargins(filelist));
 }
 
 void clipselect::sourcefolderpop_Change()

@@ -42,6 +42,10 @@ public:
     // file of that name in it.
     void selectfromrunning(const QString &folder, const QString &name);
 
+    // What the name column shows of the name in row (from 1): whole, or shortened to what tells
+    // it from the other names listed, in the column's width.
+    QString shownName(int row);
+
     // ---- Preview and format check ----
     // Whether format (a Globals::getinfo text) is the station's format; on a mismatch shows the
     // "Incorrect Clip Format" dialog. Enables the four clip insert buttons on a match, disables

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 // A title bar and borders as most window managers draw them, for a window not yet framed when no
@@ -59,12 +61,15 @@ QScreen *screenOf(const QRect &frame)
     return best ? best : QGuiApplication::primaryScreen();
 }
 
-// How much of the busy frames place covers, in square pixels.
-qint64 covered(const QRect &place, const QList<QRect> &busy)
+// The property that marks a control kept clear.
+constexpr char kKeptClear[] = "tavrodvKeptClear";
+
+// How much of rects place covers, in square pixels.
+qint64 covered(const QRect &place, const QList<QRect> &rects)
 {
     qint64 area = 0;
-    for (const QRect &frame : busy) {
-        const QRect shared = place.intersected(frame);
+    for (const QRect &rect : rects) {
+        const QRect shared = place.intersected(rect);
         area += qint64(shared.width()) * shared.height();
     }
     return area;
@@ -106,17 +111,38 @@ QRect fitInto(const QRect &frame, const QRect &area)
                  frame.size());
 }
 
-QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area)
+void keepClear(const QList<QWidget *> &controls)
 {
-    // A clear place, pushed left (or up) until it meets an edge, stands at an edge of the area or
-    // of a busy frame on each axis: those are the places tried.
+    for (QWidget *control : controls) {
+        control->setProperty(kKeptClear, true);
+    }
+}
+
+QList<QRect> keptClear(const QWidget *window)
+{
+    QList<QRect> places;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        // Not those of a window of its own within it (a drawer, a tool window).
+        if (control->window() == window && control->property(kKeptClear).toBool()) {
+            places << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+        }
+    }
+    return places;
+}
+
+QRect placeClear(QSize size, const QList<QRect> &busy, const QList<QRect> &keep, const QRect &area)
+{
+    // A place that covers the least, pushed left (or up) until it meets an edge, stands at an edge
+    // of the area or of a frame or control on each axis: those are the places tried.
     QList<int> xs = {area.left(), area.right() + 1 - size.width()};
     QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
-    for (const QRect &frame : busy) {
-        xs << frame.right() + 1 << frame.left() - size.width() << frame.left()
-           << frame.right() + 1 - size.width();
-        ys << frame.bottom() + 1 << frame.top() - size.height() << frame.top()
-           << frame.bottom() + 1 - size.height();
+    for (const QList<QRect> *rects : {&busy, &keep}) {
+        for (const QRect &rect : *rects) {
+            xs << rect.right() + 1 << rect.left() - size.width() << rect.left()
+               << rect.right() + 1 - size.width();
+            ys << rect.bottom() + 1 << rect.top() - size.height() << rect.top()
+               << rect.bottom() + 1 - size.height();
+        }
     }
     // How far a place stands from the first busy frame, the one to stand beside.
     const auto gap = [&busy](const QRect &place) {
@@ -130,18 +156,20 @@ QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area)
             std::max({0, first.top() - place.bottom() - 1, place.top() - first.bottom() - 1});
         return dx + dy;
     };
+    // What a place hides, the least first: controls kept clear, then the windows, then how far
+    // it stands from the first.
+    const auto cost = [&](const QRect &place) {
+        return std::tuple(covered(place, keep), covered(place, busy), gap(place));
+    };
     QRect best = fitInto(QRect(area.topLeft(), size), area);
-    qint64 leastCover = covered(best, busy);
-    int leastGap = gap(best);
+    auto least = cost(best);
     for (const int x : std::as_const(xs)) {
         for (const int y : std::as_const(ys)) {
             const QRect place = fitInto(QRect(QPoint(x, y), size), area);
-            const qint64 cover = covered(place, busy);
-            const int distance = gap(place);
-            if (cover < leastCover || (cover == leastCover && distance < leastGap)) {
+            const auto hides = cost(place);
+            if (hides < least) {
                 best = place;
-                leastCover = cover;
-                leastGap = distance;
+                least = hides;
             }
         }
     }
@@ -164,8 +192,10 @@ void placeClearOfOthers(QWidget *window)
         return areaOf(a) > areaOf(b);
     });
     QList<QRect> busy;
+    QList<QRect> keep;
     for (const QWidget *other : std::as_const(others)) {
         busy << other->frameGeometry();
+        keep << keptClear(other);
     }
     const QScreen *screen =
         busy.isEmpty() ? QGuiApplication::primaryScreen() : screenOf(busy.first());
@@ -174,7 +204,7 @@ void placeClearOfOthers(QWidget *window)
     }
     window->winId(); // its frame as the platform knows it before the window is shown
     const QSize size = window->size().grownBy(frameOf(window));
-    placeFrameAt(window, placeClear(size, busy, screen->availableGeometry()).topLeft());
+    placeFrameAt(window, placeClear(size, busy, keep, screen->availableGeometry()).topLeft());
 }
 
 void placeFrameAt(QWidget *window, const QPoint &corner)

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 // The splash stands 121 ticks: 2016.7 ms on the clock.
 constexpr qint64 kSplashMs = 2017;
@@ -80,6 +82,31 @@ void StationFixture::addRow(const QStringList &cells)
     }
     grid.setCell(row, PlaylistColumn::ItemId, QStringLiteral("I%1").arg(row));
     grid.setCell(row, PlaylistColumn::AutoString, QString(38, QLatin1Char('0')));
+}
+
+bool StationFixture::roomClearOf(const QList<QRect> &rects, QSize size, const QRect &area)
+{
+    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 4) {
+        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 4) {
+            const QRect place(QPoint(x, y), size);
+            if (std::none_of(rects.begin(), rects.end(), [&place](const QRect &rect) {
+                    return rect.intersects(place);
+                })) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string StationFixture::text(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
 }
 
 QList<QWidget *> StationFixture::topLevels()

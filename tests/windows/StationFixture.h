@@ -4,9 +4,11 @@
 #include "core/App.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -44,6 +46,13 @@ protected:
 
     // A playlist row with the given cells from column 1 on.
     static void addRow(const QStringList &cells);
+
+    // Whether a frame of size could stand somewhere wholly on area, clear of every one of rects:
+    // the places tried are 4 pixels apart.
+    static bool roomClearOf(const QList<QRect> &rects, QSize size, const QRect &area);
+
+    // "x,y widthxheight", for messages.
+    static std::string text(const QRect &rect);
 
     QString clipRoot() const;
 
