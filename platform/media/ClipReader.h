@@ -72,6 +72,10 @@ public:
     // clip's first frame); nullptr when the clip is not DV of the program or nothing can be read.
     const AVPacket *dvFrame(qint64 index);
 
+    // Whether the clip's frame shown at program frame index is a damaged DV frame: one that is
+    // neither decoded nor sent as it is.
+    bool isDamaged(qint64 index);
+
     // The reduction of picture() for a width x height clip shown at size: the most halvings (at
     // most 2, a quarter) whose picture still covers it.
     static int reductionFor(int width, int height, QSize size);

@@ -20,9 +20,12 @@ constexpr int kSignalTypeByte = 80 * 5 + 48 + 3;
 
 } // namespace
 
-std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
+std::unique_ptr<RawDvInput> RawDvInput::takeOver(InputContextPtr &context)
 {
-    AVFormatContext *plain = *context;
+    if (!context || std::strcmp(context->iformat->name, "dv") != 0) {
+        return nullptr;
+    }
+    AVFormatContext *plain = context.get();
     std::unique_ptr<RawDvInput> input(new RawDvInput);
     // The demuxer's first frame: where it starts, its standard and its application ID.
     AVPacket *first = av_packet_alloc();
@@ -31,9 +34,12 @@ std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
     if (ok) {
         input->m_pal = (first->data[3] & 0x80) != 0;
         input->m_frameBytes = dif::frameBytes(input->m_pal);
-        input->m_origin = first->pos;
+        input->m_found = first->pos;
+        input->m_origin = first->pos % input->m_frameBytes;
         input->m_apt = first->data[4] & 0x07;
-        ok = first->size == input->m_frameBytes;
+        const int64_t size = avio_size(plain->pb);
+        input->m_end = size - (size - input->m_origin) % input->m_frameBytes;
+        ok = first->size == input->m_frameBytes && size >= first->pos + first->size;
     }
     av_packet_free(&first);
     AVFormatContext *whole = nullptr;
@@ -58,13 +64,12 @@ std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
         input->m_file = nullptr; // still the plain input's
         // The plain input has read its first frame: back to the start, or it would play without it.
         if (av_seek_frame(plain, 0, 0, AVSEEK_FLAG_BACKWARD) < 0) {
-            avformat_close_input(context);
+            context.reset();
         }
         return nullptr;
     }
     plain->pb = nullptr; // the file is this input's now
-    avformat_close_input(context);
-    *context = whole;
+    context.reset(whole);
     return input;
 }
 
@@ -78,10 +83,11 @@ RawDvInput::~RawDvInput()
 }
 
 // Reads frame index of the file into to (room for a frame), the empty frame in place of one that
-// is not well-formed: the bytes read, fewer than a frame's at the end of the file.
+// is not well-formed: the bytes read, fewer than a frame's where the file has been cut short since.
 int RawDvInput::readFrame(int64_t index, uint8_t *to)
 {
-    if (avio_seek(m_file, m_origin + index * m_frameBytes, SEEK_SET) < 0) {
+    const int64_t at = m_origin + index * m_frameBytes;
+    if (at >= m_end || avio_seek(m_file, at, SEEK_SET) < 0) {
         return 0;
     }
     int length = 0;
@@ -149,7 +155,7 @@ int64_t RawDvInput::seek(void *opaque, int64_t offset, int whence)
 {
     auto *self = static_cast<RawDvInput *>(opaque);
     if (whence == AVSEEK_SIZE) {
-        return avio_size(self->m_file);
+        return self->m_end;
     }
     int64_t target = offset;
     switch (whence & ~AVSEEK_FORCE) {
@@ -159,7 +165,7 @@ int64_t RawDvInput::seek(void *opaque, int64_t offset, int whence)
         target += self->m_position;
         break;
     case SEEK_END:
-        target += avio_size(self->m_file);
+        target += self->m_end;
         break;
     default:
         return AVERROR(EINVAL);
