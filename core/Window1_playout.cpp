@@ -305,8 +305,7 @@ double Window1::secondsleft() const
     double left = 0;
     if (const int onAir = findrow(onairid, -1); !onairid.isEmpty() && onAir >= 0) {
         const double framesLeft = g.currentmovieend - static_cast<double>(PlayoutMedia::position());
-        left = std::max(framesLeft, 0.0) / std::max(g.mytimescale, 1.0) + g.mytotaltrt
-               - runningEnd(onAir);
+        left = g.secondsOfFrames(std::max(framesLeft, 0.0)) + g.mytotaltrt - runningEnd(onAir);
     } else {
         left = g.mytotaltrt - runningEnd(currow - 1);
     }
