@@ -315,5 +315,9 @@ double Window1::secondsleft() const
 void Window1::updateshowend(double seconds)
 {
     const QDateTime end = Clock::current().now().addMSecs(std::llround(seconds * 1000));
-    Showends_lbl->setText(QLocale().toString(end.time(), QLocale::LongFormat));
+    // Worked out at every pass of a hold: the label is painted anew only when its text changes.
+    const QString text = QLocale().toString(end.time(), QLocale::LongFormat);
+    if (Showends_lbl->text() != text) {
+        Showends_lbl->setText(text);
+    }
 }

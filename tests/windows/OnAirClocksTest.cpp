@@ -58,7 +58,46 @@ protected:
         }
         return -1;
     }
+
+    // Whether "Show Ends" shows when the list will end: now plus the seconds it still has to
+    // play, to the second (a time of day within a second of it).
+    bool showsEnd(double secondsLeft) const
+    {
+        const QDateTime end = clock.now().addMSecs(qint64(secondsLeft * 1000));
+        const QString shown = Window1::get().Showends_lbl->text();
+        for (const qint64 ms : {-1000, 0, 1000}) {
+            if (shown == QLocale().toString(end.addMSecs(ms).time(), QLocale::LongFormat)) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
+
+// Held, the list ends later by every second the hold lasts: "Show Ends" moves on while an item is
+// cued or paused, and shows now plus what is left to play. Two PAL clips of 2 s and 3 s.
+TEST_F(OnAirClocksTest, ShowEndsMovesOnWhileTheListIsHeld)
+{
+    Window1 &w = startUp();
+    ASSERT_NO_FATAL_FAILURE(listClips({50, 75}, true));
+    w.CSchedList->setListIndex(0);
+    QTest::mouseClick(w.Jpause_bt, Qt::LeftButton); // CUE: the first clip's first frame held
+    run(500);
+    ASSERT_EQ(Globals::get().videostate, "PAUSED");
+    EXPECT_TRUE(showsEnd(5)) << w.Showends_lbl->text().toStdString();
+    run(10000);
+    EXPECT_TRUE(showsEnd(5)) << "cued 10 s: " << w.Showends_lbl->text().toStdString();
+
+    QTest::mouseClick(w.PAUSE_BT, Qt::LeftButton); // UNPAUSE
+    run(1000);
+    ASSERT_EQ(Globals::get().videostate, "PLAYING");
+    EXPECT_TRUE(showsEnd(4)) << w.Showends_lbl->text().toStdString();
+    QTest::mouseClick(w.PAUSE_BT, Qt::LeftButton); // PAUSE, 1 s into the list
+    run(7000);
+    ASSERT_EQ(Globals::get().videostate, "PAUSED");
+    EXPECT_TRUE(showsEnd(4)) << "paused 7 s: " << w.Showends_lbl->text().toStdString();
+    QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+}
 
 // An item's duration clock reads as its row in the list, in NTSC (frames at 30000/1001) as in
 // PAL: 101 NTSC frames are 3.37 s, 239 are 7.97 s; 262 PAL frames are 10.48 s.
