@@ -681,6 +681,28 @@ void Window1::Showclipcount()
 
 // ---- The playlist grid's events ----
 
+QList<QList<const QWidget *>> Window1::inSight() const
+{
+    // The transport buttons count where playout shows them, also while they are hidden.
+    return {
+        {PLay_bt,
+         Jpause_bt,
+         Jump_bt,
+         PAUSE_BT,
+         Pauseend_bt,
+         STOP_BT,
+         current_lbl,
+         dtime_lbl,
+         ctime_lbl,
+         mtime_lbl,
+         playprogress,
+         TotalSchedTime,
+         backtime_lbl,
+         Showends_lbl},
+        {OpenSched_bt, cschedadd, cscheddelete, cSchedUp, cSchedDwn, cschededitio, BevelButton1},
+        {CSchedList}};
+}
+
 void Window1::CSchedList_Open()
 {
     CSchedList->setColumnAlignment(0, 2);
