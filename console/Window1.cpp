@@ -337,7 +337,8 @@ void Window1::CreateControls()
     Loop_bt = boxOnly(w, Placard1, QStringLiteral("Loop"), {489, 120, 20, 20});
     Autoscroll_bt = boxOnly(w, Placard1, QStringLiteral("AutoScroll"), {553, 120, 19, 19});
     Automode_bt = boxOnly(w, Placard1, QStringLiteral("Auto Sched"), {395, 120, 20, 19});
-    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 220, 21);
+    // 10 pixels short of its design width, which ran under the track count beside it.
+    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 210, 21);
     noschedpop->addItems({QStringLiteral("Keep Playing Current"),
                           QStringLiteral("Reload Current Sched"),
                           QStringLiteral("Load -1hr Schedule")});
