@@ -345,7 +345,8 @@ void Window1::CreateControls()
     Loop_bt = boxOnly(w, Placard1, QStringLiteral("Loop"), {489, 120, 20, 20});
     Autoscroll_bt = boxOnly(w, Placard1, QStringLiteral("AutoScroll"), {553, 120, 19, 19});
     Automode_bt = boxOnly(w, Placard1, QStringLiteral("Auto Sched"), {395, 120, 20, 19});
-    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 220, 21);
+    // 10 pixels short of its design width, which ran under the track count beside it.
+    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 210, 21);
     noschedpop->addItems({QStringLiteral("Keep Playing Current"),
                           QStringLiteral("Reload Current Sched"),
                           QStringLiteral("Load -1hr Schedule")});
@@ -688,6 +689,28 @@ void Window1::Showclipcount()
 }
 
 // ---- The playlist grid's events ----
+
+QList<QList<const QWidget *>> Window1::inSight() const
+{
+    // The transport buttons count where playout shows them, also while they are hidden.
+    return {
+        {PLay_bt,
+         Jpause_bt,
+         Jump_bt,
+         PAUSE_BT,
+         Pauseend_bt,
+         STOP_BT,
+         current_lbl,
+         dtime_lbl,
+         ctime_lbl,
+         mtime_lbl,
+         playprogress,
+         TotalSchedTime,
+         backtime_lbl,
+         Showends_lbl},
+        {OpenSched_bt, cschedadd, cscheddelete, cSchedUp, cSchedDwn, cschededitio, BevelButton1},
+        {CSchedList}};
+}
 
 void Window1::CSchedList_Open()
 {

@@ -219,8 +219,12 @@ public:
     // The same for a line of a fixed part, its kind, and a detail that varies (a peer's line, an
     // address): a flood of one kind is counted whatever its details.
     void debugconsole(const QString &kind, const QString &detail);
-    // The display time MM:SS.t of a frame count of the program movie.
+    // The display time MM:SS.t of a frame count of the program movie: its seconds as the list
+    // shows seconds (RowTimes::secondstodistime), minutes, seconds and tenths cut.
     QString framestodistime(double frames) const;
+    // The seconds a frame count of the program movie lasts, at the standard's exact rate (whole
+    // frames; 0 before the standard is set).
+    double secondsOfFrames(double frames) const;
 
     // Stops playout before the application quits: the stop state, and the main window's player.
     // From then on the program is quitting: windows that close go without a question.

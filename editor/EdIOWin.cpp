@@ -11,6 +11,7 @@
 #include "library/LiveDuration.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
@@ -81,6 +82,9 @@ EdIOWin::EdIOWin(QWidget *parent)
     preview.setDisplay(MoviePlayer1);
     BindEvents();
     EdIOOK_bt_Open();
+    // Beside the main window where there is room, else over the parts of it an operator can best
+    // spare: the transport and the clocks stay in sight (Qt would centre it over them).
+    placeInSightOf(this, parent, Window1::get().inSight());
 }
 
 EdIOWin::~EdIOWin()

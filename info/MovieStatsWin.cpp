@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -279,6 +280,15 @@ void MovieStatsWin::closeEvent(QCloseEvent *event)
     }
     deleteLater();
     QWidget::closeEvent(event);
+}
+
+void MovieStatsWin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MovieStatsWin::resizeEvent(QResizeEvent *event)

@@ -566,8 +566,10 @@ void clipselect::setInsertButtonsEnabled(bool enabled)
     PushButton2->setEnabled(enabled);
 }
 
+// Stopped by the button or at the end of the clip: the button offers play again.
 void clipselect::clippreview_Stop()
 {
+    Canvas1->setBackdrop(Pictures::smallplay());
     previewcontrol->value = int(preview.TimeMBS());
     previewcontrol->update();
 }

@@ -143,8 +143,11 @@ void PreviewPlayer::step(qint64 frames)
 
 void PreviewPlayer::Play()
 {
-    if (!m_movie || m_playing || m_startFrame >= m_length) {
+    if (!m_movie || m_playing || m_length <= 0) {
         return;
+    }
+    if (m_startFrame >= m_length) {
+        m_startFrame = 0; // played to its end: again from the start, as a player does
     }
     ++m_generation;
     // Play starts when its sound is heard: a lead after it is written where there is a device.

@@ -79,8 +79,8 @@ public:
     // 1 while playing, else 0.
     double Rate() const { return m_playing ? 1.0 : 0.0; }
 
-    // Plays from the position and raises Play. Without a clip, playing already, or at the end
-    // (and not looping), nothing happens.
+    // Plays from the position and raises Play; at the end of the clip, from its first frame again.
+    // Without a clip, or playing already, nothing happens.
     void Play();
     // Holds the frame on screen and raises Stop; at the end of the clip play stops by itself and
     // raises Stop too.

@@ -159,8 +159,11 @@ TEST_F(PreviewPlayerTest, PlaysAtTheClipsOwnRateOnTheClock)
         EXPECT_EQ(player.TimeValue(), 30);
         EXPECT_EQ(stops, 1);
         EXPECT_EQ(shown(), FramePattern::code(c.id, 29));
-        player.Play(); // at the end: nothing to play
-        EXPECT_EQ(player.Rate(), 0);
+        player.Play(); // at the end: again from the first frame
+        EXPECT_EQ(player.Rate(), 1);
+        playFor(200, {&player});
+        EXPECT_EQ(player.TimeValue(), c.framesInASecond / 5);
+        player.Stop();
     }
 
     // Stop holds the frame on screen; play goes on from it, to the frame due whether or not the

@@ -141,6 +141,56 @@ TEST(WindowPlacementTest, AFrameIsPlacedClearOfTheWindowsInUseAndTheirControls)
     }
 }
 
+// A window opened over the windows in use (Item Settings over the main window) leaves what the
+// operator must see in sight: it covers the least of the first rank of keep (the transport, the
+// clocks), however much of the next it covers; then the least of the next rank; then of the
+// windows in use; then it stands as near the first of them as it can.
+TEST(WindowPlacementTest, AFrameIsPlacedWhereItLeavesTheMostNeededInSight)
+{
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        QList<QList<QRect>> keep;
+        QList<QRect> busy;
+        QRect area;
+        QPoint placed;
+    };
+
+    const Case cases[] = {
+        {"beside the window in use, where there is room",
+         {50, 50},
+         {{{10, 60, 80, 30}}},
+         {{0, 0, 100, 100}},
+         {0, 0, 200, 100},
+         {100, 0}},
+        {"none of the first rank, though more of the second",
+         {60, 100},
+         {{{0, 0, 10, 100}}, {{50, 0, 50, 100}}},
+         {},
+         {0, 0, 100, 100},
+         {10, 0}},
+        {"the least of the windows in use",
+         {100, 100},
+         {},
+         {{0, 0, 100, 100}, {150, 0, 50, 50}},
+         {0, 0, 200, 100},
+         {100, 0}},
+        {"as near the first window in use as there is room",
+         {50, 50},
+         {},
+         {{100, 0, 50, 100}},
+         {0, 0, 300, 100},
+         {50, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placeInSight(c.size, c.keep, c.busy, c.area);
+        EXPECT_EQ(placed.size(), c.size);
+        EXPECT_EQ(placed.topLeft(), c.placed);
+    }
+}
+
 // A window placed before it is shown opens with its frame, title bar included, where it was put:
 // a window manager keeps the place rather than choosing one by its own rule. It makes no difference
 // whether the window was made before (a transient window or a message box makes it). One put off

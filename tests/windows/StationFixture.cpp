@@ -1,8 +1,11 @@
 #include "tests/windows/StationFixture.h"
 
+#include "library/clipselect.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "sync/autowin.h"
 #include "tests/core/PrefsFile.h"
+#include "tests/support/WindowWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,10 +61,37 @@ Window1 &StationFixture::start()
     return w;
 }
 
+QList<QWidget *> StationFixture::startTheDesk(bool automation)
+{
+    Window1 &w = startUp({QStringLiteral("Automation On"),
+                          automation ? QStringLiteral("true") : QStringLiteral("false")});
+    EXPECT_TRUE(waitUntilPlaced(&w));
+    w.resize(w.width(), 700);
+    EXPECT_TRUE(waitUntilPlaced(&w));
+    QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+    QList<QWidget *> inUse = {&w, &clipselect::get()};
+    if (automation) {
+        inUse << shownWindow<autowin>();
+    }
+    EXPECT_FALSE(inUse.contains(nullptr));
+    EXPECT_TRUE(waitUntilPlaced(inUse));
+    return inUse;
+}
+
 void StationFixture::settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+std::string StationFixture::describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
 }
 
 void StationFixture::press(QWidget *window, int key)

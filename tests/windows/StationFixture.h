@@ -27,6 +27,11 @@ protected:
     // Starts the program on the preferences there are (none: a first start), past the splash.
     Window1 &start();
 
+    // The program started (startUp) with the windows an operator works with through the day:
+    // the main window, made taller to see more of the list, the clip browser and, with
+    // automation, the automation panel; all shown and placed. Returns them.
+    QList<QWidget *> startTheDesk(bool automation);
+
     // Lets deferred deletions and queued calls run.
     static void settle();
 
@@ -40,6 +45,9 @@ protected:
         }
         return nullptr;
     }
+
+    // "x,y widthxheight", for messages.
+    static std::string describe(const QRect &r);
 
     // Sends a key to the window as the keyboard would: to its focus widget, else to the window.
     static void press(QWidget *window, int key);
