@@ -33,7 +33,8 @@ struct RenderRequest;
 // (reading, decoding, conversion) runs on them. Each device failure is reported once, on the main
 // thread. With a device that has a clock, the clock thread also says what is on air: each frame it
 // hands over is published to the timeline when the device presents it (handed at its deadline, seen
-// and heard the device's delay later), so the program's position is the frame presented.
+// and heard the device's delay later), so the program's position is the frame presented. The
+// levels of each frame's sound (the meter's) are published when it is heard, with any device.
 class OutputThread
 {
 public:
@@ -116,14 +117,17 @@ private:
     bool copyOnAir(MediaFrame &frame);
     void putOnAir(const MediaFrame &frame);
     void sendToDevice(const MediaFrame &frame);
+    void present(const MediaFrame &frame, qint64 onAirFrame, quint64 playGeneration);
     qint64 publishPresented(qint64 nowNs);
 
-    // A frame handed to the device, to be published as on air at atNs (clock thread's).
+    // A frame handed to the device, to be published when it is seen and heard, at atNs: its
+    // sound's levels, and, with the device's clock, the frame as on air (the clock thread's).
     struct Presentation
     {
         qint64 atNs = 0;
-        qint64 frame = 0;
+        qint64 frame = -1; // -1: none to publish (no device clock, or the frame on air again)
         quint64 playGeneration = 0;
+        AudioLevels levels;
     };
 
     // Delays of up to the DV queue's two seconds, a frame each: a ring taken once.
