@@ -493,6 +493,9 @@ void OutputThread::clockLoop()
             noteLate(m_renderLateNs, now - (beatNs + periodNs)); // nothing made for the beat
             beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
             beatResent = true;
+            if (m_onAirFrame.sounding) {
+                ++m_framesRepeated; // a frame of a play again: a held one is only held longer
+            }
             copySilent(m_onAirFrame, again);
             lock.unlock();
             putOnAir(again);

@@ -73,6 +73,10 @@ public:
 
     qint64 framesLate() const { return m_framesLate; }
 
+    // Times a frame of a play went out again, silent, because none was made for the beat after it
+    // (a frame held, stopped or before a play's first frame, is only held longer).
+    qint64 framesRepeated() const { return m_framesRepeated; }
+
     // Which thread lost the frames skipped or held again since the last call, and by how much at
     // worst (ns past the frame's deadline; 0 for none): the render thread made a frame after its
     // beat, or none; the clock thread woke past a frame's beat with the frame made in time.
@@ -149,6 +153,7 @@ private:
     size_t m_presentationsCount = 0;
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
+    std::atomic<qint64> m_framesRepeated{0};
     std::atomic<qint64> m_renderLateNs{0};
     std::atomic<qint64> m_clockLateNs{0};
 
