@@ -95,24 +95,29 @@ qint64 DelayFollower::correction(qint64 nowNs, qint64 delaySamples, qint64 count
     return correction;
 }
 
-// Silence goes back to the settled delay as fast as half a write at a time. A late wake of the
-// writer reads short, never long: one report is enough to shorten the silence, while lengthening
-// it waits for the median of the last few.
+// Silence goes back to the settled delay once the last two reports both say it strays (by the
+// lesser of the two: a single report off, a late wake of the writer or a report come late, is not
+// chased), as fast as three quarters of a write at a time: a held frame is heard for a quarter of
+// its time at the least.
 qint64 DelayFollower::silenceCorrection(qint64 delaySamples, qint64 count)
 {
-    std::rotate(m_silent.begin(), m_silent.begin() + 1, m_silent.end());
-    m_silent.back() = delaySamples;
-    m_silentCount = std::min(m_silentCount + 1, kSilentReports);
-    qint64 stray = delaySamples - m_settledSamples;
-    if (stray <= kSilenceToleranceSamples) {
-        stray = m_silentCount < kSilentReports
-                    ? 0
-                    : std::min<qint64>(0, medianOf(m_silent, kSilentReports) - m_settledSamples);
-        if (stray >= -kSilenceToleranceSamples) {
-            return 0;
-        }
+    m_silent[0] = m_silent[1];
+    m_silent[1] = delaySamples;
+    m_silentCount = std::min(m_silentCount + 1, m_silent.size());
+    if (m_silentCount < m_silent.size()) {
+        return 0;
     }
-    const qint64 correction = std::clamp(stray, -count / 2, count / 2);
+    const qint64 low = std::min(m_silent[0], m_silent[1]) - m_settledSamples;
+    const qint64 high = std::max(m_silent[0], m_silent[1]) - m_settledSamples;
+    qint64 stray = 0;
+    if (low > kSilenceToleranceSamples) {
+        stray = low;
+    } else if (high < -kSilenceToleranceSamples) {
+        stray = high;
+    } else {
+        return 0;
+    }
+    const qint64 correction = std::clamp(stray, -count * 3 / 4, count * 3 / 4);
     for (qint64 &report : m_silent) {
         report -= correction; // what each would read now
     }

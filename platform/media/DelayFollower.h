@@ -34,20 +34,18 @@ public:
 private:
     // Writes in a second, with room for a writer catching up.
     static constexpr size_t kMostInWindow = 128;
-    // The last reports of a silence, whose median is brought back to the settled delay.
-    static constexpr size_t kSilentReports = 3;
 
     qint64 silenceCorrection(qint64 delaySamples, qint64 count);
 
     std::array<qint64, kMostInWindow> m_window{}; // delays of this second's writes
     size_t m_inWindow = 0;
     qint64 m_windowStartNs = -1;
-    int m_windows = 0;            // seconds measured since the lead
-    qint64 m_settledSamples = -1; // the delay settled after the lead; -1 while settling
-    qint64 m_targetSamples = -1;  // the delay kept while sound plays; -1 while measured
-    qint64 m_owedSamples = 0;     // still to drop (positive) or repeat (negative)
-    bool m_sounding = false;      // the last write's
-    std::array<qint64, kSilentReports> m_silent{}; // the silence's last reports, as they read now
+    int m_windows = 0;                // seconds measured since the lead
+    qint64 m_settledSamples = -1;     // the delay settled after the lead; -1 while settling
+    qint64 m_targetSamples = -1;      // the delay kept while sound plays; -1 while measured
+    qint64 m_owedSamples = 0;         // still to drop (positive) or repeat (negative)
+    bool m_sounding = false;          // the last write's
+    std::array<qint64, 2> m_silent{}; // the silence's last two reports, as they read now
     size_t m_silentCount = 0;
 };
 

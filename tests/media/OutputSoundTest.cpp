@@ -455,10 +455,12 @@ TEST_F(OutputSoundTest, EachStartOfTheScreenOutputSoundsEverySampleOnce)
         const auto [fastest, slowest] =
             std::minmax_element(r.playToSoundMs.begin(), r.playToSoundMs.end());
         QStringList delays;
-        for (const double ms : r.playToSoundMs) {
-            delays << QString::number(ms, 'f', 1);
+        for (size_t i = 0; i < r.playToSoundMs.size(); ++i) {
+            delays << QStringLiteral("%1 ms (Play at steady %2 ns)")
+                          .arg(r.playToSoundMs[i], 0, 'f', 1)
+                          .arg(r.playedAtNs[i]);
         }
-        SCOPED_TRACE(QStringLiteral("load %1, Play to sound %2 ms, %3 frames skipped\n%4")
+        SCOPED_TRACE(QStringLiteral("load %1, Play to sound %2, %3 frames skipped\n%4")
                          .arg(ScreenSoundCheck::loadAverage())
                          .arg(delays.join(QStringLiteral(", ")))
                          .arg(r.framesLate)

@@ -23,6 +23,7 @@ struct Report
     qint64 breaks = 0;                 // jumps of the counter inside a play
     qint64 framesLate = 0;             // frames the output skipped
     std::vector<double> playToSoundMs; // each start: from Play to its first sample heard
+    std::vector<qint64> playedAtNs;    // each start: when Play was called (steady ns)
     QStringList notes;
 };
 
@@ -52,7 +53,7 @@ inline Report run(SoundServer &server,
     QTest::qWait(settleMs);
 
     const qint64 periodNs = rate.nsecsOfFrame(1);
-    std::vector<qint64> playedAtNs;
+    std::vector<qint64> &playedAtNs = report.playedAtNs;
     for (int start = 0; start < starts; ++start) {
         qint64 atNs = media::steadyNowNs();
         if (start > 0) {
