@@ -156,11 +156,11 @@ public:
 
     // ---- core/Window1_output.cpp: output device and program movie ----
     void initdvout();
-    // Tells frames the output skipped to keep time since the last tick (SkipReports): each
-    // incident on the console, and on air at most one error-display line a minute.
+    // Tells frames the output skipped or repeated to keep time since the last tick (SkipReports):
+    // each incident on the console, and on air at most one error-display line a minute of each.
     void reportskippedframes();
-    // The same with the output's count of frames skipped so far.
-    void reportskippedframes(qint64 count);
+    // The same with the output's counts of frames skipped and repeated so far.
+    void reportskippedframes(qint64 skipped, qint64 repeated);
     void setvideostandard(const QString &standard);
     void sizemovieplayer();
     void SetMovieSoundOutputComponent(Movie *m, int component);

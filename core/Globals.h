@@ -50,7 +50,7 @@ public:
     // ---- Program movie and output ----
     std::shared_ptr<EditableMovie> activemovie;
     std::shared_ptr<VideoOut> m_oVOUT;
-    // Frames the output skipped to keep time, told at the clock tick.
+    // Frames the output skipped or repeated to keep time, told at the clock tick.
     SkipReports skipreports;
     double mytimescale = 0;            // frames a second
     int fhour = 0;                     // frames a MINUTE: Int(60 x mytimescale)

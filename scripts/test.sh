@@ -10,7 +10,7 @@ cd build
 # Tests that hold real-time sound, a real-time bus or every frame and sample of a list against their
 # own deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
 # load, not the program.
-alone='OutputSoundTest|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ClipEdgesOnAirTest|ScreenOnAirTest|OutputThreadTest'
+alone='OutputSoundTest|VideoOutTest.TheMeter|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|FirewireOutputTest|VideoOutTest.AStart|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ClipEdgesOnAirTest|ScreenOnAirTest|OutputThreadTest'
 # Both groups run whatever the first one found, so one run reports every failure.
 status=0
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" || status=1

@@ -283,7 +283,7 @@ qint64 AudioDevice::delayLocked()
     return std::max<qint64>(0, written - played);
 }
 
-qint64 AudioDevice::write(const qint16 *samples, qint64 count)
+qint64 AudioDevice::write(const qint16 *samples, qint64 count, Content content)
 {
     if (count <= 0) {
         return 0;
@@ -311,7 +311,7 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_needLead = false;
         m_follower.restart();
     } else if (m_holdDelay) {
-        correction = m_follower.correction(steadyNowNs(), delay, count);
+        correction = m_follower.correction(steadyNowNs(), delay, count, content == Content::Sound);
     }
 
     const qint64 out = count - correction;

@@ -227,10 +227,9 @@ RenderRequest OutputThread::request(bool sounding) const
     return request;
 }
 
-// Clock thread (render thread when not in real time): the frame is on air.
+// Clock thread (render thread when not in real time): the frame goes to the device and the monitor.
 void OutputThread::putOnAir(const MediaFrame &frame)
 {
-    m_timeline->setLevels(frame.levels);
     sendToDevice(frame);
     std::lock_guard lock(m_echoMutex);
     if (m_echo && !frame.monitor.isNull()) {
@@ -275,6 +274,7 @@ void OutputThread::runOffline()
         }
         m_renderer->render(next, play.contentGeneration, request(true), frame);
         ++next;
+        m_timeline->setLevels(frame.levels);
         putOnAir(frame);
     }
     m_renderer.reset();
@@ -433,6 +433,22 @@ void OutputThread::renderLoop()
     m_renderer.reset();
 }
 
+// Clock thread, right after frame went to the device: it is seen and heard the device's delay
+// from now. onAirFrame: the frame it puts on air, or -1 (nothing to publish but its levels).
+void OutputThread::present(const MediaFrame &frame, qint64 onAirFrame, quint64 playGeneration)
+{
+    if (m_presentationsCount == kMostPresentations) {
+        m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
+        --m_presentationsCount; // a device this far behind: the newest matter
+    }
+    m_presentations[(m_presentationsFirst + m_presentationsCount) % kMostPresentations] =
+        Presentation{steadyNowNs() + m_device->presentationDelayNs(),
+                     onAirFrame,
+                     playGeneration,
+                     frame.levels};
+    ++m_presentationsCount;
+}
+
 // Clock thread: publishes the frames whose presentation has come; returns when the next one comes
 // (steady ns), -1 for none.
 qint64 OutputThread::publishPresented(qint64 nowNs)
@@ -442,7 +458,10 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
         if (p.atNs > nowNs) {
             return p.atNs;
         }
-        m_timeline->setPresented(p.frame, p.playGeneration, p.atNs);
+        m_timeline->setLevels(p.levels);
+        if (p.frame >= 0) {
+            m_timeline->setPresented(p.frame, p.playGeneration, p.atNs);
+        }
         m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
         --m_presentationsCount;
     }
@@ -474,9 +493,13 @@ void OutputThread::clockLoop()
             noteLate(m_renderLateNs, now - (beatNs + periodNs)); // nothing made for the beat
             beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
             beatResent = true;
+            if (m_onAirFrame.sounding) {
+                ++m_framesRepeated; // a frame of a play again: a held one is only held longer
+            }
             copySilent(m_onAirFrame, again);
             lock.unlock();
             putOnAir(again);
+            present(again, -1, 0);
             lock.lock();
             continue;
         }
@@ -518,18 +541,9 @@ void OutputThread::clockLoop()
         if (sent) {
             putOnAir(onAir.frame);
             m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
-            if (m_clocked) {
-                // A frame past the end is the last held: the position is then the length.
-                const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
-                if (m_presentationsCount == kMostPresentations) {
-                    m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
-                    --m_presentationsCount; // a device this far behind: the newest matter
-                }
-                m_presentations[(m_presentationsFirst + m_presentationsCount)
-                                % kMostPresentations] = Presentation{
-                    steadyNowNs() + m_device->presentationDelayNs(), frame, onAir.playGeneration};
-                ++m_presentationsCount;
-            }
+            // A frame past the end is the last held: the position is then the length.
+            const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
+            present(onAir.frame, m_clocked ? frame : -1, onAir.playGeneration);
         } else if (!beatFilled || beatResent) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
             const bool madeLate = onAir.madeNs > onAir.deadlineNs;

@@ -113,12 +113,17 @@ bool ScreenOutput::send(const MediaFrame &frame)
     qint64 delaySamples = 0;
     if (m_audio) {
         if (frame.samples > 0 && frame.audio.size() >= size_t(frame.samples) * 2) {
-            delaySamples = m_audio->write(frame.audio.data(), frame.samples);
+            // A frame held is silent: it may be heard a little shorter or longer, so that a play
+            // keeps the delay it starts with and the starts do not add up.
+            delaySamples = m_audio->write(frame.audio.data(),
+                                          frame.samples,
+                                          frame.sounding ? AudioDevice::Content::Sound
+                                                         : AudioDevice::Content::Silence);
         } else {
             // A frame without sound keeps the device's time all the same.
             const qint64 count = m_format.rate.programSamplesInFrame(frame.position);
             m_silence.assign(size_t(count) * 2, 0);
-            delaySamples = m_audio->write(m_silence.data(), count);
+            delaySamples = m_audio->write(m_silence.data(), count, AudioDevice::Content::Silence);
         }
     }
     const qint64 heardAtNs = steadyNowNs() + delaySamples * 1000000000 / AudioDevice::kSampleRate;

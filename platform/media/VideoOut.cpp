@@ -101,6 +101,7 @@ bool VideoOut::Commence(QString *error)
     }
     m_sentBefore = 0;
     m_lateBefore = 0;
+    m_repeatedBefore = 0;
     QString why;
     if (!m_output->open(outputFormat(), &why)) {
         return fail(why);
@@ -164,6 +165,11 @@ qint64 VideoOut::framesSent() const
 qint64 VideoOut::framesLate() const
 {
     return m_lateBefore + (m_thread ? m_thread->framesLate() : 0);
+}
+
+qint64 VideoOut::framesRepeated() const
+{
+    return m_repeatedBefore + (m_thread ? m_thread->framesRepeated() : 0);
 }
 
 QString VideoOut::takeLateness()
@@ -230,6 +236,7 @@ void VideoOut::stopThread()
         m_thread->stop();
         m_sentBefore += m_thread->framesSent();
         m_lateBefore += m_thread->framesLate();
+        m_repeatedBefore += m_thread->framesRepeated();
         keepLateness();
         m_thread.reset();
     }

@@ -83,8 +83,10 @@ public:
     qint64 framesSent() const;
     // Frames the output thread missed because it was late since Commence.
     qint64 framesLate() const;
+    // Frames that went out again in place of one not made in time since Commence.
+    qint64 framesRepeated() const;
     // Which of the output's threads was late, and by how much at worst, since the last call: for
-    // the console, beside the frames skipped. Empty when neither was.
+    // the console, beside the frames skipped or repeated. Empty when neither was.
     QString takeLateness();
 
 private:
@@ -111,6 +113,7 @@ private:
     bool m_realTime = true;
     qint64 m_sentBefore = 0;
     qint64 m_lateBefore = 0;
+    qint64 m_repeatedBefore = 0;
     // How late the stopped output threads were at worst (ns), not told yet.
     qint64 m_renderLateNs = 0;
     qint64 m_clockLateNs = 0;

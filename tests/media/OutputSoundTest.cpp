@@ -5,6 +5,7 @@
 #include "tests/media/FramePattern.h"
 #include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
+#include "tests/media/ScreenStarts.h"
 #include "tests/media/ToneClips.h"
 #include "tests/support/ProcessFreezer.h"
 #include "tests/support/SoundServer.h"
@@ -435,6 +436,43 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
     EXPECT_GE(report.picturesShown, kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop - 2 * kStalls);
     EXPECT_LE(report.beyondAFrame, kStalls);
     EXPECT_EQ(report.breaks, 0);
+}
+
+// A station's starts on the Screen output: the output up and holding its frame in silence, then a
+// play from the program's first frame, stopped and played from the first frame again, each play
+// beginning at another point of the beat the held frames keep (the play before's). On a sink that
+// keeps the system's time each play is heard from the clip's first sample, every sample once, and
+// the time from Play to the first sound stays within a frame from start to start: the stream
+// keeps the delay it has at a start, and silence takes back what a start added.
+TEST_F(OutputSoundTest, EachStartOfTheScreenOutputSoundsEverySampleOnce)
+{
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        QTemporaryDir folder;
+        const ScreenStarts::Report r =
+            ScreenStarts::run(server, folder.path(), pal, 6, {3, 30, 12, 21});
+        ASSERT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+        const auto [fastest, slowest] =
+            std::minmax_element(r.playToSoundMs.begin(), r.playToSoundMs.end());
+        QStringList delays;
+        for (size_t i = 0; i < r.playToSoundMs.size(); ++i) {
+            delays << QStringLiteral("%1 ms (Play at steady %2 ns)")
+                          .arg(r.playToSoundMs[i], 0, 'f', 1)
+                          .arg(r.playedAtNs[i]);
+        }
+        SCOPED_TRACE(QStringLiteral("load %1, Play to sound %2, %3 frames skipped\n%4")
+                         .arg(ScreenSoundCheck::loadAverage())
+                         .arg(delays.join(QStringLiteral(", ")))
+                         .arg(r.framesLate)
+                         .arg(r.notes.join(QLatin1Char('\n')))
+                         .toStdString());
+        ASSERT_EQ(r.runs, r.starts);
+        EXPECT_EQ(r.runsCut, 0);
+        EXPECT_EQ(r.corrections, 0) << "samples dropped or repeated";
+        EXPECT_EQ(r.breaks, 0);
+        const double periodMs = pal ? 40.0 : 1001.0 / 30;
+        EXPECT_LE(*slowest - *fastest, periodMs + 15);
+    }
 }
 
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's

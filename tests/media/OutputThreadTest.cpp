@@ -73,6 +73,63 @@ private:
     std::vector<qint64> m_positions;
 };
 
+// A device that notes each frame it is sent, and that holds the render thread once, for holdMs,
+// when asked to (hold()): its takesDv() is asked by the render thread as it makes each frame, and
+// only there. So the render thread comes late while the clock thread keeps its beats.
+class LateRenderDevice final : public media::OutputDevice
+{
+public:
+    struct Sent
+    {
+        qint64 position = 0;
+        bool sounding = false;
+        qint64 atNs = 0; // steady clock
+    };
+
+    explicit LateRenderDevice(int holdMs)
+        : m_holdMs(holdMs)
+    {}
+
+    QString name() const override { return QStringLiteral("LateRender"); }
+
+    bool open(const media::OutputFormat &, QString *) override { return true; }
+
+    bool wantsFrames() const override { return true; }
+
+    bool takesDv() const override
+    {
+        if (m_hold.exchange(false)) {
+            QThread::msleep(m_holdMs);
+        }
+        return false;
+    }
+
+    bool send(const media::MediaFrame &frame) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back({frame.position, frame.sounding, media::steadyNowNs()});
+        return true;
+    }
+
+    void close() override {}
+
+    QString lastError() const override { return {}; }
+
+    void hold() { m_hold = true; }
+
+    std::vector<Sent> sent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+private:
+    int m_holdMs;
+    mutable std::atomic<bool> m_hold{false};
+    mutable std::mutex m_mutex;
+    std::vector<Sent> m_sent;
+};
+
 // The frames skipped between those that went out from the play's first frame on (frame 0 is held
 // before it); a frame out of order, or too few frames, fails the test.
 qint64 skippedFrames(const StallingDevice &device)
@@ -193,6 +250,68 @@ TEST_F(OutputThreadTest, AThreadOfTheOutputsPriorityKeepingTheCpuBusyDoesNotMake
     const media::OutputThread::Lateness late = thread.takeLateness();
     EXPECT_EQ(late.clockNs, 0) << "the clock thread woke late";
     EXPECT_EQ(late.renderNs, 0) << "the render thread made every frame in time";
+}
+
+// The render thread held past its lead in the middle of a play (a slow disk, a picture slow to
+// decode): the clock thread sends the frame on air again, silent, at each beat that has no frame,
+// and each time is counted as a frame repeated, as each frame whose time passed is counted as
+// skipped; after it the play goes on with the frame due at its beat, in time, as if nothing had
+// happened. PAL and NTSC.
+TEST_F(OutputThreadTest, ARepeatOfTheFrameOnAirWhenNoneWasMadeInTimeIsCountedAndThePlayKeepsTime)
+{
+    QTemporaryDir dir;
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), pal, 150));
+        ASSERT_TRUE(clip);
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        LateRenderDevice device(800); // past the lead of 500 ms, by some eight PAL frames
+        media::OutputFormat format;
+        format.rate = rate;
+        format.height = pal ? 576 : 480;
+        media::OutputThread thread(movie->timeline(), &device, format);
+        thread.start();
+        movie->PlayMBS();
+        QThread::msleep(1000);
+        device.hold();
+        QThread::msleep(2500);
+        thread.stop();
+
+        // The play's frames from its first on: each new frame, each sent again.
+        std::vector<LateRenderDevice::Sent> sent = device.sent();
+        sent.erase(sent.begin(), std::find_if(sent.begin(), sent.end(), [](const auto &f) {
+                       return f.sounding;
+                   }));
+        ASSERT_GE(sent.size(), size_t(rate.framesInMsecs(3000)));
+        qint64 repeated = 0;
+        qint64 skipped = 0;
+        qint64 firstRepeatNs = 0;
+        qint64 onAir = sent[0].position;
+        const qint64 periodNs = rate.nsecsOfFrame(1);
+        for (size_t i = 1; i < sent.size(); ++i) {
+            const LateRenderDevice::Sent &f = sent[i];
+            if (!f.sounding) {
+                EXPECT_EQ(f.position, onAir) << "not the frame on air, at " << i;
+                firstRepeatNs = firstRepeatNs ? firstRepeatNs : f.atNs;
+                ++repeated;
+                continue;
+            }
+            EXPECT_GT(f.position, onAir) << "a frame out of order at " << i;
+            skipped += f.position - onAir - 1;
+            onAir = f.position;
+            // In time: frame n of the play goes out n beats after its first, give or take one.
+            const qint64 due = sent[0].position + (f.atNs - sent[0].atNs + periodNs / 2) / periodNs;
+            EXPECT_NEAR(double(f.position), double(due), 1.0)
+                << "frame " << f.position << " sent at steady " << f.atNs << " ns";
+        }
+        EXPECT_GE(repeated, 1) << "the render thread was not late";
+        EXPECT_EQ(thread.framesRepeated(), repeated)
+            << "the render thread was held from steady " << firstRepeatNs << " ns";
+        EXPECT_EQ(thread.framesLate(), skipped);
+        EXPECT_GT(thread.takeLateness().renderNs, 0) << "the render thread lost them";
+    }
 }
 
 } // namespace

@@ -8,12 +8,15 @@
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
 #include "tests/media/SampleCounter.h"
+#include "tests/media/ScreenSoundCheck.h"
 #include "tests/media/ToneClips.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -1141,6 +1144,124 @@ TEST_F(VideoOutTest, APipeTakesEveryDvFrameInOrderWhetherItHasRoomOrFills)
             std::includes(expected.begin(), expected.end(), decoded.begin(), decoded.end()));
         EXPECT_LE(qint64(expected.size() - decoded.size()), out.framesLate());
         EXPECT_GE(decoded.size(), expected.size() / 2);
+    }
+}
+
+// The meter reads the sound on air: a frame's levels are read once the output presents the frame,
+// as the position is, not when the frame is handed over. A clip whose sound steps from quiet to
+// loud at frame 50 plays through the DV pipe, read in real time by a reader a second and a half
+// behind (the output's queue holds about a second), and through the Screen output (its sound
+// stream's lead, a fifth of a second), PAL and NTSC: the first loud level is read with frame 50
+// on air, not while the frames before it are.
+TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
+{
+    useSystemClock();
+    constexpr qint64 kStep = 50;
+    SoundServer server;
+    QString noServer;
+    const bool sounding = server.start(&noServer);
+    for (const bool screen : {false, true}) {
+        for (const bool pal : {true, false}) {
+            SCOPED_TRACE(std::string(screen ? "Screen " : "DV pipe ") + (pal ? "PAL" : "NTSC"));
+            if (screen && !sounding) {
+                ADD_FAILURE() << "no sound server for the Screen output: "
+                              << noServer.toStdString();
+                continue;
+            }
+            QTemporaryDir dir;
+            const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+            const qint64 stepSample = kStep * 48000 * rate.den / rate.num;
+            const QString path = dir.filePath(QStringLiteral("step.mov"));
+            ASSERT_TRUE(FramePattern::writeClipWithSound(
+                path,
+                1,
+                100,
+                pal,
+                QStringLiteral("aevalsrc=exprs=if(lt(n\\,%1)\\,0.01\\,0.5)*sin(2*PI*1000*n/48000)"
+                               ":s=48000:c=stereo")
+                    .arg(stepSample)));
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+
+            VideoOutComponent component;
+            std::atomic<bool> done{false};
+            std::thread reader;
+            int fd = -1;
+            const auto stopReading = qScopeGuard([&] {
+                done = true;
+                if (reader.joinable()) {
+                    reader.join(); // the output has ended the stream, or the next frame does
+                }
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            });
+            if (screen) {
+                ASSERT_TRUE(ScreenSoundCheck::useScreen(component));
+            } else {
+                component.UseDefault(0, pal ? 1 : 0);
+                const QString pipe = makePipe(dir);
+                fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(fcntl(fd, F_SETFL, 0), 0);
+                // Reads the stream a frame a period, from a second and a half on.
+                reader = std::thread([&, fd, pal] {
+                    const auto period = std::chrono::nanoseconds(rate.nsecsOfFrame(1));
+                    std::vector<char> frame(pal ? 144000 : 120000);
+                    auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+                    while (!done) {
+                        std::this_thread::sleep_until(next);
+                        next += period;
+                        for (size_t got = 0; got < frame.size();) {
+                            const ssize_t n = ::read(fd, frame.data() + got, frame.size() - got);
+                            if (n <= 0) {
+                                return;
+                            }
+                            got += size_t(n);
+                        }
+                    }
+                });
+            }
+            VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+            out.setSinkPath(screen ? QString() : dir.filePath(QStringLiteral("dv.pipe")));
+            out.setAudioDevice(SoundServer::sinkName());
+            ASSERT_TRUE(out.Open());
+            out.setMovie(movie);
+            ASSERT_TRUE(out.Commence());
+            QTest::qWait(1500); // held frames fill what the output holds ahead
+            movie->PlayMBS();
+            (void)movie->audioLevels();
+            // The position at the first loud level read, and at the read before it.
+            qint64 loudAt = -1;
+            qint64 before = -1;
+            qint64 readNs = 0;
+            qint64 gapNs = 0;
+            QElapsedTimer waited;
+            waited.start();
+            for (qint64 position = 0; position < kStep + 5 && waited.elapsed() < 15000;) {
+                QTest::qWait(2);
+                const AudioLevels levels = movie->audioLevels();
+                const qint64 nowNs = media::steadyNowNs();
+                gapNs = nowNs - readNs;
+                readNs = nowNs;
+                const qint64 last = std::exchange(position, movie->TimeValue());
+                if (loudAt < 0 && std::max(levels.left, levels.right) > 0.25) {
+                    loudAt = position;
+                    before = last;
+                    break;
+                }
+            }
+            out.Cease();
+            ASSERT_GE(loudAt, 0) << "no loud level read";
+            EXPECT_GE(loudAt, kStep - 1)
+                << "the meter ran ahead of the frame on air, read at steady " << readNs
+                << " ns with frame " << loudAt << " on air (" << before << " at the read before)";
+            EXPECT_LE(loudAt, kStep + 1)
+                << "the meter came late, read at steady " << readNs << " ns with frame " << loudAt
+                << " on air, " << gapNs / 1000000 << " ms after the read before";
+        }
     }
 }
 
