@@ -20,7 +20,7 @@ namespace media {
 // frame that the pipe has room for is written at once by the thread that sends it (nothing to
 // encode, nothing to wait for: a wake of another thread would cost more than the write). Anything
 // else (a picture to encode, a file, a pipe that is filling) is written on a writer thread behind
-// a queue of two seconds; frames go out in order either way. A taker is handed
+// a queue of kQueueFrames; frames go out in order either way. A taker is handed
 // a clip's own DV frame at once, as a pipe with room.
 class DvStreamOutput final : public OutputDevice
 {
@@ -52,7 +52,7 @@ public:
     QString lastError() const override;
 
 private:
-    // Frames queued between the output thread and the writer thread: two seconds.
+    // Frames queued between the output thread and the writer thread: 2 s of PAL, 1.67 s of NTSC.
     static constexpr size_t kQueueFrames = 50;
 
     bool connectSink();

@@ -1,6 +1,7 @@
 #include "platform/media/EditableMovie.h"
 
 #include "platform/media/Clip.h"
+#include "platform/media/MainThreadWake.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QFile>
@@ -10,7 +11,12 @@
 
 EditableMovie::EditableMovie() = default;
 
-EditableMovie::~EditableMovie() = default;
+EditableMovie::~EditableMovie()
+{
+    if (m_timeline) {
+        m_timeline->wakeAtFirstFrames(nullptr); // the wake goes here, on the main thread
+    }
+}
 
 std::shared_ptr<EditableMovie>
 EditableMovie::create(const QString &path, FrameRate rate, QString *error)
@@ -168,6 +174,24 @@ std::optional<qint64> EditableMovie::msecsDueAt(qint64 frame) const
 std::optional<qint64> EditableMovie::firstPlayedMsecs(qint64 from, qint64 to) const
 {
     return m_timeline->firstPlayedMsecs(from, to);
+}
+
+void EditableMovie::setCues(std::shared_ptr<media::FrameCues> cues)
+{
+    m_timeline->setCues(std::move(cues));
+}
+
+std::optional<quint64> EditableMovie::outputPlay() const
+{
+    return m_timeline->outputPlay();
+}
+
+void EditableMovie::callAtFirstFrames(std::function<void()> call)
+{
+    if (!m_firstFrameWake) {
+        m_firstFrameWake = std::make_shared<media::MainThreadWake>(std::move(call));
+        m_timeline->wakeAtFirstFrames(m_firstFrameWake);
+    }
 }
 
 void EditableMovie::setVolumeMBS(int volume)

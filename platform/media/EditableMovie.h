@@ -2,11 +2,14 @@
 
 #include "platform/media/Movie.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace media {
+class FrameCues;
+class MainThreadWake;
 class ProgramTimeline;
 struct DrySpell;
 struct ClipFault;
@@ -93,6 +96,17 @@ public:
     // While playing, when frame comes on air (msecs of the program's clock), if it will.
     std::optional<qint64> msecsDueAt(qint64 frame) const;
 
+    // ---- The output's clock (see ProgramTimeline) ----
+    // The automation lines the output's clock thread writes as it presents their frames (nullptr:
+    // none).
+    void setCues(std::shared_ptr<media::FrameCues> cues);
+    // While an output's clock says what is on air, the play under way (its generation); nothing
+    // while the program's clock does.
+    std::optional<quint64> outputPlay() const;
+    // From the first call on, call runs on the main thread as soon as an output's clock presents
+    // the first frame of a play (later calls change nothing).
+    void callAtFirstFrames(std::function<void()> call);
+
     void setVolumeMBS(int volume) override;
     AudioLevels audioLevels() override;
     void MoviePollMBS() override;
@@ -107,6 +121,8 @@ private:
     EditableMovie();
 
     std::shared_ptr<media::ProgramTimeline> m_timeline;
+    // Made and let go on the main thread: the timeline may end on an output's thread.
+    std::shared_ptr<media::MainThreadWake> m_firstFrameWake;
     qint64 m_selectionStart = 0;
     qint64 m_selectionLength = 0;
 };

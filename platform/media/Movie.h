@@ -32,6 +32,9 @@
 //   holds its last frame. A program movie still asked to play has run dry: it plays on from the
 //   first frame appended, at the moment it is appended.
 // - Stop (or Rate 0) holds the frame on air: the position stays where it is until play resumes.
+//   With an output ahead of what it presents (frames queued for a DV sink), that is the frame it
+//   was last sent, which it shows once the frames before it have gone out; a cut takes the same
+//   frame as the one on air.
 //
 // Threads: every call here is made on the main thread. Output threads inside the media layer read
 // the program movie through its own lock.
