@@ -142,7 +142,6 @@ std::unique_ptr<ClipReader> ClipReader::open(std::shared_ptr<const OpenedFile> f
 {
     ensureRuntime();
     std::unique_ptr<ClipReader> reader(new ClipReader);
-    reader->m_path = file->path();
     reader->m_program = program;
     reader->m_file = std::move(file);
     if (!reader->openPictures(error) && !soundWillDo) {

@@ -78,7 +78,7 @@ bool EditableMovie::AppendMovieSegment(const Movie &source,
     // Tracks a source brings beyond ours join the description.
     for (int i = TrackCount() + 1; i <= source.TrackCount(); ++i) {
         auto track = std::make_shared<QTTrack>(*source.Track(i));
-        track->attach(weak_from_this(), i);
+        track->attach(weak_from_this());
         tracks().push_back(std::move(track));
     }
     return true;
@@ -113,11 +113,6 @@ qint64 EditableMovie::TimeValue() const
 void EditableMovie::setTimeValue(qint64 frame)
 {
     m_timeline->setPosition(frame);
-}
-
-double EditableMovie::Position() const
-{
-    return double(TimeValue()) / double(TimeScale());
 }
 
 void EditableMovie::setPosition(double seconds)

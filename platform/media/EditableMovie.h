@@ -64,15 +64,12 @@ public:
     // The play position in frames: the frame on air; at most TimeDuration().
     qint64 TimeValue() const;
     void setTimeValue(qint64 frame);
-    // The play position in seconds (TimeValue / TimeScale).
-    double Position() const;
+    // Moves to the whole frame at seconds (seconds x TimeScale).
     void setPosition(double seconds);
-    // 0 stopped (holding the frame), 1 playing. Any rate above 0 plays at 1.
-    double Rate() const;
-    void setRate(double rate);
 
     void PlayMBS() { setRate(1.0); }
 
+    // Stops, holding the frame on air.
     void StopMBS() { setRate(0.0); }
 
     bool isPlaying() const { return Rate() > 0; }
@@ -119,6 +116,10 @@ public:
 
 private:
     EditableMovie();
+
+    // 0 stopped (holding the frame), 1 playing. Any rate above 0 plays at 1.
+    double Rate() const;
+    void setRate(double rate);
 
     std::shared_ptr<media::ProgramTimeline> m_timeline;
     // Made and let go on the main thread: the timeline may end on an output's thread.

@@ -38,8 +38,6 @@ public:
     void close() override;
     QString lastError() const override;
 
-    DvFrameFeed &feed() { return m_feed; }
-
 private:
     int m_port = -1;
     FrameRate m_rate;

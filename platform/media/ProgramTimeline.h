@@ -77,7 +77,6 @@ class ProgramTimeline
 public:
     explicit ProgramTimeline(FrameRate rate);
 
-    FrameRate rate() const;
     void setRate(FrameRate rate);
 
     // ---- Main thread ----

@@ -100,11 +100,6 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     return true;
 }
 
-QString ScreenOutput::soundDevice() const
-{
-    return m_audio ? m_audio->description() : QString();
-}
-
 // Output thread.
 bool ScreenOutput::send(const MediaFrame &frame)
 {

@@ -74,9 +74,6 @@ public:
 
     QString lastError() const override { return m_lastError; }
 
-    // The audio device's description; empty when the output plays silent.
-    QString soundDevice() const;
-
 private:
     // A frame's picture from its sound's write until it is on the screen.
     struct Due

@@ -23,9 +23,8 @@ void reportOnConsole(const QString &text)
 
 } // namespace
 
-VideoOut::VideoOut(const VideoOutComponent &component, const QString &clientName)
-    : m_clientName(clientName)
-    , m_sinkPath(qEnvironmentVariable("TAVRODV_DV_OUT"))
+VideoOut::VideoOut(const VideoOutComponent &component, const QString & /*clientName*/)
+    : m_sinkPath(qEnvironmentVariable("TAVRODV_DV_OUT"))
 {
     if (const VideoOutComponent::Device *device = component.selected()) {
         m_device = *device;

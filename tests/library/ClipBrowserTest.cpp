@@ -409,7 +409,7 @@ public:
 
 std::shared_ptr<QTTrack> video(const QString &codec)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QStringLiteral("vide");
     track->VideoSampleDescription.CodecType = codec;
     return track;
@@ -417,7 +417,7 @@ std::shared_ptr<QTTrack> video(const QString &codec)
 
 std::shared_ptr<QTTrack> sound(int bits, double rate)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QStringLiteral("SOUN");
     track->SoundSampleDescription.SampleSize = bits;
     track->SoundSampleDescription.SampleRate = rate;
@@ -426,7 +426,7 @@ std::shared_ptr<QTTrack> sound(int bits, double rate)
 
 std::shared_ptr<QTTrack> other(const char *type)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QString::fromLatin1(type);
     return track;
 }
@@ -623,7 +623,7 @@ TEST_F(ClipBrowserTest, ThePreviewShowsAndPlaysTheClip)
     // button and the slider do nothing.
     selectFile("b.dv");
     EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
-    EXPECT_EQ(b.preview.length(), 10);
+    EXPECT_EQ(b.preview.movie()->DurationFramesMBS(), 10);
     selectFile("notes.txt");
     EXPECT_EQ(PreviewPlayer::liveDecoders(), before);
     click();

@@ -993,11 +993,10 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayerAtTheSizeShownOnlyWhileShown)
     // Hidden, the player gets no pictures, yet the meter reads the sound that goes out.
     waitUntil([&] { return movie->audioLevels().left > 0.0; });
     EXPECT_GT(movie->audioLevels().left, 0.0);
-    EXPECT_EQ(player.framesShown(), 0);
+    EXPECT_TRUE(player.currentFrame().isNull());
 
     player.show();
-    waitUntil([&] { return player.framesShown() > 0; });
-    EXPECT_GT(player.framesShown(), 0);
+    waitUntil([&] { return !player.currentFrame().isNull(); });
     EXPECT_EQ(player.currentFrame().size(), QSize(360, 288));
     out.SetEchoPort(nullptr);
     EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
