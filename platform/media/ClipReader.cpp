@@ -57,9 +57,7 @@ InputContextPtr openInput(const OpenedFile &file,
     }
     const bool rawDv = std::strcmp(context->iformat->name, "dv") == 0;
     if (rawDv) {
-        AVFormatContext *plain = context.release();
-        *raw = RawDvInput::takeOver(&plain); // plain is the input to read, taken over or not
-        context.reset(plain);
+        *raw = RawDvInput::takeOver(context); // context is the input to read, taken over or not
         if (!context) {
             return nullptr;
         }

@@ -35,7 +35,7 @@ public:
     // The stream's queue, then the frames waiting for the bus, a frame period each.
     qint64 presentationDelayNs() const override;
     void interrupt() override;
-    void close() override;
+    bool close() override;
     QString lastError() const override;
 
 private:

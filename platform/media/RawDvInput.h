@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/media/AvOwned.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-struct AVFormatContext;
-struct AVIOContext;
 
 namespace media {
 
@@ -19,12 +18,12 @@ namespace media {
 class RawDvInput
 {
 public:
-    // Takes over *context, an input FFmpeg's DV demuxer has opened, and puts in its place an input
-    // of the same file read through this. nullptr, and *context left as it was, where the file's
-    // first frame is not DV of 25 Mbit/s or the new input cannot be opened; *context closed and
+    // Takes over context, an input FFmpeg's DV demuxer has opened, and puts in its place an input
+    // of the same file read through this. nullptr, and context left as it was, where the file's
+    // first frame is not DV of 25 Mbit/s or the new input cannot be opened; context closed and
     // nullptr too where it cannot go back to its first frame. The input must outlive the context
     // it put in place.
-    static std::unique_ptr<RawDvInput> takeOver(AVFormatContext **context);
+    static std::unique_ptr<RawDvInput> takeOver(InputContextPtr &context);
     ~RawDvInput();
     RawDvInput(const RawDvInput &) = delete;
     RawDvInput &operator=(const RawDvInput &) = delete;
@@ -37,8 +36,8 @@ private:
     static int read(void *opaque, uint8_t *buffer, int size);
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
-    AVIOContext *m_file = nullptr; // the file's own bytes
-    AVIOContext *m_io = nullptr;   // what the demuxer reads
+    IoFilePtr m_file;  // the file's own bytes
+    IoContextPtr m_io; // what the demuxer reads (freed first: declared after the file)
     bool m_pal = false;
     int m_apt = 0; // the track's application ID, as its first frame names it
     int m_frameBytes = 0;

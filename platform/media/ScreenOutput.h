@@ -70,7 +70,7 @@ public:
         return m_audio ? std::max<qint64>(m_delayNs, qint64(kAudioLeadMs) * 1000000) : 0;
     }
 
-    void close() override;
+    bool close() override;
 
     QString lastError() const override { return m_lastError; }
 

@@ -115,8 +115,8 @@ bool VideoOut::Commence(QString *error)
 void VideoOut::Cease()
 {
     stopThread();
-    if (m_output && m_running) {
-        m_output->close();
+    if (m_output && m_running && !m_output->close()) {
+        reportOnConsole(m_output->lastError()); // a failure at the end, said once as any other
     }
     m_running = false;
 }

@@ -268,7 +268,7 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
     EXPECT_EQ(
         out.lastError(),
         QStringLiteral("Firewire: the device ran out of frames, the last frame was sent again"));
-    out.close();
+    EXPECT_TRUE(out.close());
 
     const auto sent = standIn->sent();
     ASSERT_GT(sent.size(), size_t(kFrames));
@@ -344,7 +344,7 @@ TEST_F(FirewireOutputTest, TheBusCarriesTheFileSinksDvStreamAndTheOutputOpensNoP
         }
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return standIn->sent().size() >= size_t(kFrames); }, 10000));
-        out.close();
+        EXPECT_TRUE(out.close());
         const auto sent = standIn->sent();
         ASSERT_GE(sent.size(), size_t(kFrames));
         for (int n = 0; n < kFrames; ++n) {

@@ -52,7 +52,7 @@ public:
         return true;
     }
 
-    void close() override {}
+    bool close() override { return true; }
 
     qint64 lateAllowanceNs() const override { return m_allowanceNs; }
 
