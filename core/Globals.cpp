@@ -14,24 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-std::unique_ptr<Globals> &instance()
-{
-    static std::unique_ptr<Globals> g = std::make_unique<Globals>();
-    return g;
-}
-} // namespace
-
-Globals &Globals::get()
-{
-    return *instance();
-}
-
-void Globals::reset()
-{
-    instance() = std::make_unique<Globals>();
-}
-
 void Globals::dodiserror(const QString &message)
 {
     // Reached from the playout path too: the window is shown, never a modal box. It comes in

@@ -22,14 +22,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
 namespace {
-QPointer<EdIOWin> g_editor;
-
 template <typename T> T *make(QWidget *parent, QWidget *window, QRect where, int pointSize = 0)
 {
     auto *control = new T(parent);
@@ -50,27 +47,8 @@ T *captioned(QWidget *parent, QWidget *window, const QString &caption, QRect whe
 }
 } // namespace
 
-EdIOWin &EdIOWin::get()
-{
-    if (!g_editor) {
-        g_editor = new EdIOWin(&Window1::get());
-        g_editor->show();
-    }
-    return *g_editor;
-}
-
-bool EdIOWin::exists()
-{
-    return !g_editor.isNull();
-}
-
-void EdIOWin::destroy()
-{
-    delete g_editor.data();
-}
-
-EdIOWin::EdIOWin(QWidget *parent)
-    : QDialog(parent)
+EdIOWin::EdIOWin()
+    : QDialog(&Window1::get())
     , updateeq(Timer::ModeMultiple, 10)
 {
     setWindowTitle(QStringLiteral("Item Settings"));
@@ -81,13 +59,6 @@ EdIOWin::EdIOWin(QWidget *parent)
     preview.setDisplay(MoviePlayer1);
     BindEvents();
     EdIOOK_bt_Open();
-}
-
-EdIOWin::~EdIOWin()
-{
-    if (g_editor == this) {
-        g_editor = nullptr;
-    }
 }
 
 void EdIOWin::CreateControls()
@@ -263,9 +234,7 @@ void EdIOWin::reject()
 
 void EdIOWin::dismiss()
 {
-    if (g_editor == this) {
-        g_editor = nullptr;
-    }
+    stopSharing();
     updateeq.setMode(Timer::ModeOff);
     preview.setMovie(nullptr); // the decoder goes with the window
     hide();

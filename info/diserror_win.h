@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QWidget>
 
 class QTreeWidget;
@@ -8,17 +10,13 @@ class QTreeWidget;
 // Globals::dodiserror writes to it. It opens whole on the screen, beside the windows the operator
 // works in, clear of them where there is room. Closing the window discards it with its rows; the
 // next report makes a new one.
-class diserror_win : public QWidget
+class diserror_win : public QWidget, public SharedInstance<diserror_win>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made on first use.
-    static diserror_win &get();
-    static bool exists();
-    // Tests: drops the shared instance.
-    static void destroy();
-    ~diserror_win() override;
+    // The shared instance (get(), exists(), destroy()): made on first use.
+    using SharedInstance::destroy;
 
     // Two columns, "DT" (date and time) and "Error"; row 0 is the newest report.
     QTreeWidget *ListBox1 = nullptr;
@@ -29,5 +27,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class SharedInstance<diserror_win>;
     diserror_win();
 };
