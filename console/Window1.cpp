@@ -26,8 +26,6 @@
 #include <QPainter>
 
 namespace {
-Window1 *g_window = nullptr;
-
 // The window's surface as it was designed; anchored controls keep their distance to its edges.
 constexpr int kDesignWidth = 750;
 constexpr int kDesignHeight = 559;
@@ -146,25 +144,6 @@ Canvas *backdrop(QWidget *surface, QWidget *parent, const QPixmap &picture, QRec
 
 } // namespace
 
-Window1 &Window1::get()
-{
-    if (!g_window) {
-        g_window = new Window1();
-    }
-    return *g_window;
-}
-
-bool Window1::exists()
-{
-    return g_window != nullptr;
-}
-
-void Window1::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
-
 Window1::Window1()
     : checktime(Timer::ModeOff, 1000)
     , recon(Timer::ModeOff, 5000)
@@ -200,13 +179,6 @@ Window1::Window1()
     reconauto.Action = [this] { reconauto_Action(); };
     checktime.setMode(Timer::ModeMultiple);
     AddMenuHandlers();
-}
-
-Window1::~Window1()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
 }
 
 // Creates the controls in their fixed order, each parent before its children. Places are window

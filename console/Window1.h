@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 #include "platform/Timer.h"
 
 #include <QMainWindow>
@@ -22,18 +23,13 @@ class ScheduleReaderQueue;
 // The operator's console: the monitor, transport, clocks, schedule panel, playlist grid, timers and
 // sockets. One shared instance (Window1::get()). Its members are defined in the folder of the
 // subsystem they serve; each section below names its file.
-class Window1 : public QMainWindow
+class Window1 : public QMainWindow, public SharedInstance<Window1>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made (hidden) on first use.
-    static Window1 &get();
-    // Tests: whether the shared instance exists, and dropping it so the next get() builds anew.
-    static bool exists();
-    static void destroy();
-
-    ~Window1() override;
+    // The shared instance (get(), exists(), destroy()): made (hidden) on first use.
+    using SharedInstance::destroy;
 
     // ---- console/Window1.cpp: building the window, its events, column sizing ----
     void Event_Open();
@@ -430,6 +426,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SharedInstance<Window1>;
     Window1();
     void CreateControls();
     void CreatePlaylist(QWidget *surface);

@@ -12,23 +12,8 @@
 #include <QLocale>
 #include <QTreeWidget>
 
-namespace {
-std::unique_ptr<Globals> &instance()
-{
-    static std::unique_ptr<Globals> g = std::make_unique<Globals>();
-    return g;
-}
-} // namespace
-
-Globals &Globals::get()
-{
-    return *instance();
-}
-
-void Globals::reset()
-{
-    instance() = std::make_unique<Globals>();
-}
+#include <algorithm>
+#include <cmath>
 
 void Globals::dodiserror(const QString &message)
 {

@@ -3,6 +3,7 @@
 #include "core/ProgramItems.h"
 #include "core/SkipReports.h"
 #include "platform/ConsoleRepeats.h"
+#include "platform/SharedInstance.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -27,13 +28,10 @@ class myappend;
 // Every property starts at its type's empty value; start-up and the preferences give most of them
 // their first values. Text properties are compared without regard to letter case.
 // Everything here is used from the main thread only (cooperative threads run there too).
-class Globals
+class Globals : public SharedInstance<Globals>
 {
 public:
-    // The one accessor of the module.
-    static Globals &get();
-    // Tests: replaces the module by a fresh one.
-    static void reset();
+    // The one accessor of the module is get(); tests replace the module by a fresh one (reset()).
 
     // ---- Playback and control state ----
     QString videostate; // "STOPPED", "PLAYING" or "PAUSED"

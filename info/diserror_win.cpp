@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-diserror_win *g_window = nullptr;
-
 // Rows as high as their text wrapped in the width of its column.
 class WrappedRows : public QStyledItemDelegate
 {
@@ -34,25 +32,6 @@ private:
     QTreeWidget *m_list;
 };
 } // namespace
-
-diserror_win &diserror_win::get()
-{
-    if (!g_window) {
-        g_window = new diserror_win();
-    }
-    return *g_window;
-}
-
-bool diserror_win::exists()
-{
-    return g_window != nullptr;
-}
-
-void diserror_win::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
 
 diserror_win::diserror_win()
 {
@@ -85,13 +64,6 @@ diserror_win::diserror_win()
     layout->addWidget(ListBox1);
 }
 
-diserror_win::~diserror_win()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
-}
-
 void diserror_win::setVisible(bool visible)
 {
     // Placed as it opens; once open it stays where it is, or where the operator moved it.
@@ -114,9 +86,7 @@ void diserror_win::closeEvent(QCloseEvent *event)
     if (const QPoint corner = frameGeometry().topLeft(); corner != m_placed) {
         Globals::get().errordisplayplace = corner;
     }
-    if (g_window == this) {
-        g_window = nullptr;
-    }
+    stopSharing();
     deleteLater();
     QWidget::closeEvent(event);
 }

@@ -23,7 +23,6 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -34,8 +33,6 @@
 #include <climits>
 
 namespace {
-QPointer<clipselect> g_browser;
-
 // The page panel's origin in window coordinates; page controls are placed from window coordinates.
 constexpr QPoint kPanelOrigin(-10, 27);
 
@@ -110,27 +107,8 @@ T *button(QWidget *parent, const QString &caption, QRect where, int pointSize = 
 }
 } // namespace
 
-clipselect &clipselect::get()
-{
-    if (!g_browser) {
-        g_browser = new clipselect(&Window1::get());
-        g_browser->Event_Open();
-    }
-    return *g_browser;
-}
-
-bool clipselect::exists()
-{
-    return !g_browser.isNull();
-}
-
-void clipselect::destroy()
-{
-    delete g_browser.data();
-}
-
-clipselect::clipselect(QWidget *parent)
-    : QWidget(parent, Qt::Tool)
+clipselect::clipselect()
+    : QWidget(&Window1::get(), Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Clip Browser"));
     resize(kDesignWidth, kDesignHeight);
@@ -151,13 +129,6 @@ clipselect::clipselect(QWidget *parent)
     BindEvents();
     filelist->Event_Open();
     LiveSrc_pop_Open();
-}
-
-clipselect::~clipselect()
-{
-    if (g_browser == this) {
-        g_browser = nullptr;
-    }
 }
 
 void clipselect::CreateControls()
@@ -378,7 +349,7 @@ bool clipselect::Canvas2_MouseDown(int, int)
     preview.setMovie(nullptr); // the decoder goes with the window
     hide();
     // The press is still being delivered to the close button: the window goes once it returns.
-    g_browser = nullptr;
+    stopSharing();
     deleteLater();
     return false;
 }

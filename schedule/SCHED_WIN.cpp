@@ -13,15 +13,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-QPointer<SCHED_WIN> g_chooser;
-
 const QStringList kInitialDays = {QStringLiteral("Monday"),
                                   QStringLiteral("Tuesday"),
                                   QStringLiteral("Wednesday"),
@@ -86,29 +83,8 @@ QListWidget *makeList(QWidget *parent, int left)
 }
 } // namespace
 
-SCHED_WIN &SCHED_WIN::get()
-{
-    if (!g_chooser) {
-        g_chooser = new SCHED_WIN(&Window1::get());
-        g_chooser->Event_Open();
-    }
-    return *g_chooser;
-}
-
-bool SCHED_WIN::exists()
-{
-    return !g_chooser.isNull();
-}
-
-void SCHED_WIN::destroy()
-{
-    if (g_chooser) {
-        g_chooser->Close();
-    }
-}
-
-SCHED_WIN::SCHED_WIN(QWidget *parent)
-    : QDialog(parent,
+SCHED_WIN::SCHED_WIN()
+    : QDialog(&Window1::get(),
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                   | Qt::WindowMinimizeButtonHint)
 {
@@ -141,9 +117,7 @@ void SCHED_WIN::CreateControls()
 void SCHED_WIN::Close()
 {
     hide();
-    if (g_chooser == this) {
-        g_chooser = nullptr;
-    }
+    stopSharing();
     deleteLater();
 }
 

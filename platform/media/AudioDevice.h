@@ -75,8 +75,6 @@ public:
     // Samples a channel written since the last flush, and of those the ones heard by now.
     qint64 writtenSamples();
     qint64 heardSamples();
-    // Starts of sound where the device had run dry while sound was being written (gaps heard).
-    qint64 dryRuns();
 
 private:
     AudioDevice() = default;
@@ -92,12 +90,10 @@ private:
     qint64 m_leadSamples = 0;
 
     // Under the loop's lock.
-    bool m_needLead = true;  // the next write starts sound: silence up to the lead first
-    bool m_sounding = false; // sound has been written since the last flush
-    qint64 m_written = 0;    // samples a channel written since the last flush, leads apart
-    qint64 m_streamed = 0;   // samples a channel handed to the server since the last flush
-    qint64 m_silence = 0;    // of those, silence of leads
-    qint64 m_dryRuns = 0;
+    bool m_needLead = true; // the next write starts sound: silence up to the lead first
+    qint64 m_written = 0;   // samples a channel written since the last flush, leads apart
+    qint64 m_streamed = 0;  // samples a channel handed to the server since the last flush
+    qint64 m_silence = 0;   // of those, silence of leads
     PlayedReports m_played; // what the device has played, from the server's reports
     bool m_started = false;
     DelayFollower m_follower; // the delay held, once settled after a lead

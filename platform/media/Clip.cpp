@@ -300,13 +300,11 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
 
     ClipDescription d;
     d.path = path;
-    d.formatName = QString::fromUtf8(context->iformat->name);
-    d.fileSize = info.size();
     const AVStream *video = nullptr;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *stream = context->streams[i];
         const AVCodecParameters *par = stream->codecpar;
-        QTTrack track({}, int(d.tracks.size()) + 1);
+        QTTrack track;
         if (stream->duration > 0) {
             track.DurationSeconds = double(stream->duration) * av_q2d(stream->time_base);
         }

@@ -56,9 +56,11 @@ InputContextPtr openInput(const OpenedFile &file,
         return nullptr;
     }
     const bool rawDv = std::strcmp(context->iformat->name, "dv") == 0;
-    *raw = RawDvInput::takeOver(context); // context is the input to read, taken over or not
-    if (!context) {
-        return nullptr;
+    if (rawDv) {
+        *raw = RawDvInput::takeOver(context); // context is the input to read, taken over or not
+        if (!context) {
+            return nullptr;
+        }
     }
     // A picture without a time of its own (the last ones of an MPEG program stream) is given the
     // time its place in the stream says, never taken for one at every time.
@@ -138,7 +140,6 @@ std::unique_ptr<ClipReader> ClipReader::open(std::shared_ptr<const OpenedFile> f
 {
     ensureRuntime();
     std::unique_ptr<ClipReader> reader(new ClipReader);
-    reader->m_path = file->path();
     reader->m_program = program;
     reader->m_file = std::move(file);
     if (!reader->openPictures(error) && !soundWillDo) {

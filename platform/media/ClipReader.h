@@ -52,11 +52,6 @@ public:
     ClipReader(const ClipReader &) = delete;
     ClipReader &operator=(const ClipReader &) = delete;
 
-    QString path() const { return m_path; }
-
-    // The version of the file it reads.
-    FileIdentity identity() const { return m_file->identity(); }
-
     // Whether its path still names the version it reads (the same file, size and modification
     // time).
     bool isUnchanged() const { return m_file->isAtItsPath(); }
@@ -127,7 +122,6 @@ private:
     // Keeps the first failure (what, and FFmpeg's reason) to be said.
     void failed(const QString &what, int code);
 
-    QString m_path;
     QString m_failure;
     bool m_failed = false; // a failure has been kept: later ones are not said again
     std::shared_ptr<const OpenedFile> m_file;

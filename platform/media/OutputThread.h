@@ -134,7 +134,7 @@ private:
         AudioLevels levels;
     };
 
-    // Delays of up to the DV queue's two seconds, a frame each: a ring taken once.
+    // Delays of up to the DV queue's 50 frames, a frame each: a ring taken once.
     static constexpr size_t kMostPresentations = 128;
 
     std::shared_ptr<ProgramTimeline> m_timeline;

@@ -6,9 +6,6 @@
 #include <memory>
 #include <vector>
 
-struct AVFormatContext;
-struct AVIOContext;
-
 namespace media {
 
 // A raw DV (DIF) file of 25 Mbit/s as FFmpeg's DV demuxer reads it: frame by frame, each
@@ -48,8 +45,8 @@ private:
     static int read(void *opaque, uint8_t *buffer, int size);
     static int64_t seek(void *opaque, int64_t offset, int whence);
 
-    AVIOContext *m_file = nullptr; // the file's own bytes
-    AVIOContext *m_io = nullptr;   // what the demuxer reads
+    IoFilePtr m_file;  // the file's own bytes
+    IoContextPtr m_io; // what the demuxer reads (freed first: declared after the file)
     bool m_pal = false;
     int m_apt = 0; // the track's application ID, as its first frame names it
     int m_frameBytes = 0;

@@ -42,13 +42,13 @@ ScreenOutput::ScreenOutput(int screenIndex, QString audioDevice)
 
 ScreenOutput::~ScreenOutput()
 {
-    close();
+    (void)close();
 }
 
 // Main thread.
 bool ScreenOutput::open(const OutputFormat &format, QString *error)
 {
-    close();
+    (void)close();
     const auto screens = QGuiApplication::screens();
     if (m_screenIndex < 0 || m_screenIndex >= screens.size()) {
         if (error) {
@@ -98,11 +98,6 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     m_stopPresenter = false;
     m_presenter = std::thread([this] { presentLoop(); });
     return true;
-}
-
-QString ScreenOutput::soundDevice() const
-{
-    return m_audio ? m_audio->description() : QString();
 }
 
 // Output thread.
@@ -259,7 +254,7 @@ void ScreenOutput::presentLoop()
 }
 
 // Main thread, after the output thread has stopped.
-void ScreenOutput::close()
+bool ScreenOutput::close()
 {
     if (m_presenter.joinable()) {
         {
@@ -276,6 +271,7 @@ void ScreenOutput::close()
     m_port.reset();
     m_window.reset();
     m_scaler.reset();
+    return true;
 }
 
 } // namespace media

@@ -71,12 +71,9 @@ public:
         return m_audio ? std::max<qint64>(m_delayNs, qint64(kAudioLeadMs) * 1000000) : 0;
     }
 
-    void close() override;
+    bool close() override;
 
     QString lastError() const override { return m_lastError; }
-
-    // The audio device's description; empty when the output plays silent.
-    QString soundDevice() const;
 
 private:
     // A frame's picture from its sound's write until it is on the screen.

@@ -23,9 +23,8 @@ void reportOnConsole(const QString &text)
 
 } // namespace
 
-VideoOut::VideoOut(const VideoOutComponent &component, const QString &clientName)
-    : m_clientName(clientName)
-    , m_sinkPath(qEnvironmentVariable("TAVRODV_DV_OUT"))
+VideoOut::VideoOut(const VideoOutComponent &component, const QString & /*clientName*/)
+    : m_sinkPath(qEnvironmentVariable("TAVRODV_DV_OUT"))
 {
     if (const VideoOutComponent::Device *device = component.selected()) {
         m_device = *device;
@@ -117,8 +116,8 @@ bool VideoOut::Commence(QString *error)
 void VideoOut::Cease()
 {
     stopThread();
-    if (m_output && m_running) {
-        m_output->close();
+    if (m_output && m_running && !m_output->close()) {
+        reportOnConsole(m_output->lastError()); // a failure at the end, said once as any other
     }
     m_running = false;
 }

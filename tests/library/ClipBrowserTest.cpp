@@ -409,7 +409,7 @@ public:
 
 std::shared_ptr<QTTrack> video(const QString &codec)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QStringLiteral("vide");
     track->VideoSampleDescription.CodecType = codec;
     return track;
@@ -417,7 +417,7 @@ std::shared_ptr<QTTrack> video(const QString &codec)
 
 std::shared_ptr<QTTrack> sound(int bits, double rate)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QStringLiteral("SOUN");
     track->SoundSampleDescription.SampleSize = bits;
     track->SoundSampleDescription.SampleRate = rate;
@@ -426,7 +426,7 @@ std::shared_ptr<QTTrack> sound(int bits, double rate)
 
 std::shared_ptr<QTTrack> other(const char *type)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QString::fromLatin1(type);
     return track;
 }
@@ -628,7 +628,7 @@ TEST_F(ClipBrowserTest, ThePreviewShowsAndPlaysTheClip)
     // Another clip replaces the decoder. Played to its end and clicked again, its tone is heard.
     selectFile("b.dv");
     EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
-    EXPECT_EQ(b.preview.length(), 10);
+    EXPECT_EQ(b.preview.movie()->DurationFramesMBS(), 10);
     click();
     playFor(600);
     EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallplay().cacheKey());

@@ -142,7 +142,7 @@ TEST_F(ClipReaderTest, ARawDvClipsFramesKeepTheirPlacesPastDamagedFirstFramesAnd
         QString error;
         const auto clip = media::Clip::probe(path, &error);
         ASSERT_TRUE(clip) << error.toStdString();
-        EXPECT_EQ(clip->lengthFrames(), 30);
+        EXPECT_EQ(clip->description().lengthFrames, 30);
         std::unique_ptr<ClipReader> reader = ClipReader::open(path, format, &error);
         ASSERT_TRUE(reader) << error.toStdString();
 

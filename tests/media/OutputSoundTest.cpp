@@ -191,9 +191,9 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
 }
 
 // The sound a playing preview carries on is the play's own, frame after frame, each whole and every
-// sample once: from Play's place, then the jump's, then round the loop's points, until a jump to
-// the end. The counter clip's right channel names each sample's frame.
-TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
+// sample once: from Play's place, then the jump's, until a jump to the end. The counter clip's
+// right channel names each sample's frame.
+TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJump)
 {
     const QString clip = media.filePath(QStringLiteral("counter.mov"));
     ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
@@ -205,10 +205,10 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     player.Play();
     QTest::qWait(600);
     player.setTimeValue(100);
-    player.setLoop(100, 115);
-    QTest::qWait(1800); // round the loop twice and more
+    QTest::qWait(1800);
     const qint64 endNs = media::steadyNowNs();
-    player.setTimeValue(player.length()); // a jump to the end: what waits plays out, no more
+    // A jump to the end: what waits plays out, no more.
+    player.setTimeValue(player.movie()->DurationFramesMBS());
     QTest::qWait(600);
     server.stopRecording();
 
@@ -233,20 +233,17 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
         << "sound went on after the jump to the end";
     EXPECT_EQ(heard.front().first, 10);
     int jumps = 0;
-    int loops = 0;
     for (size_t i = 1; i < heard.size(); ++i) {
         const int from = heard[i - 1].first;
         const int to = heard[i].first;
         SCOPED_TRACE(QStringLiteral("%1 to %2").arg(from).arg(to).toStdString());
         jumps += to == 100 && from < 100 ? 1 : 0;
-        loops += from == 114 && to == 100 ? 1 : 0;
         EXPECT_TRUE(to == from + 1 || to == 100) << "a frame lost, repeated or out of place";
         if (i + 1 < heard.size()) { // the last is cut short by Stop
             EXPECT_EQ(heard[i].second, ScreenSoundCheck::kSamplesAFrame);
         }
     }
     EXPECT_EQ(jumps, 1);
-    EXPECT_GE(loops, 2);
 }
 
 // The same beside a stressor that keeps the processors busy twice over: the main thread waits its

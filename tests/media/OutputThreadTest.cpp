@@ -52,7 +52,7 @@ public:
         return true;
     }
 
-    void close() override {}
+    bool close() override { return true; }
 
     qint64 lateAllowanceNs() const override { return m_allowanceNs; }
 
@@ -111,7 +111,7 @@ public:
         return true;
     }
 
-    void close() override {}
+    bool close() override { return true; }
 
     QString lastError() const override { return {}; }
 

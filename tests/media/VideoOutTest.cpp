@@ -996,11 +996,10 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayerAtTheSizeShownOnlyWhileShown)
     // Hidden, the player gets no pictures, yet the meter reads the sound that goes out.
     waitUntil([&] { return movie->audioLevels().left > 0.0; });
     EXPECT_GT(movie->audioLevels().left, 0.0);
-    EXPECT_EQ(player.framesShown(), 0);
+    EXPECT_TRUE(player.currentFrame().isNull());
 
     player.show();
-    waitUntil([&] { return player.framesShown() > 0; });
-    EXPECT_GT(player.framesShown(), 0);
+    waitUntil([&] { return !player.currentFrame().isNull(); });
     EXPECT_EQ(player.currentFrame().size(), QSize(360, 288));
     out.SetEchoPort(nullptr);
     EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
@@ -1071,7 +1070,36 @@ TEST_F(VideoOutTest, CeaseDoesNotWaitForAReaderThatStoppedReading)
     waitForFrames(out, 5);
     out.Cease(); // returns although the writer is stuck on the full pipe
     EXPECT_FALSE(out.isRunning());
+    // What the pipe had no room for would be seen after the stop: given up, not a failure.
+    EXPECT_TRUE(console.filter(QStringLiteral("DV out: the reader")).isEmpty());
     ::close(reader);
+}
+
+// A sink whose writes fail (a full disk) is reported once on the console: by the next frame sent
+// after the failure, or, where the failure comes at the last frame, when the output stops.
+TEST_F(VideoOutTest, ASinkThatCannotBeWrittenIsReportedOnceAlsoAtTheLastFrame)
+{
+    const struct
+    {
+        const char *name;
+        int frames;
+    } cases[] = {{"the last frame's write fails", 1}, {"frames are sent after the failure", 3}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        QTemporaryDir dir;
+        auto movie = palProgram(dir, c.frames);
+        ASSERT_TRUE(movie);
+        VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+        out.setRealTime(false);
+        play(out, QStringLiteral("/dev/full"), movie);
+        waitForFrames(out, c.frames);
+        out.Cease();
+        const QStringList reported =
+            console.filter(QStringLiteral("DV out: cannot write /dev/full: No space left"));
+        EXPECT_EQ(reported.size(), 1) << console.join('\n').toStdString();
+    }
 }
 
 TEST_F(VideoOutTest, APipeTakesEveryDvFrameInOrderWhetherItHasRoomOrFills)
