@@ -49,10 +49,24 @@ struct Clips
         }
     }
 
+    // The same clips as raw DV files, made on first use.
+    const std::vector<QString> &rawPaths()
+    {
+        for (size_t c = raw.size(); c < paths.size(); ++c) {
+            raw.push_back(dir.filePath(QStringLiteral("clip%1.dv").arg(c)));
+            if (!FramePattern::writeClipThrough(
+                    raw.back(), int(c) + 1, kClipFrames, pal, {"-c:v", "copy", "-f", "dv"})) {
+                qFatal("cannot write the raw DV clips");
+            }
+        }
+        return raw;
+    }
+
     bool pal;
     QTemporaryDir dir;
     std::vector<QString> paths;
     std::vector<std::shared_ptr<Movie>> movies;
+    std::vector<QString> raw;
 };
 
 Clips &clips(bool pal)
@@ -389,17 +403,18 @@ void BM_HourOnManualClock(benchmark::State &state)
 }
 
 // The render thread's part of a clip change: the next clip opened and its first frame and first
-// frame of sound read, as DV of the program's standard goes out (its own frames). CPU time.
+// frame of sound read, as DV of the program's standard goes out (its own frames). QuickTime (raw
+// 0) or raw DV (raw 1). CPU time.
 void BM_ClipChange(benchmark::State &state)
 {
-    const Clips &made = clips(true);
+    const std::vector<QString> &paths = state.range(0) ? clips(true).rawPaths() : clips(true).paths;
     media::OutputFormat format;
     format.rate = FrameRate::pal();
     std::vector<qint16> sound(1920 * 2);
     size_t c = 0;
     for (auto _ : state) {
         QString error;
-        auto reader = media::ClipReader::open(made.paths[c++ % made.paths.size()], format, &error);
+        auto reader = media::ClipReader::open(paths[c++ % paths.size()], format, &error);
         if (!reader || !reader->dvFrame(0)) {
             state.SkipWithError("a clip did not open");
             return;
@@ -410,14 +425,15 @@ void BM_ClipChange(benchmark::State &state)
 }
 
 // The main thread's part of a clip change: the next clip described as the append opens it, none of
-// them among the clips described last (the 30 clips are opened in turn). CPU time.
+// them among the clips described last (the 30 clips are opened in turn). QuickTime (raw 0) or raw
+// DV (raw 1). CPU time.
 void BM_ClipProbe(benchmark::State &state)
 {
-    const Clips &made = clips(true);
+    const std::vector<QString> &paths = state.range(0) ? clips(true).rawPaths() : clips(true).paths;
     size_t c = 0;
     for (auto _ : state) {
         QString error;
-        if (!Movie::open(made.paths[c++ % made.paths.size()], &error)) {
+        if (!Movie::open(paths[c++ % paths.size()], &error)) {
             state.SkipWithError("a clip did not open");
             return;
         }
@@ -425,8 +441,8 @@ void BM_ClipProbe(benchmark::State &state)
 }
 
 BENCHMARK(BM_HourOnManualClock)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClipProbe)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClipChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipProbe)->Arg(0)->Arg(1)->ArgName("raw")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipChange)->Arg(0)->Arg(1)->ArgName("raw")->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FrameExactDvOutput)
     ->Arg(1)

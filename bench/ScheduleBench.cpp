@@ -9,7 +9,9 @@
 // (goal: under 50 ms), and the peer's round trips.
 // And the same LOAD on a station with automation on whose clips lie in one folder of 20,000 files,
 // the relay and the device controller each writing a line every 5 ms: how long a line waits unread
-// in each socket (goal: under 50 ms). And the console's cost of a line while a check writes one
+// in each socket (goal: under 50 ms), and the same LOAD made again and again over the 20,000 rows
+// the one before left, the device controller writing every 2 ms (goal: under 50 ms on every
+// LOAD). And the console's cost of a line while a check writes one
 // line for each of 20,000 missing clips, each line its own kind (goal: the same few microseconds a
 // line however many kinds are being counted).
 
@@ -327,6 +329,31 @@ private:
     std::vector<double> m_roundTrips;
 };
 
+// Installs the clip checker, and a console sink that sets *checked when a check ends, for the
+// benchmark's life.
+class CheckWatch
+{
+public:
+    CheckWatch()
+    {
+        setClipCheckStarter(&Scanfiles::start);
+        SystemConsole::setSink([this](const QString &, const QString &text) {
+            checked = checked || text == QLatin1String("TAVRO DV: Scanfiles end.");
+        });
+    }
+
+    ~CheckWatch()
+    {
+        setClipCheckStarter(nullptr);
+        SystemConsole::setSink([](const QString &, const QString &) {});
+    }
+
+    CheckWatch(const CheckWatch &) = delete;
+    CheckWatch &operator=(const CheckWatch &) = delete;
+
+    bool checked = false;
+};
+
 // The 20,000 rows loaded by a relay "LOAD" and their clips checked (2,000 clips in the folder, a
 // third of the rows named in another letter case, a third missing) while the peer pings: the
 // longest stretch without socket input served (CPU time of the main thread, and wall time), the
@@ -337,11 +364,8 @@ void BM_LoadWhilePinged(benchmark::State &state)
     Window1 &w = Window1::get();
     Globals &g = Globals::get();
     openAndWait(w, station().halfHour());
-    setClipCheckStarter(&Scanfiles::start);
-    bool checked = false;
-    SystemConsole::setSink([&checked](const QString &, const QString &text) {
-        checked = checked || text == QLatin1String("TAVRO DV: Scanfiles end.");
-    });
+    CheckWatch watch;
+    bool &checked = watch.checked;
     double gapCpu = 0;
     double gapWall = 0;
     double tripReading = 0;
@@ -378,8 +402,6 @@ void BM_LoadWhilePinged(benchmark::State &state)
         openAndWait(w, station().halfHour());
         state.ResumeTiming();
     }
-    setClipCheckStarter(nullptr);
-    SystemConsole::setSink([](const QString &, const QString &) {});
     state.counters["longest_gap_cpu_ms"] = gapCpu;
     state.counters["longest_gap_wall_ms"] = gapWall;
     state.counters["worst_trip_reading_ms"] = tripReading;
@@ -388,76 +410,140 @@ void BM_LoadWhilePinged(benchmark::State &state)
 
 BENCHMARK(BM_LoadWhilePinged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The 20,000 rows of the library folder loaded by a relay "LOAD" on a station with automation on,
-// and their clips checked, while the relay and the device controller each write a line every 5 ms
-// from threads of their own: the longest a line waited unread in each socket, in wall time and in
-// the main thread's CPU time, over the iterations.
-void BM_LoadWithLinksWriting(benchmark::State &state)
+// How long the lines of the relay and of the automation link waited unread during one load.
+struct LinkWaits
+{
+    SocketPeer::Waits relay;
+    SocketPeer::Waits link;
+    // The longest the main thread went without serving socket input, in ms of its CPU time.
+    double gapCpuMs = 0;
+};
+
+// The worst of the waits measured over several loads.
+void keepWorst(SocketPeer::Waits &worst, const SocketPeer::Waits &waits)
+{
+    worst.longestWallMs = std::max(worst.longestWallMs, waits.longestWallMs);
+    worst.longestCpuMs = std::max(worst.longestCpuMs, waits.longestCpuMs);
+    worst.written += waits.written;
+}
+
+void keepWorst(LinkWaits &worst, const LinkWaits &waits)
+{
+    keepWorst(worst.relay, waits.relay);
+    keepWorst(worst.link, waits.link);
+    worst.gapCpuMs = std::max(worst.gapCpuMs, waits.gapCpuMs);
+}
+
+// One relay "LOAD" of schedule (a name in the Monday folder) on a station with automation on, its
+// clips checked, while the relay writes a line every 5 ms and the device controller one every
+// controllerEvery from threads of their own: how long a line waited unread in each socket. The
+// clip checker must be installed and checked set by the console's sink at the check's end.
+LinkWaits loadWithLinksWriting(const QString &schedule,
+                               std::chrono::milliseconds controllerEvery,
+                               const bool &checked)
 {
     using namespace std::chrono_literals;
     Window1 &w = Window1::get();
     Globals &g = Globals::get();
     Automation &a = Automation::get();
-    const QString schedule = station().library20k();
-    openAndWait(w, station().halfHour());
-    setClipCheckStarter(&Scanfiles::start);
-    bool checked = false;
-    SystemConsole::setSink([&checked](const QString &, const QString &text) {
-        checked = checked || text == QLatin1String("TAVRO DV: Scanfiles end.");
-    });
-    SocketPeer::Waits relayWorst;
-    SocketPeer::Waits linkWorst;
-    const auto keepWorst = [](SocketPeer::Waits &worst, const SocketPeer::Waits &waits) {
-        worst.longestWallMs = std::max(worst.longestWallMs, waits.longestWallMs);
-        worst.longestCpuMs = std::max(worst.longestCpuMs, waits.longestCpuMs);
-        worst.written += waits.written;
-    };
-    for (auto _ : state) {
-        SocketPeer relay(
-            "AIR\t3\tB\tLOAD\tMonday\t" + schedule.toUtf8() + '\n', "AIR\t3\tB\tREFRESH\n", 5ms);
-        SocketPeer controller("", "3\tG\t3\t1\n", 5ms);
-        g.sync = true;
-        g.userelay = false; // no retry after the link is dropped
-        g.relayip = QStringLiteral("127.0.0.1");
-        w.relayport = relay.port();
-        a.automationon = false; // no retry after the link is dropped
-        a.autoaddress = QStringLiteral("127.0.0.1");
-        a.autoport = controller.port();
-        checked = false;
-        w.relayconnect();
-        w.autoconnect();
-        while (!relay.connected() || !controller.connected()
-               || w.relaysock->state() != QAbstractSocket::ConnectedState
-               || w.autosocket->state() != QAbstractSocket::ConnectedState) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        relay.watch(*w.relaysock);
-        controller.watch(*w.autosocket);
-        while (!checked) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        relay.stop();
-        controller.stop();
-        w.relaysock->abort();
-        w.autosocket->abort();
-        keepWorst(relayWorst, relay.waits());
-        keepWorst(linkWorst, controller.waits());
-        state.PauseTiming();
-        openAndWait(w, station().halfHour());
-        state.ResumeTiming();
+    SocketPeer relay(
+        "AIR\t3\tB\tLOAD\tMonday\t" + schedule.toUtf8() + '\n', "AIR\t3\tB\tREFRESH\n", 5ms);
+    SocketPeer controller("", "3\tG\t3\t1\n", controllerEvery);
+    g.sync = true;
+    g.userelay = false; // no retry after the link is dropped
+    g.relayip = QStringLiteral("127.0.0.1");
+    w.relayport = relay.port();
+    a.automationon = false; // no retry after the link is dropped
+    a.autoaddress = QStringLiteral("127.0.0.1");
+    a.autoport = controller.port();
+    w.relayconnect();
+    w.autoconnect();
+    while (!relay.connected() || !controller.connected()
+           || w.relaysock->state() != QAbstractSocket::ConnectedState
+           || w.autosocket->state() != QAbstractSocket::ConnectedState) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
-    setClipCheckStarter(nullptr);
-    SystemConsole::setSink([](const QString &, const QString &) {});
-    state.counters["relay_wait_wall_ms"] = relayWorst.longestWallMs;
-    state.counters["relay_wait_cpu_ms"] = relayWorst.longestCpuMs;
-    state.counters["link_wait_wall_ms"] = linkWorst.longestWallMs;
-    state.counters["link_wait_cpu_ms"] = linkWorst.longestCpuMs;
-    state.counters["lines"] = relayWorst.written + linkWorst.written;
+    LoopGaps gaps;
+    relay.watch(*w.relaysock);
+    controller.watch(*w.autosocket);
+    gaps.start();
+    while (!checked) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    gaps.stop();
+    relay.stop();
+    controller.stop();
+    w.relaysock->abort();
+    w.autosocket->abort();
+    return {relay.waits(), controller.waits(), gaps.longestCpuMs()};
+}
+
+void countWaits(benchmark::State &state, const std::string &prefix, const LinkWaits &worst)
+{
+    state.counters[prefix + "relay_wait_wall_ms"] = worst.relay.longestWallMs;
+    state.counters[prefix + "relay_wait_cpu_ms"] = worst.relay.longestCpuMs;
+    state.counters[prefix + "link_wait_wall_ms"] = worst.link.longestWallMs;
+    state.counters[prefix + "link_wait_cpu_ms"] = worst.link.longestCpuMs;
+    state.counters[prefix + "longest_gap_cpu_ms"] = worst.gapCpuMs;
+}
+
+void countLoad(benchmark::State &state)
+{
     double load[3] = {};
     state.counters["loadavg_1min"] = getloadavg(load, 3) > 0 ? load[0] : -1;
 }
 
+// The 20,000 rows of the library folder loaded by a relay "LOAD" on a station with automation on,
+// and their clips checked, while the relay and the device controller each write a line every 5 ms
+// from threads of their own: the longest a line waited unread in each socket, in wall time and in
+// the main thread's CPU time, over the iterations. Each load replaces a half hour of 40 rows.
+void BM_LoadWithLinksWriting(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    Window1 &w = Window1::get();
+    const QString schedule = station().library20k();
+    openAndWait(w, station().halfHour());
+    CheckWatch watch;
+    LinkWaits worst;
+    for (auto _ : state) {
+        watch.checked = false;
+        keepWorst(worst, loadWithLinksWriting(schedule, 5ms, watch.checked));
+        state.PauseTiming();
+        openAndWait(w, station().halfHour());
+        state.ResumeTiming();
+    }
+    countWaits(state, "", worst);
+    state.counters["lines"] = worst.relay.written + worst.link.written;
+    countLoad(state);
+}
+
 BENCHMARK(BM_LoadWithLinksWriting)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same LOAD again and again, each over the 20,000 rows the one before left (and their clip
+// check's results), the device controller writing a line every 2 ms: the worst waits of the first
+// load (over a half hour of 40 rows) apart from those of the loads after it.
+void BM_LoadAgainWithLinksWriting(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    Window1 &w = Window1::get();
+    const QString schedule = station().library20k();
+    openAndWait(w, station().halfHour());
+    CheckWatch watch;
+    const LinkWaits first = loadWithLinksWriting(schedule, 2ms, watch.checked);
+    LinkWaits again;
+    for (auto _ : state) {
+        watch.checked = false;
+        keepWorst(again, loadWithLinksWriting(schedule, 2ms, watch.checked));
+    }
+    countWaits(state, "first_", first);
+    countWaits(state, "again_", again);
+    countLoad(state);
+}
+
+BENCHMARK(BM_LoadAgainWithLinksWriting)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // 20,000 console lines within a second, each of another kind (a missing clip's path), as a check of
 // a long list with many missing clips writes them: the time a line, the last thousand apart.

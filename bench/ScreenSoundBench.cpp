@@ -5,12 +5,18 @@
 //   tests/media/ScreenSoundCheck.h). It needs an X screen: run it through
 //   scripts/with-window-manager.sh, with TAVRODV_SCREEN=1600x1000 for a 16:10 one. Minutes from
 //   TAVRODV_BENCH_MINUTES (10 by default);
+// - the screen output's starts as a station makes them: the output holding its frame in silence,
+//   then plays from the first frame after stops, each beginning at another point of the held
+//   frames' beat (tests/media/ScreenStarts.h); counts the samples dropped or repeated and the time
+//   from Play to sound of each start. Starts from TAVRODV_BENCH_STARTS (20 by default), NTSC with
+//   TAVRODV_BENCH_NTSC=1, beside stress-ng with TAVRODV_BENCH_STRESS=1; no X screen needed;
 // - previews on a busy machine: thirty plays of a preview (Stop and Play, jumps, other clips
 //   between; tests/media/PreviewPlays.h) beside stress-ng keeping twice as many processors busy
 //   as the machine has (TAVRODV_BENCH_STRESS=0 runs them without), counting the plays that broke
 //   up and the silence inside plays.
 #include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
+#include "tests/media/ScreenStarts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -73,6 +79,76 @@ double loadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readLine().split(' ').value(0).toDouble() : -1;
 }
 
+// Runs run() beside stress-ng when stressed (ended by its own time-out after seconds, should the
+// benchmark be stopped), and notes the load average as loadCounter after it; false, the benchmark
+// skipped, when stress-ng does not start.
+template <typename Run>
+bool besideStressor(
+    benchmark::State &state, bool stressed, int seconds, const char *loadCounter, Run run)
+{
+    QProcess stressor;
+    if (stressed && !PreviewPlays::startStressor(stressor, seconds)) {
+        state.SkipWithError("stress-ng did not start (scripts/install-deps.sh installs it)");
+        return false;
+    }
+    run();
+    state.counters[loadCounter] = loadAverage();
+    if (stressed) {
+        stressor.terminate();
+        stressor.waitForFinished(5000);
+    }
+    return true;
+}
+
+void BM_ScreenSoundStarts(benchmark::State &state)
+{
+    const int starts = qEnvironmentVariableIntValue("TAVRODV_BENCH_STARTS") > 0
+                           ? qEnvironmentVariableIntValue("TAVRODV_BENCH_STARTS")
+                           : 20;
+    const bool pal = qEnvironmentVariable("TAVRODV_BENCH_NTSC") != QStringLiteral("1");
+    const bool stressed = qEnvironmentVariable("TAVRODV_BENCH_STRESS") == QStringLiteral("1");
+    SoundServer server;
+    QString why;
+    if (!server.start(&why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        ScreenStarts::Report r;
+        if (!besideStressor(state, stressed, starts * 5 + 30, "load_at_end", [&] {
+                // Each play begins at another point of the beat before, 1 to 37 ms into it.
+                r = ScreenStarts::run(
+                    server, folder.path(), pal, starts, {3, 30, 12, 21, 1, 37, 8, 25});
+            })) {
+            return;
+        }
+        if (!r.failure.isEmpty()) {
+            state.SkipWithError(r.failure.toUtf8().constData());
+            return;
+        }
+        state.counters["starts"] = r.starts;
+        state.counters["runs_of_sound"] = r.runs;
+        state.counters["runs_cut"] = r.runsCut;
+        state.counters["samples_heard"] = double(r.samplesHeard);
+        state.counters["samples_corrected"] = double(r.corrections);
+        state.counters["breaks"] = double(r.breaks);
+        state.counters["frames_skipped"] = double(r.framesLate);
+        if (!r.playToSoundMs.empty()) {
+            const auto [fastest, slowest] =
+                std::minmax_element(r.playToSoundMs.begin(), r.playToSoundMs.end());
+            state.counters["play_to_sound_min_ms"] = *fastest;
+            state.counters["play_to_sound_max_ms"] = *slowest;
+            state.counters["play_to_sound_last_ms"] = r.playToSoundMs.back();
+        }
+        for (const QString &line : r.notes) {
+            fprintf(stderr, "%s\n", qPrintable(line));
+        }
+    }
+}
+
+BENCHMARK(BM_ScreenSoundStarts)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_PreviewPlaysBesideAStressor(benchmark::State &state)
 {
     const bool stressed = qEnvironmentVariable("TAVRODV_BENCH_STRESS") != QStringLiteral("0");
@@ -84,22 +160,13 @@ void BM_PreviewPlaysBesideAStressor(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        QProcess stressor;
-        if (stressed) {
-            // Bounded by its own time-out, should the benchmark be stopped.
-            const int seconds = plays * (PreviewPlays::kPlayMs + 250) / 1000 + 30;
-            if (!PreviewPlays::startStressor(stressor, seconds)) {
-                state.SkipWithError(
-                    "stress-ng did not start (scripts/install-deps.sh installs it)");
-                return;
-            }
-        }
         QTemporaryDir folder;
-        const PreviewPlays::Report r = PreviewPlays::run(server, folder.path(), plays);
-        state.counters["load_average"] = loadAverage();
-        if (stressed) {
-            stressor.terminate();
-            stressor.waitForFinished(5000);
+        PreviewPlays::Report r;
+        const int seconds = plays * (PreviewPlays::kPlayMs + 250) / 1000 + 30;
+        if (!besideStressor(state, stressed, seconds, "load_average", [&] {
+                r = PreviewPlays::run(server, folder.path(), plays);
+            })) {
+            return;
         }
         if (!r.failure.isEmpty()) {
             state.SkipWithError(r.failure.toUtf8().constData());

@@ -13,6 +13,7 @@
 #include "core/Pictures.h"
 #include "core/SameText.h"
 #include "platform/DialogService.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/VideoOut.h"
 #include "schedule/CustomCellListbox.h"
@@ -25,8 +26,6 @@
 #include <QPainter>
 
 namespace {
-Window1 *g_window = nullptr;
-
 // The window's surface as it was designed; anchored controls keep their distance to its edges.
 constexpr int kDesignWidth = 750;
 constexpr int kDesignHeight = 559;
@@ -145,25 +144,6 @@ Canvas *backdrop(QWidget *surface, QWidget *parent, const QPixmap &picture, QRec
 
 } // namespace
 
-Window1 &Window1::get()
-{
-    if (!g_window) {
-        g_window = new Window1();
-    }
-    return *g_window;
-}
-
-bool Window1::exists()
-{
-    return g_window != nullptr;
-}
-
-void Window1::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
-
 Window1::Window1()
     : checktime(Timer::ModeOff, 1000)
     , recon(Timer::ModeOff, 5000)
@@ -184,6 +164,13 @@ Window1::Window1()
     resize(kDesignWidth, kDesignHeight + bar->sizeHint().height());
     CreateControls();
     fitCaptions(this);
+    // What the operator works with and reads on air: a window the program opens beside this one
+    // leaves them in sight wherever the screen has room for that.
+    keepClear({PLay_bt,         Jpause_bt,      Jump_bt,      PAUSE_BT,     Pauseend_bt,
+               STOP_BT,         OpenSched_bt,   cschedadd,    cscheddelete, cSchedUp,
+               cSchedDwn,       cschededitio,   BevelButton1, CSchedList,   current_lbl,
+               dtime_lbl,       ctime_lbl,      mtime_lbl,    playprogress, audiometerdis,
+               curschedule_lbl, TotalSchedTime, backtime_lbl, Showends_lbl});
     BindEvents();
     surface->installEventFilter(this);
     checktime.Action = [this] { checktime_Action(); };
@@ -192,13 +179,6 @@ Window1::Window1()
     reconauto.Action = [this] { reconauto_Action(); };
     checktime.setMode(Timer::ModeMultiple);
     AddMenuHandlers();
-}
-
-Window1::~Window1()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
 }
 
 // Creates the controls in their fixed order, each parent before its children. Places are window
@@ -337,7 +317,8 @@ void Window1::CreateControls()
     Loop_bt = boxOnly(w, Placard1, QStringLiteral("Loop"), {489, 120, 20, 20});
     Autoscroll_bt = boxOnly(w, Placard1, QStringLiteral("AutoScroll"), {553, 120, 19, 19});
     Automode_bt = boxOnly(w, Placard1, QStringLiteral("Auto Sched"), {395, 120, 20, 19});
-    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 220, 21);
+    // 10 pixels short of its design width, which ran under the track count beside it.
+    noschedpop = place<PopupMenu>(w, Placard1, 509, 144, 210, 21);
     noschedpop->addItems({QStringLiteral("Keep Playing Current"),
                           QStringLiteral("Reload Current Sched"),
                           QStringLiteral("Load -1hr Schedule")});
@@ -680,6 +661,28 @@ void Window1::Showclipcount()
 }
 
 // ---- The playlist grid's events ----
+
+QList<QList<const QWidget *>> Window1::inSight() const
+{
+    // The transport buttons count where playout shows them, also while they are hidden.
+    return {
+        {PLay_bt,
+         Jpause_bt,
+         Jump_bt,
+         PAUSE_BT,
+         Pauseend_bt,
+         STOP_BT,
+         current_lbl,
+         dtime_lbl,
+         ctime_lbl,
+         mtime_lbl,
+         playprogress,
+         TotalSchedTime,
+         backtime_lbl,
+         Showends_lbl},
+        {OpenSched_bt, cschedadd, cscheddelete, cSchedUp, cSchedDwn, cschededitio, BevelButton1},
+        {CSchedList}};
+}
 
 void Window1::CSchedList_Open()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 #include "platform/Timer.h"
 
 #include <QMainWindow>
@@ -22,18 +23,13 @@ class ScheduleReaderQueue;
 // The operator's console: the monitor, transport, clocks, schedule panel, playlist grid, timers and
 // sockets. One shared instance (Window1::get()). Its members are defined in the folder of the
 // subsystem they serve; each section below names its file.
-class Window1 : public QMainWindow
+class Window1 : public QMainWindow, public SharedInstance<Window1>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made (hidden) on first use.
-    static Window1 &get();
-    // Tests: whether the shared instance exists, and dropping it so the next get() builds anew.
-    static bool exists();
-    static void destroy();
-
-    ~Window1() override;
+    // The shared instance (get(), exists(), destroy()): made (hidden) on first use.
+    using SharedInstance::destroy;
 
     // ---- console/Window1.cpp: building the window, its events, column sizing ----
     void Event_Open();
@@ -49,6 +45,10 @@ public:
     void sizecolumns();
     // "Clip Name (n items)" in the heading of the name column.
     void Showclipcount();
+    // What an operator watches and presses on air, in ranks, the most needed first: the transport
+    // and the clocks, the list's buttons, the list. A window that opens over the main window
+    // leaves as much of it in sight as it can (placeInSightOf).
+    QList<QList<const QWidget *>> inSight() const;
 
     // The playlist grid's events.
     void CSchedList_Open();
@@ -152,11 +152,11 @@ public:
 
     // ---- core/Window1_output.cpp: output device and program movie ----
     void initdvout();
-    // Tells frames the output skipped to keep time since the last tick (SkipReports): each
-    // incident on the console, and on air at most one error-display line a minute.
+    // Tells frames the output skipped or repeated to keep time since the last tick (SkipReports):
+    // each incident on the console, and on air at most one error-display line a minute of each.
     void reportskippedframes();
-    // The same with the output's count of frames skipped so far.
-    void reportskippedframes(qint64 count);
+    // The same with the output's counts of frames skipped and repeated so far.
+    void reportskippedframes(qint64 skipped, qint64 repeated);
     void setvideostandard(const QString &standard);
     void sizemovieplayer();
     void SetMovieSoundOutputComponent(Movie *m, int component);
@@ -426,6 +426,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SharedInstance<Window1>;
     Window1();
     void CreateControls();
     void CreatePlaylist(QWidget *surface);

@@ -126,6 +126,8 @@ bool Window1::_MenuAbout_Action()
 {
     SplashWin &about = SplashWin::get();
     if (!about.isVisible()) {
+        // Frameless, it would go behind the main window at the next click there, open and unseen.
+        keepInFrontOf(&about, this);
         about.placeOver(this);
     }
     bringForward(&about);
@@ -331,7 +333,11 @@ bool Window1::_MenuDebug_Action()
 
 bool Window1::_ShowMovieStats_Action()
 {
-    bringForward(&MovieStatsWin::get());
+    MovieStatsWin &stats = MovieStatsWin::get();
+    if (!stats.isVisible()) {
+        placeInSightOf(&stats, this, inSight()); // not over the transport or the on-air clocks
+    }
+    bringForward(&stats);
     return false;
 }
 

@@ -12,16 +12,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <optional>
 
 namespace {
-std::unique_ptr<EasyPrefs> &instance()
-{
-    static std::unique_ptr<EasyPrefs> p = std::make_unique<EasyPrefs>();
-    return p;
-}
-
 // The file as text: UTF-8, or Latin-1 when it is not valid UTF-8, so that no byte of an old
 // file turns into a replacement character and is lost at the next rewrite.
 QString decode(const QByteArray &bytes)
@@ -69,16 +62,6 @@ const QString kSaveFailed = QStringLiteral(
     "Error: Failed to save preferences file. Make sure the current user has write permission to "
     "the user preferences folder.");
 } // namespace
-
-EasyPrefs &EasyPrefs::get()
-{
-    return *instance();
-}
-
-void EasyPrefs::reset()
-{
-    instance() = std::make_unique<EasyPrefs>();
-}
 
 void EasyPrefs::InitPrefFile(const QString &name, bool inAppFolder)
 {

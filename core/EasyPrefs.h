@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -9,12 +11,10 @@
 // pair is the one read and set, and both are written back. Set operations change the store only;
 // WritePrefsFile rewrites the whole file, atomically. One object for the process
 // (EasyPrefs::get()).
-class EasyPrefs
+class EasyPrefs : public SharedInstance<EasyPrefs>
 {
 public:
-    static EasyPrefs &get();
-    // Tests: replaces the module by a fresh one.
-    static void reset();
+    // The one accessor of the module is get(); tests replace the module by a fresh one (reset()).
 
     // The preferences file; empty until InitPrefFile has bound it (or when it must not be written).
     QString prefFile;

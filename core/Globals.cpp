@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/SystemConsole.h"
 #include "platform/WindowPlacement.h"
+#include "platform/media/FrameRate.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/RowTimes.h"
 
@@ -13,24 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-std::unique_ptr<Globals> &instance()
-{
-    static std::unique_ptr<Globals> g = std::make_unique<Globals>();
-    return g;
-}
-} // namespace
-
-Globals &Globals::get()
-{
-    return *instance();
-}
-
-void Globals::reset()
-{
-    instance() = std::make_unique<Globals>();
-}
 
 void Globals::dodiserror(const QString &message)
 {
@@ -113,25 +96,20 @@ void Globals::flushconsolerepeats()
     m_consoleCountMs = Clock::current().msecs();
 }
 
-QString Globals::framestodistime(double frames) const
+double Globals::secondsOfFrames(double frames) const
 {
     const qint64 perSecond = static_cast<qint64>(mytimescale);
-    const qint64 perMinute = fhour;
-    if (perSecond <= 0 || perMinute <= 0) {
-        return QStringLiteral("00:00.0");
+    if (perSecond <= 0) {
+        return 0;
     }
-    const qint64 f = static_cast<qint64>(frames);
-    const qint64 minutes = f / perMinute;
-    const qint64 seconds = (f - minutes * perMinute) / perSecond;
-    const qint64 rest = f - (f / perSecond) * perSecond;
-    // 24 frames of PAL are 0.96 s: shown as .9, never as a tenths digit of 10.
-    const int tenths = std::clamp(static_cast<int>(std::lround(rest * 10.0 / mytimescale)), 0, 9);
-    if (f < 0 || seconds > 99) {
-        return QStringLiteral("%1:%2.%3")
-            .arg(minutes, 2, 10, QLatin1Char('0'))
-            .arg(seconds, 2, 10, QLatin1Char('0'))
-            .arg(tenths);
-    }
+    // NTSC counts 30 frames a second but plays them at 30000/1001: an hour is 107,893 frames.
+    const FrameRate rate = perSecond == 30 ? FrameRate::ntsc() : FrameRate{perSecond, 1};
+    return rate.secondsFromFrames(static_cast<qint64>(frames));
+}
+
+QString Globals::framestodistime(double frames) const
+{
+    // As the list shows an item's seconds: the same item reads alike in its row and on the clocks.
     // The engine shows its clocks every pass: written straight, with no pattern to fill.
-    return RowTimes::clockChars(minutes, seconds, tenths).view();
+    return RowTimes::distimeChars(secondsOfFrames(frames)).view();
 }

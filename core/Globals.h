@@ -3,15 +3,18 @@
 #include "core/ProgramItems.h"
 #include "core/SkipReports.h"
 #include "platform/ConsoleRepeats.h"
+#include "platform/SharedInstance.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EditableMovie;
 struct ClipLookup;
@@ -25,13 +28,10 @@ class myappend;
 // Every property starts at its type's empty value; start-up and the preferences give most of them
 // their first values. Text properties are compared without regard to letter case.
 // Everything here is used from the main thread only (cooperative threads run there too).
-class Globals
+class Globals : public SharedInstance<Globals>
 {
 public:
-    // The one accessor of the module.
-    static Globals &get();
-    // Tests: replaces the module by a fresh one.
-    static void reset();
+    // The one accessor of the module is get(); tests replace the module by a fresh one (reset()).
 
     // ---- Playback and control state ----
     QString videostate; // "STOPPED", "PLAYING" or "PAUSED"
@@ -48,7 +48,7 @@ public:
     // ---- Program movie and output ----
     std::shared_ptr<EditableMovie> activemovie;
     std::shared_ptr<VideoOut> m_oVOUT;
-    // Frames the output skipped to keep time, told at the clock tick.
+    // Frames the output skipped or repeated to keep time, told at the clock tick.
     SkipReports skipreports;
     double mytimescale = 0;            // frames a second
     int fhour = 0;                     // frames a MINUTE: Int(60 x mytimescale)
@@ -117,6 +117,8 @@ public:
     QString myschedprefs; // line 0 of the loaded schedule, kept whole
     int lastbrowserpop = 0;
     int myitemcounter = 0;
+    // Where the operator last left the error display's frame, once moved: the next one opens there.
+    std::optional<QPoint> errordisplayplace;
 
     // ---- Relay ----
     QByteArray myrelaybuffer;
@@ -144,7 +146,7 @@ public:
     // that runs 1 .. 100000, then 0 again.
     QString getitemid(const QString &prefix);
     // Builds one as-run record in the format of asrunformat and queues it for the as-run writer.
-    // An invalid start means now.
+    // An invalid start means now. The record names the clip as the relay does (RelayBus::field).
     void
     genasrun(const QDateTime &start, double seconds, const QString &name, const QString &status);
     // The length of an as-run record from start to end: its own length in seconds, to the nearest
@@ -215,8 +217,12 @@ public:
     // The same for a line of a fixed part, its kind, and a detail that varies (a peer's line, an
     // address): a flood of one kind is counted whatever its details.
     void debugconsole(const QString &kind, const QString &detail);
-    // The display time MM:SS.t of a frame count of the program movie.
+    // The display time MM:SS.t of a frame count of the program movie: its seconds as the list
+    // shows seconds (RowTimes::secondstodistime), minutes, seconds and tenths cut.
     QString framestodistime(double frames) const;
+    // The seconds a frame count of the program movie lasts, at the standard's exact rate (whole
+    // frames; 0 before the standard is set).
+    double secondsOfFrames(double frames) const;
 
     // Stops playout before the application quits: the stop state, and the main window's player.
     // From then on the program is quitting: windows that close go without a question.

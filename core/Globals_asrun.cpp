@@ -1,16 +1,56 @@
 #include "core/Globals.h"
 #include "core/SonyASRun.h"
 #include "platform/Clock.h"
+#include "sync/RelayBus.h"
+
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The name followed by blanks, cut to width characters.
-QString padded(const QString &name, int width)
+// The cost of one character in a fitted field: one, or its bytes in UTF-8.
+qsizetype oneEach(QStringView)
 {
-    return (name + QString(width, QLatin1Char(' '))).left(width);
+    return 1;
+}
+
+qsizetype utf8Bytes(QStringView character)
+{
+    return character.toUtf8().size();
+}
+
+// The name cut to the characters that fit in width, each costing what cost says, and padded with
+// blanks (costing one) to width. A character is what a reader sees as one (a letter with its
+// accents, an emoji): none is cut in half.
+QString fitted(const QString &name, qsizetype width, qsizetype (*cost)(QStringView))
+{
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype used = 0;
+    qsizetype end = 0;
+    for (qsizetype next = characters.toNextBoundary(); next > end;
+         next = characters.toNextBoundary()) {
+        const qsizetype more = cost(QStringView(name).mid(end, next - end));
+        if (used + more > width) {
+            break;
+        }
+        used += more;
+        end = next;
+    }
+    return name.left(end) + QString(width - used, QLatin1Char(' '));
+}
+
+// A field of a comma-separated line: quoted, its quotes doubled, when it holds a comma or a quote,
+// so that a reader splitting the line finds the name whole in its place.
+QString commaField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))) {
+        return text;
+    }
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 // Whole seconds of a length; a negative or unreadable length counts as 0.
@@ -33,26 +73,6 @@ char channelByte(const QString &channelid)
     bool ok = false;
     const uint value = channelid.trimmed().toUInt(&ok, 16);
     return ok && value <= 0xFF ? static_cast<char>(value) : '\0';
-}
-
-// Blanks only, as the base format asks: other white space stays.
-QString trimBlanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
-// One byte a character: characters beyond Latin-1 become "?".
-QByteArray oneByteEach(const QString &text)
-{
-    return text.toLatin1();
 }
 
 } // namespace
@@ -82,19 +102,22 @@ void Globals::genasrun(const QDateTime &start,
 {
     const QDateTime when = start.isValid() ? start : Clock::current().now();
     const qint64 whole = wholeSeconds(seconds);
-    const QString name8 = padded(name, 8);
+    // The clip as the relay names it: every record is one line, whatever the file is called.
+    const QString named = RelayBus::field(name);
     QByteArray record;
     if (asrunformat.compare(QLatin1String("Sony"), Qt::CaseInsensitive) == 0) {
         QByteArray tail = blanklogerror;
         if (tail.size() != 10) {
             tail = QByteArray(10, '\xFF'); // the record is 64 bytes whatever start-up did
         }
+        // The name fields in UTF-8, so many bytes each.
+        const QByteArray name8 = fitted(named, 8, utf8Bytes).toUtf8();
         record.append('\x40');
-        record.append(oneByteEach(name8));
+        record.append(name8);
         record.append(SonyASRun::datetohex(when));
         record.append(SonyASRun::timetohex(when));
-        record.append(oneByteEach(name8));
-        record.append(oneByteEach(padded(name, 16)));
+        record.append(name8);
+        record.append(fitted(named, 16, utf8Bytes).toUtf8());
         record.append(SonyASRun::datetohex(when));
         record.append(SonyASRun::timetohex(when));
         record.append(SonyASRun::durtohex(static_cast<double>(whole)));
@@ -102,17 +125,18 @@ void Globals::genasrun(const QDateTime &start,
         record.append(channelByte(channelid));
         record.append(tail);
     } else if (asrunformat.compare(QLatin1String("CHAMP"), Qt::CaseInsensitive) == 0) {
+        const QString name8 = commaField(fitted(named, 8, oneEach));
         const QString line =
-            QStringLiteral("EV, ,.,") + twentyfourtimestring(when) + QLatin1Char(',') + name
-            + QStringLiteral(",00:") + minutesAndSeconds(whole) + QStringLiteral(",.,.,., , , ,")
-            + name8 + QStringLiteral(",., , ,., ,INGEST, ,") + name8
-            + QStringLiteral(", , , , , , , , , , ,  ,") + eurodatestring(when) + QLatin1Char(',')
-            + twentyfourtimestring(when) + QStringLiteral("\r\n");
+            QStringLiteral("EV, ,.,") + twentyfourtimestring(when) + QLatin1Char(',')
+            + commaField(named) + QStringLiteral(",00:") + minutesAndSeconds(whole)
+            + QStringLiteral(",.,.,., , , ,") + name8 + QStringLiteral(",., , ,., ,INGEST, ,")
+            + name8 + QStringLiteral(", , , , , , , , , , ,  ,") + eurodatestring(when)
+            + QLatin1Char(',') + twentyfourtimestring(when) + QStringLiteral("\r\n");
         record = line.toUtf8();
     } else {
         const QString line = when.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\t')
                              + twentyfourtimestring(when) + QLatin1Char('\t') + status
-                             + QLatin1Char('\t') + trimBlanks(name) + QLatin1Char('\t')
+                             + QLatin1Char('\t') + named + QLatin1Char('\t')
                              + minutesAndSeconds(whole) + QLatin1Char('\r');
         record = line.toUtf8();
     }

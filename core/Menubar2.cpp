@@ -9,8 +9,6 @@
 #include <QStyleOptionMenuItem>
 
 namespace {
-Menubar2 *g_bar = nullptr;
-
 bool sameName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -65,25 +63,6 @@ QAction::MenuRole roleOf(Menubar2::Kind kind, const char *name)
 
 } // namespace
 
-Menubar2 &Menubar2::get()
-{
-    if (!g_bar) {
-        g_bar = new Menubar2();
-    }
-    return *g_bar;
-}
-
-bool Menubar2::exists()
-{
-    return g_bar != nullptr;
-}
-
-void Menubar2::destroy()
-{
-    delete g_bar;
-    g_bar = nullptr;
-}
-
 Menubar2::Menubar2()
 {
     quit = [] {
@@ -101,9 +80,6 @@ Menubar2::~Menubar2()
 {
     // The menus own their items; a window's bar only shows them.
     qDeleteAll(m_menus);
-    if (g_bar == this) {
-        g_bar = nullptr;
-    }
 }
 
 QMenu *Menubar2::addMenu(const char *name, const char *text, bool autoEnable)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,7 +20,7 @@ class QWidget;
 // each. Choosing an item, from whichever window, runs the handler a window bound to the item's
 // name, then (when that one did not handle it) the application's; items are found by name without
 // regard to letter case. Command shortcuts are Ctrl shortcuts.
-class Menubar2 : public QObject
+class Menubar2 : public QObject, public SharedInstance<Menubar2>
 {
     Q_OBJECT
 
@@ -29,11 +31,8 @@ public:
     // A menu command's handler: true when it handled the command.
     using Handler = std::function<bool()>;
 
-    // The shared instance, built on first use.
-    static Menubar2 &get();
-    static bool exists();
-    // Releases the shared instance (at the end of the program; tests, for a fresh bar).
-    static void destroy();
+    // The shared instance (get(), exists(), destroy()), built on first use; destroyed at the end
+    // of the program, and by tests for a fresh bar.
     ~Menubar2() override;
 
     // The five menus, in order.
@@ -70,6 +69,7 @@ public:
     std::function<void()> quit;
 
 private:
+    friend class SharedInstance<Menubar2>;
     Menubar2();
     // The builders, one a menu, run by the constructor in this order.
     void Untitled1();

@@ -4,7 +4,6 @@
 #include "core/VidIdleC.h"
 #include "platform/Clock.h"
 #include "platform/media/EditableMovie.h"
-#include "platform/media/MainThreadWake.h"
 #include "platform/media/Movie.h"
 #include "platform/media/ProgramTimeline.h"
 
@@ -42,9 +41,8 @@ std::optional<quint64> outputCues(const std::shared_ptr<media::FrameCues> &cues)
     if (!movie) {
         return std::nullopt;
     }
-    const std::shared_ptr<media::ProgramTimeline> timeline = movie->timeline();
-    timeline->setCues(cues);
-    return timeline->outputPlay();
+    movie->setCues(cues);
+    return movie->outputPlay();
 }
 
 qint64 length()
@@ -74,10 +72,8 @@ bool firstFrameAwaited()
         return false;
     }
     // The engine hears of the first frame from the output's clock as it is presented, not at its
-    // next look. Made once and kept to the end, so it is let go on the main thread.
-    static const auto *const wake = new std::shared_ptr<media::MainThreadWake>(
-        std::make_shared<media::MainThreadWake>(&changed));
-    movie->timeline()->wakeAtFirstFrames(*wake);
+    // next look.
+    movie->callAtFirstFrames(&changed);
     return true;
 }
 

@@ -2,33 +2,43 @@
 
 #include <QLocale>
 
-SkipReports::Lines SkipReports::tick(qint64 count, bool onAir, const QDateTime &now)
+SkipReports::Lines
+SkipReports::tick(qint64 skipped, qint64 repeated, bool onAir, const QDateTime &now)
 {
     Lines lines;
-    const std::optional<SkippedFrames::Incident> told = m_incidents.tick(count, now);
-    if (told) {
-        lines.console = QStringLiteral("TAVRO DV: ") + told->text();
+    tell(m_told[0], skipped, onAir, now, lines);
+    tell(m_told[1], repeated, onAir, now, lines);
+    return lines;
+}
+
+void SkipReports::tell(Told &told, qint64 count, bool onAir, const QDateTime &now, Lines &lines)
+{
+    if (const std::optional<SkippedFrames::Incident> incident = told.incidents.tick(count, now)) {
+        lines.console << QStringLiteral("TAVRO DV: ") + incident->text();
+        lines.told += (lines.told.isEmpty() ? QString() : QStringLiteral(" and "))
+                      + SkippedFrames::verb(incident->kind);
         if (onAir) {
-            if (m_heldIncidents == 0) {
-                m_heldFrom = told->from;
+            if (told.heldIncidents == 0) {
+                told.heldFrom = incident->from;
             }
-            m_heldFrames += told->frames;
-            ++m_heldIncidents;
+            told.heldFrames += incident->frames;
+            ++told.heldIncidents;
         }
     }
-    if (m_heldIncidents == 0
-        || (m_lastShown.isValid() && m_lastShown.msecsTo(now) < kDisplayEveryMs)) {
-        return lines;
+    if (told.heldIncidents == 0
+        || (told.lastShown.isValid() && told.lastShown.msecsTo(now) < kDisplayEveryMs)) {
+        return;
     }
-    const SkippedFrames::Incident held{m_heldFrames, m_heldFrom};
-    lines.display = QStringLiteral("Error: ")
-                    + (m_heldIncidents == 1
-                           ? held.text()
-                           : QStringLiteral("Output skipped %1 frames since %2 to keep time")
-                                 .arg(m_heldFrames)
-                                 .arg(QLocale().toString(m_heldFrom.time(), QLocale::LongFormat)));
-    m_lastShown = now;
-    m_heldFrames = 0;
-    m_heldIncidents = 0;
-    return lines;
+    const SkippedFrames::Incident held{told.heldFrames, told.heldFrom, told.kind};
+    lines.display << QStringLiteral("Error: ")
+                         + (told.heldIncidents == 1
+                                ? held.text()
+                                : QStringLiteral("Output %1 %2 frames since %3 to keep time")
+                                      .arg(SkippedFrames::verb(told.kind))
+                                      .arg(told.heldFrames)
+                                      .arg(QLocale().toString(told.heldFrom.time(),
+                                                              QLocale::LongFormat)));
+    told.lastShown = now;
+    told.heldFrames = 0;
+    told.heldIncidents = 0;
 }

@@ -4,33 +4,55 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
-// What is said of the frames the output skipped to keep time. Every incident goes to the console
-// with its count (SkippedFrames tells when). The Error Display is for the operator on air: while
-// nothing is on air it is left alone, and on air it gets at most one line a minute with every frame
-// skipped on air since its last line: the first incident at once, those that follow within the
-// minute together once the minute is up.
+#include <array>
+
+// What is said of the frames the output skipped to keep time and of those it repeated (the frame on
+// air again when none was made in time). Every incident goes to the console with its count
+// (SkippedFrames tells when). The Error Display is for the operator on air: while nothing is on air
+// it is left alone, and on air it gets at most one line a minute of each kind with every frame
+// skipped (or repeated) on air since its last line: the first incident at once, those that follow
+// within the minute together once the minute is up.
 class SkipReports
 {
 public:
     static constexpr qint64 kDisplayEveryMs = 60000;
 
-    // What a tick has to say; an empty text says nothing.
+    // What a tick has to say, skips first; empty lists say nothing. "skipped", "repeated" or
+    // "skipped and repeated": what the console lines tell of, empty for none.
     struct Lines
     {
-        QString console;
-        QString display;
+        QStringList console;
+        QStringList display;
+        QString told;
     };
 
-    // The clock tick. count: the output's count of frames skipped so far (as SkippedFrames takes
-    // it); onAir: whether playout is on air (playing or paused on a frame).
-    Lines tick(qint64 count, bool onAir, const QDateTime &now);
+    // The clock tick. skipped, repeated: the output's counts of frames skipped and repeated so far
+    // (as SkippedFrames takes them); onAir: whether playout is on air (playing or paused on a
+    // frame).
+    Lines tick(qint64 skipped, qint64 repeated, bool onAir, const QDateTime &now);
 
 private:
-    SkippedFrames m_incidents;
-    // Frames skipped on air not shown yet, in how many incidents, from when.
-    qint64 m_heldFrames = 0;
-    int m_heldIncidents = 0;
-    QDateTime m_heldFrom;
-    QDateTime m_lastShown; // invalid before the first line
+    // One kind's incidents, and those on air not shown yet: how many frames, in how many
+    // incidents, from when.
+    struct Told
+    {
+        explicit Told(SkippedFrames::Kind k)
+            : kind(k)
+            , incidents(k)
+        {}
+
+        SkippedFrames::Kind kind;
+        SkippedFrames incidents;
+        qint64 heldFrames = 0;
+        int heldIncidents = 0;
+        QDateTime heldFrom;
+        QDateTime lastShown; // invalid before the first line
+    };
+
+    static void tell(Told &told, qint64 count, bool onAir, const QDateTime &now, Lines &lines);
+
+    std::array<Told, 2> m_told{Told(SkippedFrames::Kind::Skipped),
+                               Told(SkippedFrames::Kind::Repeated)};
 };

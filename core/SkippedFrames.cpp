@@ -2,9 +2,15 @@
 
 #include <QLocale>
 
+QString SkippedFrames::verb(Kind kind)
+{
+    return kind == Kind::Repeated ? QStringLiteral("repeated") : QStringLiteral("skipped");
+}
+
 QString SkippedFrames::Incident::text() const
 {
-    return QStringLiteral("Output skipped %1 %2 at %3 to keep time")
+    return QStringLiteral("Output %1 %2 %3 at %4 to keep time")
+        .arg(verb(kind))
         .arg(frames)
         .arg(frames == 1 ? QStringLiteral("frame") : QStringLiteral("frames"))
         .arg(QLocale().toString(from.time(), QLocale::LongFormat));
@@ -30,7 +36,7 @@ std::optional<SkippedFrames::Incident> SkippedFrames::tick(qint64 count, const Q
     } else if (m_frames == 0) {
         return std::nullopt;
     }
-    const Incident told{m_frames, m_from};
+    const Incident told{m_frames, m_from, m_kind};
     m_frames = 0;
     return told;
 }

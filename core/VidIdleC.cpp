@@ -151,6 +151,10 @@ void VidIdleC::pass()
         m_lastPosition = position;
         updateclocks();
         updatemeters(position);
+        if (sameText(g.videostate, "PAUSED")) {
+            // Held (paused or cued), the list ends later by every moment the hold lasts.
+            w.updateshowend(w.secondsleft());
+        }
         if (!m_retryPending && PlayoutMedia::length() - PlayoutMedia::position() < m_appendLead
             && !g.autoloading && !loadinflight()) {
             appendnext();

@@ -232,24 +232,27 @@ void Window1::initdvout()
 void Window1::reportskippedframes()
 {
     const Globals &g = Globals::get();
-    reportskippedframes(g.m_oVOUT ? g.m_oVOUT->framesLate() : 0);
+    reportskippedframes(g.m_oVOUT ? g.m_oVOUT->framesLate() : 0,
+                        g.m_oVOUT ? g.m_oVOUT->framesRepeated() : 0);
 }
 
-void Window1::reportskippedframes(qint64 count)
+void Window1::reportskippedframes(qint64 skipped, qint64 repeated)
 {
     Globals &g = Globals::get();
     const bool onAir = !sameText(g.videostate, QStringLiteral("STOPPED"));
-    const SkipReports::Lines lines = g.skipreports.tick(count, onAir, Clock::current().now());
-    if (!lines.console.isEmpty()) {
-        g.debugconsole(lines.console);
-        // Which of the output's threads lost them, and by how much.
-        if (const QString late = g.m_oVOUT ? g.m_oVOUT->takeLateness() : QString();
-            !late.isEmpty()) {
-            g.debugconsole(QStringLiteral("TAVRO DV: frames skipped: ") + late);
-        }
+    const SkipReports::Lines lines =
+        g.skipreports.tick(skipped, repeated, onAir, Clock::current().now());
+    for (const QString &line : lines.console) {
+        g.debugconsole(line);
     }
-    if (!lines.display.isEmpty()) {
-        g.dodiserror(lines.display);
+    // Which of the output's threads lost them, and by how much.
+    if (const QString late =
+            lines.told.isEmpty() || !g.m_oVOUT ? QString() : g.m_oVOUT->takeLateness();
+        !late.isEmpty()) {
+        g.debugconsole(QStringLiteral("TAVRO DV: frames %1: %2").arg(lines.told, late));
+    }
+    for (const QString &line : lines.display) {
+        g.dodiserror(line);
     }
 }
 

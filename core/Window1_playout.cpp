@@ -305,8 +305,7 @@ double Window1::secondsleft() const
     double left = 0;
     if (const int onAir = findrow(onairid, -1); !onairid.isEmpty() && onAir >= 0) {
         const double framesLeft = g.currentmovieend - static_cast<double>(PlayoutMedia::position());
-        left = std::max(framesLeft, 0.0) / std::max(g.mytimescale, 1.0) + g.mytotaltrt
-               - runningEnd(onAir);
+        left = g.secondsOfFrames(std::max(framesLeft, 0.0)) + g.mytotaltrt - runningEnd(onAir);
     } else {
         left = g.mytotaltrt - runningEnd(currow - 1);
     }
@@ -316,5 +315,9 @@ double Window1::secondsleft() const
 void Window1::updateshowend(double seconds)
 {
     const QDateTime end = Clock::current().now().addMSecs(std::llround(seconds * 1000));
-    Showends_lbl->setText(QLocale().toString(end.time(), QLocale::LongFormat));
+    // Worked out at every pass of a hold: the label is painted anew only when its text changes.
+    const QString text = QLocale().toString(end.time(), QLocale::LongFormat);
+    if (Showends_lbl->text() != text) {
+        Showends_lbl->setText(text);
+    }
 }

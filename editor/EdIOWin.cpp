@@ -11,6 +11,7 @@
 #include "library/LiveDuration.h"
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
@@ -22,14 +23,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
 namespace {
-QPointer<EdIOWin> g_editor;
-
 template <typename T> T *make(QWidget *parent, QWidget *window, QRect where, int pointSize = 0)
 {
     auto *control = new T(parent);
@@ -50,27 +48,8 @@ T *captioned(QWidget *parent, QWidget *window, const QString &caption, QRect whe
 }
 } // namespace
 
-EdIOWin &EdIOWin::get()
-{
-    if (!g_editor) {
-        g_editor = new EdIOWin(&Window1::get());
-        g_editor->show();
-    }
-    return *g_editor;
-}
-
-bool EdIOWin::exists()
-{
-    return !g_editor.isNull();
-}
-
-void EdIOWin::destroy()
-{
-    delete g_editor.data();
-}
-
-EdIOWin::EdIOWin(QWidget *parent)
-    : QDialog(parent)
+EdIOWin::EdIOWin()
+    : QDialog(&Window1::get())
     , updateeq(Timer::ModeMultiple, 10)
 {
     setWindowTitle(QStringLiteral("Item Settings"));
@@ -81,13 +60,9 @@ EdIOWin::EdIOWin(QWidget *parent)
     preview.setDisplay(MoviePlayer1);
     BindEvents();
     EdIOOK_bt_Open();
-}
-
-EdIOWin::~EdIOWin()
-{
-    if (g_editor == this) {
-        g_editor = nullptr;
-    }
+    // Beside the main window where there is room, else over the parts of it an operator can best
+    // spare: the transport and the clocks stay in sight (Qt would centre it over them).
+    placeInSightOf(this, parentWidget(), Window1::get().inSight());
 }
 
 void EdIOWin::CreateControls()
@@ -263,9 +238,7 @@ void EdIOWin::reject()
 
 void EdIOWin::dismiss()
 {
-    if (g_editor == this) {
-        g_editor = nullptr;
-    }
+    stopSharing();
     updateeq.setMode(Timer::ModeOff);
     preview.setMovie(nullptr); // the decoder goes with the window
     hide();

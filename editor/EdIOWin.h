@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 #include "platform/Timer.h"
 #include "platform/media/PreviewPlayer.h"
 
@@ -25,17 +26,13 @@ class audiometer;
 // box are Cancel. One shared instance (EdIOWin::get()); closing it ends the instance.
 // Times here are frames of the scratch movie, whose time scale is the video standard's frames a
 // second; the grid keeps seconds.
-class EdIOWin : public QDialog
+class EdIOWin : public QDialog, public SharedInstance<EdIOWin>
 {
     Q_OBJECT
 
 public:
-    // The shared editor, made and shown on first use.
-    static EdIOWin &get();
-    static bool exists();
-    static void destroy();
-
-    ~EdIOWin() override;
+    // The shared editor (get(), exists(), destroy()), made and shown on first use.
+    using SharedInstance::destroy;
 
     // ---- Loading ----
     void loadforedit(int row);
@@ -137,7 +134,12 @@ public:
     void reject() override;
 
 private:
-    explicit EdIOWin(QWidget *parent);
+    friend class SharedInstance<EdIOWin>;
+    EdIOWin();
+
+    // Once it is the shared instance: shown.
+    void openShared() { show(); }
+
     void CreateControls();
     void CreateAutomationGroup();
     void BindEvents();

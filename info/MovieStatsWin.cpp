@@ -12,11 +12,10 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 namespace {
-MovieStatsWin *g_window = nullptr;
-
 // Column 1 of the track and media lists holds the row's 1-based index; it is never shown.
 constexpr int kIndexColumn = 1;
 
@@ -63,33 +62,6 @@ void empty(QTreeWidget *list)
     list->clear();
 }
 } // namespace
-
-MovieStatsWin &MovieStatsWin::get()
-{
-    if (!g_window) {
-        g_window = new MovieStatsWin();
-        g_window->Event_Open();
-    }
-    return *g_window;
-}
-
-bool MovieStatsWin::exists()
-{
-    return g_window != nullptr;
-}
-
-void MovieStatsWin::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
-
-MovieStatsWin::~MovieStatsWin()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
-}
 
 MovieStatsWin::MovieStatsWin()
 {
@@ -274,11 +246,18 @@ QString MovieStatsWin::boolText(bool b)
 void MovieStatsWin::closeEvent(QCloseEvent *event)
 {
     // Closing discards the window: the next "Show Movie Stats" lists the program movie anew.
-    if (g_window == this) {
-        g_window = nullptr;
-    }
+    stopSharing();
     deleteLater();
     QWidget::closeEvent(event);
+}
+
+void MovieStatsWin::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MovieStatsWin::resizeEvent(QResizeEvent *event)

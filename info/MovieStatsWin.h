@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 
 #include <QWidget>
 
@@ -17,17 +18,14 @@ class QTreeWidget;
 // until Refresh lists the program movie of that moment. A row of the track and media lists keeps
 // the 1-based index of its track or description in a hidden column, since a track that cannot be
 // had gets no row. One shared instance, made hidden; closing it destroys it.
-class MovieStatsWin : public QWidget
+class MovieStatsWin : public QWidget, public SharedInstance<MovieStatsWin>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made (hidden) on first use, which lists Globals::activemovie.
-    static MovieStatsWin &get();
-    static bool exists();
-    // Tests: drops the shared instance.
-    static void destroy();
-    ~MovieStatsWin() override;
+    // The shared instance (get(), exists(), destroy()): made (hidden) on first use, which lists
+    // Globals::activemovie.
+    using SharedInstance::destroy;
 
     void TList_Change();
     void MList_Change();
@@ -58,10 +56,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes it, as it closes the program's other windows.
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class SharedInstance<MovieStatsWin>;
     MovieStatsWin();
+
+    // Once it is the shared instance: lists the program movie.
+    void openShared() { Event_Open(); }
+
     // The index kept in the hidden column of a list's chosen row; 0 when no row is chosen.
     static int chosenIndex(const QTreeWidget *list);
     // A track of themovie by its index, or nullptr.

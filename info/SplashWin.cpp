@@ -17,36 +17,6 @@
 #include <QPainter>
 #include <QScreen>
 
-namespace {
-SplashWin *g_window = nullptr;
-} // namespace
-
-SplashWin &SplashWin::get()
-{
-    if (!g_window) {
-        g_window = new SplashWin();
-    }
-    return *g_window;
-}
-
-bool SplashWin::exists()
-{
-    return g_window != nullptr;
-}
-
-void SplashWin::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
-
-SplashWin::~SplashWin()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
-}
-
 SplashWin::SplashWin()
     : QWidget(nullptr, Qt::FramelessWindowHint)
 {
@@ -103,8 +73,8 @@ void SplashWin::Event_Open()
 
 bool SplashWin::Event_MouseDown(int, int)
 {
-    if (g_window) {
-        g_window->close();
+    if (exists()) {
+        get().close();
     }
     return false;
 }
@@ -178,9 +148,7 @@ bool SplashWin::eventFilter(QObject *watched, QEvent *event)
 void SplashWin::closeEvent(QCloseEvent *event)
 {
     // A closed splash is gone: the next request makes a new one.
-    if (g_window == this) {
-        g_window = nullptr;
-    }
+    stopSharing();
     deleteLater();
     QWidget::closeEvent(event);
 }

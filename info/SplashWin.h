@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 
 #include <QWidget>
 
@@ -9,17 +10,14 @@
 // Escape or Return closes it, and so does a window that opens to wait for the operator (the
 // first-run setup, a message box), which it would otherwise stand behind. Closing discards the
 // instance; the next request makes a new one, which reads the date and the version again.
-class SplashWin : public QWidget
+class SplashWin : public QWidget, public SharedInstance<SplashWin>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made hidden on first use, its labels filled.
-    static SplashWin &get();
-    static bool exists();
-    // Tests: drops the shared instance.
-    static void destroy();
-    ~SplashWin() override;
+    // The shared instance (get(), exists(), destroy()): made hidden on first use, its labels
+    // filled.
+    using SharedInstance::destroy;
 
     StaticText *StaticText1 = nullptr; // the program's build date
     StaticText *StaticText2 = nullptr; // "v" and the version
@@ -41,6 +39,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SharedInstance<SplashWin>;
     SplashWin();
     void Event_Open();
 };

@@ -1,5 +1,6 @@
 #include "info/diserror_win.h"
 
+#include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/WindowPlacement.h"
 
@@ -10,8 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-diserror_win *g_window = nullptr;
-
 // Rows as high as their text wrapped in the width of its column.
 class WrappedRows : public QStyledItemDelegate
 {
@@ -33,25 +32,6 @@ private:
     QTreeWidget *m_list;
 };
 } // namespace
-
-diserror_win &diserror_win::get()
-{
-    if (!g_window) {
-        g_window = new diserror_win();
-    }
-    return *g_window;
-}
-
-bool diserror_win::exists()
-{
-    return g_window != nullptr;
-}
-
-void diserror_win::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
 
 diserror_win::diserror_win()
 {
@@ -84,28 +64,29 @@ diserror_win::diserror_win()
     layout->addWidget(ListBox1);
 }
 
-diserror_win::~diserror_win()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
-}
-
 void diserror_win::setVisible(bool visible)
 {
     // Placed as it opens; once open it stays where it is, or where the operator moved it.
     if (visible && !isVisible()) {
-        placeClearOfOthers(this);
+        if (const std::optional<QPoint> left = Globals::get().errordisplayplace) {
+            placeFrameAt(this, *left);
+            keepOnScreen(this);
+        } else {
+            placeClearOfOthers(this);
+        }
+        m_placed = pos();
     }
     QWidget::setVisible(visible);
 }
 
 void diserror_win::closeEvent(QCloseEvent *event)
 {
-    // Closing discards the window and its rows: the next report makes a new one.
-    if (g_window == this) {
-        g_window = nullptr;
+    // Closing discards the window and its rows: the next report makes a new one, where the
+    // operator moved this one.
+    if (const QPoint corner = frameGeometry().topLeft(); corner != m_placed) {
+        Globals::get().errordisplayplace = corner;
     }
+    stopSharing();
     deleteLater();
     QWidget::closeEvent(event);
 }

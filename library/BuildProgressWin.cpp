@@ -6,12 +6,6 @@
 
 namespace {
 
-std::unique_ptr<BuildProgressWin> &shared()
-{
-    static std::unique_ptr<BuildProgressWin> instance;
-    return instance;
-}
-
 int &made()
 {
     static int count = 0;
@@ -40,24 +34,11 @@ BuildProgressWin::BuildProgressWin()
     ++made();
 }
 
-BuildProgressWin &BuildProgressWin::get()
-{
-    if (!shared()) {
-        shared().reset(new BuildProgressWin);
-    }
-    return *shared();
-}
-
-bool BuildProgressWin::exists()
-{
-    return bool(shared());
-}
-
 void BuildProgressWin::closeShared()
 {
-    if (shared()) {
-        shared()->close();
-        shared().reset();
+    if (exists()) {
+        get().close();
+        destroy();
     }
 }
 

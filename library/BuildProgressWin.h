@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QProgressBar>
 #include <QWidget>
 
@@ -9,11 +11,11 @@ class QLabel;
 
 // The progress window of a support-clip build: two lines of text and a bar. One shared instance,
 // made on first use; each build closes it, so the next use makes a new one.
-class BuildProgressWin : public QWidget
+class BuildProgressWin : public QWidget, public SharedInstance<BuildProgressWin>
 {
 public:
-    static BuildProgressWin &get();
-    static bool exists();
+    // The shared instance: get(), exists(), destroy().
+    using SharedInstance::destroy;
     // Closes the window and drops the shared instance.
     static void closeShared();
     // How many instances have been made (each showing of a build is one).
@@ -27,5 +29,6 @@ public:
     void UpdateNow();
 
 private:
+    friend class SharedInstance<BuildProgressWin>;
     BuildProgressWin();
 };

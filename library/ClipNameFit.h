@@ -5,11 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+class QFontMetricsF;
+
 // How the clip browser shows the names of one listing in a column that may be too narrow for
-// them: a name that fits is shown whole; one that does not is cut in the middle, keeping its end,
-// at a place where it still differs from every other name of the listing, so that two clips never
-// look alike ("NTSC Bars.dv" and "NTSC Count.dv" become "NTSC…rs.dv" and "NTSC…nt.dv", not both
-// "NTSC …").
+// them: a name that fits is shown whole; one that does not is shortened to the words that tell it
+// from the other names of the listing, each stretch left out shown as one ellipsis, and as much
+// of its start and its end as the column has room for besides. Beside "NTSC Promo Summer Evening
+// News Part 1.dv" and "NTSC Promo Autumn Evening News Part 2.dv", "NTSC Promo Autumn Evening
+// News Part 1.dv" becomes "NTSC…Autumn…Part 1.dv", not "NTSC P…art 1.dv" as the Summer one
+// would too. Read with each ellipsis standing for one character or more, the text shown for a
+// name fits that name and no other of the listing, so two clips never look alike, wherever the
+// column has room for that at all.
 class ClipNameFit
 {
 public:
@@ -20,17 +26,9 @@ public:
     QString shown(const QString &name, const QFont &font, int width);
 
 private:
-    // The longest start and the longest end that a name shares with another name of the listing:
-    // a cut shows the name's own when it keeps more of its start or more of its end than these.
-    struct Shared
-    {
-        int start = 0;
-        int end = 0;
-    };
+    QString cut(const QString &name, const QFontMetricsF &metrics, int width) const;
 
-    QString cut(const QString &name, const QFont &font, int width) const;
-
-    QHash<QString, Shared> m_shared;
+    QStringList m_names;
     // Texts worked out for m_font and m_width, by name.
     QHash<QString, QString> m_shown;
     QFont m_font;

@@ -23,7 +23,6 @@
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -34,8 +33,6 @@
 #include <climits>
 
 namespace {
-QPointer<clipselect> g_browser;
-
 // The page panel's origin in window coordinates; page controls are placed from window coordinates.
 constexpr QPoint kPanelOrigin(-10, 27);
 
@@ -110,27 +107,8 @@ T *button(QWidget *parent, const QString &caption, QRect where, int pointSize = 
 }
 } // namespace
 
-clipselect &clipselect::get()
-{
-    if (!g_browser) {
-        g_browser = new clipselect(&Window1::get());
-        g_browser->Event_Open();
-    }
-    return *g_browser;
-}
-
-bool clipselect::exists()
-{
-    return !g_browser.isNull();
-}
-
-void clipselect::destroy()
-{
-    delete g_browser.data();
-}
-
-clipselect::clipselect(QWidget *parent)
-    : QWidget(parent, Qt::Tool)
+clipselect::clipselect()
+    : QWidget(&Window1::get(), Qt::Tool)
 {
     setWindowTitle(QStringLiteral("Clip Browser"));
     resize(kDesignWidth, kDesignHeight);
@@ -140,16 +118,17 @@ clipselect::clipselect(QWidget *parent)
     setAttribute(Qt::WA_AlwaysShowToolTips);
     CreateControls();
     fitCaptions(this);
+    // The list and the insert buttons stay in sight of a window the program opens beside it.
+    keepClear({filelist,
+               BevelButton1,
+               BevelButton3,
+               PushButton1,
+               PushButton2,
+               InsertLive_BT,
+               InsertLiveEnd_BT});
     BindEvents();
     filelist->Event_Open();
     LiveSrc_pop_Open();
-}
-
-clipselect::~clipselect()
-{
-    if (g_browser == this) {
-        g_browser = nullptr;
-    }
 }
 
 void clipselect::CreateControls()
@@ -370,7 +349,7 @@ bool clipselect::Canvas2_MouseDown(int, int)
     preview.setMovie(nullptr); // the decoder goes with the window
     hide();
     // The press is still being delivered to the close button: the window goes once it returns.
-    g_browser = nullptr;
+    stopSharing();
     deleteLater();
     return false;
 }
@@ -449,6 +428,13 @@ void clipselect::selectfromrunning(const QString &folder, const QString &name)
             break;
         }
     }
+}
+
+QString clipselect::shownName(int row)
+{
+    return m_names.shown(filelist->CellText(1, row),
+                         filelist->font(),
+                         filelist->columnWidth(0) - cellMargins(filelist));
 }
 
 void clipselect::sourcefolderpop_Change()
@@ -551,8 +537,10 @@ void clipselect::setInsertButtonsEnabled(bool enabled)
     PushButton2->setEnabled(enabled);
 }
 
+// Stopped by the button or at the end of the clip: the button offers play again.
 void clipselect::clippreview_Stop()
 {
+    Canvas1->setBackdrop(Pictures::smallplay());
     previewcontrol->value = int(preview.TimeMBS());
     previewcontrol->update();
 }

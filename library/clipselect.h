@@ -2,6 +2,7 @@
 
 #include "library/ClipNameFit.h"
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 #include "platform/media/PreviewPlayer.h"
 
 #include <QVector>
@@ -18,16 +19,11 @@ class SuperMovSlider;
 // folder (page 0) and live events (page 1) for the playlist. One shared instance
 // (clipselect::get()); its close button destroys it, so the next use starts from the design
 // settings again.
-class clipselect : public QWidget
+class clipselect : public QWidget, public SharedInstance<clipselect>
 {
 public:
-    // The shared browser, made on first use.
-    static clipselect &get();
-    static bool exists();
-    // Drops the shared browser (the close button and tests).
-    static void destroy();
-
-    ~clipselect() override;
+    // The shared browser (get(), exists(), destroy()), made on first use; tests destroy it.
+    using SharedInstance::destroy;
 
     // Shows the browser as a drawer at the left edge of parent (at its right edge when the screen
     // has no room on the left).
@@ -41,6 +37,10 @@ public:
     // Points the browser at a playlist row's clip: its source folder (letter case ignored) and the
     // file of that name in it.
     void selectfromrunning(const QString &folder, const QString &name);
+
+    // What the name column shows of the name in row (from 1): whole, or shortened to what tells
+    // it from the other names listed, in the column's width.
+    QString shownName(int row);
 
     // ---- Preview and format check ----
     // Whether format (a Globals::getinfo text) is the station's format; on a mismatch shows the
@@ -117,7 +117,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    explicit clipselect(QWidget *parent);
+    friend class SharedInstance<clipselect>;
+    clipselect();
+
+    // Once it is the shared instance: opened.
+    void openShared() { Event_Open(); }
+
     void CreateControls();
     void BindEvents();
     // Adds the clips of filelist (all rows, or the selected ones) after the playlist's selection or

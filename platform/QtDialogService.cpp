@@ -1,7 +1,10 @@
 #include "platform/QtDialogService.h"
 
+#include "platform/WindowPlacement.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,6 +12,29 @@
 
 namespace {
 DialogService *g_installed = nullptr;
+
+// A message box is as wide as its text, and a short text under a long title ("Incorrect Clip
+// Format") leaves the window manager's title bar, with its icon and buttons, little room for the
+// title. The box is made wide enough for its title in the program's own bold font, centred as
+// title bars centre it, with room for an icon and three buttons, each as wide as the bar is high,
+// on either side of it.
+void fitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid) {
+        return;
+    }
+    QFont bold = box.font();
+    bold.setBold(true);
+    const QMargins frame = frameMargins(&box);
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 6 * frame.top()
+                      - frame.left() - frame.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(),
+                  0,
+                  1,
+                  grid->columnCount());
+}
 } // namespace
 
 DialogService &DialogService::current()
@@ -28,6 +54,7 @@ void DialogService::setCurrent(DialogService *service)
 void QtDialogService::MsgBox(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("TAVRO DV"), text, QMessageBox::Ok);
+    fitTitle(box);
     box.exec();
 }
 
@@ -41,6 +68,7 @@ bool QtDialogService::confirm(const QString &text,
     // Return keeps the program going: the safe answer is the default one.
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    fitTitle(box);
     box.exec();
     return box.clickedButton() == action;
 }
@@ -106,5 +134,8 @@ std::optional<QColor> QtDialogService::selectColor(const QColor &initial, const 
 
 int QtDialogService::showModal(QDialog &dialog)
 {
+    if (auto *box = qobject_cast<QMessageBox *>(&dialog)) {
+        fitTitle(*box);
+    }
     return dialog.exec();
 }

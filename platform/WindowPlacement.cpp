@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <optional>
+#include <tuple>
 
 namespace {
 // A title bar and borders as most window managers draw them, for a window not yet framed when no
@@ -32,7 +34,16 @@ QMargins frameOf(const QWidget *window)
             otherKind = otherKind.value_or(framed->frameMargins());
         }
     }
-    return otherKind.value_or(kUsualFrame);
+    if (!otherKind) {
+        return kUsualFrame;
+    }
+    // Another kind has the same sides, but its title bar and its bottom edge may be lower (a
+    // resizable window may have a grip there that a fixed one has not): those are taken no lower
+    // than a usual frame's, so that a window placed by the guess is not pushed past an edge.
+    return QMargins(otherKind->left(),
+                    std::max(otherKind->top(), kUsualFrame.top()),
+                    otherKind->right(),
+                    std::max(otherKind->bottom(), kUsualFrame.bottom()));
 }
 
 // A window shown but not framed yet: the window system takes its position for the contents' corner,
@@ -59,12 +70,15 @@ QScreen *screenOf(const QRect &frame)
     return best ? best : QGuiApplication::primaryScreen();
 }
 
-// How much of the busy frames place covers, in square pixels.
-qint64 covered(const QRect &place, const QList<QRect> &busy)
+// The property that marks a control kept clear.
+constexpr char kKeptClear[] = "tavrodvKeptClear";
+
+// How much of rects place covers, in square pixels.
+qint64 covered(const QRect &place, const QList<QRect> &rects)
 {
     qint64 area = 0;
-    for (const QRect &frame : busy) {
-        const QRect shared = place.intersected(frame);
+    for (const QRect &rect : rects) {
+        const QRect shared = place.intersected(rect);
         area += qint64(shared.width()) * shared.height();
     }
     return area;
@@ -106,17 +120,38 @@ QRect fitInto(const QRect &frame, const QRect &area)
                  frame.size());
 }
 
-QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area)
+void keepClear(const QList<QWidget *> &controls)
 {
-    // A clear place, pushed left (or up) until it meets an edge, stands at an edge of the area or
-    // of a busy frame on each axis: those are the places tried.
+    for (QWidget *control : controls) {
+        control->setProperty(kKeptClear, true);
+    }
+}
+
+QList<QRect> keptClear(const QWidget *window)
+{
+    QList<QRect> places;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        // Not those of a window of its own within it (a drawer, a tool window).
+        if (control->window() == window && control->property(kKeptClear).toBool()) {
+            places << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+        }
+    }
+    return places;
+}
+
+QRect placeClear(QSize size, const QList<QRect> &busy, const QList<QRect> &keep, const QRect &area)
+{
+    // A place that covers the least, pushed left (or up) until it meets an edge, stands at an edge
+    // of the area or of a frame or control on each axis: those are the places tried.
     QList<int> xs = {area.left(), area.right() + 1 - size.width()};
     QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
-    for (const QRect &frame : busy) {
-        xs << frame.right() + 1 << frame.left() - size.width() << frame.left()
-           << frame.right() + 1 - size.width();
-        ys << frame.bottom() + 1 << frame.top() - size.height() << frame.top()
-           << frame.bottom() + 1 - size.height();
+    for (const QList<QRect> *rects : {&busy, &keep}) {
+        for (const QRect &rect : *rects) {
+            xs << rect.right() + 1 << rect.left() - size.width() << rect.left()
+               << rect.right() + 1 - size.width();
+            ys << rect.bottom() + 1 << rect.top() - size.height() << rect.top()
+               << rect.bottom() + 1 - size.height();
+        }
     }
     // How far a place stands from the first busy frame, the one to stand beside.
     const auto gap = [&busy](const QRect &place) {
@@ -130,18 +165,20 @@ QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area)
             std::max({0, first.top() - place.bottom() - 1, place.top() - first.bottom() - 1});
         return dx + dy;
     };
+    // What a place hides, the least first: controls kept clear, then the windows, then how far
+    // it stands from the first.
+    const auto cost = [&](const QRect &place) {
+        return std::tuple(covered(place, keep), covered(place, busy), gap(place));
+    };
     QRect best = fitInto(QRect(area.topLeft(), size), area);
-    qint64 leastCover = covered(best, busy);
-    int leastGap = gap(best);
+    auto least = cost(best);
     for (const int x : std::as_const(xs)) {
         for (const int y : std::as_const(ys)) {
             const QRect place = fitInto(QRect(QPoint(x, y), size), area);
-            const qint64 cover = covered(place, busy);
-            const int distance = gap(place);
-            if (cover < leastCover || (cover == leastCover && distance < leastGap)) {
+            const auto hides = cost(place);
+            if (hides < least) {
                 best = place;
-                leastCover = cover;
-                leastGap = distance;
+                least = hides;
             }
         }
     }
@@ -164,8 +201,10 @@ void placeClearOfOthers(QWidget *window)
         return areaOf(a) > areaOf(b);
     });
     QList<QRect> busy;
+    QList<QRect> keep;
     for (const QWidget *other : std::as_const(others)) {
         busy << other->frameGeometry();
+        keep << keptClear(other);
     }
     const QScreen *screen =
         busy.isEmpty() ? QGuiApplication::primaryScreen() : screenOf(busy.first());
@@ -174,7 +213,103 @@ void placeClearOfOthers(QWidget *window)
     }
     window->winId(); // its frame as the platform knows it before the window is shown
     const QSize size = window->size().grownBy(frameOf(window));
-    placeFrameAt(window, placeClear(size, busy, screen->availableGeometry()).topLeft());
+    placeFrameAt(window, placeClear(size, busy, keep, screen->availableGeometry()).topLeft());
+}
+
+QRect placeInSight(QSize size,
+                   const QList<QList<QRect>> &keep,
+                   const QList<QRect> &busy,
+                   const QRect &area)
+{
+    // A place pushed against whatever stops it stands at an edge of the area, of a place to keep
+    // in sight or of a busy frame on each axis: those are the places tried.
+    QList<QRect> edges = busy;
+    for (const QList<QRect> &rank : keep) {
+        edges << rank;
+    }
+    QList<int> xs = {area.left(), area.right() + 1 - size.width()};
+    QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
+    for (const QRect &edge : std::as_const(edges)) {
+        xs << edge.left() - size.width() << edge.right() + 1 << edge.left()
+           << edge.right() + 1 - size.width();
+        ys << edge.top() - size.height() << edge.bottom() + 1 << edge.top()
+           << edge.bottom() + 1 - size.height();
+    }
+    QList<QPoint> corners;
+    for (const int x : std::as_const(xs)) {
+        for (const int y : std::as_const(ys)) {
+            corners << fitInto(QRect(QPoint(x, y), size), area).topLeft();
+        }
+    }
+    // What a place hides, compared rank by rank: the first rank of keep first, the busy frames
+    // after the last; then its distance from the first busy frame.
+    const auto cost = [&](const QPoint &corner) {
+        const QRect place(corner, size);
+        QList<qint64> hidden;
+        for (const QList<QRect> &rank : keep) {
+            hidden << covered(place, rank);
+        }
+        hidden << covered(place, busy);
+        if (!busy.isEmpty()) {
+            const QRect &first = busy.first();
+            hidden << std::max(
+                          {0, first.left() - place.right() - 1, place.left() - first.right() - 1})
+                          + std::max({0,
+                                      first.top() - place.bottom() - 1,
+                                      place.top() - first.bottom() - 1});
+        }
+        return hidden;
+    };
+    QPoint best = corners.first();
+    QList<qint64> least = cost(best);
+    for (const QPoint &corner : std::as_const(corners)) {
+        const QList<qint64> hidden = cost(corner);
+        if (hidden < least) {
+            best = corner;
+            least = hidden;
+        }
+    }
+    return QRect(best, size);
+}
+
+void placeInSightOf(QWidget *window,
+                    const QWidget *owner,
+                    const QList<QList<const QWidget *>> &keep)
+{
+    if (!owner || !owner->isVisible() || !owner->screen()) {
+        return;
+    }
+    QList<QList<QRect>> places;
+    for (const QList<const QWidget *> &rank : keep) {
+        QList<QRect> rects;
+        for (const QWidget *control : rank) {
+            rects << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+        }
+        places << rects;
+    }
+    QList<QRect> busy = {owner->frameGeometry()};
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != window && other != owner && other->isVisible() && type != Qt::Popup
+            && type != Qt::ToolTip) {
+            busy << other->frameGeometry();
+        }
+    }
+    window->winId(); // its frame as the platform knows it before the window is shown
+    const QSize size = window->size().grownBy(frameOf(window));
+    const QRect area = owner->screen()->availableGeometry();
+    placeFrameAt(window, placeInSight(size, places, busy, area).topLeft());
+}
+
+void keepInFrontOf(QWidget *window, const QWidget *owner)
+{
+    // The platform tells the window manager of the tie (WM_TRANSIENT_FOR on X11) for a dialog.
+    if (window->windowType() != Qt::Dialog) {
+        window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    }
+    window->winId();
+    owner->window()->winId();
+    window->windowHandle()->setTransientParent(owner->window()->windowHandle());
 }
 
 void placeFrameAt(QWidget *window, const QPoint &corner)

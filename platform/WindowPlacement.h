@@ -24,14 +24,46 @@ QRect fitInto(const QRect &frame, const QRect &area);
 // framed, the frame of windows already shown (a usual title bar and borders when none is).
 QMargins frameMargins(const QWidget *window);
 
-// Where a frame of size stands whole in area and covers none of busy (the frames of the windows in
-// use, the one to stand beside first), as near the first of them as there is room. Where no place
-// is clear, the one that covers the least of them.
-QRect placeClear(QSize size, const QList<QRect> &busy, const QRect &area);
+// Marks controls as ones the operator works with or reads all the time (a window's buttons, its
+// list, its clocks): a window the program places covers none of them where the screen has room
+// elsewhere, shown or hidden for now.
+void keepClear(const QList<QWidget *> &controls);
+
+// Where the controls of window marked by keepClear stand on the desktop.
+QList<QRect> keptClear(const QWidget *window);
+
+// Where a frame of size stands whole in area and covers none of keep (the controls kept clear in
+// the windows in use) and none of busy (the frames of those windows, the one to stand beside
+// first), as near the first of them as there is room. Where no place is clear, the one that
+// covers the least of keep, then the least of busy.
+QRect placeClear(QSize size, const QList<QRect> &busy, const QList<QRect> &keep, const QRect &area);
 
 // Puts a top-level window that has not been shown as placeClear places its frame, clear of the
-// other shown windows of the program, the largest first, on the screen that holds the largest.
+// controls kept clear in the other shown windows of the program and of those windows, the largest
+// first, on the screen that holds the largest.
 void placeClearOfOthers(QWidget *window);
+
+// Where a frame of size stands whole in area covering the least of keep, then the least of busy,
+// then as near the first of busy as there is room. keep holds the places an operator must see
+// (a transport, on-air clocks), in ranks, the most needed first: a place that covers less of the
+// first rank is taken, however much of the next it covers. busy holds the frames of the windows
+// in use, the one to stand beside first.
+QRect placeInSight(QSize size,
+                   const QList<QList<QRect>> &keep,
+                   const QList<QRect> &busy,
+                   const QRect &area);
+
+// Puts a top-level window that has not been shown as placeInSight places its frame, on the screen
+// of owner: keep are controls of shown windows, each where it stands whether shown or not (the
+// place a transport button takes when playout shows it), busy the frames of the other shown
+// windows of the program, owner first. A window whose owner is not shown is left where it is.
+void placeInSightOf(QWidget *window,
+                    const QWidget *owner,
+                    const QList<QList<const QWidget *>> &keep);
+
+// Ties a top-level window that has not been shown to owner: the window manager keeps it in front
+// of owner, so that a click on owner does not hide it, and minimises it with owner.
+void keepInFrontOf(QWidget *window, const QWidget *owner);
 
 // Puts a top-level window that has not been shown with its frame's top left corner at corner. A
 // window manager maps it there, title bar included, instead of placing it by its own rule.

@@ -72,10 +72,14 @@ void CustomCellListbox::setColumnCount(int count)
     viewport()->update();
 }
 
+// The owner paints a cell from any column of its row (the OK cell shows the clip check's status,
+// which no column shows): a cell written redraws its row.
 void CustomCellListbox::setCell(int row, int column, const QString &text)
 {
     m_model.setCell(row, column, text);
-    InvalidateCell(row, column);
+    if (row >= 0 && column >= 0 && column < ColumnCount()) {
+        viewport()->update(QRect(0, cellRect(row, 0).top(), viewport()->width(), rowHeight));
+    }
 }
 
 void CustomCellListbox::AddRow(const QString &column0)

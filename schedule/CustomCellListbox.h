@@ -43,6 +43,7 @@ public:
 
     QString Cell(int row, int column) const { return m_model.Cell(row, column); }
 
+    // Writes a cell's text and redraws the cell's row.
     void setCell(int row, int column, const QString &text);
     void AddRow(const QString &column0 = {});
     void InsertRow(int index, const QString &column0 = {});

@@ -88,6 +88,23 @@ void makeautomationcells(ListBoxModel::Row &row, CustomCellListbox &grid)
     }
 }
 
+void makerunningend(ListBoxModel::Row &row, const ListBoxModel::Row *before)
+{
+    using namespace PlaylistColumn;
+    const double above = before ? RowTimes::decimalValue(before->cells.value(RunningEnd)) : 0;
+    const RowTimes::RunningEnd end = RowTimes::runningEnd(above, row.cells.value(Duration));
+    if (row.cells.size() <= RunningEndText) {
+        row.cells.resize(RunningEndText + 1);
+    }
+    // A text already right (a schedule saved by the program) is kept as it was read.
+    if (row.cells.at(RunningEnd) != end.decimal.view()) {
+        row.cells[RunningEnd] = end.decimal.view();
+    }
+    if (row.cells.at(RunningEndText) != end.display.view()) {
+        row.cells[RunningEndText] = end.display.view();
+    }
+}
+
 QString paddedautostring(const QString &autostring)
 {
     return (autostring + QString(37, QLatin1Char('0'))).left(38);

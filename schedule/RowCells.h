@@ -16,6 +16,10 @@ void makeautomationcells(CustomCellListbox &grid, int row, const QString &autost
 // schedule line of 14 fields or more); a shorter row gets none.
 void makeautomationcells(ListBoxModel::Row &row, CustomCellListbox &grid);
 
+// Writes the running end of a row not yet in a list (columns 4 and 6) from its duration and the
+// running end of the row above it (none: it is the first).
+void makerunningend(ListBoxModel::Row &row, const ListBoxModel::Row *before);
+
 // An automation string padded on the right with "0" and cut to its 38 characters.
 QString paddedautostring(const QString &autostring);
 

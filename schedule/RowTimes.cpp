@@ -110,4 +110,13 @@ ShortText clockChars(qint64 minutes, qint64 seconds, int tenths)
     return text;
 }
 
+RunningEnd runningEnd(double before, const QString &duration)
+{
+    RunningEnd end;
+    end.seconds = before + decimalValue(duration);
+    end.decimal = decimalChars(end.seconds);
+    end.display = distimeChars(end.seconds);
+    return end;
+}
+
 } // namespace RowTimes

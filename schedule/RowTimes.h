@@ -28,4 +28,15 @@ ShortText distimeChars(double seconds);
 // least two digits.
 ShortText clockChars(qint64 minutes, qint64 seconds, int tenths);
 
+// Where a row ends in the running time of the list: the seconds the rows before it ran plus its
+// duration (a decimal text), and that as the texts of the running end's two columns.
+struct RunningEnd
+{
+    double seconds = 0;
+    ShortText decimal; // column 4
+    ShortText display; // column 6
+};
+
+RunningEnd runningEnd(double before, const QString &duration);
+
 } // namespace RowTimes

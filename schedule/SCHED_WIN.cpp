@@ -8,19 +8,17 @@
 #include "platform/DialogService.h"
 #include "platform/Folders.h"
 #include "schedule/ScheduleReader.h"
+#include "sync/RelayBus.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
 #include <utility>
 
 namespace {
-QPointer<SCHED_WIN> g_chooser;
-
 const QStringList kInitialDays = {QStringLiteral("Monday"),
                                   QStringLiteral("Tuesday"),
                                   QStringLiteral("Wednesday"),
@@ -85,29 +83,8 @@ QListWidget *makeList(QWidget *parent, int left)
 }
 } // namespace
 
-SCHED_WIN &SCHED_WIN::get()
-{
-    if (!g_chooser) {
-        g_chooser = new SCHED_WIN(&Window1::get());
-        g_chooser->Event_Open();
-    }
-    return *g_chooser;
-}
-
-bool SCHED_WIN::exists()
-{
-    return !g_chooser.isNull();
-}
-
-void SCHED_WIN::destroy()
-{
-    if (g_chooser) {
-        g_chooser->Close();
-    }
-}
-
-SCHED_WIN::SCHED_WIN(QWidget *parent)
-    : QDialog(parent,
+SCHED_WIN::SCHED_WIN()
+    : QDialog(&Window1::get(),
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                   | Qt::WindowMinimizeButtonHint)
 {
@@ -140,9 +117,7 @@ void SCHED_WIN::CreateControls()
 void SCHED_WIN::Close()
 {
     hide();
-    if (g_chooser == this) {
-        g_chooser = nullptr;
-    }
+    stopSharing();
     deleteLater();
 }
 
@@ -153,16 +128,9 @@ void SCHED_WIN::reject()
 
 QString SCHED_WIN::loadNotice(const QString &day, const QString &file)
 {
-    QStringList arguments = {day, file};
-    for (QString &argument : arguments) {
-        argument.replace(QLatin1Char('\t'), QLatin1Char(' '));
-        argument.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        argument.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    }
     const Globals &g = Globals::get();
-    return (QStringList{QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD")}
-            + arguments)
-        .join(QLatin1Char('\t'));
+    return RelayBus::line(
+        {QStringLiteral("AIR"), g.channelid, g.mymac, QStringLiteral("LOAD"), day, file});
 }
 
 // Opens on the schedule of the moment: today's folder and the half hour that runs, where they

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QDialog>
 
 class QListWidget;
@@ -8,16 +10,14 @@ class QPushButton;
 // The schedule chooser: a small floating window that lists the day folders under the schedule
 // root's "Schedules" and the schedule files of the chosen day, and loads the one chosen. One shared
 // instance; Load and Cancel close it, so the next show lists the folders afresh.
-class SCHED_WIN : public QDialog
+class SCHED_WIN : public QDialog, public SharedInstance<SCHED_WIN>
 {
     Q_OBJECT
 
 public:
-    // The shared instance, made (hidden, its days listed) on first use.
-    static SCHED_WIN &get();
-    static bool exists();
-    // Closes the chooser; the next get() makes a new one.
-    static void destroy();
+    // The shared instance (get(), exists(), destroy()), made (hidden, its days listed) on first
+    // use; after destroy() or a close the next get() makes a new one.
+    using SharedInstance::destroy;
 
     // The relay notice that announces a load to the other stations: "AIR", channel, workstation,
     // "LOAD", day, file, joined by TAB. TAB, CR and LF inside day or file become a blank.
@@ -44,7 +44,12 @@ protected:
     void reject() override;
 
 private:
-    explicit SCHED_WIN(QWidget *parent);
+    friend class SharedInstance<SCHED_WIN>;
+    SCHED_WIN();
+
+    // Once it is the shared instance: its days listed.
+    void openShared() { Event_Open(); }
+
     void CreateControls();
     void Close();
 };

@@ -235,13 +235,13 @@ bool ScheduleReader::addRow(QStringList fields)
     ListBoxModel::Row row;
     row.cells = std::move(fields);
     if (m_dress) {
-        m_dress(row);
+        m_dress(row, m_loaded.rows.isEmpty() ? nullptr : &m_loaded.rows.constLast());
     }
     m_loaded.rows.append(std::move(row));
     return true;
 }
 
-void ScheduleReader::dressRows(std::function<void(ListBoxModel::Row &row)> dress)
+void ScheduleReader::dressRows(Dress dress)
 {
     m_dress = std::move(dress);
 }

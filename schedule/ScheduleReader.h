@@ -52,8 +52,10 @@ public:
     ~ScheduleReader();
 
     // Has each row, as it is read, dressed for the list that takes it (the playlist gives its rows
-    // their automation cells), so that the list need not do it all at once.
-    void dressRows(std::function<void(ListBoxModel::Row &row)> dress);
+    // their automation cells and running times), so that the list need not do it all at once.
+    // before: the row above it in the list, none for the first.
+    using Dress = std::function<void(ListBoxModel::Row &row, const ListBoxModel::Row *before)>;
+    void dressRows(Dress dress);
 
     // Reads path whole in one call; nothing and the reason when it is refused.
     [[nodiscard]] std::optional<Loaded> load(const QString &path, QString *error);
@@ -115,7 +117,7 @@ private:
 
     Source m_main;
     std::optional<Source> m_sub;
-    std::function<void(ListBoxModel::Row &row)> m_dress;
+    Dress m_dress;
     Loaded m_loaded;
     bool m_done = false;
     QString m_error;

@@ -28,11 +28,13 @@ void ScheduleReaderQueue::dispose(QVector<ListBoxModel::Row> rows, bool giveBack
     Run();
 }
 
+// One piece of work a pass: a slice of the read in front, or its hand-over, or else a slice of the
+// freeing. The rows a list gave up are freed once no read waits, never in the pass that took the
+// new list, which is all the pass that takes a long one does.
 void ScheduleReaderQueue::pass()
 {
-    const bool reading = work();
-    const bool disposing = disposeSome();
-    if (reading || disposing) {
+    const bool more = m_reads.empty() ? disposeSome() : work() || !m_disposed.isEmpty();
+    if (more) {
         giveWay();
     }
 }
@@ -52,7 +54,7 @@ void ScheduleReaderQueue::passFailed(const QString &what)
 
 bool ScheduleReaderQueue::disposeSome()
 {
-    const PassBudget time;
+    const PassBudget time(kDisposeSlice);
     while (!m_disposed.isEmpty()) {
         m_disposed.resize(std::max<qsizetype>(0, m_disposed.size() - kDisposeRows));
         if (!m_disposed.isEmpty() && time.spent()) {
@@ -71,20 +73,29 @@ bool ScheduleReaderQueue::work()
 {
     m_working = true;
     while (!m_reads.empty()) {
-        m_stepping = true;
-        const bool ended = m_reads.front().reader.step();
-        m_stepping = false;
-        if (!ended) {
-            m_working = false;
-            return true;
+        Read &front = m_reads.front();
+        if (!front.ended) {
+            m_stepping = true;
+            front.ended = front.reader.step();
+            m_stepping = false;
+            ++front.slices;
+            // A read of more than one slice is handed over at a pass of its own.
+            if (!front.ended || front.slices > 1) {
+                m_working = false;
+                return true;
+            }
         }
-        Read read = std::move(m_reads.front());
+        Read read = std::move(front);
         m_reads.pop_front();
         QString error;
         std::optional<ScheduleReader::Loaded> loaded = read.reader.take(&error);
-        // The taker may ask for more reads: they join the queue and this loop reads them.
+        // The taker may ask for more reads: they join the queue, and this loop reads them when the
+        // one handed over was short.
         read.done(std::move(loaded), error);
+        if (read.slices > 1) {
+            break;
+        }
     }
     m_working = false;
-    return false;
+    return !m_reads.empty();
 }

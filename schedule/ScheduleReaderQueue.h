@@ -3,6 +3,7 @@
 #include "platform/Thread.h"
 #include "schedule/ScheduleReader.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -11,7 +12,8 @@
 // event loop, so a long one never holds the loop; one whose reading fits in a single slice (a half
 // hour's file) is read within the call that asks for it. A schedule is handed over whole once read,
 // so its taker changes the playlist in one step, and a read is handed over only after every read
-// asked before it.
+// asked before it. Taking a long list is a pass's whole work, and the rows it replaces are freed
+// in the passes after it, so the loop serves its sockets in between.
 class ScheduleReaderQueue : public Thread
 {
 public:
@@ -25,12 +27,15 @@ public:
     // Whether a read is waiting or under way; false while the last one is being handed over.
     bool busy() const { return !m_reads.empty(); }
 
-    // Frees rows a list has given up, a few milliseconds a pass, then gives the memory back to the
+    // Frees rows a list has given up, kDisposeSlice a pass, then gives the memory back to the
     // system when giveBack says so (a long list has made way for a much shorter one).
     void dispose(QVector<ListBoxModel::Row> rows, bool giveBack);
 
     // Rows freed between two looks at the time: a fraction of a millisecond.
     static constexpr qsizetype kDisposeRows = 100;
+    // The freeing's share of a pass. Nothing waits for it, while the clip check of the new list
+    // runs its own passes in the same turns of the loop: a turn that does both stays short.
+    static constexpr std::chrono::microseconds kDisposeSlice{1000};
 
 protected:
     void pass() override;
@@ -43,10 +48,13 @@ private:
     {
         ScheduleReader reader;
         Done done;
+        int slices = 0;     // read so far
+        bool ended = false; // read whole (or refused), not yet handed over
     };
 
-    // Reads a slice of the read in front and hands over each read that ends; true while a read is
-    // left for a later pass.
+    // Reads a slice of the read in front, or hands over the one that has ended; true while a read
+    // is left for a later pass. A short read (one slice) is handed over in the slice's pass, with
+    // the short reads after it; a longer one alone, in the pass after its last slice.
     bool work();
 
     // Frees one slice of the rows given up; true while some are left.

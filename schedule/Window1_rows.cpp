@@ -91,10 +91,11 @@ void Window1::additup(int fromRow)
         }
     };
     for (int i = start; i < rows.ListCount(); ++i) {
-        total += RowTimes::decimalValue(rows.Cell(i, Duration));
-        lastText = RowTimes::distimeChars(total);
-        write(i, RunningEnd, RowTimes::decimalChars(total));
-        write(i, RunningEndText, lastText);
+        const RowTimes::RunningEnd end = RowTimes::runningEnd(total, rows.Cell(i, Duration));
+        total = end.seconds;
+        lastText = end.display;
+        write(i, RunningEnd, end.decimal);
+        write(i, RunningEndText, end.display);
     }
     grid.viewport()->update();
     TotalSchedTime->setText(lastText.view().left(std::max<qsizetype>(lastText.size - 2, 0)));

@@ -74,6 +74,7 @@ bool takeSchedule(Window1 &w,
         g.dodiserror(QStringLiteral("Error: OpenSched ") + path + QLatin1Char(' ') + error
                      + QStringLiteral("; the playlist is unchanged"));
     }
+    const bool read = loaded.has_value();
     if (loaded) {
         for (const QString &report : std::as_const(loaded->reports)) {
             g.dodiserror(report);
@@ -88,13 +89,15 @@ bool takeSchedule(Window1 &w,
         }
         fillPlaylist(w, std::move(loaded->rows));
     }
-    w.additup(0);
+    // Rows read came with their running times, worked out as they were read: a long list is not
+    // gone through again here, only its last row, whose running end is the total shown.
+    w.additup(read ? std::max(0, w.CSchedList->ListCount() - 1) : 0);
     w.Showclipcount();
     w.CSchedList->setVisible(true);
     g.debugconsole(QStringLiteral("TAVRO DV: Openschedule end."));
     // Every row at once: a missing clip shows before it can reach air.
     startClipCheck(ClipCheckPace::Prompt);
-    return loaded.has_value();
+    return read;
 }
 } // namespace
 
@@ -117,8 +120,10 @@ void Window1::openSchedule(const QString &file, std::function<void(bool read)> t
     }
     const QString path = file.isEmpty() ? QString() : absolutePath(file);
     ScheduleReader reader(g.mybasepath, Clock::current().now().date(), g.curschedtime, g.channelid);
-    reader.dressRows(
-        [grid = CSchedList](ListBoxModel::Row &row) { makeautomationcells(row, *grid); });
+    reader.dressRows([grid = CSchedList](ListBoxModel::Row &row, const ListBoxModel::Row *before) {
+        makeautomationcells(row, *grid);
+        makerunningend(row, before);
+    });
     scheduleReads->read(path,
                         std::move(reader),
                         [this, path, then = std::move(then)](

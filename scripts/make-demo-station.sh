@@ -36,6 +36,8 @@ make_clip() {
     local folder="$1" name="$2" seconds="$3" pattern="$4" tone="$5"
     local file="$demo/$folder/$name"
     [ -s "$file" ] && return 0
+    # NTSC plays 30 frames in 1.001 s: a spot of 8 s is 240 frames, 8.008 s.
+    [ "$standard" = NTSC ] && printf -v seconds '%d.%03d' "$seconds" "$seconds"
     local title="drawtext=text='${name%.dv}':fontcolor=white:fontsize=44:x=(w-tw)/2:y=h-110:box=1:boxcolor=black@0.6:boxborderw=12"
     local inputs=(-f lavfi -i "$pattern=size=$size:rate=$rate" -f lavfi -i "sine=frequency=$tone:sample_rate=48000")
     if ! ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -t "$seconds" -vf "$title" \

@@ -11,7 +11,7 @@ cd build
 # own deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
 # load, not the program. The window-manager groups, which run many tests in one process, leave
 # them out (TAVRODV_ALONE, tests/support/TestMain.cpp): each runs once, alone.
-alone='OutputSoundTest|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|FirewireOutputTest|VideoOutTest.AStart|VideoOutTest.EverySample|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ScreenOnAirTest|OutputThreadTest|WitnessTest'
+alone='OutputSoundTest|VideoOutTest.TheMeter|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|FirewireOutputTest|VideoOutTest.AStart|VideoOutTest.APause|VideoOutTest.EverySample|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ClipEdgesOnAirTest|ScreenOnAirTest|OutputThreadTest|WitnessTest'
 # Both groups run whatever the first one found, so one run reports every failure.
 status=0
 TAVRODV_ALONE="$alone" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" ||

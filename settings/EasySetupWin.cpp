@@ -9,8 +9,6 @@
 #include <QRadioButton>
 
 namespace {
-EasySetupWin *g_window = nullptr;
-
 struct Choice
 {
     const char *caption;
@@ -25,27 +23,6 @@ const Choice kChoices[] = {
     {"Firewire with NTSC Video", "NTSC", "DV/PRO NTSC 16bit 48000k", "Apple Firewire NTSC"},
 };
 } // namespace
-
-EasySetupWin &EasySetupWin::get()
-{
-    if (!g_window) {
-        g_window = new EasySetupWin();
-    }
-    return *g_window;
-}
-
-void EasySetupWin::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
-
-EasySetupWin::~EasySetupWin()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
-}
 
 EasySetupWin::EasySetupWin()
 {

@@ -25,8 +25,6 @@
 #include <QTableWidget>
 
 namespace {
-prefs_win *g_window = nullptr;
-
 constexpr int kLabelCount = 12; // switcher inputs 1 to 12
 
 const char *const kFontSizes[] = {"12", "14", "16", "18", "20", "22", "24", "28", "32", "36", "48"};
@@ -111,32 +109,6 @@ int wholeValue(const QLineEdit *field)
     return EasyPrefs::numberFromText(field->text());
 }
 } // namespace
-
-prefs_win &prefs_win::get()
-{
-    if (!g_window) {
-        g_window = new prefs_win();
-    }
-    return *g_window;
-}
-
-bool prefs_win::exists()
-{
-    return g_window != nullptr;
-}
-
-void prefs_win::destroy()
-{
-    delete g_window;
-    g_window = nullptr;
-}
-
-prefs_win::~prefs_win()
-{
-    if (g_window == this) {
-        g_window = nullptr;
-    }
-}
 
 prefs_win::prefs_win()
 {
@@ -580,9 +552,7 @@ void prefs_win::reject()
 
 void prefs_win::dismiss()
 {
-    if (g_window == this) {
-        g_window = nullptr;
-    }
+    stopSharing();
     hide();
     deleteLater();
 }

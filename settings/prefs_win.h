@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 
 #include <QDialog>
 
@@ -17,17 +18,13 @@ class QTableWidget;
 // its preference key (in a fixed order), applies what acts on the main window and the links and
 // writes the preferences file. One shared instance; closing it destroys it, so each opening starts
 // from the controls' first values.
-class prefs_win : public QDialog
+class prefs_win : public QDialog, public SharedInstance<prefs_win>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made (hidden) on first use.
-    static prefs_win &get();
-    static bool exists();
-    // Tests: drops the shared instance.
-    static void destroy();
-    ~prefs_win() override;
+    // The shared instance (get(), exists(), destroy()): made (hidden) on first use.
+    using SharedInstance::destroy;
 
     // Fills every control from the module properties.
     void getsettings();
@@ -110,6 +107,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    friend class SharedInstance<prefs_win>;
     prefs_win();
     void CreatePages();
     void CreateGeneralPage(QWidget *page);

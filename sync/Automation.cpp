@@ -13,12 +13,6 @@
 
 namespace {
 
-std::unique_ptr<Automation> &instance()
-{
-    static std::unique_ptr<Automation> a = std::make_unique<Automation>();
-    return a;
-}
-
 bool same(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -56,16 +50,6 @@ constexpr int kOff = 0;
 constexpr int kOn = 1;
 
 } // namespace
-
-Automation &Automation::get()
-{
-    return *instance();
-}
-
-void Automation::reset()
-{
-    instance() = std::make_unique<Automation>();
-}
 
 Automation::Automation()
     : m_cues(std::make_shared<media::FrameCues>(AutomationLine::kMaxBacklogBytes))

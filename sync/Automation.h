@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
 #include "platform/media/FrameCues.h"
 
 #include <QByteArray>
@@ -14,12 +15,10 @@
 // queue. One object for the process, reached through Automation::get().
 // The device state changes only through the controller's state lines (parsebuffer) and the manual
 // commands; the event queue reads it and never writes it.
-class Automation
+class Automation : public SharedInstance<Automation>
 {
 public:
-    static Automation &get();
-    // Tests: replaces the module by a fresh one.
-    static void reset();
+    // The one accessor of the module is get(); tests replace the module by a fresh one (reset()).
 
     Automation();
     ~Automation();

@@ -14,8 +14,6 @@
 #include <QTreeWidget>
 
 namespace {
-autowin *g_panel = nullptr;
-
 constexpr int kInputs = 12;
 constexpr int kLogos = 10;
 constexpr int kGpis = 8;
@@ -97,21 +95,26 @@ void selectOnly(const QVector<BevelButton *> &buttons, int index)
 
 autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
 {
-    if (!g_panel) {
-        g_panel = new autowin();
-        setNextEventLabelWriter(&autowin::shownexttime);
-        g_panel->Event_Open();
+    const bool made = !exists();
+    autowin &panel = SharedInstance::get();
+    if (made) {
         if (placeNew) {
-            placeNew(*g_panel);
+            placeNew(panel);
         }
-        g_panel->show();
+        panel.show();
     }
-    return *g_panel;
+    return panel;
+}
+
+void autowin::openShared()
+{
+    setNextEventLabelWriter(&autowin::shownexttime);
+    Event_Open();
 }
 
 autowin *autowin::opened()
 {
-    return Globals::get().autowinopen ? g_panel : nullptr;
+    return Globals::get().autowinopen && exists() ? &get() : nullptr;
 }
 
 void autowin::shownexttime(const QString &text)
@@ -119,17 +122,6 @@ void autowin::shownexttime(const QString &text)
     if (autowin *panel = opened()) {
         panel->nexttimedis->setText(text);
     }
-}
-
-bool autowin::exists()
-{
-    return g_panel != nullptr;
-}
-
-void autowin::destroy()
-{
-    delete g_panel;
-    g_panel = nullptr;
 }
 
 autowin::autowin()
@@ -150,8 +142,7 @@ autowin::autowin()
 
 autowin::~autowin()
 {
-    if (g_panel == this) {
-        g_panel = nullptr;
+    if (isShared()) {
         Globals::get().autowinopen = false;
     }
 }
@@ -383,9 +374,7 @@ void autowin::Event_Close()
 void autowin::closeEvent(QCloseEvent *event)
 {
     Event_Close();
-    if (g_panel == this) {
-        g_panel = nullptr;
-    }
+    stopSharing();
     deleteLater();
     QWidget::closeEvent(event);
 }

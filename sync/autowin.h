@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Controls.h"
+#include "platform/SharedInstance.h"
 
 #include <QHash>
 #include <QVector>
@@ -16,23 +17,21 @@ class QTreeWidget;
 // call the module Automation, which also writes the controls by name while the panel is open.
 // A state set from code sends nothing; only a press sends a command. One shared instance; closing
 // the panel destroys it and the next use builds it anew from its design settings.
-class autowin : public QWidget
+class autowin : public QWidget, public SharedInstance<autowin>
 {
     Q_OBJECT
 
 public:
-    // The shared instance: made and shown on first use. placeNew, when given, places a panel made
-    // here before it is shown.
+    // The shared instance (exists(), destroy(): SharedInstance): made and shown on first use.
+    // placeNew, when given, places a panel made here before it is shown.
     static autowin &get(const std::function<void(autowin &)> &placeNew = {});
+    using SharedInstance::destroy;
     // The open panel, or nullptr: code that only updates the panel goes through this, so an update
     // never opens it.
     static autowin *opened();
-    static bool exists();
     // The engine's count to the next automation event, shown in nexttimedis while the panel is
     // open; the engine's clock writes it through this.
     static void shownexttime(const QString &text);
-    // Tests: drops the shared instance.
-    static void destroy();
     ~autowin() override;
 
     // Controls, in design order. Element i of Switch_bt and Preview_bt is switcher input i + 1,
@@ -92,7 +91,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SharedInstance<autowin>;
     autowin();
+    // Once it is the shared instance: the engine's count goes to it, and it opens.
+    void openShared();
     void CreateControls();
     // Runs handler(index) on a left press of each control; a true answer consumes the press.
     template <typename T> void onPress(const QVector<T *> &controls, bool (autowin::*handler)(int));

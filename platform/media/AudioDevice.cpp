@@ -283,7 +283,7 @@ qint64 AudioDevice::delayLocked()
     return std::max<qint64>(0, written - played);
 }
 
-qint64 AudioDevice::write(const qint16 *samples, qint64 count)
+qint64 AudioDevice::write(const qint16 *samples, qint64 count, Content content)
 {
     if (count <= 0) {
         return 0;
@@ -292,9 +292,6 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
     qint64 delay = delayLocked();
     qint64 correction = 0; // samples a channel dropped (positive) or repeated (negative)
     if (m_needLead || delay < 0) {
-        if (m_sounding) {
-            ++m_dryRuns; // the writer came later than the lead: a gap was heard
-        }
         const qint64 silence = std::max<qint64>(0, m_leadSamples - std::max<qint64>(delay, 0));
         m_scratch.assign(size_t(silence) * kChannels, 0);
         if (silence > 0) {
@@ -311,7 +308,7 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_needLead = false;
         m_follower.restart();
     } else if (m_holdDelay) {
-        correction = m_follower.correction(steadyNowNs(), delay, count);
+        correction = m_follower.correction(steadyNowNs(), delay, count, content == Content::Sound);
     }
 
     const qint64 out = count - correction;
@@ -339,7 +336,6 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count)
         m_stream, m_scratch.data(), size_t(out) * kBytesPerSample, nullptr, 0, PA_SEEK_RELATIVE);
     m_streamed += out;
     m_written += count;
-    m_sounding = true;
     pa_threaded_mainloop_unlock(m_loop);
     return delay;
 }
@@ -350,7 +346,6 @@ void AudioDevice::flush()
     waitFor(pa_stream_flush(m_stream, &Callbacks::success, m_loop));
     waitFor(pa_stream_update_timing_info(m_stream, &Callbacks::success, m_loop));
     m_needLead = true;
-    m_sounding = false;
     m_played.restart();
     m_written = 0;
     m_streamed = 0;
@@ -373,14 +368,6 @@ qint64 AudioDevice::heardSamples()
     const qint64 heard = std::clamp<qint64>(m_streamed - delay - m_silence, 0, m_written);
     pa_threaded_mainloop_unlock(m_loop);
     return heard;
-}
-
-qint64 AudioDevice::dryRuns()
-{
-    pa_threaded_mainloop_lock(m_loop);
-    const qint64 runs = m_dryRuns;
-    pa_threaded_mainloop_unlock(m_loop);
-    return runs;
 }
 
 } // namespace media

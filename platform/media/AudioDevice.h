@@ -24,8 +24,9 @@ namespace media {
 // each start of sound (the first write after a flush, or after the writer came so late that the
 // device ran dry) silence fills up to the lead; once the device plays, the delay (the lead and the
 // device's own buffer) is held where it settled, a few samples dropped or repeated where the
-// device's clock and the writer's part, so a writer that comes late
-// by less than the lead is never heard and neither clock drifts the sound away from the other.
+// device's clock and the writer's part, so a writer that comes late by less than the lead is never
+// heard and neither clock drifts the sound away from the other. Sound that follows silence is kept
+// at the delay it comes with (DelayFollower); silence is made shorter or longer to hold it.
 class AudioDevice
 {
 public:
@@ -58,17 +59,22 @@ public:
     // for a writer paced by the delay each write reports. Set before the first write.
     void setHoldDelay(bool hold) { m_holdDelay = hold; }
 
+    // What a write carries: the program's sound, every sample of which is heard once, or silence
+    // (a frame held), which may be heard a little shorter or longer while the delay is held.
+    enum class Content {
+        Sound,
+        Silence,
+    };
+
     // ---- Any thread ----
     // Queues samples (interleaved stereo, count a channel) to be heard after what waits. Returns
     // the delay in samples a channel after which the first of them is heard.
-    qint64 write(const qint16 *samples, qint64 count);
+    qint64 write(const qint16 *samples, qint64 count, Content content = Content::Sound);
     // Drops what waits: the device falls silent within its own short buffer.
     void flush();
     // Samples a channel written since the last flush, and of those the ones heard by now.
     qint64 writtenSamples();
     qint64 heardSamples();
-    // Starts of sound where the device had run dry while sound was being written (gaps heard).
-    qint64 dryRuns();
 
 private:
     AudioDevice() = default;
@@ -84,12 +90,10 @@ private:
     qint64 m_leadSamples = 0;
 
     // Under the loop's lock.
-    bool m_needLead = true;  // the next write starts sound: silence up to the lead first
-    bool m_sounding = false; // sound has been written since the last flush
-    qint64 m_written = 0;    // samples a channel written since the last flush, leads apart
-    qint64 m_streamed = 0;   // samples a channel handed to the server since the last flush
-    qint64 m_silence = 0;    // of those, silence of leads
-    qint64 m_dryRuns = 0;
+    bool m_needLead = true; // the next write starts sound: silence up to the lead first
+    qint64 m_written = 0;   // samples a channel written since the last flush, leads apart
+    qint64 m_streamed = 0;  // samples a channel handed to the server since the last flush
+    qint64 m_silence = 0;   // of those, silence of leads
     PlayedReports m_played; // what the device has played, from the server's reports
     bool m_started = false;
     DelayFollower m_follower; // the delay held, once settled after a lead

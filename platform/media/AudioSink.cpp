@@ -208,10 +208,4 @@ std::vector<qint16> AudioSink::heard()
     return chunk ? chunk->samples : std::vector<qint16>{};
 }
 
-qint64 AudioSink::heardSamples()
-{
-    std::lock_guard lock(m_mutex);
-    return playedSamples();
-}
-
 } // namespace media

@@ -63,8 +63,6 @@ public:
     AudioLevels levels();
     // The samples of the chunk being heard (interleaved stereo); empty when nothing plays.
     std::vector<qint16> heard();
-    // Samples a channel heard since the sink was made or last reset.
-    qint64 heardSamples();
 
 protected:
     AudioSink() = default;

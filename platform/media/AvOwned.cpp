@@ -27,6 +27,11 @@ void OutputFreer::operator()(AVFormatContext *context) const
     avformat_free_context(context);
 }
 
+void IoCloser::operator()(AVIOContext *io) const
+{
+    avio_closep(&io);
+}
+
 void AvFreer::operator()(AVCodecContext *context) const
 {
     avcodec_free_context(&context);
@@ -66,6 +71,24 @@ FramePtr allocFrame()
 PacketPtr allocPacket()
 {
     return PacketPtr(av_packet_alloc());
+}
+
+IoContextPtr allocIo(int bufferBytes,
+                     void *opaque,
+                     int (*read)(void *opaque, uint8_t *buffer, int size),
+                     int (*write)(void *opaque, uint8_t *buffer, int size),
+                     int64_t (*seek)(void *opaque, int64_t offset, int whence))
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(size_t(bufferBytes)));
+    if (!buffer) {
+        return nullptr;
+    }
+    IoContextPtr io(
+        avio_alloc_context(buffer, bufferBytes, write ? 1 : 0, opaque, read, write, seek));
+    if (!io) {
+        av_free(buffer); // the context takes it only once made
+    }
+    return io;
 }
 
 } // namespace media

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 struct AVCodecContext;
@@ -26,6 +27,11 @@ struct OutputFreer
     void operator()(AVFormatContext *context) const; // a muxer: avformat_free_context
 };
 
+struct IoCloser
+{
+    void operator()(AVIOContext *io) const; // a file FFmpeg opened: avio_closep
+};
+
 struct AvFreer
 {
     void operator()(AVCodecContext *context) const;
@@ -42,12 +48,21 @@ using CodecContextPtr = std::unique_ptr<AVCodecContext, AvFreer>;
 using FramePtr = std::unique_ptr<AVFrame, AvFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, AvFreer>;
 using IoContextPtr = std::unique_ptr<AVIOContext, AvFreer>;
+using IoFilePtr = std::unique_ptr<AVIOContext, IoCloser>;
 using ScalerPtr = std::unique_ptr<SwsContext, AvFreer>;
 using ResamplerPtr = std::unique_ptr<SwrContext, AvFreer>;
 
 // A new frame or packet; nullptr when out of memory.
 FramePtr allocFrame();
 PacketPtr allocPacket();
+
+// An input or output of FFmpeg's over opaque's own calls (write null: an input; seek may be null),
+// with a buffer of bufferBytes that it owns; nullptr when out of memory.
+IoContextPtr allocIo(int bufferBytes,
+                     void *opaque,
+                     int (*read)(void *opaque, uint8_t *buffer, int size),
+                     int (*write)(void *opaque, uint8_t *buffer, int size),
+                     int64_t (*seek)(void *opaque, int64_t offset, int whence));
 
 // What FFmpeg's error code says, for the operator.
 QString avError(int code);

@@ -1,6 +1,7 @@
 #include "platform/media/Clip.h"
 
 #include "platform/media/MediaRuntime.h"
+#include "platform/media/RawDvInput.h"
 
 #include <QFileInfo>
 
@@ -282,23 +283,28 @@ std::shared_ptr<Clip> Clip::probe(const QString &path, QString *error, Use use)
     if (std::shared_ptr<Clip> known = stamp ? probedClips().find(path, *stamp) : nullptr) {
         return known;
     }
+    // A raw DV file is described as the clip reader reads it: its whole frames from its first,
+    // damaged or not (the input it reads through outlives it: declared first).
+    std::unique_ptr<RawDvInput> raw;
     InputContextPtr context;
     if (openInputFile(context, *file) < 0) {
         return fail(QStringLiteral("not a movie"));
     }
-    if (findStreamInfo(context.get(), *file) < 0) {
+    raw = RawDvInput::takeOver(context); // context is the input to read, taken over or not
+    if (!context) {
+        return fail(QStringLiteral("unreadable movie"));
+    }
+    if (findStreamInfo(context.get(), *file, raw ? raw->standInBytes() : 0) < 0) {
         return fail(QStringLiteral("unreadable movie"));
     }
 
     ClipDescription d;
     d.path = path;
-    d.formatName = QString::fromUtf8(context->iformat->name);
-    d.fileSize = info.size();
     const AVStream *video = nullptr;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         const AVStream *stream = context->streams[i];
         const AVCodecParameters *par = stream->codecpar;
-        QTTrack track({}, int(d.tracks.size()) + 1);
+        QTTrack track;
         if (stream->duration > 0) {
             track.DurationSeconds = double(stream->duration) * av_q2d(stream->time_base);
         }

@@ -16,8 +16,6 @@ namespace media {
 struct ClipDescription
 {
     QString path;
-    QString formatName;
-    qint64 fileSize = 0;
     FrameRate rate;
     qint64 lengthFrames = 0; // at rate
     double lengthSeconds = 0;
@@ -42,10 +40,6 @@ public:
     const ClipDescription &description() const { return m_description; }
 
     QString path() const { return m_description.path; }
-
-    FrameRate rate() const { return m_description.rate; }
-
-    qint64 lengthFrames() const { return m_description.lengthFrames; }
 
     // The file as it was described, open.
     std::shared_ptr<const OpenedFile> file() const { return m_file; }

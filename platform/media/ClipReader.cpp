@@ -57,9 +57,7 @@ InputContextPtr openInput(const OpenedFile &file,
     }
     const bool rawDv = std::strcmp(context->iformat->name, "dv") == 0;
     if (rawDv) {
-        AVFormatContext *plain = context.release();
-        *raw = RawDvInput::takeOver(&plain); // plain is the input to read, taken over or not
-        context.reset(plain);
+        *raw = RawDvInput::takeOver(context); // context is the input to read, taken over or not
         if (!context) {
             return nullptr;
         }
@@ -67,7 +65,7 @@ InputContextPtr openInput(const OpenedFile &file,
     // A picture without a time of its own (the last ones of an MPEG program stream) is given the
     // time its place in the stream says, never taken for one at every time.
     context->flags |= AVFMT_FLAG_GENPTS;
-    if (findStreamInfo(context.get(), file) < 0
+    if (findStreamInfo(context.get(), file, *raw ? (*raw)->standInBytes() : 0) < 0
         || (*stream = av_find_best_stream(context.get(), type, -1, -1, nullptr, 0)) < 0) {
         context.reset(); // closed before the raw input it reads through
         raw->reset();
@@ -142,7 +140,6 @@ std::unique_ptr<ClipReader> ClipReader::open(std::shared_ptr<const OpenedFile> f
 {
     ensureRuntime();
     std::unique_ptr<ClipReader> reader(new ClipReader);
-    reader->m_path = file->path();
     reader->m_program = program;
     reader->m_file = std::move(file);
     if (!reader->openPictures(error) && !soundWillDo) {
@@ -255,7 +252,8 @@ void ClipReader::openSound()
 // A raw DV stream stamps its sound with the number of the frame it lies in, which names no sample:
 // the file's own NTSC packing (see FrameRate::programSamplesInFrame) has 8008 samples every five
 // frames. The sizes of the first five frames' sound give the cycle, so that sound found after a
-// jump is placed at its own sample.
+// jump is placed at its own sample; where the first frames have none (damaged), the five after
+// them give it, at their place in the cycle.
 void ClipReader::learnFramePacking()
 {
     AVFormatContext *input = m_shared ? m_pictures.get() : m_sound.get();
@@ -284,10 +282,13 @@ void ClipReader::learnFramePacking()
     forgetShared();
     const qint64 cycle = std::accumulate(sizes.begin(), sizes.end(), qint64(0));
     const qint64 expectedCycle = av_rescale_q(5, timeBase, {1, kSampleRate});
-    if (counted < sizes.size() || firstStamp != m_soundOrigin || cycle != expectedCycle
-        || std::find(sizes.begin(), sizes.end(), 0) != sizes.end()) {
+    if (counted < sizes.size() || firstStamp == AV_NOPTS_VALUE || firstStamp < m_soundOrigin
+        || cycle != expectedCycle || std::find(sizes.begin(), sizes.end(), 0) != sizes.end()) {
         return;
     }
+    // sizes[0] is that of the frame firstStamp - m_soundOrigin of the cycle, which starts at the
+    // clip's first frame.
+    std::rotate(sizes.begin(), sizes.end() - (firstStamp - m_soundOrigin) % 5, sizes.end());
     m_framePacking.resize(sizes.size() + 1);
     std::partial_sum(sizes.begin(), sizes.end(), m_framePacking.begin() + 1);
 }
@@ -608,6 +609,13 @@ const AVPacket *ClipReader::dvFrame(qint64 index)
         return nullptr;
     }
     return m_shownPacket.get();
+}
+
+bool ClipReader::isDamaged(qint64 index)
+{
+    return m_pictures && m_intraOnly && advance(targetOf(index))
+           && isDamagedDvFrame(m_shownPacket.get(),
+                               m_pictures->streams[m_pictureStream]->codecpar->codec_id);
 }
 
 int ClipReader::reductionFor(int width, int height, QSize size)

@@ -52,11 +52,6 @@ public:
     ClipReader(const ClipReader &) = delete;
     ClipReader &operator=(const ClipReader &) = delete;
 
-    QString path() const { return m_path; }
-
-    // The version of the file it reads.
-    FileIdentity identity() const { return m_file->identity(); }
-
     // Whether its path still names the version it reads (the same file, size and modification
     // time).
     bool isUnchanged() const { return m_file->isAtItsPath(); }
@@ -71,6 +66,10 @@ public:
     // The clip's DV frame shown at program frame index (frames of the program's rate from the
     // clip's first frame); nullptr when the clip is not DV of the program or nothing can be read.
     const AVPacket *dvFrame(qint64 index);
+
+    // Whether the clip's frame shown at program frame index is a damaged DV frame: one that is
+    // neither decoded nor sent as it is.
+    bool isDamaged(qint64 index);
 
     // The reduction of picture() for a width x height clip shown at size: the most halvings (at
     // most 2, a quarter) whose picture still covers it.
@@ -123,7 +122,6 @@ private:
     // Keeps the first failure (what, and FFmpeg's reason) to be said.
     void failed(const QString &what, int code);
 
-    QString m_path;
     QString m_failure;
     bool m_failed = false; // a failure has been kept: later ones are not said again
     std::shared_ptr<const OpenedFile> m_file;

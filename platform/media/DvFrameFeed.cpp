@@ -14,9 +14,6 @@ void DvFrameFeed::reset()
     m_stopped = false;
     m_inUnderrun = false;
     m_underrunNews = false;
-    m_sent = 0;
-    m_underruns = 0;
-    m_dropped = 0;
 }
 
 void DvFrameFeed::push(const char *frame, int bytes)
@@ -41,7 +38,6 @@ void DvFrameFeed::push(QByteArray frame)
         if (m_frames.size() >= kMostFrames) {
             keepSpare(std::move(m_frames.front()));
             m_frames.pop_front();
-            ++m_dropped;
         }
         m_frames.push_back(std::move(frame));
     }
@@ -71,12 +67,10 @@ bool DvFrameFeed::fill(unsigned char *data, int bytes)
     if (!m_frames.empty()) {
         keepSpare(std::exchange(m_last, std::move(m_frames.front())));
         m_frames.pop_front();
-        ++m_sent;
         m_inUnderrun = false;
     } else if (m_last.isEmpty()) {
         return false;
     } else {
-        ++m_underruns;
         if (!m_inUnderrun) {
             m_inUnderrun = true;
             m_underrunNews = true;
@@ -100,24 +94,6 @@ qint64 DvFrameFeed::waiting() const
 {
     std::lock_guard lock(m_mutex);
     return qint64(m_frames.size());
-}
-
-qint64 DvFrameFeed::framesSent()
-{
-    std::lock_guard lock(m_mutex);
-    return m_sent;
-}
-
-qint64 DvFrameFeed::underruns()
-{
-    std::lock_guard lock(m_mutex);
-    return m_underruns;
-}
-
-qint64 DvFrameFeed::dropped()
-{
-    std::lock_guard lock(m_mutex);
-    return m_dropped;
 }
 
 bool DvFrameFeed::takeUnderrunNews()

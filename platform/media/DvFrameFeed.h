@@ -12,8 +12,8 @@ namespace media {
 // The DV frames between the output, which makes them at their deadlines, and a FireWire
 // transmission, which takes one each frame period of the bus's own clock. Every frame goes out
 // once and in order; when the transmission asks and none waits (an underrun) the last frame goes
-// out again, which is counted and reported once until frames flow again. Where the two clocks part
-// so far that a second of frames waits, the oldest is dropped and counted. Thread-safe.
+// out again, which is reported once until frames flow again. Where the two clocks part so far
+// that a second of frames waits, the oldest is dropped. Thread-safe.
 class DvFrameFeed
 {
 public:
@@ -38,9 +38,6 @@ public:
 
     // Frames waiting for the transmission.
     qint64 waiting() const;
-    qint64 framesSent();
-    qint64 underruns();
-    qint64 dropped();
     // True once for each run of underruns, to report it.
     bool takeUnderrunNews();
 
@@ -58,9 +55,6 @@ private:
     bool m_stopped = false;
     bool m_inUnderrun = false;
     bool m_underrunNews = false;
-    qint64 m_sent = 0;
-    qint64 m_underruns = 0;
-    qint64 m_dropped = 0;
 };
 
 } // namespace media

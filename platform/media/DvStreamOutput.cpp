@@ -36,7 +36,7 @@ DvStreamOutput::DvStreamOutput(std::function<void(const char *frame, int bytes)>
 
 DvStreamOutput::~DvStreamOutput()
 {
-    close();
+    (void)close();
     if (m_wakeFd >= 0) {
         ::close(m_wakeFd);
     }
@@ -46,6 +46,11 @@ bool DvStreamOutput::open(const OutputFormat &format, QString *error)
 {
     m_format = format;
     m_interrupted = false;
+    m_failurePending = false;
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError.clear(); // what failed before has been said
+    }
     eventfd_t ignored = 0;
     (void)eventfd_read(m_wakeFd, &ignored); // a wake left from the last stop
     if (m_take) {
@@ -72,7 +77,7 @@ bool DvStreamOutput::open(const OutputFormat &format, QString *error)
     m_fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     QString why = m_fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
     if (m_fd >= 0 && !m_writer.open(m_fd, DvWriter::Container::DvStream, format.rate, &why)) {
-        close();
+        (void)close();
     }
     if (m_fd < 0) {
         std::lock_guard lock(m_errorMutex);
@@ -191,25 +196,30 @@ void DvStreamOutput::writeLoop()
 void DvStreamOutput::writeOne(const MediaFrame &frame)
 {
     ++m_framesOffered;
-    if (!m_take && m_fd < 0 && !(m_isPipe && connectSink())) {
+    // A pipe is not looked for again once the output stops.
+    if (!m_take && m_fd < 0 && !(m_isPipe && !m_interrupted && connectSink())) {
         return; // a pipe without a reader, or a sink that failed: the frame goes nowhere
     }
     QString why;
     if (m_writer.write(frame, &why)) {
         return;
     }
-    {
-        std::lock_guard lock(m_errorMutex);
-        if (m_take) {
-            m_lastError = QStringLiteral("%1: a frame could not be made: %2").arg(name(), why);
-        } else {
-            m_lastError = m_isPipe
-                              ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)")
-                                    .arg(m_sinkPath, why)
-                              : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+    // Stopping, a pipe with no room is given up unreported: what it does not take would be seen
+    // after the stop.
+    if (!(m_isPipe && m_interrupted)) {
+        {
+            std::lock_guard lock(m_errorMutex);
+            if (m_take) {
+                m_lastError = QStringLiteral("%1: a frame could not be made: %2").arg(name(), why);
+            } else {
+                m_lastError =
+                    m_isPipe ? QStringLiteral("DV out: the reader closed the pipe %1 (%2)")
+                                   .arg(m_sinkPath, why)
+                             : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+            }
         }
+        m_failurePending = true;
     }
-    m_failurePending = true;
     if (m_take) {
         return; // the stream goes on with the next frame
     }
@@ -229,8 +239,9 @@ void DvStreamOutput::interrupt()
 }
 
 // Main thread, after the output thread has stopped: what is queued is written (a pipe that does not
-// take it is given up), then the stream ends.
-void DvStreamOutput::close()
+// take it is given up), then the stream ends. A failure no send() has reported is reported here:
+// the first of a write of the last frames, the end of the stream and the file's closing.
+bool DvStreamOutput::close()
 {
     {
         std::lock_guard lock(m_queueMutex);
@@ -240,14 +251,29 @@ void DvStreamOutput::close()
     if (m_writerThread.joinable()) {
         m_writerThread.join();
     }
+    QString failure = m_failurePending.exchange(false) ? lastError() : QString();
     if (m_writer.isOpen()) {
-        QString ignored;
-        (void)m_writer.finish(&ignored);
+        QString why;
+        if (!m_writer.finish(&why) && failure.isEmpty()) {
+            failure = m_take
+                          ? QStringLiteral("%1: the stream could not be ended: %2").arg(name(), why)
+                          : QStringLiteral("DV out: cannot write %1: %2").arg(m_sinkPath, why);
+        }
     }
     if (m_fd >= 0) {
-        ::close(m_fd);
+        // A file's last bytes may fail only now (a disk full, a network file system).
+        if (::close(m_fd) != 0 && failure.isEmpty()) {
+            failure = QStringLiteral("DV out: cannot write %1: %2")
+                          .arg(m_sinkPath, QString::fromLocal8Bit(std::strerror(errno)));
+        }
         m_fd = -1;
     }
+    if (failure.isEmpty()) {
+        return true;
+    }
+    std::lock_guard lock(m_errorMutex);
+    m_lastError = failure;
+    return false;
 }
 
 QString DvStreamOutput::lastError() const

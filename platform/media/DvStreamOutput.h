@@ -16,11 +16,13 @@ namespace media {
 // (the FireWire feed). With no sink it only paces. A file that
 // cannot be made is reported at open (lastError) and the output paces without it. A pipe with no
 // reader yet is tried again each second, frames going nowhere meanwhile; a reader that goes away
-// or a write that fails is reported once; a pipe then waits for its next reader. A clip's own DV
+// or a write that fails is reported once, by the next send() or, where none follows, by close();
+// a pipe then waits for its next reader. At a stop a pipe with no room is given up, unreported:
+// what it does not take would be seen after the stop. A clip's own DV
 // frame that the pipe has room for is written at once by the thread that sends it (nothing to
 // encode, nothing to wait for: a wake of another thread would cost more than the write). Anything
 // else (a picture to encode, a file, a pipe that is filling) is written on a writer thread behind
-// a queue of two seconds; frames go out in order either way. A taker is handed
+// a queue of kQueueFrames; frames go out in order either way. A taker is handed
 // a clip's own DV frame at once, as a pipe with room.
 class DvStreamOutput final : public OutputDevice
 {
@@ -48,11 +50,11 @@ public:
     qint64 presentationDelayNs() const override { return m_delayNs; }
 
     void interrupt() override;
-    void close() override;
+    bool close() override;
     QString lastError() const override;
 
 private:
-    // Frames queued between the output thread and the writer thread: two seconds.
+    // Frames queued between the output thread and the writer thread: 2 s of PAL, 1.67 s of NTSC.
     static constexpr size_t kQueueFrames = 50;
 
     bool connectSink();

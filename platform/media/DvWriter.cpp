@@ -189,14 +189,8 @@ bool DvWriter::openMovie(FrameRate rate, QString *error)
         return failWith(error, QStringLiteral("no mov writer"));
     }
     m_format.reset(format);
-    auto *buffer = static_cast<unsigned char *>(av_malloc(kIoBufferSize));
-    if (!buffer) {
-        return failWith(error, outOfMemory);
-    }
-    m_io.reset(avio_alloc_context(
-        buffer, kIoBufferSize, 1, this, nullptr, &DvWriter::writeBytes, &DvWriter::seek));
+    m_io = allocIo(kIoBufferSize, this, nullptr, &DvWriter::writeBytes, &DvWriter::seek);
     if (!m_io) {
-        av_free(buffer);
         return failWith(error, outOfMemory);
     }
     m_format->pb = m_io.get();

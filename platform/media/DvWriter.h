@@ -64,8 +64,6 @@ public:
         m_wakeFd = wakeFd;
     }
 
-    qint64 framesWritten() const { return m_frames; }
-
 private:
     bool begin(Container container, FrameRate rate, QString *error);
     bool openEncoder(FrameRate rate, QString *error);

@@ -1,6 +1,7 @@
 #include "platform/media/EditableMovie.h"
 
 #include "platform/media/Clip.h"
+#include "platform/media/MainThreadWake.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QFile>
@@ -10,7 +11,12 @@
 
 EditableMovie::EditableMovie() = default;
 
-EditableMovie::~EditableMovie() = default;
+EditableMovie::~EditableMovie()
+{
+    if (m_timeline) {
+        m_timeline->wakeAtFirstFrames(nullptr); // the wake goes here, on the main thread
+    }
+}
 
 std::shared_ptr<EditableMovie>
 EditableMovie::create(const QString &path, FrameRate rate, QString *error)
@@ -72,7 +78,7 @@ bool EditableMovie::AppendMovieSegment(const Movie &source,
     // Tracks a source brings beyond ours join the description.
     for (int i = TrackCount() + 1; i <= source.TrackCount(); ++i) {
         auto track = std::make_shared<QTTrack>(*source.Track(i));
-        track->attach(weak_from_this(), i);
+        track->attach(weak_from_this());
         tracks().push_back(std::move(track));
     }
     return true;
@@ -107,11 +113,6 @@ qint64 EditableMovie::TimeValue() const
 void EditableMovie::setTimeValue(qint64 frame)
 {
     m_timeline->setPosition(frame);
-}
-
-double EditableMovie::Position() const
-{
-    return double(TimeValue()) / double(TimeScale());
 }
 
 void EditableMovie::setPosition(double seconds)
@@ -168,6 +169,24 @@ std::optional<qint64> EditableMovie::msecsDueAt(qint64 frame) const
 std::optional<qint64> EditableMovie::firstPlayedMsecs(qint64 from, qint64 to) const
 {
     return m_timeline->firstPlayedMsecs(from, to);
+}
+
+void EditableMovie::setCues(std::shared_ptr<media::FrameCues> cues)
+{
+    m_timeline->setCues(std::move(cues));
+}
+
+std::optional<quint64> EditableMovie::outputPlay() const
+{
+    return m_timeline->outputPlay();
+}
+
+void EditableMovie::callAtFirstFrames(std::function<void()> call)
+{
+    if (!m_firstFrameWake) {
+        m_firstFrameWake = std::make_shared<media::MainThreadWake>(std::move(call));
+        m_timeline->wakeAtFirstFrames(m_firstFrameWake);
+    }
 }
 
 void EditableMovie::setVolumeMBS(int volume)

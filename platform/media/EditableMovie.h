@@ -2,11 +2,14 @@
 
 #include "platform/media/Movie.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace media {
+class FrameCues;
+class MainThreadWake;
 class ProgramTimeline;
 struct DrySpell;
 struct ClipFault;
@@ -61,15 +64,12 @@ public:
     // The play position in frames: the frame on air; at most TimeDuration().
     qint64 TimeValue() const;
     void setTimeValue(qint64 frame);
-    // The play position in seconds (TimeValue / TimeScale).
-    double Position() const;
+    // Moves to the whole frame at seconds (seconds x TimeScale).
     void setPosition(double seconds);
-    // 0 stopped (holding the frame), 1 playing. Any rate above 0 plays at 1.
-    double Rate() const;
-    void setRate(double rate);
 
     void PlayMBS() { setRate(1.0); }
 
+    // Stops, holding the frame on air.
     void StopMBS() { setRate(0.0); }
 
     bool isPlaying() const { return Rate() > 0; }
@@ -93,6 +93,17 @@ public:
     // While playing, when frame comes on air (msecs of the program's clock), if it will.
     std::optional<qint64> msecsDueAt(qint64 frame) const;
 
+    // ---- The output's clock (see ProgramTimeline) ----
+    // The automation lines the output's clock thread writes as it presents their frames (nullptr:
+    // none).
+    void setCues(std::shared_ptr<media::FrameCues> cues);
+    // While an output's clock says what is on air, the play under way (its generation); nothing
+    // while the program's clock does.
+    std::optional<quint64> outputPlay() const;
+    // From the first call on, call runs on the main thread as soon as an output's clock presents
+    // the first frame of a play (later calls change nothing).
+    void callAtFirstFrames(std::function<void()> call);
+
     void setVolumeMBS(int volume) override;
     AudioLevels audioLevels() override;
     void MoviePollMBS() override;
@@ -106,7 +117,13 @@ public:
 private:
     EditableMovie();
 
+    // 0 stopped (holding the frame), 1 playing. Any rate above 0 plays at 1.
+    double Rate() const;
+    void setRate(double rate);
+
     std::shared_ptr<media::ProgramTimeline> m_timeline;
+    // Made and let go on the main thread: the timeline may end on an output's thread.
+    std::shared_ptr<media::MainThreadWake> m_firstFrameWake;
     qint64 m_selectionStart = 0;
     qint64 m_selectionLength = 0;
 };

@@ -14,20 +14,24 @@ FirewireOutput::FirewireOutput(int port, std::unique_ptr<DvTransmitter> transmit
 
 FirewireOutput::~FirewireOutput()
 {
-    close();
+    (void)close();
 }
 
 // Main thread.
 bool FirewireOutput::open(const OutputFormat &format, QString *error)
 {
-    close();
+    (void)close();
+    {
+        std::lock_guard lock(m_errorMutex);
+        m_lastError.clear(); // what failed before has been said
+    }
     m_feed.reset();
     m_rate = format.rate;
     m_stream = std::make_unique<DvStreamOutput>(
         [this](const char *frame, int bytes) { m_feed.push(frame, bytes); });
     const bool pal = format.rate == FrameRate::pal();
     if (!m_stream->open(format, error) || !m_transmitter->start(m_port, pal, &m_feed, error)) {
-        close();
+        (void)close();
         return false;
     }
     return true;
@@ -64,14 +68,20 @@ void FirewireOutput::interrupt()
 }
 
 // Main thread, after the output thread has stopped.
-void FirewireOutput::close()
+bool FirewireOutput::close()
 {
     m_transmitter->stop();
     m_feed.stop();
+    bool closed = true;
     if (m_stream) {
-        m_stream->close();
+        closed = m_stream->close();
+        if (!closed) {
+            std::lock_guard lock(m_errorMutex);
+            m_lastError = m_stream->lastError();
+        }
         m_stream.reset();
     }
+    return closed;
 }
 
 QString FirewireOutput::lastError() const

@@ -35,10 +35,8 @@ public:
     // The stream's queue, then the frames waiting for the bus, a frame period each.
     qint64 presentationDelayNs() const override;
     void interrupt() override;
-    void close() override;
+    bool close() override;
     QString lastError() const override;
-
-    DvFrameFeed &feed() { return m_feed; }
 
 private:
     int m_port = -1;

@@ -56,12 +56,6 @@ void FrameCues::replace(std::vector<Cue> cues, quint64 playGeneration)
     // The old cues are freed here, on the main thread.
 }
 
-bool FrameCues::armed() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_next < m_cues.size();
-}
-
 std::vector<FrameCues::Fired> FrameCues::takeFired()
 {
     std::vector<Fired> fired;

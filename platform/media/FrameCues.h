@@ -53,8 +53,6 @@ public:
     // play of playGeneration or a later one. Those up to the last serial written already are left
     // out: a cue is written once.
     void replace(std::vector<Cue> cues, quint64 playGeneration);
-    // Whether a cue is still to be written.
-    bool armed() const;
     // The cues written or lost since the last call, in order.
     std::vector<Fired> takeFired();
 

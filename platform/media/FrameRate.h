@@ -14,8 +14,6 @@ struct FrameRate
 
     static constexpr FrameRate ntsc() { return {30000, 1001}; }
 
-    double fps() const { return double(num) / double(den); }
-
     // The whole number of frames a second the system counts with: 25 for PAL, 30 for NTSC.
     int timeScale() const { return int((num + den - 1) / den); }
 

@@ -39,25 +39,32 @@ constexpr int kVideoControlPack = 80 * 5 + 48 + 5;
 constexpr uint8_t kVideoControlPackId = 0x61;
 
 // Fills in a DV picture stream's sampling, size and sample shape from the header of its first
-// frame, read from file (a raw DV file's frames start where its input stands after the header; a
-// movie's index says where its first frame lies). A stream left as it was is described by FFmpeg
-// decoding a frame.
+// frame: a movie's index says where that lies in file; a raw DV file's first frame is read from its
+// input, where it stands after the header (read through a RawDvInput, an empty frame that stands
+// in for a damaged one still names the standard and sampling). A stream left as it was is
+// described by FFmpeg decoding a frame.
 void describeDvStream(AVFormatContext *context, AVStream *stream, const OpenedFile &file)
 {
     AVCodecParameters *par = stream->codecpar;
     if (par->codec_id != AV_CODEC_ID_DVVIDEO || par->format != AV_PIX_FMT_NONE) {
         return;
     }
-    int64_t at = -1;
+    uint8_t header[kDvHeaderBytes];
     int size = 0; // the first frame's, where the container says it
     if (const AVIndexEntry *first = avformat_index_get_entry(stream, 0)) {
-        at = first->size >= kDvHeaderBytes ? first->pos : -1;
         size = first->size;
+        if (first->size < kDvHeaderBytes
+            || ::pread(file.descriptor(), header, sizeof header, off_t(first->pos))
+                   != kDvHeaderBytes) {
+            return;
+        }
     } else if (std::strcmp(context->iformat->name, "dv") == 0 && context->pb) {
-        at = avio_tell(context->pb);
-    }
-    uint8_t header[kDvHeaderBytes];
-    if (at < 0 || ::pread(file.descriptor(), header, sizeof header, off_t(at)) != kDvHeaderBytes) {
+        const int64_t at = avio_tell(context->pb);
+        const bool read = avio_read(context->pb, header, kDvHeaderBytes) == kDvHeaderBytes;
+        if (avio_seek(context->pb, at, SEEK_SET) < 0 || !read) {
+            return;
+        }
+    } else {
         return;
     }
     // A header its frame's size belies is a damaged frame, which the decoder would pass over.
@@ -78,10 +85,10 @@ void describeDvStream(AVFormatContext *context, AVStream *stream, const OpenedFi
 
 } // namespace
 
-int findStreamInfo(AVFormatContext *context, const OpenedFile &file)
+int findStreamInfo(AVFormatContext *context, const OpenedFile &file, int64_t standInBytes)
 {
     if (std::strcmp(context->iformat->name, "dv") == 0) {
-        context->probesize = 3 * 144000; // three frames of PAL DV, more of NTSC
+        context->probesize = standInBytes + 3 * 144000; // three frames of PAL DV, more of NTSC
     }
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         describeDvStream(context, context->streams[i], file);

@@ -66,8 +66,10 @@ void ensureRuntime();
 // the file than that takes: a raw DV file names its sound only in its frames, so FFmpeg would read
 // five megabytes of it looking for more; its first frames say everything. A DV picture stream is
 // described from its first frame's header, as its decoder would describe it, so that no picture is
-// decoded to learn its shape. FFmpeg's result.
-int findStreamInfo(AVFormatContext *context, const OpenedFile &file);
+// decoded to learn its shape. standInBytes: the bytes of empty frames that stand in for damaged
+// ones at the head of a raw DV file (RawDvInput::standInBytes), which carry no stream and are read
+// past. FFmpeg's result.
+int findStreamInfo(AVFormatContext *context, const OpenedFile &file, int64_t standInBytes = 0);
 
 // Opens file as an input (avformat_open_input into *context): that very file, whatever has been
 // put under its name since, and only ever a file: its name is never read as one of FFmpeg's

@@ -2,8 +2,6 @@
 
 #include "platform/media/Clip.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 Movie::~Movie() = default;
@@ -24,12 +22,10 @@ std::shared_ptr<Movie> Movie::open(const QString &path, QString *error, media::C
     std::vector<std::shared_ptr<QTTrack>> tracks;
     for (const QTTrack &track : d.tracks) {
         auto copy = std::make_shared<QTTrack>(track);
-        copy->attach(movie, int(tracks.size()) + 1);
+        copy->attach(movie);
         tracks.push_back(std::move(copy));
     }
     movie->setDescription(path, d.rate, std::move(tracks), d.width, d.height);
-    movie->m_formatName = d.formatName;
-    movie->m_fileSize = d.fileSize;
     movie->m_lengthFrames = d.lengthFrames;
     movie->m_lengthSeconds = d.lengthSeconds;
     movie->m_clip = std::move(clip);
@@ -39,11 +35,6 @@ std::shared_ptr<Movie> Movie::open(const QString &path, QString *error, media::C
 std::shared_ptr<Movie> Movie::OpenAsMovieWithFlagsMBS(const QString &path, int)
 {
     return open(path, nullptr, media::Clip::Use::Describe);
-}
-
-QString Movie::displayName() const
-{
-    return QFileInfo(m_path).fileName();
 }
 
 qint64 Movie::TimeDuration() const
@@ -70,9 +61,6 @@ void Movie::deleteTrack(int i)
         return;
     }
     m_tracks.erase(m_tracks.begin() + (i - 1));
-    for (size_t n = 0; n < m_tracks.size(); ++n) {
-        m_tracks[n]->attach(weak_from_this(), int(n) + 1);
-    }
 }
 
 void Movie::DeleteTimeCodeTracksMBS()
@@ -82,16 +70,6 @@ void Movie::DeleteTimeCodeTracksMBS()
             deleteTrack(i);
         }
     }
-}
-
-bool Movie::hasSound() const
-{
-    for (const auto &track : m_tracks) {
-        if (track->MediaType == QLatin1String("soun")) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void Movie::setVolumeMBS(int volume)

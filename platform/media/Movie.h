@@ -7,8 +7,8 @@
 // - A movie counts time in units of one frame. Its TimeScale is the whole number of frames a second
 //   the system counts with (25 for PAL, 30 for NTSC); its frameRate() is the exact rate the frames
 //   are paced at (25/1, 30000/1001). TimeValue (the play position) and TimeDuration (the length)
-//   are frames; Position and DurationMBS are seconds (TimeValue / TimeScale for the program movie,
-//   the exact rate for a clip).
+//   are frames; setPosition and DurationMBS are seconds (TimeValue / TimeScale for the program
+//   movie, the exact rate for a clip).
 // - In and out points of a segment are seconds of the source clip; they become frames of the
 //   program movie at the exact rate (FrameRate::framesFromSeconds), so an hour-long NTSC clip is
 //   cut where its seconds say.
@@ -28,10 +28,14 @@
 //   play started, never by adding rounded steps. So advancing a manual clock by N ms moves a
 //   playing movie on by the whole frames whose deadlines passed (N x num / (1000 x den) when
 //   starting on a frame boundary).
-// - When every frame has gone out the position equals the length, the movie stops (Rate 0) and
+// - When every frame has gone out the position equals the length, the movie stops (isPlaying false)
+// and
 //   holds its last frame. A program movie still asked to play has run dry: it plays on from the
 //   first frame appended, at the moment it is appended.
-// - Stop (or Rate 0) holds the frame on air: the position stays where it is until play resumes.
+// - Stop (StopMBS) holds the frame on air: the position stays where it is until play resumes.
+//   With an output ahead of what it presents (frames queued for a DV sink), that is the frame it
+//   was last sent, which it shows once the frames before it have gone out; a cut takes the same
+//   frame as the one on air.
 //
 // Threads: every call here is made on the main thread. Output threads inside the media layer read
 // the program movie through its own lock.
@@ -71,9 +75,6 @@ public:
 
     QString path() const { return m_path; }
 
-    // The file's name as shown to the operator (with its extension).
-    QString displayName() const;
-
     // ---- Time ----
     // Units a second: 25 for PAL, 30 for NTSC (as the system counts).
     int TimeScale() const { return m_timeScale; }
@@ -103,17 +104,11 @@ public:
     virtual void deleteTrack(int i);
     // Removes every timecode track from the description.
     void DeleteTimeCodeTracksMBS();
-    bool hasSound() const;
 
     // Natural picture size.
     int MovieWidth() const { return m_width; }
 
     int MovieHeight() const { return m_height; }
-
-    // File format and size in bytes.
-    QString formatName() const { return m_formatName; }
-
-    qint64 fileSize() const { return m_fileSize; }
 
     // ---- Sound ----
     // Volume 0 to 256 (256 = unity).
@@ -149,8 +144,6 @@ private:
     static std::shared_ptr<Movie> open(const QString &path, QString *error, media::Clip::Use use);
 
     QString m_path;
-    QString m_formatName;
-    qint64 m_fileSize = 0;
     FrameRate m_rate;
     int m_timeScale = 25;
     int m_width = 0;

@@ -96,7 +96,6 @@ QRect MoviePlayer::pictureRect() const
 void MoviePlayer::showFrame(const QImage &frame)
 {
     m_frame = frame;
-    ++m_framesShown;
     if (!m_presentedElsewhere) {
         update();
     }

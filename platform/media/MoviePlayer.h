@@ -25,10 +25,9 @@ public:
 
     // Sets the movie shown (nullptr: none; the picture goes black).
     void setMovie(std::shared_ptr<Movie> movie);
-    // The player's rate: 0 stopped, 1 playing. Play() raises the Play event.
+    // The player's rate: 0 stopped, 1 playing.
     double Rate = 0;
     void Stop();
-    void Play();
     // Redraws the player.
     void Refresh(bool eraseBackground = true);
 
@@ -50,8 +49,6 @@ public:
     // The shape pictures keep (4:3 for the program's frame): shown as large as fits, centred, black
     // around (letterbox or pillarbox). Empty, the default: a picture fills the player.
     void setPictureShape(QSize aspect);
-    // Where a picture is drawn.
-    QRect pictureRect() const;
 
     // Main thread: shows a frame now.
     void showFrame(const QImage &frame);
@@ -61,10 +58,9 @@ public:
     // picture over a newer one.
     void setPresentedElsewhere(bool elsewhere) { m_presentedElsewhere = elsewhere; }
 
+    // The frame the player holds, at the size it was made for the player. Tests read it: a grab
+    // of the player gives what was painted, not the frame made nor the size it was made at.
     QImage currentFrame() const { return m_frame; }
-
-    // Frames shown since the player was made.
-    qint64 framesShown() const { return m_framesShown; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -74,13 +70,16 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    // Play() raises the Play event (a click on the controller bar of a stopped player).
+    void Play();
     // The picture's place: the player less the controller bar.
     QSize pictureSize() const;
+    // Where a picture is drawn.
+    QRect pictureRect() const;
     void publishShownSize();
 
     std::shared_ptr<Movie> m_movie;
     QImage m_frame;
-    qint64 m_framesShown = 0;
     int m_controller = 0;
     QSize m_shape;
     bool m_opened = false;

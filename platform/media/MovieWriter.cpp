@@ -89,8 +89,3 @@ bool MovieWriter::finish(QString *error)
     }
     return m_file->commit(error);
 }
-
-qint64 MovieWriter::framesWritten() const
-{
-    return m_writer ? m_writer->framesWritten() : 0;
-}

@@ -31,13 +31,12 @@ public:
     [[nodiscard]] bool AppendPicture(const QImage &picture, QString *error);
     // Completes the movie and gives it its name.
     [[nodiscard]] bool finish(QString *error);
-    qint64 framesWritten() const;
 
+private:
     int width() const { return 720; }
 
     int height() const { return m_rate == FrameRate::pal() ? 576 : 480; }
 
-private:
     QString m_path;
     FrameRate m_rate;
     std::unique_ptr<SaveFile> m_file;

@@ -46,8 +46,10 @@ public:
     // gives up at once. Frames the device can take without waiting still go out.
     virtual void interrupt() {}
 
-    // Main thread, after the output thread has stopped.
-    virtual void close() = 0;
+    // Main thread, after the output thread has stopped: what the device still holds goes out as
+    // it can, and the device closes. False when a failure came on the way that send() has not
+    // reported (the reason in lastError()).
+    [[nodiscard]] virtual bool close() = 0;
 
     // Whether frames sent go on air at a time presentationDelayNs() tells: the device takes them
     // (a sink, a screen, a bus), as opposed to an output that only paces.

@@ -230,10 +230,9 @@ RenderRequest OutputThread::request(bool sounding) const
     return request;
 }
 
-// Clock thread (render thread when not in real time): the frame is on air.
+// Clock thread (render thread when not in real time): the frame goes to the device and the monitor.
 void OutputThread::putOnAir(const MediaFrame &frame)
 {
-    m_timeline->setLevels(frame.levels);
     sendToDevice(frame);
     std::lock_guard lock(m_echoMutex);
     if (m_echo && !frame.monitor.isNull()) {
@@ -278,6 +277,7 @@ void OutputThread::runOffline()
         }
         m_renderer->render(next, play.contentGeneration, request(true), frame);
         ++next;
+        m_timeline->setLevels(frame.levels);
         putOnAir(frame);
     }
     m_renderer.reset();
@@ -436,6 +436,22 @@ void OutputThread::renderLoop()
     m_renderer.reset();
 }
 
+// Clock thread, right after frame went to the device: it is seen and heard the device's delay
+// from now. onAirFrame: the frame it puts on air, or -1 (nothing to publish but its levels).
+void OutputThread::present(const MediaFrame &frame, qint64 onAirFrame, quint64 playGeneration)
+{
+    if (m_presentationsCount == kMostPresentations) {
+        m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
+        --m_presentationsCount; // a device this far behind: the newest matter
+    }
+    m_presentations[(m_presentationsFirst + m_presentationsCount) % kMostPresentations] =
+        Presentation{steadyNowNs() + m_device->presentationDelayNs(),
+                     onAirFrame,
+                     playGeneration,
+                     frame.levels};
+    ++m_presentationsCount;
+}
+
 // Clock thread: publishes the frames whose presentation has come; returns when the next one comes
 // (steady ns), -1 for none.
 qint64 OutputThread::publishPresented(qint64 nowNs)
@@ -445,7 +461,10 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
         if (p.atNs > nowNs) {
             return p.atNs;
         }
-        m_timeline->setPresented(p.frame, p.playGeneration, p.atNs);
+        m_timeline->setLevels(p.levels);
+        if (p.frame >= 0) {
+            m_timeline->setPresented(p.frame, p.playGeneration, p.atNs);
+        }
         m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
         --m_presentationsCount;
     }
@@ -478,10 +497,14 @@ void OutputThread::clockLoop()
             const qint64 lostBeatNs = beatNs + periodNs;
             beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
             beatResent = true;
+            if (m_onAirFrame.sounding) {
+                ++m_framesRepeated; // a frame of a play again: a held one is only held longer
+            }
             copySilent(m_onAirFrame, again);
             lock.unlock();
             qCDebug(lcOutput, "late 0 due %lld at %lld resent", lostBeatNs, now);
             putOnAir(again);
+            present(again, -1, 0);
             lock.lock();
             continue;
         }
@@ -528,18 +551,9 @@ void OutputThread::clockLoop()
         if (sent) {
             putOnAir(onAir.frame);
             m_timeline->setOnAir(onAir.frame.position, onAir.playGeneration);
-            if (m_clocked) {
-                // A frame past the end is the last held: the position is then the length.
-                const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
-                if (m_presentationsCount == kMostPresentations) {
-                    m_presentationsFirst = (m_presentationsFirst + 1) % kMostPresentations;
-                    --m_presentationsCount; // a device this far behind: the newest matter
-                }
-                m_presentations[(m_presentationsFirst + m_presentationsCount)
-                                % kMostPresentations] = Presentation{
-                    steadyNowNs() + m_device->presentationDelayNs(), frame, onAir.playGeneration};
-                ++m_presentationsCount;
-            }
+            // A frame past the end is the last held: the position is then the length.
+            const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
+            present(onAir.frame, m_clocked ? frame : -1, onAir.playGeneration);
         } else if (!beatFilled || beatResent) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
             const bool madeLate = onAir.madeNs > onAir.deadlineNs;

@@ -40,7 +40,8 @@ struct RenderRequest;
 // (reading, decoding, conversion) runs on them. Each device failure is reported once, on the main
 // thread. With a device that has a clock, the clock thread also says what is on air: each frame it
 // hands over is published to the timeline when the device presents it (handed at its deadline, seen
-// and heard the device's delay later), so the program's position is the frame presented.
+// and heard the device's delay later), so the program's position is the frame presented. The
+// levels of each frame's sound (the meter's) are published when it is heard, with any device.
 class OutputThread
 {
 public:
@@ -78,6 +79,10 @@ public:
     qint64 framesSent() const { return m_framesSent; }
 
     qint64 framesLate() const { return m_framesLate; }
+
+    // Times a frame of a play went out again, silent, because none was made for the beat after it
+    // (a frame held, stopped or before a play's first frame, is only held longer).
+    qint64 framesRepeated() const { return m_framesRepeated; }
 
     // Which thread lost the frames skipped or held again since the last call, and by how much at
     // worst (ns past the frame's deadline; 0 for none): the render thread made a frame after its
@@ -123,17 +128,20 @@ private:
     bool copyOnAir(MediaFrame &frame);
     void putOnAir(const MediaFrame &frame);
     void sendToDevice(const MediaFrame &frame);
+    void present(const MediaFrame &frame, qint64 onAirFrame, quint64 playGeneration);
     qint64 publishPresented(qint64 nowNs);
 
-    // A frame handed to the device, to be published as on air at atNs (clock thread's).
+    // A frame handed to the device, to be published when it is seen and heard, at atNs: its
+    // sound's levels, and, with the device's clock, the frame as on air (the clock thread's).
     struct Presentation
     {
         qint64 atNs = 0;
-        qint64 frame = 0;
+        qint64 frame = -1; // -1: none to publish (no device clock, or the frame on air again)
         quint64 playGeneration = 0;
+        AudioLevels levels;
     };
 
-    // Delays of up to the DV queue's two seconds, a frame each: a ring taken once.
+    // Delays of up to the DV queue's 50 frames, a frame each: a ring taken once.
     static constexpr size_t kMostPresentations = 128;
 
     std::shared_ptr<ProgramTimeline> m_timeline;
@@ -152,6 +160,7 @@ private:
     size_t m_presentationsCount = 0;
     std::atomic<qint64> m_framesSent{0};
     std::atomic<qint64> m_framesLate{0};
+    std::atomic<qint64> m_framesRepeated{0};
     std::atomic<qint64> m_renderLateNs{0};
     std::atomic<qint64> m_clockLateNs{0};
 

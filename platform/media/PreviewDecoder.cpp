@@ -31,16 +31,6 @@ std::chrono::nanoseconds samplesTime(qint64 samples)
 }
 } // namespace
 
-qint64 PreviewDecoder::Course::frameAt(qint64 period) const
-{
-    const qint64 frame = start + period;
-    if (loop && start < loop->second && frame >= loop->second) {
-        const auto [in, out] = *loop;
-        return in + (frame - out) % (out - in);
-    }
-    return frame;
-}
-
 // The decoder thread's reading of the clip.
 struct PreviewDecoder::Reading
 {
@@ -117,21 +107,6 @@ void PreviewDecoder::stopSound()
 {
     std::lock_guard lock(m_mutex);
     m_soundPlay.reset();
-}
-
-void PreviewDecoder::followCourse(const Course &course, qint64 periods)
-{
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_soundPlay) {
-            return;
-        }
-        m_soundPlay->course = course;
-        m_soundPeriod = std::max<qint64>(m_soundPeriod - periods, 0);
-        // A play whose sound was all written may go on now (a loop set near its end).
-        m_soundDue = std::min(m_soundDue, std::chrono::steady_clock::now());
-    }
-    m_wake.notify_one();
 }
 
 void PreviewDecoder::setSoundVolume(int volume)
@@ -215,7 +190,7 @@ bool PreviewDecoder::soundDue() const
 void PreviewDecoder::writeSound(std::unique_lock<std::mutex> &lock)
 {
     const SoundPlay play = *m_soundPlay;
-    const qint64 frame = play.course.frameAt(m_soundPeriod);
+    const qint64 frame = play.start + m_soundPeriod;
     if (frame >= play.length || !m_sound) {
         m_soundDue = SteadyTime::max(); // all written: it plays out
         return;

@@ -38,20 +38,11 @@ class ClipReader;
 class PreviewDecoder
 {
 public:
-    // How frames follow one another while a preview plays: from start, one a frame period; once
-    // play reaches out it goes on from in, over and over (a play begun at or past out runs on).
-    struct Course
-    {
-        qint64 start = 0;
-        std::optional<std::pair<qint64, qint64>> loop; // {in, out}, in < out
-        // The frame played period frame periods after start.
-        qint64 frameAt(qint64 period) const;
-    };
-
-    // A play whose sound the decoder writes: the frames along course until length.
+    // A play whose sound the decoder writes: the frames from start, one a frame period, until
+    // length.
     struct SoundPlay
     {
-        Course course;
+        qint64 start = 0;
         qint64 length = 0;
         int volume = 256; // 0 to 512, 256 unity
         quint64 generation = 0;
@@ -102,13 +93,10 @@ public:
     // Waits until every request has been decoded (tests and screenshots); false on timeout.
     bool waitIdle(int timeoutMs);
 
-    // From now on the decoder writes the sound of play, from its course's start, replacing any
-    // play before; stopSound ends it where it is (the sink drops what waits).
+    // From now on the decoder writes the sound of play, from its start, replacing any play
+    // before; stopSound ends it where it is (the sink drops what waits).
     void playSound(const SoundPlay &play);
     void stopSound();
-    // The play's course changes without a jump: period `periods` of the old course is period 0 of
-    // course, which the sound follows from the frames not yet written.
-    void followCourse(const Course &course, qint64 periods);
     void setSoundVolume(int volume);
 
     // Requests dropped because the decoder was behind.

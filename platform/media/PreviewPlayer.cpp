@@ -60,7 +60,6 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
     m_startFrame = 0;
     m_requested = -1;
     m_skipped = 0;
-    m_loop.reset();
     m_shownFrame = -1;
     m_pending.clear();
     m_failureReported = false;
@@ -94,12 +93,7 @@ qint64 PreviewPlayer::positionAt(qint64 nowMs) const
     if (!m_playing) {
         return m_startFrame;
     }
-    return std::min(course().frameAt(m_rate.framesInMsecs(nowMs - m_startMs)), m_length);
-}
-
-media::PreviewDecoder::Course PreviewPlayer::course() const
-{
-    return {m_startFrame, m_loop};
+    return std::min(m_startFrame + m_rate.framesInMsecs(nowMs - m_startMs), m_length);
 }
 
 qint64 PreviewPlayer::TimeValue() const
@@ -143,8 +137,11 @@ void PreviewPlayer::step(qint64 frames)
 
 void PreviewPlayer::Play()
 {
-    if (!m_movie || m_playing || m_startFrame >= m_length) {
+    if (!m_movie || m_playing || m_length <= 0) {
         return;
+    }
+    if (m_startFrame >= m_length) {
+        m_startFrame = 0; // played to its end: again from the start, as a player does
     }
     ++m_generation;
     // Play starts when its sound is heard: a lead after it is written where there is a device.
@@ -182,19 +179,6 @@ void PreviewPlayer::Stop()
     }
 }
 
-void PreviewPlayer::setLoop(qint64 in, qint64 out)
-{
-    if (in < 0 || out > m_length || in >= out) {
-        return;
-    }
-    changeLoop(std::make_pair(in, out));
-}
-
-void PreviewPlayer::clearLoop()
-{
-    changeLoop(std::nullopt);
-}
-
 // A jump: play goes on from frame now, its sound from there.
 void PreviewPlayer::anchor(qint64 frame)
 {
@@ -208,30 +192,11 @@ void PreviewPlayer::anchor(qint64 frame)
     }
 }
 
-// No jump: the anchor moves to the frame on screen, keeping its deadline, so the position is
-// worked out under the new loop points from there.
-void PreviewPlayer::changeLoop(std::optional<std::pair<qint64, qint64>> loop)
-{
-    if (!m_playing) {
-        m_loop = loop;
-        return;
-    }
-    const qint64 now = Clock::current().msecs();
-    const qint64 periods = m_rate.framesInMsecs(now - m_startMs);
-    m_startFrame = positionAt(now);
-    m_startMs += m_rate.msecsOfFrame(periods);
-    m_requested = std::max<qint64>(m_requested - periods, 0); // the frames asked ahead stay asked
-    m_loop = loop;
-    if (m_decoder && soundFromDecoder()) {
-        m_decoder->followCourse(course(), periods); // the sound written ahead stays too
-    }
-}
-
 // While playing on a device, the decoder writes the sound from the anchor on by itself.
 void PreviewPlayer::playSound()
 {
     if (m_decoder && soundFromDecoder()) {
-        m_decoder->playSound({course(), m_length, m_volume, m_generation});
+        m_decoder->playSound({m_startFrame, m_length, m_volume, m_generation});
     }
 }
 

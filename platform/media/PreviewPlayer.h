@@ -21,10 +21,9 @@ namespace media {
 class AudioSink;
 } // namespace media
 
-// A preview of one clip, apart from the program: play, stop, seek, step and loop between two
-// points, its picture shown in a movie control and its sound played on the machine's audio output
-// (or a null sink) at the preview's level. Several previews may play at once; none touches the
-// program movie or the output.
+// A preview of one clip, apart from the program: play, stop, seek and step, its picture shown in a
+// movie control and its sound played on the machine's audio output (or a null sink) at the
+// preview's level. Several previews may play at once; none touches the program movie or the output.
 //
 // Time is frames at the preview's rate (the clip's own unless given), 0 to the length; the
 // position equals the length once the last frame has played. While playing, frame n after the
@@ -58,10 +57,9 @@ public:
 
     const std::shared_ptr<Movie> &movie() const { return m_movie; }
 
+    // The rate frames are counted at. Tests read it: the picture and the sound are the clip's at
+    // either rate, only the frame numbers differ.
     FrameRate rate() const { return m_rate; }
-
-    // Length in frames at the preview's rate; 0 without a clip.
-    qint64 length() const { return m_length; }
 
     // ---- Transport ----
     // The play position, 0 .. length.
@@ -79,18 +77,12 @@ public:
     // 1 while playing, else 0.
     double Rate() const { return m_playing ? 1.0 : 0.0; }
 
-    // Plays from the position and raises Play. Without a clip, playing already, or at the end
-    // (and not looping), nothing happens.
+    // Plays from the position and raises Play; at the end of the clip, from its first frame again.
+    // Without a clip, or playing already, nothing happens.
     void Play();
     // Holds the frame on screen and raises Stop; at the end of the clip play stops by itself and
     // raises Stop too.
     void Stop();
-
-    // While looping, play that reaches out goes on from in (in < out, both within the clip).
-    void setLoop(qint64 in, qint64 out);
-    void clearLoop();
-
-    bool looping() const { return m_loop.has_value(); }
 
     std::function<void()> PlayEvent;
     std::function<void()> StopEvent;
@@ -104,13 +96,11 @@ public:
     // Peak levels of the samples being heard now, 0.0 to 1.0 a channel; zero while stopped.
     AudioLevels levels();
 
-    // The sink, opened at the first play (or here).
+    // The sink, opened at the first play (or here). Tests read the samples handed to it: with no
+    // device (the null sink, on the manual clock) nothing else hears them.
     media::AudioSink &audioSink() { return sink(); }
 
     // ---- Picture ----
-    // The frame whose picture the display shows; -1 before the first has come.
-    qint64 shownFrame() const { return m_shownFrame; }
-
     // Frames that could not be shown in time (the clock ran ahead of the decoder).
     qint64 framesSkipped() const;
 
@@ -125,9 +115,7 @@ private:
     qint64 lastFrame() const { return std::max<qint64>(m_length - 1, 0); }
 
     qint64 positionAt(qint64 nowMs) const;
-    media::PreviewDecoder::Course course() const;
     void anchor(qint64 frame);
-    void changeLoop(std::optional<std::pair<qint64, qint64>> loop);
     void playSound();
 
     // The decoder writes the sound of a play on a device; with none, each frame's is asked.
@@ -157,7 +145,6 @@ private:
     qint64 m_requested = -1; // the last frame asked for while playing
     qint64 m_skipped = 0;
     Clock::CallId m_tick = 0;
-    std::optional<std::pair<qint64, qint64>> m_loop;
     quint64 m_generation = 0; // results asked for before a stop or a jump are dropped
     qint64 m_shownFrame = -1;
 

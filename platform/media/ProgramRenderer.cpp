@@ -37,6 +37,12 @@ bool isDifFrameOf(const AVPacket *packet, const OutputFormat &format)
     return packet && dif::isWellFormed(packet->data, packet->size, format.rate == FrameRate::pal());
 }
 
+// What is told of a clip's damaged DV frame index (held over; the clip plays on).
+QString damagedFrame(qint64 index)
+{
+    return QStringLiteral("a damaged DV frame at frame %1").arg(index);
+}
+
 // Another reference to packet's data, for as long as the frame is held.
 std::shared_ptr<const AVPacket> sharedPacket(const AVPacket *packet)
 {
@@ -312,6 +318,7 @@ void ProgramRenderer::putLevel(MediaFrame &frame) const
 void ProgramRenderer::putLastGood(const Segment &segment,
                                   qint64 position,
                                   const QString &what,
+                                  bool unreadable,
                                   const RenderRequest &request,
                                   MediaFrame &frame)
 {
@@ -337,7 +344,7 @@ void ProgramRenderer::putLastGood(const Segment &segment,
     m_faultClip = segment.clip.get();
     m_faultStart = segment.start;
     m_timeline->reportFault(
-        ClipFault{segment.clip->path(), position, position == segment.start, what});
+        ClipFault{segment.clip->path(), position, unreadable && position == segment.start, what});
 }
 
 void ProgramRenderer::tellFailure(const Segment &segment, ClipReader *reader, qint64 position)
@@ -378,6 +385,7 @@ void ProgramRenderer::render(qint64 position,
         putLastGood(*segment,
                     position,
                     QStringLiteral("it was written over where it lies after it was queued"),
+                    true,
                     request,
                     frame);
         return;
@@ -388,6 +396,7 @@ void ProgramRenderer::render(qint64 position,
             *segment,
             position,
             QStringLiteral("it cannot be read: %1").arg(m_readers[segment->clip->version()].error),
+            true,
             request,
             frame);
         return;
@@ -401,8 +410,9 @@ void ProgramRenderer::render(qint64 position,
         if (!isDifFrameOf(packet, m_format)) {
             putLastGood(*segment,
                         position,
-                        packet ? QStringLiteral("a damaged DV frame at frame %1").arg(index)
+                        packet ? damagedFrame(index)
                                : QStringLiteral("nothing to read at frame %1").arg(index),
+                        !packet,
                         request,
                         frame);
             return;
@@ -419,9 +429,13 @@ void ProgramRenderer::render(qint64 position,
     if (programPicture) {
         const AVFrame *full = reader->picture(index);
         if (!full) {
+            const bool damaged = reader->isDamaged(index);
             putLastGood(*segment,
                         position,
-                        QStringLiteral("no picture could be decoded at frame %1").arg(index),
+                        damaged
+                            ? damagedFrame(index)
+                            : QStringLiteral("no picture could be decoded at frame %1").arg(index),
+                        !damaged,
                         request,
                         frame);
             return;

@@ -31,7 +31,8 @@ struct RenderRequest
 // the position, so an edit of the program costs no rebuilding. A clip that is DV of the output's
 // standard goes out as its own DV frames (nothing decoded, nothing encoded) where each is a
 // well-formed DIF frame of the standard. A frame that cannot be made (the file gone, cut short,
-// damaged) is the last good frame again, never black or garbage, and the fault is told to the
+// damaged) is the last good frame again, silent, never black or garbage (a segment's damaged first
+// frame holds the frame before it, the last of the segment before), and the fault is told to the
 // timeline once a segment. Other clips are decoded and scaled once to the program's 4:3 frame,
 // keeping their shape (letterboxed or pillarboxed), and the monitor shows that frame; the
 // monitor's picture of a DV clip is decoded at the size shown (half or quarter size). A segment's
@@ -77,9 +78,12 @@ private:
     void update(quint64 contentGeneration);
     const Segment *segmentAt(qint64 position) const;
     ClipReader *readerFor(const std::shared_ptr<Clip> &clip, bool recheck = false);
+    // unreadable: the clip could not be read at all (at its first frame, its row is passed
+    // over), not a frame of it that is damaged.
     void putLastGood(const Segment &segment,
                      qint64 position,
                      const QString &what,
+                     bool unreadable,
                      const RenderRequest &request,
                      MediaFrame &frame);
     // What reader could not do while making frame position of segment, told to the main thread

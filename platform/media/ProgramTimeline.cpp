@@ -48,12 +48,6 @@ ProgramTimeline::Announce::~Announce()
     }
 }
 
-FrameRate ProgramTimeline::rate() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_rate;
-}
-
 void ProgramTimeline::setRate(FrameRate rate)
 {
     const Announce announce{*this};

@@ -77,7 +77,6 @@ class ProgramTimeline
 public:
     explicit ProgramTimeline(FrameRate rate);
 
-    FrameRate rate() const;
     void setRate(FrameRate rate);
 
     // ---- Main thread ----
@@ -151,8 +150,10 @@ public:
     // Main thread: whether an output's clock says what is on air (setPresented); off, the program's
     // clock does. Play goes on from the frame on air either way.
     void setOutputClock(bool on);
-    // The output's clock thread, without a lock: frame of the play of playGeneration is seen and
-    // heard from atNs (steady clock); the length once the last frame has had its time.
+    // The output's clock thread: frame of the play of playGeneration is seen and heard from atNs
+    // (steady clock); the length once the last frame has had its time. The position is published
+    // without a lock; the frame's cues are then written, and a play's first frame posted, under
+    // m_cuesMutex, which the main thread holds only to set them.
     void setPresented(qint64 frame, quint64 playGeneration, qint64 atNs);
     // Main thread: the cues the output's clock thread writes as it presents their frames (none:
     // nullptr).

@@ -2,9 +2,8 @@
 
 #include "platform/media/Movie.h"
 
-QTTrack::QTTrack(std::weak_ptr<Movie> movie, int index)
+QTTrack::QTTrack(std::weak_ptr<Movie> movie)
     : m_movie(std::move(movie))
-    , m_index(index)
 {}
 
 void QTTrack::Delete()

@@ -15,17 +15,11 @@ class Movie;
 class QTTrack
 {
 public:
-    QTTrack(std::weak_ptr<Movie> movie, int index);
+    explicit QTTrack(std::weak_ptr<Movie> movie = {});
     virtual ~QTTrack() = default;
 
-    int index() const { return m_index; }
-
     // Binds a copied description to its movie.
-    void attach(std::weak_ptr<Movie> movie, int index)
-    {
-        m_movie = std::move(movie);
-        m_index = index;
-    }
+    void attach(std::weak_ptr<Movie> movie) { m_movie = std::move(movie); }
 
     // "vide", "soun", "tmcd", "text" or "data".
     QString MediaType;
@@ -57,7 +51,6 @@ public:
 
 private:
     std::weak_ptr<Movie> m_movie;
-    int m_index = 0;
 };
 
 // The plug-in kit's name for the same track class.

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace media {
 namespace {
@@ -20,73 +21,71 @@ constexpr int kSignalTypeByte = 80 * 5 + 48 + 3;
 
 } // namespace
 
-std::unique_ptr<RawDvInput> RawDvInput::takeOver(AVFormatContext **context)
+std::unique_ptr<RawDvInput> RawDvInput::takeOver(InputContextPtr &context)
 {
-    AVFormatContext *plain = *context;
+    if (!context || std::strcmp(context->iformat->name, "dv") != 0) {
+        return nullptr;
+    }
     std::unique_ptr<RawDvInput> input(new RawDvInput);
     // The demuxer's first frame: where it starts, its standard and its application ID.
-    AVPacket *first = av_packet_alloc();
-    bool ok = first && av_read_frame(plain, first) >= 0 && first->pos >= 0
+    const PacketPtr first = allocPacket();
+    bool ok = first && av_read_frame(context.get(), first.get()) >= 0 && first->pos >= 0
               && first->size > kSignalTypeByte && (first->data[kSignalTypeByte] & 0x1F) == 0;
     if (ok) {
         input->m_pal = (first->data[3] & 0x80) != 0;
         input->m_frameBytes = dif::frameBytes(input->m_pal);
-        input->m_origin = first->pos;
+        input->m_found = first->pos;
+        input->m_origin = first->pos % input->m_frameBytes;
         input->m_apt = first->data[4] & 0x07;
-        ok = first->size == input->m_frameBytes;
+        const int64_t size = avio_size(context->pb);
+        input->m_end = size - (size - input->m_origin) % input->m_frameBytes;
+        ok = first->size == input->m_frameBytes && size >= first->pos + first->size;
     }
-    av_packet_free(&first);
-    AVFormatContext *whole = nullptr;
     const AVInputFormat *dv = av_find_input_format("dv");
-    auto *buffer = static_cast<unsigned char *>(ok ? av_malloc(kBufferBytes) : nullptr);
-    if (buffer) {
-        input->m_file = plain->pb;
-        input->m_io = avio_alloc_context(
-            buffer, kBufferBytes, 0, input.get(), &RawDvInput::read, nullptr, &RawDvInput::seek);
-        if (!input->m_io) {
-            av_free(buffer);
-        }
-        whole = input->m_io ? avformat_alloc_context() : nullptr;
+    if (ok && dv) {
+        input->m_io =
+            allocIo(kBufferBytes, input.get(), &RawDvInput::read, nullptr, &RawDvInput::seek);
     }
-    if (whole) {
-        whole->pb = input->m_io;
-        if (!dv || avformat_open_input(&whole, nullptr, dv, nullptr) < 0) {
-            whole = nullptr; // freed by avformat_open_input
+    InputContextPtr whole;
+    if (input->m_io) {
+        // The file is this input's from here on: the new demuxer reads it through this.
+        input->m_file.reset(std::exchange(context->pb, nullptr));
+        AVFormatContext *opened = avformat_alloc_context(); // freed by FFmpeg when the open fails
+        if (opened) {
+            opened->pb = input->m_io.get();
+            if (avformat_open_input(&opened, nullptr, dv, nullptr) < 0) {
+                opened = nullptr;
+            }
+        }
+        whole.reset(opened);
+        if (!whole) {
+            context->pb = input->m_file.release(); // still the plain input's
         }
     }
     if (!whole) {
-        input->m_file = nullptr; // still the plain input's
         // The plain input has read its first frame: back to the start, or it would play without it.
-        if (av_seek_frame(plain, 0, 0, AVSEEK_FLAG_BACKWARD) < 0) {
-            avformat_close_input(context);
+        if (av_seek_frame(context.get(), 0, 0, AVSEEK_FLAG_BACKWARD) < 0) {
+            context.reset();
         }
         return nullptr;
     }
-    plain->pb = nullptr; // the file is this input's now
-    avformat_close_input(context);
-    *context = whole;
+    context = std::move(whole); // the plain input closes without the file
     return input;
 }
 
-RawDvInput::~RawDvInput()
-{
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
-    avio_closep(&m_file);
-}
+RawDvInput::~RawDvInput() = default;
 
 // Reads frame index of the file into to (room for a frame), the empty frame in place of one that
-// is not well-formed: the bytes read, fewer than a frame's at the end of the file.
+// is not well-formed: the bytes read, fewer than a frame's where the file has been cut short since.
 int RawDvInput::readFrame(int64_t index, uint8_t *to)
 {
-    if (avio_seek(m_file, m_origin + index * m_frameBytes, SEEK_SET) < 0) {
+    const int64_t at = m_origin + index * m_frameBytes;
+    if (at >= m_end || avio_seek(m_file.get(), at, SEEK_SET) < 0) {
         return 0;
     }
     int length = 0;
     while (length < m_frameBytes) {
-        const int n = avio_read(m_file, to + length, m_frameBytes - length);
+        const int n = avio_read(m_file.get(), to + length, m_frameBytes - length);
         if (n <= 0) {
             break;
         }
@@ -116,8 +115,8 @@ int RawDvInput::read(void *opaque, uint8_t *buffer, int size)
     int n = 0;
     if (self->m_position < self->m_origin) {
         // Bytes before the first frame, which the demuxer looks through for it: as they are.
-        if (avio_seek(self->m_file, self->m_position, SEEK_SET) >= 0) {
-            n = avio_read(self->m_file,
+        if (avio_seek(self->m_file.get(), self->m_position, SEEK_SET) >= 0) {
+            n = avio_read(self->m_file.get(),
                           buffer,
                           int(std::min<int64_t>(size, self->m_origin - self->m_position)));
         }
@@ -149,7 +148,7 @@ int64_t RawDvInput::seek(void *opaque, int64_t offset, int whence)
 {
     auto *self = static_cast<RawDvInput *>(opaque);
     if (whence == AVSEEK_SIZE) {
-        return avio_size(self->m_file);
+        return self->m_end;
     }
     int64_t target = offset;
     switch (whence & ~AVSEEK_FORCE) {
@@ -159,7 +158,7 @@ int64_t RawDvInput::seek(void *opaque, int64_t offset, int whence)
         target += self->m_position;
         break;
     case SEEK_END:
-        target += avio_size(self->m_file);
+        target += self->m_end;
         break;
     default:
         return AVERROR(EINVAL);

@@ -33,8 +33,6 @@ public:
 
     void unlock() { pthread_mutex_unlock(&m_mutex); }
 
-    bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
-
     pthread_mutex_t *native_handle() { return &m_mutex; }
 
 private:

@@ -42,13 +42,13 @@ ScreenOutput::ScreenOutput(int screenIndex, QString audioDevice)
 
 ScreenOutput::~ScreenOutput()
 {
-    close();
+    (void)close();
 }
 
 // Main thread.
 bool ScreenOutput::open(const OutputFormat &format, QString *error)
 {
-    close();
+    (void)close();
     const auto screens = QGuiApplication::screens();
     if (m_screenIndex < 0 || m_screenIndex >= screens.size()) {
         if (error) {
@@ -100,11 +100,6 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     return true;
 }
 
-QString ScreenOutput::soundDevice() const
-{
-    return m_audio ? m_audio->description() : QString();
-}
-
 // Output thread.
 bool ScreenOutput::send(const MediaFrame &frame)
 {
@@ -113,12 +108,17 @@ bool ScreenOutput::send(const MediaFrame &frame)
     qint64 delaySamples = 0;
     if (m_audio) {
         if (frame.samples > 0 && frame.audio.size() >= size_t(frame.samples) * 2) {
-            delaySamples = m_audio->write(frame.audio.data(), frame.samples);
+            // A frame held is silent: it may be heard a little shorter or longer, so that a play
+            // keeps the delay it starts with and the starts do not add up.
+            delaySamples = m_audio->write(frame.audio.data(),
+                                          frame.samples,
+                                          frame.sounding ? AudioDevice::Content::Sound
+                                                         : AudioDevice::Content::Silence);
         } else {
             // A frame without sound keeps the device's time all the same.
             const qint64 count = m_format.rate.programSamplesInFrame(frame.position);
             m_silence.assign(size_t(count) * 2, 0);
-            delaySamples = m_audio->write(m_silence.data(), count);
+            delaySamples = m_audio->write(m_silence.data(), count, AudioDevice::Content::Silence);
         }
     }
     const qint64 heardAtNs = steadyNowNs() + delaySamples * 1000000000 / AudioDevice::kSampleRate;
@@ -254,7 +254,7 @@ void ScreenOutput::presentLoop()
 }
 
 // Main thread, after the output thread has stopped.
-void ScreenOutput::close()
+bool ScreenOutput::close()
 {
     if (m_presenter.joinable()) {
         {
@@ -271,6 +271,7 @@ void ScreenOutput::close()
     m_port.reset();
     m_window.reset();
     m_scaler.reset();
+    return true;
 }
 
 } // namespace media

@@ -28,9 +28,10 @@ class WindowPresenter;
 // The "Screen" output: a full-screen window on one display shows the program, keeping its 4:3 shape
 // (letterbox or pillarbox), and an audio device plays its sound. Each frame's sound is written at
 // its deadline, every sample once but where the device's clock parts from the system's (a sample
-// now and then keeps the stream's delay where it settled), and its picture is shown when that
-// sound is heard: the delay is the stream's latency as the sound server reports it at each write,
-// so picture and sound stay together however the device's buffer settles. That delay is also when
+// now and then keeps the stream's delay where the play started it; a held frame's silence takes
+// back what a start added), and its picture is shown when that sound is heard: the delay is the
+// stream's latency as the sound server reports it at each write, so picture and sound stay
+// together however the device's buffer settles and wherever a play starts. That delay is also when
 // the frame is on air (presentationDelayNs). The output thread only writes the sound and copies the
 // picture's bytes; a presenting thread of the output makes each picture and puts it on the screen,
 // straight onto the X window where there is one, so neither a slow picture nor a busy main thread
@@ -70,12 +71,9 @@ public:
         return m_audio ? std::max<qint64>(m_delayNs, qint64(kAudioLeadMs) * 1000000) : 0;
     }
 
-    void close() override;
+    bool close() override;
 
     QString lastError() const override { return m_lastError; }
-
-    // The audio device's description; empty when the output plays silent.
-    QString soundDevice() const;
 
 private:
     // A frame's picture from its sound's write until it is on the screen.

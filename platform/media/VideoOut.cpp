@@ -23,9 +23,8 @@ void reportOnConsole(const QString &text)
 
 } // namespace
 
-VideoOut::VideoOut(const VideoOutComponent &component, const QString &clientName)
-    : m_clientName(clientName)
-    , m_sinkPath(qEnvironmentVariable("TAVRODV_DV_OUT"))
+VideoOut::VideoOut(const VideoOutComponent &component, const QString & /*clientName*/)
+    : m_sinkPath(qEnvironmentVariable("TAVRODV_DV_OUT"))
 {
     if (const VideoOutComponent::Device *device = component.selected()) {
         m_device = *device;
@@ -101,6 +100,7 @@ bool VideoOut::Commence(QString *error)
     }
     m_sentBefore = 0;
     m_lateBefore = 0;
+    m_repeatedBefore = 0;
     QString why;
     if (!m_output->open(outputFormat(), &why)) {
         return fail(why);
@@ -116,8 +116,8 @@ bool VideoOut::Commence(QString *error)
 void VideoOut::Cease()
 {
     stopThread();
-    if (m_output && m_running) {
-        m_output->close();
+    if (m_output && m_running && !m_output->close()) {
+        reportOnConsole(m_output->lastError()); // a failure at the end, said once as any other
     }
     m_running = false;
 }
@@ -164,6 +164,11 @@ qint64 VideoOut::framesSent() const
 qint64 VideoOut::framesLate() const
 {
     return m_lateBefore + (m_thread ? m_thread->framesLate() : 0);
+}
+
+qint64 VideoOut::framesRepeated() const
+{
+    return m_repeatedBefore + (m_thread ? m_thread->framesRepeated() : 0);
 }
 
 QString VideoOut::takeLateness()
@@ -230,6 +235,7 @@ void VideoOut::stopThread()
         m_thread->stop();
         m_sentBefore += m_thread->framesSent();
         m_lateBefore += m_thread->framesLate();
+        m_repeatedBefore += m_thread->framesRepeated();
         keepLateness();
         m_thread.reset();
     }

@@ -25,6 +25,7 @@ struct OutputFormat;
 class VideoOut
 {
 public:
+    // clientName: the kit's name of the program the output serves; nothing here needs it.
     VideoOut(const VideoOutComponent &component, const QString &clientName);
     ~VideoOut();
     VideoOut(const VideoOut &) = delete;
@@ -32,8 +33,6 @@ public:
 
     // Opens the device. False, with the reason, when it cannot be opened (the output stays closed).
     [[nodiscard]] bool Open(QString *error = nullptr);
-
-    bool isOpen() const { return m_open; }
 
     // The movie that goes out.
     void setMovie(std::shared_ptr<EditableMovie> movie);
@@ -44,6 +43,7 @@ public:
     [[nodiscard]] bool Commence(QString *error = nullptr);
     // Stops output; the device is closed. Safe to call at any time, also twice.
     void Cease();
+    // Between Commence and Cease. Tests read it: an output that only paces shows nothing else.
     bool isRunning() const;
 
     // Whether the open device can say when a frame is seen and heard.
@@ -65,26 +65,22 @@ public:
     // by default TAVRODV_DV_OUT from the environment.
     void setSinkPath(const QString &path) { m_sinkPath = path; }
 
-    QString sinkPath() const { return m_sinkPath; }
-
     // The screen output's audio device: a name from media::AudioDevice::outputs(), empty for the
     // system's default. Set before Open.
     void setAudioDevice(const QString &name) { m_audioDevice = name; }
-
-    QString audioDevice() const { return m_audioDevice; }
 
     // Off: every frame that plays goes out exactly once, as fast as it can be made, and nothing
     // while the movie stands still (rendering to a file, measuring). Set before Commence.
     void setRealTime(bool realTime) { m_realTime = realTime; }
 
-    QString clientName() const { return m_clientName; }
-
     // Frames the output thread has sent since Commence (0 while nothing takes frames).
     qint64 framesSent() const;
     // Frames the output thread missed because it was late since Commence.
     qint64 framesLate() const;
+    // Frames that went out again in place of one not made in time since Commence.
+    qint64 framesRepeated() const;
     // Which of the output's threads was late, and by how much at worst, since the last call: for
-    // the console, beside the frames skipped. Empty when neither was.
+    // the console, beside the frames skipped or repeated. Empty when neither was.
     QString takeLateness();
 
 private:
@@ -97,7 +93,6 @@ private:
     VideoOutComponent::Device m_device;
     QString m_deviceName;
     QString m_modeName;
-    QString m_clientName;
     QString m_sinkPath;
     QString m_audioDevice;
     std::shared_ptr<EditableMovie> m_movie;
@@ -111,6 +106,7 @@ private:
     bool m_realTime = true;
     qint64 m_sentBefore = 0;
     qint64 m_lateBefore = 0;
+    qint64 m_repeatedBefore = 0;
     // How late the stopped output threads were at worst (ns), not told yet.
     qint64 m_renderLateNs = 0;
     qint64 m_clockLateNs = 0;

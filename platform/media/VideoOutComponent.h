@@ -59,10 +59,9 @@ public:
         bool continuous = false; // the output shows pictures continuously
     };
 
-    // Details of a mode that differ from what its kind of device gives (a listing made by hand).
+    // Details of a mode that differ from what its kind of device gives: a listing made by hand,
+    // which is how tests give the dialog a device of other modes on a machine that has none.
     void setModeDetails(int device, int mode, const ModeDetails &details);
-    // The details of a mode; all 0 for one that is not listed.
-    ModeDetails modeDetails(int device, int mode) const;
 
     // The kit's queries of one mode, from modeDetails.
     void DisplayPixels(int device, int mode, int &width, int &height) const;
@@ -73,6 +72,10 @@ public:
     qint32 DecompressorCodecComponent(int device, int mode) const;
     bool DecompressorVideoDisplayContinuous(int device, int mode) const;
 
+private:
+    // The details of a mode; all 0 for one that is not listed.
+    ModeDetails modeDetails(int device, int mode) const;
+
     // The names stored settings and the first-run setup use.
     static QString firewireName() { return QStringLiteral("Firewire"); }
 
@@ -80,7 +83,6 @@ public:
 
     static QString firewirePalMode() { return QStringLiteral("Apple Firewire PAL"); }
 
-private:
     std::vector<Device> m_devices;
     int m_device = 0;
     int m_mode = 0;

@@ -125,7 +125,7 @@ TEST_F(Window1Test, OneSharedWindowBuiltHiddenWithItsDesignSettings)
         {"playprogress", window.playprogress, {534, 69, 188, 21}, true},
         {"Automode_bt", window.Automode_bt, {395, 120, 20, 19}, true},
         {"ModePop", window.ModePop, {581, 120, 150, 20}, false},
-        {"noschedpop", window.noschedpop, {509, 144, 220, 21}, true},
+        {"noschedpop", window.noschedpop, {509, 144, 210, 21}, true}, // clear of numtracks
         {"relaydis", window.relaydis, {720, 13, 20, 20}, false},
         {"curiddis", window.curiddis, {382, 160, 127, 11}, false},
         {"Placard2", window.Placard2, {375, 179, 368, 182}, true},

@@ -86,10 +86,12 @@ TEST_F(AsRunTest, SonyFieldsEdgeCases)
     EXPECT_EQ(got.size(), 64);
     EXPECT_EQ(got.at(53), '\0');
 
-    // Characters beyond one byte become "?", so the layout holds.
-    got = record(QStringLiteral("Sony"), at, 1, QStringLiteral("Caf\u00e9 \u4e2d"));
+    // The name fields hold UTF-8: a character that does not fit whole is left out, so the layout
+    // holds.
+    got = record(QStringLiteral("Sony"), at, 1, QStringLiteral("Caf\u00e9 \u4e2d\u4e2d"));
     EXPECT_EQ(got.size(), 64);
-    EXPECT_EQ(got.mid(1, 8), "Caf\xe9 ?  ");
+    EXPECT_EQ(got.mid(1, 8), "Caf\xc3\xa9   ");
+    EXPECT_EQ(got.mid(24, 16), "Caf\xc3\xa9 \xe4\xb8\xad\xe4\xb8\xad    ");
 }
 
 TEST_F(AsRunTest, ChampAndBaseLines)
@@ -101,8 +103,9 @@ TEST_F(AsRunTest, ChampAndBaseLines)
               "EV, ,.,09:05:07,A Very Long Programme,00:00:05,.,.,., , , ,A Very L,., , ,., "
               ",INGEST, ,A Very L, , , , , , , , , , ,  ,03/12/2026,09:05:07\r\n");
 
+    // Blanks at the name's ends stay, as the relay keeps them.
     EXPECT_EQ(record(QStringLiteral("Base"), at, 3725.9, "  Promo  ", "ERR"),
-              "2026-12-03\t09:05:07\tERR\tPromo\t62:05\r");
+              "2026-12-03\t09:05:07\tERR\t  Promo  \t62:05\r");
     EXPECT_EQ(record(QString(), at, 90000, "x", "OK"), "2026-12-03\t09:05:07\tOK\tx\t1500:00\r");
     EXPECT_EQ(record(QStringLiteral("Other"), at, -3, "x", "LIVE"),
               "2026-12-03\t09:05:07\tLIVE\tx\t00:00\r");

@@ -98,29 +98,6 @@ void expectHeldThenWhole(
 
 class CuedAndReplacedClipsTest : public RealTimePlayout
 {
-protected:
-    // The items changed to, in order (their frames are checked in the stream).
-    QStringList changedTo() const
-    {
-        QStringList names;
-        for (const QString &change : changes()) {
-            names << change.section(u'@', 0, 0);
-        }
-        return names;
-    }
-
-    // The as-run records queued, as "name status length" (the Base format).
-    static QStringList booked()
-    {
-        QStringList records;
-        for (const QString &record :
-             QString::fromUtf8(Globals::get().asrunbuffer).split(u'\r', Qt::SkipEmptyParts)) {
-            const QStringList fields = record.split(u'\t');
-            records << (fields.size() == 5 ? fields[3] + u' ' + fields[2] + u' ' + fields[4]
-                                           : record);
-        }
-        return records;
-    }
 };
 
 // Another station cues the next clip while the list plays, and plays it from the selection a

@@ -1,11 +1,18 @@
 #include "core/Globals.h"
 
+#include "platform/media/FrameRate.h"
+#include "schedule/RowTimes.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <cmath>
 
 class GlobalsTest : public TavroTest
 {
 };
 
+// The clocks show a frame count as the list shows the same length in seconds: the frames at the
+// standard's exact rate (30000/1001 for NTSC), minutes, seconds and tenths cut, never rounded up.
+// An item's clock and its row read alike.
 TEST_F(GlobalsTest, FramesToDisplayTime)
 {
     struct Case
@@ -21,16 +28,31 @@ TEST_F(GlobalsTest, FramesToDisplayTime)
         {"NTSC", 1790, "00:59.7"},
         {"PAL", 90000, "60:00.0"},
         {"PAL", 150000, "100:00.0"},
-        {"PAL", 24, "00:00.9"},  // 0.96 s: never a tenths digit of 10
-        {"NTSC", 29, "00:00.9"}, // 0.97 s
-        {"NTSC", 59.9, "00:01.9"},
+        {"PAL", 24, "00:00.9"},      // 0.96 s: never a tenths digit of 10
+        {"PAL", 22, "00:00.8"},      // 0.88 s, as the list shows it
+        {"PAL", 262, "00:10.4"},     // 10.48 s
+        {"NTSC", 29, "00:00.9"},     // 0.967 s
+        {"NTSC", 59.9, "00:01.9"},   // part frames do not count
+        {"NTSC", 101, "00:03.3"},    // 3.37 s, not 3 s and 11 thirtieths
+        {"NTSC", 239, "00:07.9"},    // 7.975 s
+        {"NTSC", 240, "00:08.0"},    // 8.008 s
+        {"NTSC", 3000, "01:40.1"},   // 100.1 s exactly
+        {"NTSC", 107893, "60:00.0"}, // an hour, not 59:56.4
+        {"PAL", -3, "00:00.0"},
     };
     Globals &g = Globals::get();
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.standard) + " " + std::to_string(c.frames));
-        g.mytimescale = QString(c.standard) == "PAL" ? 25.0 : 30.0;
+        const bool pal = QString(c.standard) == "PAL";
+        g.mytimescale = pal ? 25.0 : 30.0;
         g.fhour = static_cast<int>(60 * g.mytimescale);
         EXPECT_EQ(g.framestodistime(c.frames), c.shown);
+        // The row of an item of whole frames holds its seconds at the exact rate.
+        if (c.frames >= 0 && c.frames == std::floor(c.frames)) {
+            const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+            EXPECT_EQ(RowTimes::secondstodistime(rate.secondsFromFrames(qint64(c.frames))),
+                      c.shown);
+        }
     }
 }
 

@@ -53,16 +53,8 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     }
     w->additup(0);
 
-    LateFrames late;
-    const std::unique_ptr<VideoOut> out = startOutput(dir.filePath(QStringLiteral("out.dv")));
-    ASSERT_TRUE(out);
-    Globals &g = Globals::get();
-
-    w->dostartplay(false);
-    waitUntil([&] { return g.mydvidle && !g.mydvidle->isRunning(); });
-    waitForFramesSent(*out, 5); // the frame held after the end goes out a few times more
-    out->Cease();
-    ASSERT_FALSE(g.mydvidle->isRunning());
+    bool whole = true;
+    ASSERT_NO_FATAL_FAILURE(playListOnAir(dir.filePath(QStringLiteral("out.dv")), &whole));
     // Items shorter than the two seconds' lead are all appended before the second begins; each
     // still goes on air in its turn.
     EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p2.mov@21", "p3.mov@31"}));
@@ -73,7 +65,7 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
         std::find_first_of(sent.begin(), sent.end(), expected.begin(), expected.end());
     ASSERT_TRUE(first != sent.end())
         << "no picture of the list went out; what went out: " << FramePattern::describe(sent);
-    if (late.reportMisses() > 0) {
+    if (!whole) {
         // Late, frames are skipped or the one on air sent again, never put out of order.
         const std::vector<int> played(first, sent.end());
         EXPECT_TRUE(std::is_sorted(played.begin(), played.end()))
@@ -399,7 +391,7 @@ TEST_F(PlayoutRealTimeTest, AHoldAfterAQueuedClipThatGoesBadStillHolds)
     waitUntil([] { return PlayoutMedia::length() >= 81; });
     ASSERT_TRUE(DvFixture::spoil(paths[1], DvFixture::kSpoilings[0]));
     waitUntil([] { return PlayoutMedia::position() >= 61 - VidIdleC::kPauseLeadFrames; });
-    QTest::qWait(1000);
+    QTest::qWait(1000); // held there a while: it stays paused
     out->Cease();
 
     EXPECT_EQ(changes(), QStringList{"p1.mov@1"});

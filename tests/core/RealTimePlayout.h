@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "core/VidIdleC.h"
 #include "platform/Clock.h"
 #include "platform/media/VideoOut.h"
 #include "platform/media/VideoOutComponent.h"
@@ -70,6 +71,24 @@ protected:
         return out;
     }
 
+    // Plays the list from the top on air through the DV stream output writing to sink, to its end
+    // and the frame held after it sent a few times more. whole is false where the output was late
+    // (frames skipped or sent again to keep time, each told to the witness as a miss): then the
+    // stream lacks frames.
+    void playListOnAir(const QString &sink, bool *whole)
+    {
+        LateFrames late;
+        const std::unique_ptr<VideoOut> out = startOutput(sink);
+        ASSERT_TRUE(out);
+        Globals &g = Globals::get();
+        w->dostartplay(false);
+        waitUntil([&] { return g.mydvidle && !g.mydvidle->isRunning(); });
+        waitForFramesSent(*out, 5);
+        out->Cease();
+        ASSERT_FALSE(g.mydvidle->isRunning());
+        *whole = late.reportMisses() == 0;
+    }
+
     // Runs the event loop until the output has sent frames more: the frame held at the end of a
     // list goes out again and again.
     static void waitForFramesSent(const VideoOut &out, qint64 frames)
@@ -86,6 +105,30 @@ protected:
         while (!done() && waited.elapsed() < ms) {
             QTest::qWait(2);
         }
+    }
+
+    // The items changed to, in order (their frames are checked in the stream; the position read
+    // as the notice goes out may be a frame or two on).
+    QStringList changedTo() const
+    {
+        QStringList names;
+        for (const QString &change : changes()) {
+            names << change.section(u'@', 0, 0);
+        }
+        return names;
+    }
+
+    // The as-run records queued, as "name status length" (the Base format).
+    static QStringList booked()
+    {
+        QStringList records;
+        for (const QString &record :
+             QString::fromUtf8(Globals::get().asrunbuffer).split(u'\r', Qt::SkipEmptyParts)) {
+            const QStringList fields = record.split(u'\t');
+            records << (fields.size() == 5 ? fields[3] + u' ' + fields[2] + u' ' + fields[4]
+                                           : record);
+        }
+        return records;
     }
 
     // The stream sent, decoded strictly, from the first frame of clip on.

@@ -5,6 +5,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -58,76 +59,93 @@ TEST(SkippedFramesTest, TheReportSaysHowManyFramesInWords)
 {
     const QDateTime from(QDate(2026, 1, 5), QTime(10, 0, 3));
     const QString at = QLocale().toString(from.time(), QLocale::LongFormat);
+    using Kind = SkippedFrames::Kind;
 
     const struct
     {
         qint64 frames;
+        Kind kind;
         QString text;
     } cases[] = {
-        {1, QStringLiteral("Output skipped 1 frame at %1 to keep time").arg(at)},
-        {2, QStringLiteral("Output skipped 2 frames at %1 to keep time").arg(at)},
-        {12, QStringLiteral("Output skipped 12 frames at %1 to keep time").arg(at)},
+        {1, Kind::Skipped, QStringLiteral("Output skipped 1 frame at %1 to keep time").arg(at)},
+        {2, Kind::Skipped, QStringLiteral("Output skipped 2 frames at %1 to keep time").arg(at)},
+        {12, Kind::Skipped, QStringLiteral("Output skipped 12 frames at %1 to keep time").arg(at)},
+        {1, Kind::Repeated, QStringLiteral("Output repeated 1 frame at %1 to keep time").arg(at)},
+        {3, Kind::Repeated, QStringLiteral("Output repeated 3 frames at %1 to keep time").arg(at)},
     };
 
     for (const auto &c : cases) {
-        EXPECT_EQ((SkippedFrames::Incident{c.frames, from}.text()), c.text);
+        EXPECT_EQ((SkippedFrames::Incident{c.frames, from, c.kind}.text()), c.text);
     }
 }
 
-// A station whose output skips frames now and then, the clock ticking once a second: while nothing
-// is on air each incident goes to the console only; on air the first goes to the error display at
-// once, and those within the next minute together once it is up, with all their frames.
+// A station whose output skips and repeats frames now and then, the clock ticking once a second:
+// while nothing is on air each incident goes to the console only; on air the first of each kind
+// goes to the error display at once, and those of the kind within the next minute together once
+// it is up, with all their frames.
 class SkipReportsTest : public TavroTest
 {
 };
 
-TEST_F(SkipReportsTest, AnIdleStationTellsTheConsoleAndOnAirTheDisplayGetsALineAMinute)
+TEST_F(SkipReportsTest, AnIdleStationTellsTheConsoleAndOnAirTheDisplayGetsALineAMinuteOfEach)
 {
     Window1 &w = Window1::get();
-    w.checktime.setMode(Timer::ModeOff); // the test ticks, with its own count
+    w.checktime.setMode(Timer::ModeOff); // the test ticks, with its own counts
     Globals &g = Globals::get();
     const QDateTime start(QDate(2026, 1, 5), QTime(10, 0, 0));
     clock.setDateTime(start);
-    // Frames skipped in the second that ends at each tick; the state from a tick on.
+    // Frames skipped and repeated in the second that ends at each tick; the state from a tick on.
     const std::map<int, qint64> skips = {
         {5, 3}, {20, 7}, {40, 2}, {50, 1}, {70, 4}, {130, 6}, {150, 8}};
+    const std::map<int, qint64> repeats = {{20, 1}, {45, 1}, {50, 2}, {56, 1}};
     const std::map<int, const char *> states = {
         {0, "STOPPED"}, {30, "PLAYING"}, {60, "PAUSED"}, {140, "STOPPED"}};
-    qint64 count = 0;
+    qint64 skipped = 0;
+    qint64 repeated = 0;
     for (int t = 0; t <= 170; ++t) {
         if (states.count(t)) {
             g.videostate = QString::fromLatin1(states.at(t));
         }
-        if (skips.count(t)) {
-            count += skips.at(t);
-        }
-        w.reportskippedframes(count);
+        skipped += skips.count(t) ? skips.at(t) : 0;
+        repeated += repeats.count(t) ? repeats.at(t) : 0;
+        w.reportskippedframes(skipped, repeated);
         clock.advance(1000);
     }
 
     const auto at = [&](int t) {
         return QLocale().toString(start.addSecs(t).time(), QLocale::LongFormat);
     };
-    const auto incident = [&](qint64 frames, int from) {
-        return QStringLiteral("Output skipped %1 frame%2 at %3 to keep time")
+    const auto incident = [&](const char *verb, qint64 frames, int from) {
+        return QStringLiteral("Output %1 %2 frame%3 at %4 to keep time")
+            .arg(QLatin1String(verb))
             .arg(frames)
             .arg(frames == 1 ? "" : "s")
             .arg(at(from));
     };
-    // Every incident, idle or not, on the console with its count.
+    // Every incident, idle or not, on the console with its count, in turn, skips first at a tick.
     QStringList told;
-    for (const auto &[t, frames] : skips) {
-        told << QStringLiteral("TAVRO DV: ") + incident(frames, t - 1);
+    for (int t = 0; t <= 170; ++t) {
+        if (skips.count(t)) {
+            told << QStringLiteral("TAVRO DV: ") + incident("skipped", skips.at(t), t - 1);
+        }
+        if (repeats.count(t)) {
+            told << QStringLiteral("TAVRO DV: ") + incident("repeated", repeats.at(t), t - 1);
+        }
     }
-    EXPECT_EQ(console.filter(QStringLiteral("Output skipped")), told);
-    // The display: the first on air at once (second 41); the two of the next minute together at
-    // second 101; the next one when its minute is up, after the stop (161). The idle ones never.
+    EXPECT_EQ(console.filter(QRegularExpression(QStringLiteral("Output (skipped|repeated)"))),
+              told);
+    // The display, a line a minute of each kind: the first skip on air at once (second 41), the
+    // first repeat at once too (46); the two skips and the two repeats of the minute after each
+    // together when it is up (101, 106); the next skip when its minute is up, after the stop
+    // (161). The idle ones never.
     EXPECT_EQ(
         reportedErrors(),
         (QStringList{
-            QStringLiteral("Error: ") + incident(2, 39),
+            QStringLiteral("Error: ") + incident("skipped", 2, 39),
+            QStringLiteral("Error: ") + incident("repeated", 1, 44),
             QStringLiteral("Error: Output skipped 5 frames since %1 to keep time").arg(at(49)),
-            QStringLiteral("Error: ") + incident(6, 129),
+            QStringLiteral("Error: Output repeated 3 frames since %1 to keep time").arg(at(49)),
+            QStringLiteral("Error: ") + incident("skipped", 6, 129),
         }));
 }
 

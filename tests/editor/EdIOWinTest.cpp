@@ -194,13 +194,13 @@ TEST_F(EdIOWinTest, PreviewPointsAndLevel)
     e.BevelButton1_Action(); // Set In
     e.BevelButton8_Action(); // one frame on
     e.BevelButton8_Action();
-    EXPECT_EQ(e.edcur_dis->text(), "00:00.9"); // 22 frames
+    EXPECT_EQ(e.edcur_dis->text(), "00:00.8"); // 22 frames, 0.88 s: cut, as the list shows it
     EXPECT_EQ(e.preview.TimeValue(), 22);
     e.BevelButton2_Action(); // Set Out
     EXPECT_DOUBLE_EQ(e.inpoint, 20);
     EXPECT_DOUBLE_EQ(e.outpoint, 22);
     EXPECT_DOUBLE_EQ(e.MyController->inpoint, 20);
-    EXPECT_EQ(e.eddur_dis->text(), "00:00.1");
+    EXPECT_EQ(e.eddur_dis->text(), "00:00.0"); // 0.08 s
     e.BevelButton7_Action();
     EXPECT_EQ(e.preview.TimeValue(), 21);
     e.BevelButton3_Action(); // Go In: the thumb follows, the time display does not
@@ -267,7 +267,7 @@ TEST_F(EdIOWinTest, ThePreviewShowsPlaysAndMetersTheClip)
     click(e.BevelButton8); // ">" twice: the picture moves, the thumb stays
     click(e.BevelButton8);
     EXPECT_EQ(shown(), FramePattern::code(1, 22));
-    EXPECT_EQ(e.edcur_dis->text(), "00:00.9");
+    EXPECT_EQ(e.edcur_dis->text(), "00:00.8");
     EXPECT_EQ(slider.value, 20);
     click(e.BevelButton2); // Set Out
     EXPECT_DOUBLE_EQ(e.inpoint, 20);

@@ -411,7 +411,7 @@ public:
 
 std::shared_ptr<QTTrack> video(const QString &codec)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QStringLiteral("vide");
     track->VideoSampleDescription.CodecType = codec;
     return track;
@@ -419,7 +419,7 @@ std::shared_ptr<QTTrack> video(const QString &codec)
 
 std::shared_ptr<QTTrack> sound(int bits, double rate)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QStringLiteral("SOUN");
     track->SoundSampleDescription.SampleSize = bits;
     track->SoundSampleDescription.SampleRate = rate;
@@ -428,7 +428,7 @@ std::shared_ptr<QTTrack> sound(int bits, double rate)
 
 std::shared_ptr<QTTrack> other(const char *type)
 {
-    auto track = std::make_shared<QTTrack>(std::weak_ptr<Movie>(), 0);
+    auto track = std::make_shared<QTTrack>();
     track->MediaType = QString::fromLatin1(type);
     return track;
 }
@@ -613,19 +613,34 @@ TEST_F(ClipBrowserTest, ThePreviewShowsAndPlaysTheClip)
     EXPECT_EQ(b.preview.TimeMBS(), slider.value);
 
     // Played to its end: stopped there, the slider at the end, the last frame on screen, the
-    // button still showing pause.
+    // button showing play. A click plays it again from its first frame.
     click();
     playFor(400);
     EXPECT_EQ(b.preview.Rate(), 0);
     EXPECT_EQ(b.previewcontrol->value, 30);
     EXPECT_EQ(shown(), FramePattern::code(1, 29));
+    EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallplay().cacheKey());
+    click();
+    EXPECT_EQ(b.preview.Rate(), 1);
     EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallpause().cacheKey());
+    playFor(200);
+    EXPECT_EQ(shown(), FramePattern::code(1, 5));
+    click();
 
-    // Another clip replaces the decoder; a file that is no clip, or no file, leaves none, and the
-    // button and the slider do nothing.
+    // Another clip replaces the decoder. Played to its end and clicked again, its tone is heard.
     selectFile("b.dv");
     EXPECT_EQ(PreviewPlayer::liveDecoders(), before + 1);
-    EXPECT_EQ(b.preview.length(), 10);
+    EXPECT_EQ(b.preview.movie()->DurationFramesMBS(), 10);
+    click();
+    playFor(600);
+    EXPECT_EQ(b.Canvas1->Backdrop().cacheKey(), Pictures::smallplay().cacheKey());
+    click();
+    playFor(100);
+    EXPECT_GT(b.preview.levels().left, 0.05);
+    click();
+
+    // A file that is no clip, or no file, leaves no decoder, and the button and the slider do
+    // nothing.
     selectFile("notes.txt");
     EXPECT_EQ(PreviewPlayer::liveDecoders(), before);
     click();

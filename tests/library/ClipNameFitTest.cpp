@@ -2,48 +2,73 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 const QString kEllipsis = QStringLiteral("\u2026");
 
-// What a cut text keeps of name: its start and its end around the ellipsis.
-struct Kept
+// Whether other could be the name behind a shown text: it reads as the text with each ellipsis
+// standing for one character or more.
+bool couldBe(const QString &shown, const QString &other)
 {
-    QString start;
-    QString end;
-};
-
-Kept kept(const QString &shown)
-{
-    const qsizetype at = shown.indexOf(kEllipsis);
-    return {shown.left(at), shown.mid(at + 1)};
+    QStringList pieces = shown.split(kEllipsis);
+    for (QString &piece : pieces) {
+        piece = QRegularExpression::escape(piece);
+    }
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(pieces.join(QStringLiteral(".+"))),
+        QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(other).hasMatch();
 }
 
-// Whether other could be the name behind the cut text: it has the kept start and end.
-bool couldBe(const Kept &cut, const QString &other)
+// Whether shown holds word whole: no letter or digit next to it.
+bool showsWhole(const QString &shown, const QString &word)
 {
-    return other.size() > cut.start.size() + cut.end.size() && other.startsWith(cut.start)
-           && other.endsWith(cut.end);
+    return QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])")
+                                  .arg(QRegularExpression::escape(word)))
+        .match(shown)
+        .hasMatch();
+}
+
+// Whether text holds half of a character outside the basic plane.
+bool splitsACharacter(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pairedHigh =
+            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const bool pairedLow = text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate();
+        if ((text[i].isHighSurrogate() && !pairedHigh)
+            || (text[i].isLowSurrogate() && !pairedLow)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // A listing's names in a column of some width (a share of the widest name's): each is shown whole
-// when it fits, else cut once in its middle to within the width, keeping its own start and end,
-// and no cut text could stand for another name of the listing.
-TEST(ClipNameFitTest, ANameIsWholeOrCutWhereItDiffersFromTheOthers)
+// when it fits, else shortened to within the width, each stretch left out shown as one ellipsis,
+// keeping what tells it from the other names: read with each ellipsis standing for one character
+// or more, no text shown could stand for another name of the listing. The words that tell a name
+// from the others are shown whole where the width has room for them.
+TEST(ClipNameFitTest, ANameIsWholeOrShortenedToWhatTellsItFromTheOthers)
 {
     const struct
     {
         const char *what;
         QStringList names;
-        int percent; // the column's width, in per cent of the widest name's
-        QString end; // what every cut name keeps at its end
+        int percent;                   // the column's width, in per cent of the widest name's
+        QString end;                   // what every shortened name keeps at its end
+        QList<QStringList> shows = {}; // by name: words it shows whole
     } cases[] = {
         {"alike but for their ends", {"NTSC Bars.dv", "NTSC Count.dv"}, 60, ".dv"},
         {"alike but for their middles",
          {"Promo 2026-12-13 evening news.dv", "Promo 2026-12-14 evening news.dv"},
          70,
-         ".dv"},
+         ".dv",
+         {{"13"}, {"14"}}},
         {"one the start of another", {"Promo.dv", "Promo.dv.bak"}, 70, ""},
         {"all fit", {"A.dv", "Sting.dv"}, 100, ""},
         {"a long listing of takes",
@@ -51,21 +76,33 @@ TEST(ClipNameFitTest, ANameIsWholeOrCutWhereItDiffersFromTheOthers)
          80,
          ".dv"},
         {"outside the basic plane", {"\U0001F4FA promo one.dv", "\U0001F4FA promo two.dv"}, 55, ""},
+        // Two words tell each promo from the others, one in its middle and one near its end; the
+        // longest is one of them with more at its end.
+        {"promos alike but for a word in the middle and one at the end",
+         {"NTSC Promo Autumn Evening News Part 1 Extended Cut.dv",
+          "NTSC Promo Autumn Evening News Part 1.dv",
+          "NTSC Promo Autumn Evening News Part 2.dv",
+          "NTSC Promo Summer Evening News Part 1.dv",
+          "NTSC Promo Summer Evening News Part 2.dv"},
+         32,
+         ".dv",
+         {{"Cut"}, {"Autumn", "1"}, {"Autumn", "2"}, {"Summer", "1"}, {"Summer", "2"}}},
     };
 
     const QFont font = QApplication::font();
-    const QFontMetrics metrics(font);
+    const QFontMetricsF metrics(font);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        int widest = 0;
+        qreal widest = 0;
         for (const QString &name : c.names) {
             widest = std::max(widest, metrics.horizontalAdvance(name));
         }
-        const int width = widest * c.percent / 100;
+        const int width = int(widest * c.percent / 100);
         ClipNameFit fit;
         fit.setNames(c.names);
         QStringList shownTexts;
-        for (const QString &name : c.names) {
+        for (qsizetype i = 0; i < c.names.size(); ++i) {
+            const QString &name = c.names[i];
             SCOPED_TRACE(name.toStdString());
             const QString shown = fit.shown(name, font, width);
             shownTexts << shown;
@@ -74,22 +111,30 @@ TEST(ClipNameFitTest, ANameIsWholeOrCutWhereItDiffersFromTheOthers)
                 continue;
             }
             EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
-            ASSERT_EQ(shown.count(kEllipsis), 1) << shown.toStdString();
-            const Kept cut = kept(shown);
-            EXPECT_TRUE(name.startsWith(cut.start) && name.endsWith(cut.end));
-            EXPECT_TRUE(cut.end.endsWith(c.end)) << shown.toStdString();
-            EXPECT_FALSE(cut.end.at(0).isLowSurrogate()) << "half a character";
+            EXPECT_TRUE(shown.contains(kEllipsis)) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(kEllipsis + kEllipsis)) << shown.toStdString();
+            EXPECT_TRUE(couldBe(shown, name)) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(c.end)) << shown.toStdString();
+            EXPECT_FALSE(splitsACharacter(shown)) << "half a character";
             for (const QString &other : c.names) {
-                EXPECT_TRUE(other == name || !couldBe(cut, other))
+                EXPECT_TRUE(other == name || !couldBe(shown, other))
                     << shown.toStdString() << " could be " << other.toStdString();
+            }
+            if (i < c.shows.size()) {
+                for (const QString &word : c.shows[i]) {
+                    EXPECT_TRUE(showsWhole(shown, word))
+                        << shown.toStdString() << " shows no whole " << word.toStdString();
+                }
             }
         }
         EXPECT_EQ(shownTexts.size(), QSet<QString>(shownTexts.begin(), shownTexts.end()).size());
     }
 }
 
-// A column too narrow for even the ellipsis shows the ellipsis; the same name in another width or
-// font is worked out again, not taken from what was shown before.
+// A column too narrow for even the ellipsis shows the ellipsis; a name shows whole only in a column
+// as wide as its text with its fractions of a pixel (the style cuts a text that is wider by a
+// fraction); the same name in another width or font is worked out again, not taken from what was
+// shown before.
 TEST(ClipNameFitTest, TooNarrowAndChangesOfWidthAndFont)
 {
     const QStringList names = {"Station Ident.dv", "Sting.dv"};
@@ -97,7 +142,7 @@ TEST(ClipNameFitTest, TooNarrowAndChangesOfWidthAndFont)
     fit.setNames(names);
     QFont font = QApplication::font();
     EXPECT_EQ(fit.shown(names[0], font, 1), kEllipsis);
-    const int whole = QFontMetrics(font).horizontalAdvance(names[0]);
+    const int whole = int(std::ceil(QFontMetricsF(font).horizontalAdvance(names[0])));
     EXPECT_EQ(fit.shown(names[0], font, whole), names[0]);
     EXPECT_NE(fit.shown(names[0], font, whole - 1), names[0]);
     font.setPointSizeF(font.pointSizeF() * 2);

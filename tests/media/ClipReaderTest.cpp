@@ -1,10 +1,18 @@
 #include "platform/media/ClipReader.h"
 
+#include "platform/media/Clip.h"
 #include "platform/media/FrameRate.h"
 #include "tests/media/DvFixture.h"
+#include "tests/media/FramePattern.h"
+#include "tests/media/SampleCounter.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+extern "C" {
+#include <libavcodec/packet.h>
+}
 
 #include <vector>
 
@@ -111,6 +119,68 @@ TEST_F(ClipReaderTest, ARawDvClipsSoundReadWithItsPicturesIsTheSoundReadApart)
             EXPECT_TRUE(std::equal(
                 samples.begin(), samples.begin() + qsizetype(common), reference.begin()));
         }
+    }
+}
+
+TEST_F(ClipReaderTest, ARawDvClipsFramesKeepTheirPlacesPastDamagedFirstFramesAndAPartLastOne)
+{
+    // A counter clip of raw DV whose first 2 frames are random bytes and whose file ends half-way
+    // through its 31st frame: it is 30 frames long. Read in jumps, each frame is its own (the
+    // first two damaged) with its own samples beside it (none of their own beside the damaged), and
+    // the part frame is no frame. NTSC's sound is placed by the file's own packing, learned from
+    // frames 2 to 6.
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const OutputFormat format = pal ? OutputFormat{FrameRate::pal(), 720, 576}
+                                        : OutputFormat{FrameRate::ntsc(), 720, 480};
+        const int frameBytes = pal ? 144000 : 120000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("clip.dv"));
+        ASSERT_TRUE(SampleCounter::writeClip(path, 2, 31, pal, {"-c:v", "copy"}, {"-f", "dv"}));
+        ASSERT_TRUE(DvFixture::damageFrames(path, pal, 0, 2));
+        ASSERT_TRUE(QFile::resize(path, 30 * frameBytes + frameBytes / 2));
+        QString error;
+        const auto clip = media::Clip::probe(path, &error);
+        ASSERT_TRUE(clip) << error.toStdString();
+        EXPECT_EQ(clip->description().lengthFrames, 30);
+        std::unique_ptr<ClipReader> reader = ClipReader::open(path, format, &error);
+        ASSERT_TRUE(reader) << error.toStdString();
+
+        const qint64 order[] = {23, 2, 7, 29, 0, 1, 3, 18};
+        QFile frames(dir.filePath(QStringLiteral("frames.dv")));
+        ASSERT_TRUE(frames.open(QIODevice::WriteOnly));
+        std::vector<int> expected;
+        for (const qint64 i : order) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(reader->isDamaged(i), i < 2);
+            const AVPacket *packet = reader->dvFrame(i);
+            ASSERT_TRUE(packet);
+            if (i >= 2) {
+                frames.write(reinterpret_cast<const char *>(packet->data), packet->size);
+                expected.push_back(FramePattern::code(2, int(i)));
+            }
+            const qint64 first = format.rate.samplesBefore(i);
+            const int samples = int(format.rate.programSamplesInFrame(i));
+            std::vector<qint16> out(size_t(samples) * 2);
+            EXPECT_EQ(reader->sound(first, samples, out.data()), samples);
+            int wrong = 0;
+            for (int n = 0; n < samples; ++n) {
+                const SampleCounter::Sample s = SampleCounter::sampleOf(out[n * 2], out[n * 2 + 1]);
+                const SampleCounter::Sample own{2, first + n};
+                // NTSC: the last samples of frame 1's share may lie in frame 2 of the file.
+                wrong += s == own || (i < 2 && s == SampleCounter::Sample{}) ? 0 : 1;
+            }
+            EXPECT_EQ(wrong, 0) << "samples not the clip's own at their place";
+        }
+        frames.close();
+        EXPECT_EQ(FramePattern::read(frames.fileName(), format.height), expected);
+        // The part frame: nothing of it is read, picture or sound.
+        const AVPacket *last = reader->dvFrame(30);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->pos, 29 * frameBytes);
+        std::vector<qint16> out(2000 * 2);
+        EXPECT_EQ(reader->sound(format.rate.samplesBefore(30), 1000, out.data()), 0);
+        EXPECT_EQ(reader->takeFailure(), QString());
     }
 }
 

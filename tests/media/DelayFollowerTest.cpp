@@ -52,7 +52,7 @@ Played play(double ppm, int minutes, qint64 lostBeatAtS, qint64 shiftSamples)
         if (delay < 0) {
             ++run.gaps;
         }
-        const qint64 c = follower.correction(nowNs, delay, kFrameSamples);
+        const qint64 c = follower.correction(nowNs, delay, kFrameSamples, true);
         run.corrected += std::abs(c);
         streamed += kFrameSamples - c;
         second.push_back(delay);
@@ -114,6 +114,105 @@ TEST(DelayFollowerTest, TheDelayFollowsTheDevicesClockAndNothingElse)
             EXPECT_LE(run.strayAfterMissMs, 25.0);
             EXPECT_LE(run.corrected, kFrameSamples * 11 / 10);
         }
+    }
+}
+
+// A station stopped and started again and again, as the Screen output writes: while stopped, the
+// held frame's silence at each beat of the play before; then a play, whose frames go out on beats
+// of its own from when it starts, at another point of the held beat each time (one write more
+// than the beat held: the delay grows by up to a frame). The device runs ppm off the writer's
+// clock; the writer wakes late now and then and the server's report jitters, as above.
+struct Starts
+{
+    qint64 soundCorrected = 0; // samples dropped or repeated in the plays' sound
+    qint64 gaps = 0;
+    // Each start's delay (at its first write) against the delay the stream settled on before
+    // the first play, in ms: the lowest and the highest.
+    double lowestMs = 1e9;
+    double highestMs = -1e9;
+};
+
+Starts startAndStop(double ppm, int plays, qint64 playNs, qint64 stoppedNs)
+{
+    media::DelayFollower follower;
+    follower.restart();
+    Starts run;
+    qint64 streamed = kLeadSamples;
+    unsigned seed = 777;
+    const auto noise = [&seed](int range) {
+        seed = seed * 1103515245 + 12345;
+        return int((seed >> 16) % unsigned(range));
+    };
+    std::vector<qint64> settling; // the reports of the third second
+    const auto write = [&](qint64 beatNs, bool sounding) {
+        const qint64 lateNs = qint64(noise(3000)) * 1000 + (noise(100) == 0 ? 30000000 : 0);
+        const qint64 nowNs = beatNs + lateNs;
+        const double played = double(nowNs) * kRate / 1e9 * (1 + ppm / 1e6);
+        const qint64 delay = streamed - qint64(played) + noise(240);
+        if (delay < 0) {
+            ++run.gaps;
+        }
+        const qint64 c = follower.correction(nowNs, delay, kFrameSamples, sounding);
+        if (sounding) {
+            run.soundCorrected += std::abs(c);
+        }
+        streamed += kFrameSamples - c;
+        if (beatNs >= 2000000000 && beatNs < 3000000000) {
+            settling.push_back(delay);
+        }
+        return delay;
+    };
+    // Five seconds of held frames: the stream settles on them.
+    qint64 beatNs = 0;
+    for (; beatNs < 5000000000; beatNs += kPeriodNs) {
+        write(beatNs, false);
+    }
+    std::nth_element(
+        settling.begin(), settling.begin() + long(settling.size() / 2), settling.end());
+    const qint64 settled = settling[settling.size() / 2];
+    for (int play = 0; play < plays; ++play) {
+        // The play starts 1 to 39 ms after the last held frame went out, in place of the next.
+        const qint64 startNs = beatNs - kPeriodNs + qint64((play * 17 + 3) % 39 + 1) * 1000000;
+        const double startMs = double(write(startNs, true) - settled) * 1000 / kRate;
+        run.lowestMs = std::min(run.lowestMs, startMs);
+        run.highestMs = std::max(run.highestMs, startMs);
+        beatNs = startNs + kPeriodNs;
+        for (; beatNs < startNs + playNs; beatNs += kPeriodNs) {
+            write(beatNs, true);
+        }
+        for (; beatNs < startNs + playNs + stoppedNs; beatNs += kPeriodNs) {
+            write(beatNs, false); // held on the play's beat
+        }
+    }
+    return run;
+}
+
+// A start of sound keeps the delay it has: the pictures follow it, and no sample of a play is
+// dropped or repeated to pull the delay back to where it was before (on a device that keeps the
+// writer's time, or one a sound card's few hundred parts in a million off). The silence while
+// stopped takes back what a start added, so from start to start the delay stays within the
+// frame a start may add however many starts there are, stops of two frames being enough.
+TEST(DelayFollowerTest, AStartOfSoundKeepsTheDelayItHasAndSilenceTakesBackWhatStartsAdd)
+{
+    struct Case
+    {
+        const char *name;
+        double ppm;
+        qint64 stoppedNs;
+    };
+
+    const Case cases[] = {{"on the writer's clock", 0, 1000000000},
+                          {"fast by 300 ppm", 300, 1000000000},
+                          {"slow by 300 ppm", -300, 1000000000},
+                          {"stopped for two frames each time", 0, 2 * kPeriodNs}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Starts run = startAndStop(c.ppm, 40, 5000000000, c.stoppedNs);
+        EXPECT_EQ(run.gaps, 0);
+        EXPECT_EQ(run.soundCorrected, 0) << "samples of plays dropped or repeated";
+        // A start adds under a frame (40 ms), and the reports jitter by 5 ms.
+        EXPECT_GE(run.lowestMs, -10);
+        EXPECT_LE(run.highestMs, 50);
     }
 }
 

@@ -122,6 +122,38 @@ inline bool damageFrames(const QString &path, bool pal, int first, int count, qu
     return overwriteWithNoise(path, qint64(first) * frameBytes, count * frameBytes, seed);
 }
 
+// Zeros over count frames of a raw DV file from frame first on, as a disk that lost them leaves
+// them.
+inline bool zeroFrames(const QString &path, bool pal, int first, int count)
+{
+    const int frameBytes = pal ? 144000 : 120000;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.seek(qint64(first) * frameBytes)
+           && file.write(QByteArray(count * frameBytes, '\0')) == qint64(count) * frameBytes;
+}
+
+// Where a movie's first picture lies in its file, as ffprobe finds it; -1 where it finds none.
+inline qint64 firstPictureAt(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"),
+                   QStringLiteral("error"),
+                   QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"),
+                   QStringLiteral("-show_entries"),
+                   QStringLiteral("packet=pos"),
+                   QStringLiteral("-read_intervals"),
+                   QStringLiteral("%+#1"),
+                   QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"),
+                   path});
+    ffprobe.waitForFinished(60000);
+    bool ok = false;
+    const qint64 at = ffprobe.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? at : -1;
+}
+
 // The sound of a movie decoded by the ffmpeg tool: interleaved 16-bit stereo at 48 kHz.
 inline std::vector<qint16> decodeSound(const QString &path)
 {

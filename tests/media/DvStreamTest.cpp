@@ -6,6 +6,7 @@
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
 #include "tests/media/SampleCounter.h"
+#include "tests/media/StreamCheck.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -25,14 +26,7 @@ namespace {
 class DvStreamTest : public TavroTest
 {
 protected:
-    // A frame of the stream as it should go out: the picture of clip's frame, and that frame's
-    // sound, or silence where sounding is false.
-    struct Expected
-    {
-        int clip;
-        int frame;
-        bool sounding = true;
-    };
+    using Expected = StreamCheck::Expected;
 
     // Plays movie through the DV stream output to sink, every frame once, as fast as it goes.
     static void renderOffline(const std::shared_ptr<EditableMovie> &movie, const QString &sink)
@@ -73,72 +67,13 @@ protected:
         renderOffline(movie, sink);
     }
 
-    // Checks the stream at path against expected, frame by frame: each picture, and the samples
-    // the stream packs into that frame. A sounding frame carries its clip's samples in order, from
-    // the first sample of its frame; a silent frame carries only zeros. NTSC's packing moves a
-    // frame's sound by a few samples: there the first few samples of a frame may still be those
-    // that follow on from the frame before it (or silence after silence).
+    // Checks the whole stream at path against expected, frame by frame and sample by sample.
     static void checkFrames(const QString &path, bool pal, const std::vector<Expected> &expected)
     {
-        using SampleCounter::Sample;
-        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
-        const int slack = pal ? 0 : 4;
-        const std::vector<int> pictures = FramePattern::read(path, pal ? 576 : 480);
-        const std::vector<int> packing = SampleCounter::samplesPerFrame(path);
-        std::vector<qint16> sound;
-        ASSERT_TRUE(SampleCounter::decodeStrictly(path, &sound));
-        ASSERT_EQ(pictures.size(), expected.size());
-        ASSERT_EQ(packing.size(), expected.size());
-        const auto sampleAt = [&sound](size_t i) {
-            return SampleCounter::sampleOf(sound[i * 2], sound[i * 2 + 1]);
-        };
-        size_t at = 0; // the frame's first sample in the stream
-        Sample last;   // the last sample of the frame before, {0, 0} for silence
-        int wrong = 0;
-        for (size_t f = 0; f < expected.size(); at += size_t(packing[f]), ++f) {
-            const Expected &e = expected[f];
-            const int code = FramePattern::code(e.clip, e.frame);
-            const QString where = QStringLiteral("stream frame %1 (clip %2 frame %3)")
-                                      .arg(f)
-                                      .arg(e.clip)
-                                      .arg(e.frame);
-            EXPECT_EQ(pictures[f], code) << where.toStdString();
-            ASSERT_LE(at + size_t(packing[f]), sound.size() / 2);
-            int own = 0; // where the frame's own sound (or silence) starts
-            for (Sample before = last; own < slack; ++own) {
-                const Sample s = sampleAt(at + size_t(own));
-                const bool followsOn = s.clip != 0 && s == Sample{before.clip, before.number + 1};
-                if (!(followsOn || (s.clip == 0 && before.clip == 0))
-                    || (e.sounding && s.clip == e.clip && !followsOn)) {
-                    break;
-                }
-                before = s;
-            }
-            QString fault;
-            const Sample first = sampleAt(at + size_t(own));
-            const qint64 off = first.number - rate.samplesBefore(e.frame);
-            if (e.sounding && (first.clip != e.clip || off < -slack || off > slack)) {
-                fault =
-                    QStringLiteral("its sound starts with clip %1 sample %2 (frame %3)")
-                        .arg(first.clip)
-                        .arg(first.number)
-                        .arg(double(first.number) / rate.programSamplesInFrame(e.frame), 0, 'f', 2);
-            }
-            for (int i = own; fault.isEmpty() && i < packing[f]; ++i) {
-                const Sample s = sampleAt(at + size_t(i));
-                if (!(s == (e.sounding ? Sample{e.clip, first.number + i - own} : Sample{}))) {
-                    fault = QStringLiteral("its sound breaks at its sample %1: clip %2 sample %3")
-                                .arg(i)
-                                .arg(s.clip)
-                                .arg(s.number);
-                }
-            }
-            last = sampleAt(at + size_t(packing[f]) - 1);
-            if (!fault.isEmpty() && wrong++ < 5) {
-                ADD_FAILURE() << (where + QStringLiteral(": ") + fault).toStdString();
-            }
-        }
-        EXPECT_EQ(wrong, 0) << "frames whose sound is not their own";
+        StreamCheck::Sent sent;
+        ASSERT_TRUE(StreamCheck::read(path, pal, &sent));
+        ASSERT_EQ(sent.pictures.size(), expected.size());
+        StreamCheck::check(sent, 0, pal, expected);
     }
 };
 

@@ -87,14 +87,11 @@ TEST(DvFrameFeedTest, EachFrameGoesOnceInOrderAndAnUnderrunRepeatsTheLastReporte
         EXPECT_EQ(takeOne(feed), step.sent);
         EXPECT_EQ(feed.takeUnderrunNews(), step.news);
     }
-    EXPECT_EQ(feed.framesSent(), 4);
-    EXPECT_EQ(feed.underruns(), 3);
 
-    // Two clocks parted by a second: the oldest frames go, counted.
+    // Two clocks parted by a second: the oldest frames go.
     for (size_t i = 0; i < DvFrameFeed::kMostFrames + 2; ++i) {
         feed.push(frameOf(char('A' + i)));
     }
-    EXPECT_EQ(feed.dropped(), 2);
     EXPECT_EQ(takeOne(feed), 'C');
 }
 
@@ -273,10 +270,13 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
     clock.join();
     EXPECT_FALSE(failed);
     // The output stops sending: the bus runs dry, which is reported once.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return out.feed().underruns() > 0; }));
+    // A frame past the last given is the last again: the feed ran dry.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return standIn->sent().size() > size_t(kFrames); }));
     EXPECT_FALSE(out.send(patternFrame(kFrames)));
-    EXPECT_TRUE(out.lastError().startsWith(QStringLiteral("Firewire: ")));
-    out.close();
+    EXPECT_EQ(
+        out.lastError(),
+        QStringLiteral("Firewire: the device ran out of frames, the last frame was sent again"));
+    EXPECT_TRUE(out.close());
 
     const auto sent = standIn->sent();
     ASSERT_GT(sent.size(), size_t(kFrames));
@@ -367,7 +367,7 @@ TEST_F(FirewireOutputTest, TheBusCarriesTheFileSinksDvStreamAndTheOutputOpensNoP
         }
         EXPECT_TRUE(
             QTest::qWaitFor([&] { return standIn->sent().size() >= size_t(kFrames); }, 10000));
-        out.close();
+        EXPECT_TRUE(out.close());
         const auto sent = standIn->sent();
         ASSERT_GE(sent.size(), size_t(kFrames));
         for (int n = 0; n < kFrames; ++n) {

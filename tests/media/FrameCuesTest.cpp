@@ -71,10 +71,8 @@ TEST(FrameCuesTest, CuesGoOutAtTheirFramesOnceAndInOrderWithLinesWrittenAtOnce)
     cues.replace(list, 4); // handed again, for the next play: A and B went out already
     cues.presented(7, 4);
     EXPECT_EQ(link.read(), "");
-    EXPECT_TRUE(cues.armed());
     cues.presented(8, 4);
     EXPECT_EQ(link.read(), "C\n");
-    EXPECT_FALSE(cues.armed());
     EXPECT_EQ(serials(cues.takeFired()), (std::vector<quint64>{3}));
 
     cues.attach(-1); // the link went down: a cue due then is lost, and said so

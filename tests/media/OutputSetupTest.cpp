@@ -68,7 +68,6 @@ TEST_F(OutputSetupTest, SavedDeviceAndModeFound)
     ASSERT_TRUE(g.activemovie);
     ASSERT_TRUE(g.m_oVOUT);
     EXPECT_TRUE(g.m_oVOUT->isRunning());
-    EXPECT_EQ(g.m_oVOUT->clientName(), QStringLiteral("TAVRO DV VideoOut"));
     EXPECT_EQ(g.activemovie->TimeScale(), 25);
     EXPECT_EQ(g.mytimescale, 25.0);
     EXPECT_EQ(g.fhour, 1500);
@@ -218,7 +217,7 @@ TEST_F(OutputSetupTest, ChangingTheStandardStopsPlayoutAndSetsUpAnew)
     EXPECT_TRUE(window().STOP_BT->isHidden());
     EXPECT_TRUE(window().PAUSE_BT->isHidden());
     EXPECT_NE(window().playgeneration, generation);
-    EXPECT_DOUBLE_EQ(first->Rate(), 0.0);
+    EXPECT_FALSE(first->isPlaying());
     ASSERT_TRUE(g.activemovie);
     EXPECT_NE(g.activemovie, first);
     EXPECT_EQ(g.activemovie->TimeScale(), 25);
@@ -320,7 +319,6 @@ TEST_F(OutputSetupTest, TheDvOutVariableSendsTheProgramAsADvStreamOfTheStandard)
     window().initdvout();
     qunsetenv("TAVRODV_DV_OUT");
     ASSERT_TRUE(g.activemovie);
-    EXPECT_EQ(g.m_oVOUT->sinkPath(), sink);
     g.activemovie->PlayMBS();
     QElapsedTimer waited;
     waited.start();

@@ -5,6 +5,7 @@
 #include "tests/media/FramePattern.h"
 #include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
+#include "tests/media/ScreenStarts.h"
 #include "tests/media/ToneClips.h"
 #include "tests/support/ProcessFreezer.h"
 #include "tests/support/SoundServer.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <map>
+#include <numeric>
 
 namespace {
 
@@ -278,9 +280,9 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
 }
 
 // The sound a playing preview carries on is the play's own, frame after frame, each whole and every
-// sample once: from Play's place, then the jump's, then round the loop's points, until a jump to
-// the end. The counter clip's right channel names each sample's frame.
-TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
+// sample once: from Play's place, then the jump's, until a jump to the end. The counter clip's
+// right channel names each sample's frame.
+TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJump)
 {
     const QString clip = media.filePath(QStringLiteral("counter.mov"));
     ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
@@ -289,20 +291,13 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     player.setTimeValue(10);
     server.startRecording();
     player.Play();
-    QTest::qWait(600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.TimeValue() >= 25; })); // 15 frames played
     player.setTimeValue(100);
-    player.setLoop(100, 115);
-    // Round the loop twice and more: back at its start thrice.
-    int rounds = 0;
-    qint64 was = player.TimeValue();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        rounds += player.TimeValue() < was ? 1 : 0;
-        was = player.TimeValue();
-        return rounds == 3;
-    })) << "the loop went round "
-        << rounds << " times";
+    // Through frame 145: 45 frames, 1.8 s, on from the jump.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.TimeValue() >= 145; }));
     const qint64 endNs = media::steadyNowNs();
-    player.setTimeValue(player.length()); // a jump to the end: what waits plays out, no more
+    // A jump to the end: what waits plays out, no more.
+    player.setTimeValue(player.movie()->DurationFramesMBS());
     // Heard past the sound written ahead, and more.
     ASSERT_TRUE(server.waitUntilHeard(endNs + (media::AudioSink::kLeadMs + 300) * 1000000LL));
     server.stopRecording();
@@ -332,20 +327,17 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJumpAndALoop)
     }
     EXPECT_EQ(heard.front().first, 10);
     int jumps = 0;
-    int loops = 0;
     for (size_t i = 1; i < heard.size(); ++i) {
         const int from = heard[i - 1].first;
         const int to = heard[i].first;
         SCOPED_TRACE(QStringLiteral("%1 to %2").arg(from).arg(to).toStdString());
         jumps += to == 100 && from < 100 ? 1 : 0;
-        loops += from == 114 && to == 100 ? 1 : 0;
         EXPECT_TRUE(to == from + 1 || to == 100) << "a frame lost, repeated or out of place";
         if (i + 1 < heard.size()) { // the last is cut short by Stop
             EXPECT_EQ(heard[i].second, ScreenSoundCheck::kSamplesAFrame);
         }
     }
     EXPECT_EQ(jumps, 1);
-    EXPECT_GE(loops, 2);
 }
 
 // The same beside a stressor that keeps the processors busy twice over: the main thread waits its
@@ -543,6 +535,73 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
     EXPECT_GE(report.picturesShown + report.picturesUnseen,
               kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
     tellWitness(report);
+}
+
+// A station's starts on the Screen output: the output up and holding its frame in silence, then a
+// play from the program's first frame, stopped and played from the first frame again, each play
+// beginning at another point of the beat the held frames keep (the play before's). On a sink that
+// keeps the system's time each play is heard from the clip's first sample, every sample once, and
+// the time from Play to the first sound stays within a frame from start to start: the stream
+// keeps the delay it has at a start, and silence takes back what a start added.
+TEST_F(OutputSoundTest, EachStartOfTheScreenOutputSoundsEverySampleOnce)
+{
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        QTemporaryDir folder;
+        const ScreenStarts::Report r =
+            ScreenStarts::run(server, folder.path(), pal, 6, {3, 30, 12, 21});
+        ASSERT_TRUE(r.failure.isEmpty()) << r.failure.toStdString();
+        QStringList delays;
+        for (size_t i = 0; i < r.playToSoundMs.size(); ++i) {
+            delays << QStringLiteral("%1 ms (Play at steady %2 ns)")
+                          .arg(r.playToSoundMs[i], 0, 'f', 1)
+                          .arg(r.playedAtNs[i]);
+        }
+        SCOPED_TRACE(QStringLiteral("load %1, Play to sound %2, %3 frames skipped\n%4")
+                         .arg(ScreenSoundCheck::loadAverage())
+                         .arg(delays.join(QStringLiteral(", ")))
+                         .arg(r.framesLate)
+                         .arg(r.notes.join(QLatin1Char('\n')))
+                         .toStdString());
+        ASSERT_EQ(r.heard, r.starts);
+        EXPECT_EQ(r.corrections, 0) << "samples dropped or repeated";
+        const bool skipped = std::any_of(r.misses.begin(), r.misses.end(), [](const auto &m) {
+            return m.kind == ScreenSoundCheck::Miss::Kind::FramesSkipped;
+        });
+        if (!skipped) { // a start's first frame skipped is heard cut
+            EXPECT_EQ(r.runsCut, 0);
+        }
+        for (const ScreenSoundCheck::Miss &m : r.misses) {
+            Witness::miss(m.what, m.fromNs, m.toNs);
+        }
+        // From Play to sound within a frame from start to start: while they spread wider, the
+        // start furthest from the others' middle is a miss, held up between the stop before it
+        // and its sound.
+        const double spreadMs = (pal ? 40.0 : 1001.0 / 30) + 15;
+        std::vector<size_t> kept(r.playToSoundMs.size());
+        std::iota(kept.begin(), kept.end(), 0);
+        const auto delay = [&r](size_t start) { return r.playToSoundMs[start]; };
+        for (;;) {
+            std::sort(
+                kept.begin(), kept.end(), [&](size_t a, size_t b) { return delay(a) < delay(b); });
+            if (delay(kept.back()) - delay(kept.front()) <= spreadMs) {
+                break;
+            }
+            const double middle = delay(kept[kept.size() / 2]);
+            const bool fastest = middle - delay(kept.front()) > delay(kept.back()) - middle;
+            const size_t start = fastest ? kept.front() : kept.back();
+            kept.erase(fastest ? kept.begin() : kept.end() - 1);
+            Witness::miss(QStringLiteral("start %1 heard %2 ms after Play, the others within "
+                                         "%3 ms of %4 ms")
+                              .arg(start + 1)
+                              .arg(delay(start), 0, 'f', 1)
+                              .arg(spreadMs, 0, 'f', 1)
+                              .arg(middle, 0, 'f', 1),
+                          start == 0 ? r.playedAtNs[0] - ScreenSoundCheck::kAfterStallNs
+                                     : r.stoppedAtNs[start - 1],
+                          r.heardAtNs[start]);
+        }
+    }
 }
 
 // A program of every kind of clip, a second each, sounds through the Screen output at each clip's

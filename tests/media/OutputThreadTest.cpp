@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
@@ -55,7 +56,7 @@ public:
         return true;
     }
 
-    void close() override {}
+    bool close() override { return true; }
 
     qint64 lateAllowanceNs() const override { return m_allowanceNs; }
 
@@ -67,6 +68,8 @@ public:
         return m_positions;
     }
 
+    size_t framesSent() const { return positions().size(); }
+
 private:
     qint64 m_allowanceNs;
     qint64 m_stallAt;
@@ -76,10 +79,70 @@ private:
     std::vector<qint64> m_positions;
 };
 
-// Serves events until the device has been sent frames frames.
-void waitUntilSent(const StallingDevice &device, size_t frames)
+// A device that notes each frame it is sent, and that holds the render thread once, for holdMs,
+// when asked to (hold()): its takesDv() is asked by the render thread as it makes each frame, and
+// only there. So the render thread comes late while the clock thread keeps its beats.
+class LateRenderDevice final : public media::OutputDevice
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return device.positions().size() >= frames; }, 10000));
+public:
+    struct Sent
+    {
+        qint64 position = 0;
+        bool sounding = false;
+        qint64 atNs = 0; // steady clock
+    };
+
+    explicit LateRenderDevice(int holdMs)
+        : m_holdMs(holdMs)
+    {}
+
+    QString name() const override { return QStringLiteral("LateRender"); }
+
+    bool open(const media::OutputFormat &, QString *) override { return true; }
+
+    bool wantsFrames() const override { return true; }
+
+    bool takesDv() const override
+    {
+        if (m_hold.exchange(false)) {
+            QThread::msleep(m_holdMs);
+        }
+        return false;
+    }
+
+    bool send(const media::MediaFrame &frame) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_sent.push_back({frame.position, frame.sounding, media::steadyNowNs()});
+        return true;
+    }
+
+    bool close() override { return true; }
+
+    QString lastError() const override { return {}; }
+
+    void hold() { m_hold = true; }
+
+    std::vector<Sent> sent() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+
+    size_t framesSent() const { return sent().size(); }
+
+private:
+    int m_holdMs;
+    mutable std::atomic<bool> m_hold{false};
+    mutable std::mutex m_mutex;
+    std::vector<Sent> m_sent;
+};
+
+// Serves events until the device (a StallingDevice or a LateRenderDevice) has been sent frames
+// frames.
+template <typename Device> void waitUntilSent(const Device &device, size_t frames)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&] { return device.framesSent() >= frames; }, 10000));
 }
 
 // The frames skipped between those that went out from the play's first frame on (frame 0 is held
@@ -214,6 +277,75 @@ TEST_F(OutputThreadTest, AThreadOfTheOutputsPriorityKeepingTheCpuBusyDoesNotMake
         const media::OutputThread::Lateness late = thread.takeLateness();
         EXPECT_EQ(late.clockNs, 0) << "the clock thread woke late";
         EXPECT_EQ(late.renderNs, 0) << "the render thread made every frame in time";
+    }
+}
+
+// The render thread held past its lead in the middle of a play (a slow disk, a picture slow to
+// decode): the clock thread sends the frame on air again, silent, at each beat that has no frame,
+// and each time is counted as a frame repeated, as each frame whose time passed is counted as
+// skipped; after it the play goes on with the frame due at its beat, in time, as if nothing had
+// happened. PAL and NTSC.
+TEST_F(OutputThreadTest, ARepeatOfTheFrameOnAirWhenNoneWasMadeInTimeIsCountedAndThePlayKeepsTime)
+{
+    QTemporaryDir dir;
+    for (const bool pal : {true, false}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+        auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), pal, 150));
+        ASSERT_TRUE(clip);
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        LateRenderDevice device(800); // past the lead of 500 ms, by some eight PAL frames
+        media::OutputFormat format;
+        format.rate = rate;
+        format.height = pal ? 576 : 480;
+        media::OutputThread thread(movie->timeline(), &device, format);
+        thread.start();
+        movie->PlayMBS();
+        waitUntilSent(device, device.framesSent() + size_t(rate.framesInMsecs(1000)));
+        device.hold();
+        waitUntilSent(device, device.framesSent() + size_t(rate.framesInMsecs(2500)));
+        thread.stop();
+
+        // The play's frames from its first on: each new frame, each sent again.
+        std::vector<LateRenderDevice::Sent> sent = device.sent();
+        sent.erase(sent.begin(), std::find_if(sent.begin(), sent.end(), [](const auto &f) {
+                       return f.sounding;
+                   }));
+        ASSERT_GE(sent.size(), size_t(rate.framesInMsecs(3000)));
+        qint64 repeated = 0;
+        qint64 skipped = 0;
+        qint64 firstRepeatNs = 0;
+        qint64 onAir = sent[0].position;
+        const qint64 periodNs = rate.nsecsOfFrame(1);
+        for (size_t i = 1; i < sent.size(); ++i) {
+            const LateRenderDevice::Sent &f = sent[i];
+            if (!f.sounding) {
+                EXPECT_EQ(f.position, onAir) << "not the frame on air, at " << i;
+                firstRepeatNs = firstRepeatNs ? firstRepeatNs : f.atNs;
+                ++repeated;
+                continue;
+            }
+            EXPECT_GT(f.position, onAir) << "a frame out of order at " << i;
+            skipped += f.position - onAir - 1;
+            onAir = f.position;
+            // In time: frame n of the play goes out n beats after its first, give or take one. A
+            // frame sent late was held after its beat; one sent early says the first was held.
+            const qint64 due = sent[0].position + (f.atNs - sent[0].atNs + periodNs / 2) / periodNs;
+            if (std::abs(f.position - due) > 1) {
+                const qint64 beatNs = sent[0].atNs + (f.position - sent[0].position) * periodNs;
+                Witness::miss(QStringLiteral("frame %1 sent %2 frames from its beat")
+                                  .arg(f.position)
+                                  .arg(due - f.position),
+                              (f.position < due ? beatNs : sent[0].atNs) - periodNs,
+                              f.position < due ? f.atNs : sent[0].atNs);
+            }
+        }
+        EXPECT_GE(repeated, 1) << "the render thread was not late";
+        EXPECT_EQ(thread.framesRepeated(), repeated)
+            << "the render thread was held from steady " << firstRepeatNs << " ns";
+        EXPECT_EQ(thread.framesLate(), skipped);
+        EXPECT_GT(thread.takeLateness().renderNs, 0) << "the render thread lost them";
     }
 }
 

@@ -80,7 +80,6 @@ TEST_F(ProgramMovieTest, ClipsDescribeThemselves)
         EXPECT_EQ(movie->Track(2)->MediaType, QStringLiteral("soun"));
         EXPECT_EQ(movie->Track(2)->SoundSampleDescription.SampleRate, 48000);
         EXPECT_EQ(movie->Track(2)->SoundSampleDescription.NumberOfChannels, 2);
-        EXPECT_TRUE(movie->hasSound());
     }
 }
 
@@ -204,7 +203,7 @@ TEST_F(ProgramMovieTest, PositionMovesWithTheClockFrameForFrame)
         EXPECT_EQ(movie->TimeValue(), 0);
         clock.advance(c.ms);
         EXPECT_EQ(movie->TimeValue(), c.frames);
-        EXPECT_DOUBLE_EQ(movie->Rate(), 1.0);
+        EXPECT_TRUE(movie->isPlaying());
     }
 }
 
@@ -220,7 +219,7 @@ TEST_F(ProgramMovieTest, AfterTheLastFrameThePositionEqualsTheLength)
     EXPECT_EQ(movie->TimeValue(), 10);
     clock.advance(5000);
     EXPECT_EQ(movie->TimeValue(), 10);
-    EXPECT_DOUBLE_EQ(movie->Rate(), 0.0);
+    EXPECT_FALSE(movie->isPlaying());
     EXPECT_TRUE(movie->isDry());
 
     // Material appended to a movie that ran dry plays at once, from the old end; the time the
@@ -296,7 +295,6 @@ TEST_F(ProgramMovieTest, StopHoldsTheFrameAndPlayGoesOnAfterIt)
     EXPECT_EQ(movie->TimeValue(), 14);
     movie->setPosition(0.1);
     EXPECT_EQ(movie->TimeValue(), 2);
-    EXPECT_DOUBLE_EQ(movie->Position(), 0.08);
 }
 
 // The meter's read: each channel's highest level over the frames that went on air since the last

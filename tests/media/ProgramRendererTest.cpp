@@ -206,29 +206,66 @@ TEST_F(ProgramRendererTest, AClipThatGoesBadAfterItIsQueuedHoldsTheLastGoodFrame
     }
 }
 
-TEST_F(ProgramRendererTest, ThePicturesOfARawDvClipWithDamagedFramesHoldTheLastGoodOne)
+TEST_F(ProgramRendererTest, ThePicturesOfADvClipWithDamagedFramesHoldTheLastGoodOne)
 {
-    // Pictures, as the screen output and the monitor take them: two frames of random bytes in a
-    // raw DV clip are never decoded (the frame before them stands in) and every frame after them
-    // is its own, at its own place.
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("clip.dv"));
-    ASSERT_TRUE(FramePattern::writeClipThrough(path, 1, 10, true, {"-c:v", "copy", "-f", "dv"}));
-    ASSERT_TRUE(DvFixture::damageFrames(path, true, 3, 2));
-    auto clip = openClip(path);
-    auto movie = program();
-    ASSERT_TRUE(clip && movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
-    media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
-    std::vector<int> shown;
-    std::vector<int> expected;
-    for (int position = 0; position < 10; ++position) {
-        shown.push_back(codeAt(renderer, *movie, position));
-        expected.push_back(FramePattern::code(1, position == 3 || position == 4 ? 2 : position));
+    // Pictures, as the screen output and the monitor take them, of a DV clip played after a
+    // clip of 5 frames: damaged frames are never decoded (the picture before them stands in,
+    // the last of the clip before where the clip's first frames are damaged) and every frame
+    // after them is its own, at its own place. The damage is told once; the clip can be read, so
+    // its row plays on even where its first frame is damaged.
+    struct Case
+    {
+        const char *name;
+        const char *file;
+        int first; // the first frame damaged
+        int count;
+    };
+
+    const Case cases[] = {{"raw DV, frames 3 and 4", "clip.dv", 3, 2},
+                          {"raw DV, frames 0 and 1", "clip.dv", 0, 2},
+                          {"QuickTime DV, frame 0", "clip.mov", 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString before = dir.filePath(QStringLiteral("before.mov"));
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        const bool raw = path.endsWith(QLatin1String(".dv"));
+        ASSERT_TRUE(FramePattern::writeClip(before, 1, 5, true));
+        if (raw) {
+            ASSERT_TRUE(
+                FramePattern::writeClipThrough(path, 2, 10, true, {"-c:v", "copy", "-f", "dv"}));
+            ASSERT_TRUE(DvFixture::damageFrames(path, true, c.first, c.count));
+        } else {
+            ASSERT_TRUE(FramePattern::writeClip(path, 2, 10, true));
+            const qint64 at = DvFixture::firstPictureAt(path);
+            ASSERT_GE(at, 0);
+            ASSERT_TRUE(DvFixture::overwriteWithNoise(path, at, c.count * 144000, 30));
+        }
+        auto movie = program();
+        for (const QString &clipPath : {before, path}) {
+            auto clip = openClip(clipPath);
+            ASSERT_TRUE(clip && movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        }
+        ASSERT_EQ(movie->TimeDuration(), 15);
+        media::ProgramRenderer renderer(movie->timeline(), media::OutputFormat{FrameRate::pal()});
+        std::vector<int> shown;
+        std::vector<int> expected;
+        for (int position = 0; position < 15; ++position) {
+            shown.push_back(codeAt(renderer, *movie, position));
+            const int f = position - 5;
+            const int held =
+                c.first > 0 ? FramePattern::code(2, c.first - 1) : FramePattern::code(1, 4);
+            expected.push_back(f < 0 ? FramePattern::code(1, position)
+                               : f >= c.first && f < c.first + c.count ? held
+                                                                       : FramePattern::code(2, f));
+        }
+        EXPECT_EQ(shown, expected) << FramePattern::describe(shown);
+        const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].position, 5 + c.first);
+        EXPECT_FALSE(faults[0].atStart);
+        EXPECT_EQ(faults[0].what, QStringLiteral("a damaged DV frame at frame %1").arg(c.first));
     }
-    EXPECT_EQ(shown, expected);
-    const std::vector<media::ClipFault> faults = movie->timeline()->takeFaults();
-    ASSERT_EQ(faults.size(), 1u);
-    EXPECT_EQ(faults[0].position, 3);
 }
 
 } // namespace

@@ -194,15 +194,175 @@ inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const 
     }
 }
 
-inline bool writeCounterClip(const QString &path)
+// The counter clip, of kClipFrames frames of the standard (the right channel names frames of
+// 1,920 samples whatever it is).
+inline bool writeCounterClip(const QString &path, bool pal = true)
 {
     return FramePattern::writeClipWithSound(
         path,
         5,
         kClipFrames,
-        true,
+        pal,
         QStringLiteral("aevalsrc=exprs=mod(n\\,32768)/32768|(floor(n/%1)+1)/32768:s=48000:c=stereo")
             .arg(kSamplesAFrame));
+}
+
+// Chooses the "Screen" output in component; false when it is not listed.
+inline bool useScreen(VideoOutComponent &component)
+{
+    for (int i = 0; i < component.flavorcount(); ++i) {
+        if (component.Name(i) == QStringLiteral("Screen")) {
+            component.UseDefault(i, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A program of the standard of copies of the counter clip, written in folder; nullptr, with why,
+// when it cannot be made.
+inline std::shared_ptr<EditableMovie>
+counterProgram(const QString &folder, bool pal, int copies, QString *why)
+{
+    const QString clipPath = folder + QStringLiteral("/counter.mov");
+    if (!writeCounterClip(clipPath, pal)) {
+        *why = QStringLiteral("the counter clip could not be written");
+        return nullptr;
+    }
+    auto clip = Movie::open(clipPath);
+    auto movie = EditableMovie::create(folder + QStringLiteral("/program.mov"),
+                                       pal ? FrameRate::pal() : FrameRate::ntsc());
+    for (int i = 0; clip && movie && i < copies; ++i) {
+        if (!movie->AppendMovieSegment(*clip, 0, clip->DurationMBS())) {
+            movie = nullptr;
+        }
+    }
+    if (!clip || !movie) {
+        *why = QStringLiteral("the program could not be made");
+        return nullptr;
+    }
+    return movie;
+}
+
+// The "Screen" output sounding on the sound server's sink, started on movie, the sink recorded
+// from just before; nullptr, with why, when it cannot be.
+inline std::unique_ptr<VideoOut>
+startScreen(SoundServer &server, const std::shared_ptr<EditableMovie> &movie, QString *why)
+{
+    VideoOutComponent component;
+    if (!useScreen(component)) {
+        *why = QStringLiteral("no Screen output listed");
+        return nullptr;
+    }
+    auto out = std::make_unique<VideoOut>(component, QStringLiteral("TAVRO DV VideoOut"));
+    out->setAudioDevice(SoundServer::sinkName());
+    if (!out->Open(why)) {
+        return nullptr;
+    }
+    out->setMovie(movie);
+    server.startRecording();
+    if (!out->Commence(why)) {
+        return nullptr;
+    }
+    return out;
+}
+
+// What a recording of the counter clip's sound says: each run of sound (the right channel naming
+// a frame) with its first sample, and within the runs every sample one on from the one before, but
+// where a single one was dropped or repeated (a correction) or the counter broke off.
+struct Counted
+{
+    struct Run
+    {
+        qint64 fromNs = 0; // when its first sample was heard (steady ns)
+        int frame = 0;     // the frame and the counter's value of its first sample
+        int counter = 0;
+    };
+
+    std::vector<Run> runs;
+    std::vector<std::pair<int, qint64>> heard; // where each frame's sound starts: frame, steady ns
+    qint64 samplesHeard = 0;                   // after the first of each run
+    qint64 corrections = 0;
+    qint64 breaks = 0; // jumps of the counter inside a run
+    QStringList notes; // each break, each stretch of corrections, each silence after sound
+
+    // Each jump of the counter and each silence after sound, with its note and when it was heard.
+    struct Break
+    {
+        QString note;
+        qint64 atNs = 0;
+        bool silence = false;
+    };
+
+    std::vector<Break> broken;
+};
+
+// A break in the sound as a miss: heard once the device has run dry, the writer held up for the
+// sound's lead and a frame before it.
+inline Miss soundBreak(const Counted::Break &b)
+{
+    return {Miss::Kind::SoundBreak, b.note, b.atNs - kAfterStallNs, b.atNs};
+}
+
+// sound: the recording, interleaved stereo; times in the notes from playedAtNs, each with the
+// steady clock's own value, so a miss can be set beside what else the machine did then.
+inline Counted
+countSamples(const SoundServer &server, const std::vector<short> &sound, qint64 playedAtNs)
+{
+    Counted counted;
+    const auto at = [&](qint64 i) {
+        const qint64 ns = server.heardAtNs(i);
+        return QStringLiteral("%1 s (steady %2 ns)")
+            .arg(double(ns - playedAtNs) / 1e9, 0, 'f', 2)
+            .arg(ns);
+    };
+    const qint64 samples = qint64(sound.size() / 2);
+    bool sounding = false;
+    qint64 lastCorrection = 0;
+    for (qint64 i = 1; i < samples; ++i) {
+        const int frame = sound[size_t(i) * 2 + 1] - 1;
+        const int before = sound[size_t(i - 1) * 2 + 1] - 1;
+        if (frame < 0) {
+            if (sounding) {
+                counted.notes.append(
+                    QStringLiteral("silence at %1 after frame %2").arg(at(i)).arg(before));
+                counted.broken.push_back({counted.notes.back(), server.heardAtNs(i), true});
+                sounding = false;
+            }
+            continue;
+        }
+        if (frame != before) {
+            counted.heard.emplace_back(frame, server.heardAtNs(i));
+        }
+        if (!sounding) {
+            sounding = true;
+            counted.runs.push_back({server.heardAtNs(i), frame, sound[size_t(i) * 2]});
+            continue;
+        }
+        ++counted.samplesHeard;
+        const int step = (sound[size_t(i) * 2] - sound[size_t(i - 1) * 2] + 32768) % 32768;
+        const bool clipStart = frame == 0 && before == kClipFrames - 1;
+        if (step == 1 || clipStart) {
+            continue;
+        }
+        if (step == 0 || step == 2) {
+            if (counted.corrections == 0 || i - lastCorrection > 48000) {
+                counted.notes.append(
+                    QStringLiteral("samples corrected from %1 on, step %2").arg(at(i)).arg(step));
+            }
+            lastCorrection = i;
+            ++counted.corrections;
+        } else {
+            ++counted.breaks;
+            counted.notes.append(QStringLiteral("break at %1: frame %2 after frame %3, step %4")
+                                     .arg(at(i))
+                                     .arg(frame)
+                                     .arg(before)
+                                     .arg(step));
+            counted.broken.push_back({counted.notes.back(), server.heardAtNs(i), false});
+        }
+    }
+    return counted;
 }
 
 // holdMainMs: the main thread is held that long once a second while the program plays (a slow
@@ -219,44 +379,10 @@ inline Report run(SoundServer &server,
         report.failure = QStringLiteral("no X screen to grab");
         return report;
     }
-    const QString clipPath = folder + QStringLiteral("/counter.mov");
-    if (!writeCounterClip(clipPath)) {
-        report.failure = QStringLiteral("the counter clip could not be written");
-        return report;
-    }
-    auto clip = Movie::open(clipPath);
-    auto movie = EditableMovie::create(folder + QStringLiteral("/program.mov"), FrameRate::pal());
-    if (!clip || !movie) {
-        report.failure = QStringLiteral("the program could not be made");
-        return report;
-    }
-    const int copies = seconds * 25 / kClipFrames + 2;
-    for (int i = 0; i < copies; ++i) {
-        if (!movie->AppendMovieSegment(*clip, 0, clip->DurationMBS())) {
-            report.failure = QStringLiteral("the program could not be made");
-            return report;
-        }
-    }
-    VideoOutComponent component;
-    int screen = -1;
-    for (int i = 0; i < component.flavorcount(); ++i) {
-        screen = component.Name(i) == QStringLiteral("Screen") ? i : screen;
-    }
-    if (screen < 0) {
-        report.failure = QStringLiteral("no Screen output listed");
-        return report;
-    }
-    component.UseDefault(screen, 0);
-    VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
-    out.setAudioDevice(SoundServer::sinkName());
     QString why;
-    if (!out.Open(&why)) {
-        report.failure = why;
-        return report;
-    }
-    out.setMovie(movie);
-    server.startRecording();
-    if (!out.Commence(&why)) {
+    const auto movie = counterProgram(folder, true, seconds * 25 / kClipFrames + 2, &why);
+    const std::unique_ptr<VideoOut> out = movie ? startScreen(server, movie, &why) : nullptr;
+    if (!out) {
         report.failure = why;
         return report;
     }
@@ -307,8 +433,8 @@ inline Report run(SoundServer &server,
             report.highestLoad = std::max(report.highestLoad, load);
         }
     }
-    report.framesLate = out.framesLate();
-    out.Cease();
+    report.framesLate = out->framesLate();
+    out->Cease();
     const qint64 ceasedNs = media::steadyNowNs();
     qInstallMessageHandler(g_previousHandler);
     const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, false);
@@ -346,73 +472,19 @@ inline Report run(SoundServer &server,
         }
     }
 
-    // Where each frame's sound starts, and what breaks the counter.
-    const std::vector<short> sound = server.recorded();
-    std::vector<std::pair<int, qint64>> heard; // frame, steady ns
-    const qint64 samples = qint64(sound.size() / 2);
-    bool sounding = false;
-    qint64 lastCorrection = 0;
-    // A break is heard once the device has run dry: the writer was held up for the sound's lead
-    // and a frame before it.
-    std::vector<Miss> breaks;
-    for (qint64 i = 1; i < samples; ++i) {
-        const int frame = sound[size_t(i) * 2 + 1] - 1;
-        const int before = sound[size_t(i - 1) * 2 + 1] - 1;
-        if (frame < 0) {
-            if (sounding) {
-                report.beyond.append(
-                    QStringLiteral("silence at %1 s after frame %2")
-                        .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9, 0, 'f', 2)
-                        .arg(before));
-                breaks.push_back({Miss::Kind::SoundBreak,
-                                  report.beyond.back(),
-                                  server.heardAtNs(i) - kAfterStallNs,
-                                  server.heardAtNs(i)});
-                ++report.breaks; // silence after the first sound: counted, the run ends below
-                sounding = false;
-            }
-            continue;
-        }
-        if (frame != before) {
-            heard.emplace_back(frame, server.heardAtNs(i));
-        }
-        if (!sounding) {
-            sounding = true;
-            continue;
-        }
-        ++report.samplesHeard;
-        const int step = (sound[size_t(i) * 2] - sound[size_t(i - 1) * 2] + 32768) % 32768;
-        const bool clipStart = frame == 0 && before == kClipFrames - 1;
-        if (step == 1 || clipStart) {
-            continue;
-        }
-        if (step == 0 || step == 2) {
-            if (report.corrections == 0 || i - lastCorrection > 48000) {
-                report.beyond.append(QStringLiteral("samples corrected from %1 s on, step %2")
-                                         .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9)
-                                         .arg(step));
-            }
-            lastCorrection = i;
-            ++report.corrections;
-        } else {
-            ++report.breaks;
-            report.beyond.append(QStringLiteral("break at %1 s: frame %2 after frame %3, step %4")
-                                     .arg(double(server.heardAtNs(i) - playedAtNs) / 1e9, 0, 'f', 2)
-                                     .arg(frame)
-                                     .arg(before)
-                                     .arg(step));
-            breaks.push_back({Miss::Kind::SoundBreak,
-                              report.beyond.back(),
-                              server.heardAtNs(i) - kAfterStallNs,
-                              server.heardAtNs(i)});
+    const Counted counted = countSamples(server, server.recorded(), playedAtNs);
+    const std::vector<std::pair<int, qint64>> &heard = counted.heard;
+    report.samplesHeard = counted.samplesHeard;
+    report.corrections = counted.corrections;
+    report.beyond << counted.notes;
+    // Silence after the first sound is a break, but for the silence after the last sound: the
+    // output stops at Cease.
+    report.breaks = counted.breaks + std::max<qint64>(0, qint64(counted.runs.size()) - 1);
+    for (const Counted::Break &b : counted.broken) {
+        if (!b.silence || b.atNs < counted.runs.back().fromNs) {
+            report.misses.push_back(soundBreak(b));
         }
     }
-    // The output stops at Cease: the silence after the last sound is no break.
-    if (!sounding && report.breaks > 0) {
-        --report.breaks;
-        breaks.pop_back();
-    }
-    report.misses.insert(report.misses.end(), breaks.begin(), breaks.end());
 
     // The frame's sound heard nearest to atNs; -1 when it was not heard within half a clip's
     // length (the clip's next copy names its frames again).

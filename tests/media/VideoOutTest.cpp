@@ -9,13 +9,16 @@
 #include "tests/media/FramePattern.h"
 #include "tests/media/LateFrames.h"
 #include "tests/media/SampleCounter.h"
+#include "tests/media/ScreenSoundCheck.h"
 #include "tests/media/ToneClips.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Witness.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -788,6 +791,7 @@ TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
     // (never the frame before the one on air), and each frame sounds once (the held one does not
     // play again after it).
     useSystemClock();
+    Witness::watch();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("clip.mov"));
     const int frames = 75;
@@ -799,6 +803,7 @@ TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
     ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
     VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
     const QString sink = dir.filePath(QStringLiteral("out.dv"));
+    LateFrames late;
     play(out, sink, movie);
     for (const qint64 at : {20, 45}) {
         waitUntil([&] { return movie->TimeValue() >= at; });
@@ -830,7 +835,7 @@ TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
     played.erase(played.begin(), std::find(played.begin(), played.end(), FramePattern::code(1, 0)));
     EXPECT_TRUE(std::is_sorted(played.begin(), played.end()))
         << "the picture stepped back; went out: " << FramePattern::describe(sent);
-    if (out.framesLate() == 0) {
+    if (late.reportSkipped() == 0) { // else frames are missing, each a miss
         std::vector<int> expected;
         for (int f = 0; f < frames; ++f) {
             expected.push_back(FramePattern::code(1, f));
@@ -1002,11 +1007,10 @@ TEST_F(VideoOutTest, MirrorsFramesIntoThePlayerAtTheSizeShownOnlyWhileShown)
     // Hidden, the player gets no pictures, yet the meter reads the sound that goes out.
     waitUntil([&] { return movie->audioLevels().left > 0.0; });
     EXPECT_GT(movie->audioLevels().left, 0.0);
-    EXPECT_EQ(player.framesShown(), 0);
+    EXPECT_TRUE(player.currentFrame().isNull());
 
     player.show();
-    waitUntil([&] { return player.framesShown() > 0; });
-    EXPECT_GT(player.framesShown(), 0);
+    waitUntil([&] { return !player.currentFrame().isNull(); });
     EXPECT_EQ(player.currentFrame().size(), QSize(360, 288));
     out.SetEchoPort(nullptr);
     EXPECT_EQ(out.framesSent(), 0); // no sink: nothing is written
@@ -1077,7 +1081,36 @@ TEST_F(VideoOutTest, CeaseDoesNotWaitForAReaderThatStoppedReading)
     waitForFrames(out, 5);
     out.Cease(); // returns although the writer is stuck on the full pipe
     EXPECT_FALSE(out.isRunning());
+    // What the pipe had no room for would be seen after the stop: given up, not a failure.
+    EXPECT_TRUE(console.filter(QStringLiteral("DV out: the reader")).isEmpty());
     ::close(reader);
+}
+
+// A sink whose writes fail (a full disk) is reported once on the console: by the next frame sent
+// after the failure, or, where the failure comes at the last frame, when the output stops.
+TEST_F(VideoOutTest, ASinkThatCannotBeWrittenIsReportedOnceAlsoAtTheLastFrame)
+{
+    const struct
+    {
+        const char *name;
+        int frames;
+    } cases[] = {{"the last frame's write fails", 1}, {"frames are sent after the failure", 3}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        console.clear();
+        QTemporaryDir dir;
+        auto movie = palProgram(dir, c.frames);
+        ASSERT_TRUE(movie);
+        VideoOut out(VideoOutComponent(), QStringLiteral("TAVRO DV VideoOut"));
+        out.setRealTime(false);
+        play(out, QStringLiteral("/dev/full"), movie);
+        waitForFrames(out, c.frames);
+        out.Cease();
+        const QStringList reported =
+            console.filter(QStringLiteral("DV out: cannot write /dev/full: No space left"));
+        EXPECT_EQ(reported.size(), 1) << console.join('\n').toStdString();
+    }
 }
 
 TEST_F(VideoOutTest, APipeTakesEveryDvFrameInOrderWhetherItHasRoomOrFills)
@@ -1150,6 +1183,133 @@ TEST_F(VideoOutTest, APipeTakesEveryDvFrameInOrderWhetherItHasRoomOrFills)
             std::includes(expected.begin(), expected.end(), decoded.begin(), decoded.end()));
         EXPECT_LE(qint64(expected.size() - decoded.size()), out.framesLate());
         EXPECT_GE(decoded.size(), expected.size() / 2);
+    }
+}
+
+// The meter reads the sound on air: a frame's levels are read once the output presents the frame,
+// as the position is, not when the frame is handed over. A clip whose sound steps from quiet to
+// loud at frame 50 plays through the DV pipe, read in real time by a reader a second and a half
+// behind (the output's queue holds about a second), and through the Screen output (its sound
+// stream's lead, a fifth of a second), PAL and NTSC: the first loud level is read with frame 50
+// on air, not while the frames before it are.
+TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
+{
+    useSystemClock();
+    Witness::watch();
+    constexpr qint64 kStep = 50;
+    SoundServer server;
+    QString noServer;
+    const bool sounding = server.start(&noServer);
+    for (const bool screen : {false, true}) {
+        for (const bool pal : {true, false}) {
+            SCOPED_TRACE(std::string(screen ? "Screen " : "DV pipe ") + (pal ? "PAL" : "NTSC"));
+            if (screen && !sounding) {
+                ADD_FAILURE() << "no sound server for the Screen output: "
+                              << noServer.toStdString();
+                continue;
+            }
+            QTemporaryDir dir;
+            const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
+            const qint64 stepSample = kStep * 48000 * rate.den / rate.num;
+            const QString path = dir.filePath(QStringLiteral("step.mov"));
+            ASSERT_TRUE(FramePattern::writeClipWithSound(
+                path,
+                1,
+                100,
+                pal,
+                QStringLiteral("aevalsrc=exprs=if(lt(n\\,%1)\\,0.01\\,0.5)*sin(2*PI*1000*n/48000)"
+                               ":s=48000:c=stereo")
+                    .arg(stepSample)));
+            auto clip = Movie::open(path);
+            ASSERT_TRUE(clip);
+            auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
+            ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+
+            VideoOutComponent component;
+            std::atomic<bool> done{false};
+            std::thread reader;
+            int fd = -1;
+            const auto stopReading = qScopeGuard([&] {
+                done = true;
+                if (reader.joinable()) {
+                    reader.join(); // the output has ended the stream, or the next frame does
+                }
+                if (fd >= 0) {
+                    ::close(fd);
+                }
+            });
+            if (screen) {
+                ASSERT_TRUE(ScreenSoundCheck::useScreen(component));
+            } else {
+                component.UseDefault(0, pal ? 1 : 0);
+                const QString pipe = makePipe(dir);
+                fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(fcntl(fd, F_SETFL, 0), 0);
+                // Reads the stream a frame a period, from a second and a half on.
+                reader = std::thread([&, fd, pal] {
+                    const auto period = std::chrono::nanoseconds(rate.nsecsOfFrame(1));
+                    std::vector<char> frame(pal ? 144000 : 120000);
+                    auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+                    while (!done) {
+                        std::this_thread::sleep_until(next);
+                        next += period;
+                        for (size_t got = 0; got < frame.size();) {
+                            const ssize_t n = ::read(fd, frame.data() + got, frame.size() - got);
+                            if (n <= 0) {
+                                return;
+                            }
+                            got += size_t(n);
+                        }
+                    }
+                });
+            }
+            VideoOut out(component, QStringLiteral("TAVRO DV VideoOut"));
+            out.setSinkPath(screen ? QString() : dir.filePath(QStringLiteral("dv.pipe")));
+            out.setAudioDevice(SoundServer::sinkName());
+            ASSERT_TRUE(out.Open());
+            out.setMovie(movie);
+            ASSERT_TRUE(out.Commence());
+            QTest::qWait(1500); // held frames fill what the output holds ahead
+            movie->PlayMBS();
+            (void)movie->audioLevels();
+            // The position at the first loud level read, and at the read before it.
+            qint64 loudAt = -1;
+            qint64 before = -1;
+            qint64 readNs = 0;
+            qint64 gapNs = 0;
+            QElapsedTimer waited;
+            waited.start();
+            for (qint64 position = 0; position < kStep + 5 && waited.elapsed() < 15000;) {
+                QTest::qWait(2);
+                const AudioLevels levels = movie->audioLevels();
+                const qint64 nowNs = media::steadyNowNs();
+                gapNs = nowNs - readNs;
+                readNs = nowNs;
+                const qint64 last = std::exchange(position, movie->TimeValue());
+                if (loudAt < 0 && std::max(levels.left, levels.right) > 0.25) {
+                    loudAt = position;
+                    before = last;
+                    break;
+                }
+            }
+            out.Cease();
+            ASSERT_GE(loudAt, 0) << "no loud level read";
+            EXPECT_GE(loudAt, kStep - 1)
+                << "the meter ran ahead of the frame on air, read at steady " << readNs
+                << " ns with frame " << loudAt << " on air (" << before << " at the read before)";
+            if (loudAt > kStep + 1) {
+                // Held up since the step went on air, the reads or the output.
+                const qint64 periodNs = rate.nsecsOfFrame(1);
+                Witness::miss(
+                    QStringLiteral("the meter came late, read with frame %1 on air, %2 ms "
+                                   "after the read before")
+                        .arg(loudAt)
+                        .arg(gapNs / 1000000),
+                    std::min(readNs - gapNs, readNs - (loudAt - kStep + 1) * periodNs),
+                    readNs);
+            }
+        }
     }
 }
 

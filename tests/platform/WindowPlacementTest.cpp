@@ -45,9 +45,11 @@ TEST(WindowPlacementTest, AFrameIsMovedWholeIntoTheArea)
 }
 
 // A window that opens beside the windows in use (the error display) stands whole in the area, and
-// clear of them, as near the first (the main window) as there is room; with no room anywhere it
-// still stands whole in the area, covering as little of them as it can.
-TEST(WindowPlacementTest, AFrameIsPlacedClearOfTheWindowsInUse)
+// clear of them, as near the first (the main window) as there is room; with no room clear of them
+// it stands clear of the controls kept clear in them (the transport, the list and its buttons, the
+// clocks), covering as little of the windows as it can; with no room clear of those either, it
+// covers as little of those controls as it can.
+TEST(WindowPlacementTest, AFrameIsPlacedClearOfTheWindowsInUseAndTheirControls)
 {
     const QSize display(436, 340);
 
@@ -56,39 +58,136 @@ TEST(WindowPlacementTest, AFrameIsPlacedClearOfTheWindowsInUse)
         const char *name;
         QRect area;
         QList<QRect> busy;
-        std::optional<QPoint> placed; // none: no clear place, whole in the area
+        QList<QRect> keep;
+        std::optional<QPoint> placed; // none: no place clear of the controls, whole in the area
+        bool clear = true;            // of the windows in use
+        qint64 hidden = 0;            // square pixels of the controls covered
     };
 
+    // A main window 752 x 603 at left, top on a desk, its controls kept clear, and the browser
+    // left of it, its list and insert buttons kept clear.
+    const auto desk = [](int left, int top, int browserWidth) {
+        return std::pair(
+            QList<QRect>{{left, top, 752, 603}, {left - browserWidth, top + 20, browserWidth, 553}},
+            QList<QRect>{{left + 12, top + 340, 351, 60},                  // transport
+                         {left + 383, top + 357, 356, 36},                 // list buttons
+                         {left, top + 412, 752, 167},                      // list
+                         {left + 383, top + 52, 340, 101},                 // meter, clocks
+                         {left + 508, top + 253, 165, 97},                 // list's clocks
+                         {left - browserWidth + 9, top + 291, 246, 272}}); // browser
+    };
+    const auto [small, smallControls] = desk(264, 98, 264);
+    const auto [large, largeControls] = desk(424, 198, 424);
     const Case cases[] = {
-        {"no window", {0, 28, 1280, 996}, {}, QPoint(0, 28)},
+        {"no window", {0, 28, 1280, 996}, {}, {}, QPoint(0, 28)},
         {"below the main window, the browser at its right",
          {0, 0, 1920, 1080},
          {{0, 0, 952, 725}, {952, 20, 238, 675}},
+         {},
          QPoint(0, 725)},
         {"on a 1000 pixel screen, below the main window",
          {0, 0, 1280, 1000},
          {{0, 0, 752, 603}, {752, 0, 238, 553}},
+         {},
          QPoint(0, 603)},
         {"room only right of the browser, which is right of the main window",
          {0, 0, 1600, 1000},
          {{0, 0, 900, 1000}, {900, 0, 238, 900}},
+         {},
          QPoint(1138, 0)},
         {"no room: a tall main window with the browser at its left",
          {0, 0, 1280, 1000},
          {{264, 75, 752, 925}, {26, 95, 238, 875}},
-         std::nullopt},
+         {},
+         std::nullopt,
+         false},
+        {"1280 x 800: over the browser's top and the main window's picture",
+         {0, 0, 1280, 800},
+         small,
+         smallControls,
+         QPoint(0, 0),
+         false},
+        {"1600 x 1000: over the main window's right edge, above its list",
+         {0, 0, 1600, 1000},
+         large,
+         largeControls,
+         QPoint(1164, 0),
+         false},
+        {"no room clear of the controls: over the least of them",
+         {0, 0, 1000, 600},
+         {{0, 0, 1000, 600}},
+         {{0, 0, 500, 600}, {500, 0, 500, 400}},
+         std::nullopt,
+         false,
+         436 * 140},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect placed = placeClear(display, c.busy, c.area);
+        const QRect placed = placeClear(display, c.busy, c.keep, c.area);
         EXPECT_EQ(placed.size(), display);
         EXPECT_TRUE(c.area.contains(placed));
         if (c.placed) {
             EXPECT_EQ(placed.topLeft(), *c.placed);
-            for (const QRect &frame : c.busy) {
-                EXPECT_FALSE(placed.intersects(frame));
-            }
         }
+        qint64 hidden = 0;
+        for (const QRect &control : c.keep) {
+            const QRect covered = placed.intersected(control);
+            hidden += qint64(covered.width()) * covered.height();
+        }
+        EXPECT_EQ(hidden, c.hidden);
+        for (const QRect &frame : c.busy) {
+            EXPECT_TRUE(!c.clear || !placed.intersects(frame));
+        }
+    }
+}
+
+// A window opened over the windows in use (Item Settings over the main window) leaves what the
+// operator must see in sight: it covers the least of the first rank of keep (the transport, the
+// clocks), however much of the next it covers; then the least of the next rank; then of the
+// windows in use; then it stands as near the first of them as it can.
+TEST(WindowPlacementTest, AFrameIsPlacedWhereItLeavesTheMostNeededInSight)
+{
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        QList<QList<QRect>> keep;
+        QList<QRect> busy;
+        QRect area;
+        QPoint placed;
+    };
+
+    const Case cases[] = {
+        {"beside the window in use, where there is room",
+         {50, 50},
+         {{{10, 60, 80, 30}}},
+         {{0, 0, 100, 100}},
+         {0, 0, 200, 100},
+         {100, 0}},
+        {"none of the first rank, though more of the second",
+         {60, 100},
+         {{{0, 0, 10, 100}}, {{50, 0, 50, 100}}},
+         {},
+         {0, 0, 100, 100},
+         {10, 0}},
+        {"the least of the windows in use",
+         {100, 100},
+         {},
+         {{0, 0, 100, 100}, {150, 0, 50, 50}},
+         {0, 0, 200, 100},
+         {100, 0}},
+        {"as near the first window in use as there is room",
+         {50, 50},
+         {},
+         {{100, 0, 50, 100}},
+         {0, 0, 300, 100},
+         {50, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = placeInSight(c.size, c.keep, c.busy, c.area);
+        EXPECT_EQ(placed.size(), c.size);
+        EXPECT_EQ(placed.topLeft(), c.placed);
     }
 }
 

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 using namespace PlaylistColumn;
@@ -78,16 +80,24 @@ protected:
         TavroTest::TearDown();
     }
 
+    // The station and peer, another station, on the relay bus of hub.
+    static bool joinWithPeer(RelayHub &hub, QTcpSocket &peer)
+    {
+        if (!joinRelay(hub)) {
+            return false;
+        }
+        peer.connectToHost(QHostAddress::LocalHost, hub.port());
+        return waitFor([&] { return hub.clientCount() == 2; });
+    }
+
     QString root;
 };
 
 TEST_F(LongLoadTest, SocketInputIsServedThroughoutTheReadAndTheClipCheck)
 {
     RelayHub hub;
-    ASSERT_TRUE(joinRelay(hub));
     QTcpSocket peer;
-    peer.connectToHost(QHostAddress::LocalHost, hub.port());
-    ASSERT_TRUE(waitFor([&] { return hub.clientCount() == 2; }));
+    ASSERT_TRUE(joinWithPeer(hub, peer));
     Window1 &w = Window1::get();
     LoopGaps gaps;
     ASSERT_TRUE(gaps.ready());
@@ -201,5 +211,74 @@ TEST_F(LongLoadTest, TheRelayAndTheAutomationLinkAreReadWithin50MsThroughout)
                     waits.longestWallMs,
                     waits.longestCpuMs);
     }
+}
+
+// A tag that says in which turn of the event loop its row was freed: the turns are those that
+// served the socket input of gaps.
+class FreedIn : public CellTag
+{
+public:
+    FreedIn(const LoopGaps &gaps, std::vector<long> &turns)
+        : m_gaps(gaps)
+        , m_turns(turns)
+    {}
+
+    ~FreedIn() override { m_turns.push_back(m_gaps.turns()); }
+
+private:
+    const LoopGaps &m_gaps;
+    std::vector<long> &m_turns;
+};
+
+// A relay "LOAD" over the 20,000 rows the one before left: the new list is taken in a pass of its
+// own, and the old rows are freed in later passes, a turn of the loop that serves the sockets
+// between each, never all at once nor in the pass that takes the new list.
+TEST_F(LongLoadTest, ALoadOverALongListFreesTheOldRowsInPassesOfTheirOwn)
+{
+    RelayHub hub;
+    QTcpSocket peer;
+    ASSERT_TRUE(joinWithPeer(hub, peer));
+    Window1 &w = Window1::get();
+    CustomCellListbox &grid = *w.CSchedList;
+    qsizetype looked = 0;
+    // Runs the loop turn by turn until the clip check after the load has ended.
+    const auto loadAndCheck = [&] {
+        peer.write("AIR\t1\tB\tLOAD\tMonday\tlong\n");
+        bool checked = false;
+        QElapsedTimer limit;
+        limit.start();
+        while (!checked && limit.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            for (; looked < console.size(); ++looked) {
+                checked =
+                    checked || console.at(looked) == QLatin1String("TAVRO DV: Scanfiles end.");
+            }
+        }
+        return checked;
+    };
+    ASSERT_TRUE(loadAndCheck());
+    ASSERT_EQ(grid.ListCount(), ScheduleFile::kMaxRows);
+
+    LoopGaps gaps;
+    ASSERT_TRUE(gaps.ready());
+    std::vector<long> freedInTurn;
+    for (int r = 0; r < grid.ListCount(); ++r) {
+        grid.setCellTag(r, Count - 1, std::make_shared<FreedIn>(gaps, freedInTurn));
+    }
+    long takenInTurn = -1;
+    QObject::connect(&grid, &CustomCellListbox::Change, [&] {
+        if (takenInTurn < 0 && !grid.CellTagAt(0, Count - 1)) {
+            takenInTurn = gaps.turns();
+        }
+    });
+    gaps.start();
+    ASSERT_TRUE(loadAndCheck());
+    gaps.stop();
+
+    ASSERT_GE(takenInTurn, 0) << "the new list was never taken";
+    ASSERT_EQ(freedInTurn.size(), std::size_t(ScheduleFile::kMaxRows)) << "old rows left unfreed";
+    const auto [first, last] = std::minmax_element(freedInTurn.begin(), freedInTurn.end());
+    EXPECT_GT(*first, takenInTurn) << "old rows were freed in the pass that took the new list";
+    EXPECT_GT(*last, *first) << "the old rows were freed all at once";
 }
 } // namespace

@@ -251,6 +251,18 @@ TEST_F(SubScheduleTest, EntriesThatNameNothingStayAsRowsAndAreReported)
                   << "last";
     EXPECT_EQ(column(2), expectedNames);
     EXPECT_EQ(errors(), expectedReports);
+
+    // The rows come with the running times of the list as it stands, 30 s a row, the rows of a
+    // sub-schedule that could not be read counting for nothing: adding the list up again changes
+    // none, nor the total.
+    const QStringList ends = column(4);
+    EXPECT_EQ(ends.mid(0, 3), (QStringList{"30", "60", "90"}));
+    EXPECT_EQ(ends.last(), "330");
+    EXPECT_EQ(column(6).last(), "05:30.0");
+    EXPECT_EQ(w().TotalSchedTime->text(), "05:30");
+    w().additup(0);
+    EXPECT_EQ(column(4), ends);
+    EXPECT_EQ(w().TotalSchedTime->text(), "05:30");
 }
 
 TEST_F(SubScheduleTest, TheDayAndHalfHourNameTheSubScheduleFile)

@@ -329,7 +329,6 @@ TEST_F(Window2Test, BesideAScreenTheOperatorChoosesWhereItsSoundGoes)
     EXPECT_EQ(g.outdevicename, QStringLiteral("Screen"));
     EXPECT_EQ(g.outaudiodevice, QStringLiteral("hdmi"));
     ASSERT_TRUE(g.m_oVOUT);
-    EXPECT_EQ(g.m_oVOUT->audioDevice(), QStringLiteral("hdmi"));
     EXPECT_TRUE(readPrefsFile().contains("Output Sound Device\nhdmi\n"));
     g.m_oVOUT->Cease();
 

@@ -9,16 +9,20 @@
 
 #include <functional>
 
-// The main function of a program that renders a window for the documentation: offscreen, without
-// sound, in a temporary home, on the manual clock. shoot writes the picture to the path it is
-// given (file, in the folder named by the first argument), drops the windows it opened but the
-// main window, and says whether it wrote it. Returns the exit status.
+// The main function of a program that renders a window for the documentation: offscreen (or, when
+// onScreen, on the screen it is run on, as under scripts/with-window-manager.sh), without sound, in
+// a temporary home, on the manual clock. shoot writes the picture to the path it is given (file,
+// in the folder named by the first argument), drops the windows it opened but the main window,
+// and says whether it wrote it. Returns the exit status.
 inline int screenshotMain(int argc,
                           char **argv,
                           const QString &file,
-                          const std::function<bool(const QString &path, ManualClock &clock)> &shoot)
+                          const std::function<bool(const QString &path, ManualClock &clock)> &shoot,
+                          bool onScreen = false)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!onScreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     qputenv("TAVRODV_PREVIEW_AUDIO", "none");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());

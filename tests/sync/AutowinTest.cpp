@@ -160,7 +160,7 @@ TEST_F(AutowinTest, TheEventListShowsTheQueueBehindItsHead)
     EXPECT_EQ(panel.nexteventdis->text(), "Pre Set Keyers DSK 0 Logo0");
     EXPECT_EQ(rows(panel),
               QStringList({"10|00:00.4|Turn GPI GROUP (inverted bit mask) 00000000",
-                           "4492|02:59.7|Switch Program to #1",
+                           "4492|02:59.6|Switch Program to #1", // 179.68 s
                            "4490|02:59.6|2nd Set Keyers DSK 0 Logo0",
                            "4515|03:00.6|Turn GPI GROUP  (inverted bit mask) 00000000"}));
     press(panel.CleatautoList_bt);

@@ -9,8 +9,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <algorithm>
-
 namespace {
 // Windows the program places itself open whole on the screen, title bar included, so the operator
 // can reach and move them.
@@ -41,23 +39,6 @@ TEST_F(OnScreenTest, TheAutomationPanelOpensWholeOnTheScreenBesideTheMainWindow)
     if (screen.width() >= w.frameGeometry().width() + 10 + panel->frameGeometry().width()) {
         EXPECT_GE(panel->frameGeometry().left(), w.frameGeometry().right()) << "beside it";
     }
-}
-
-// Whether a frame of size could stand somewhere wholly on area, clear of every one of frames: the
-// places tried are 8 pixels apart.
-bool roomBeside(const QList<QRect> &frames, QSize size, const QRect &area)
-{
-    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 8) {
-        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 8) {
-            const QRect place(QPoint(x, y), size);
-            if (std::none_of(frames.begin(), frames.end(), [&place](const QRect &frame) {
-                    return frame.intersects(place);
-                })) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // A report comes in while the operator works in the main window and the clip browser (and the
@@ -96,20 +77,12 @@ void OnScreenTest::reportBesideTheWindowsInUse(bool automation)
 
     const QRect frame = display->frameGeometry();
     const QRect screen = display->screen()->availableGeometry();
-    const auto text = [](const QRect &r) {
-        return QStringLiteral("%1,%2 %3x%4")
-            .arg(r.x())
-            .arg(r.y())
-            .arg(r.width())
-            .arg(r.height())
-            .toStdString();
-    };
     EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on the screen " << text(screen);
     QList<QRect> frames;
     for (const QWidget *window : inUse) {
         frames << window->frameGeometry();
     }
-    if (roomBeside(frames, frame.size(), screen)) {
+    if (roomClearOf(frames, frame.size(), screen)) {
         for (const QWidget *window : inUse) {
             EXPECT_FALSE(frame.intersects(window->frameGeometry()))
                 << text(frame) << " over " << window->windowTitle().toStdString() << " at "

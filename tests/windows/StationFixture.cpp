@@ -1,12 +1,17 @@
 #include "tests/windows/StationFixture.h"
 
+#include "library/clipselect.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "sync/autowin.h"
 #include "tests/core/PrefsFile.h"
+#include "tests/support/WindowWait.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 // The splash stands 121 ticks: 2016.7 ms on the clock.
@@ -56,10 +61,37 @@ Window1 &StationFixture::start()
     return w;
 }
 
+QList<QWidget *> StationFixture::startTheDesk(bool automation)
+{
+    Window1 &w = startUp({QStringLiteral("Automation On"),
+                          automation ? QStringLiteral("true") : QStringLiteral("false")});
+    EXPECT_TRUE(waitUntilPlaced(&w));
+    w.resize(w.width(), 700);
+    EXPECT_TRUE(waitUntilPlaced(&w));
+    QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+    QList<QWidget *> inUse = {&w, &clipselect::get()};
+    if (automation) {
+        inUse << shownWindow<autowin>();
+    }
+    EXPECT_FALSE(inUse.contains(nullptr));
+    EXPECT_TRUE(waitUntilPlaced(inUse));
+    return inUse;
+}
+
 void StationFixture::settle()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+std::string StationFixture::describe(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height())
+        .toStdString();
 }
 
 void StationFixture::press(QWidget *window, int key)
@@ -80,6 +112,31 @@ void StationFixture::addRow(const QStringList &cells)
     }
     grid.setCell(row, PlaylistColumn::ItemId, QStringLiteral("I%1").arg(row));
     grid.setCell(row, PlaylistColumn::AutoString, QString(38, QLatin1Char('0')));
+}
+
+bool StationFixture::roomClearOf(const QList<QRect> &rects, QSize size, const QRect &area)
+{
+    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 4) {
+        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 4) {
+            const QRect place(QPoint(x, y), size);
+            if (std::none_of(rects.begin(), rects.end(), [&place](const QRect &rect) {
+                    return rect.intersects(place);
+                })) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string StationFixture::text(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
 }
 
 QList<QWidget *> StationFixture::topLevels()

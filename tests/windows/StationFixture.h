@@ -4,9 +4,11 @@
 #include "core/App.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -25,6 +27,11 @@ protected:
     // Starts the program on the preferences there are (none: a first start), past the splash.
     Window1 &start();
 
+    // The program started (startUp) with the windows an operator works with through the day:
+    // the main window, made taller to see more of the list, the clip browser and, with
+    // automation, the automation panel; all shown and placed. Returns them.
+    QList<QWidget *> startTheDesk(bool automation);
+
     // Lets deferred deletions and queued calls run.
     static void settle();
 
@@ -39,11 +46,21 @@ protected:
         return nullptr;
     }
 
+    // "x,y widthxheight", for messages.
+    static std::string describe(const QRect &r);
+
     // Sends a key to the window as the keyboard would: to its focus widget, else to the window.
     static void press(QWidget *window, int key);
 
     // A playlist row with the given cells from column 1 on.
     static void addRow(const QStringList &cells);
+
+    // Whether a frame of size could stand somewhere wholly on area, clear of every one of rects:
+    // the places tried are 4 pixels apart.
+    static bool roomClearOf(const QList<QRect> &rects, QSize size, const QRect &area);
+
+    // "x,y widthxheight", for messages.
+    static std::string text(const QRect &rect);
 
     QString clipRoot() const;
 

@@ -1,0 +1,273 @@
+#include "console/CGridSort.h"
+#include "console/Colorbar.h"
+#include "console/audiometer.h"
+#include "core/Globals.h"
+#include "info/diserror_win.h"
+#include "library/clipselect.h"
+#include "schedule/CustomCellListbox.h"
+#include "schedule/PlaylistColumns.h"
+#include "tests/media/DvFixture.h"
+#include "tests/support/OperatorMove.h"
+#include "tests/support/WindowWait.h"
+#include "tests/windows/StationFixture.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+// The operator's desk on the screens stations have (the suite runs these on screens of 1280 x 800
+// and 1600 x 1000 under a window manager): the main window where the window manager opened it,
+// the clip browser beside it, and the error display as reports come in.
+class DeskTest : public StationFixture
+{
+protected:
+    // Opens the clip browser with the main window's add button, both windows placed.
+    clipselect *openBrowser(Window1 &w)
+    {
+        if (!waitUntilPlaced(&w)) {
+            return nullptr;
+        }
+        QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+        if (!clipselect::exists() || !clipselect::get().isVisible()) {
+            return nullptr;
+        }
+        return waitUntilPlaced(&clipselect::get()) ? &clipselect::get() : nullptr;
+    }
+};
+
+using Control = std::pair<const char *, const QWidget *>;
+
+QRect onDesktop(const QWidget *control)
+{
+    return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+}
+
+// The main window's transport and the list's buttons, shown or not.
+QList<Control> buttonsOf(const Window1 &w)
+{
+    return {{"PLAY", w.PLay_bt},
+            {"CUE", w.Jpause_bt},
+            {"JUMP", w.Jump_bt},
+            {"PAUSE", w.PAUSE_BT},
+            {"PAUSE@END", w.Pauseend_bt},
+            {"STOP", w.STOP_BT},
+            {"Load Schedule", w.OpenSched_bt},
+            {"+", w.cschedadd},
+            {"-", w.cscheddelete},
+            {"up", w.cSchedUp},
+            {"down", w.cSchedDwn},
+            {"item settings", w.cschededitio},
+            {"Reload", w.BevelButton1}};
+}
+
+// What the operator reads: the playlist's columns and the clocks of the item and of the list.
+QList<Control> readoutsOf(const Window1 &w)
+{
+    return {{"the playlist", w.CSchedList},
+            {"the item on air", w.current_lbl},
+            {"the count-down clock", w.dtime_lbl},
+            {"the count-up clock", w.ctime_lbl},
+            {"the item's duration", w.mtime_lbl},
+            {"the progress", w.playprogress},
+            {"the meter", w.audiometerdis},
+            {"Show TRT", w.TotalSchedTime},
+            {"Countdown", w.backtime_lbl},
+            {"Show Ends", w.Showends_lbl}};
+}
+
+// Whether other could be the name behind a shown text: it reads as the text with each ellipsis
+// standing for one character or more.
+bool couldBe(const QString &shown, const QString &other)
+{
+    QStringList pieces = shown.split(QStringLiteral("\u2026"));
+    for (QString &piece : pieces) {
+        piece = QRegularExpression::escape(piece);
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(pieces.join(".+")))
+        .match(other)
+        .hasMatch();
+}
+
+// Whether shown holds each of words whole: no letter or digit next to it.
+bool showsWhole(const QString &shown, const QStringList &words)
+{
+    return std::all_of(words.begin(), words.end(), [&shown](const QString &word) {
+        return QRegularExpression(QStringLiteral("(?<![\\p{L}\\p{N}])%1(?![\\p{L}\\p{N}])")
+                                      .arg(QRegularExpression::escape(word)))
+            .match(shown)
+            .hasMatch();
+    });
+}
+
+// Five promos of an NTSC station, alike but for a word in their middles and one near their ends:
+// in the browser beside the main window, however narrow the screen leaves it, each shows the
+// words that tell it from the others, whole, and no shown name could be another. The browser
+// takes the room beside the main window, on the side that has more. A double click on the row
+// that shows a promo's words inserts that promo.
+TEST_F(DeskTest, AlikeNamesLookDifferentInTheBrowser)
+{
+    const struct
+    {
+        QString name;
+        QStringList words; // that tell it from the others
+    } promos[] = {
+        {"NTSC Promo Autumn Evening News Part 1.dv", {"Autumn", "1"}},
+        {"NTSC Promo Autumn Evening News Part 2.dv", {"Autumn", "2"}},
+        {"NTSC Promo Summer Evening News Part 1.dv", {"Summer", "1"}},
+        {"NTSC Promo Summer Evening News Part 2.dv", {"Summer", "2"}},
+        {"NTSC Promo Autumn Evening News Part 1 Extended Cut.dv", {"Cut"}},
+    };
+
+    const QString folder = clipRoot() + QStringLiteral("/Promos");
+    QDir().mkpath(folder);
+    const QString clip = DvFixture::make(home(), QStringLiteral("promo.dv"), false, 10);
+    ASSERT_FALSE(clip.isEmpty());
+    for (const auto &promo : promos) {
+        ASSERT_TRUE(QFile::copy(clip, folder + "/" + promo.name));
+    }
+    Window1 &w = startUp({}, QStringLiteral("NTSC"));
+    clipselect *browser = openBrowser(w);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->sourcefolderpop->currentText(), "Promos");
+
+    const QRect frame = browser->frameGeometry();
+    const QRect main = w.frameGeometry();
+    const QRect screen = browser->screen()->availableGeometry();
+    SCOPED_TRACE("browser " + text(frame) + ", main window " + text(main) + ", screen "
+                 + text(screen));
+    EXPECT_TRUE(screen.contains(frame));
+    // A screen with room for the browser beside the main window (a station's; not the offscreen
+    // platform's 800 pixels): it stands there, as wide as its names need or the room allows.
+    const int borders = frame.width() - browser->width();
+    const int room = std::max(main.left() - screen.left(), screen.right() - main.right());
+    if (room >= browser->minimumWidth() + borders) {
+        EXPECT_FALSE(frame.intersects(main)) << "beside the main window";
+        for (const auto &[what, button] : buttonsOf(w)) {
+            EXPECT_FALSE(frame.intersects(onDesktop(button))) << "over " << what;
+        }
+    }
+
+    CGridSort &list = *browser->filelist;
+    const int cell =
+        list.columnWidth(0)
+        - 2 * (list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1);
+    const QFontMetricsF metrics(list.font());
+    QStringList names;
+    QStringList shown;
+    for (int row = 1; row <= list.Rows(); ++row) {
+        names << list.CellText(1, row);
+        shown << browser->shownName(row);
+    }
+    if (room >= browser->minimumWidth() + borders && shown != names) {
+        EXPECT_GE(frame.width(), std::min(room, browser->maximumWidth() + borders))
+            << "names cut in a browser narrower than the room beside the main window";
+    }
+    for (const auto &promo : promos) {
+        SCOPED_TRACE(promo.name.toStdString());
+        const int row = int(names.indexOf(promo.name));
+        ASSERT_GE(row, 0);
+        const QString &text = shown[row];
+        EXPECT_TRUE(showsWhole(text, promo.words)) << text.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(text), cell) << text.toStdString() << " cut again";
+        for (const QString &other : names) {
+            EXPECT_TRUE(other == promo.name || !couldBe(text, other))
+                << text.toStdString() << " could be " << other.toStdString();
+        }
+    }
+
+    // The operator goes by what the rows show: a double click on the one that shows a promo's
+    // words inserts that promo.
+    for (const auto &promo : promos) {
+        SCOPED_TRACE(promo.name.toStdString());
+        const auto showing = std::find_if(shown.begin(), shown.end(), [&](const QString &text) {
+            return showsWhole(text, promo.words)
+                   && (promo.words.contains("Cut") || !text.contains("Cut"));
+        });
+        ASSERT_NE(showing, shown.end());
+        const int row = int(showing - shown.begin());
+        const QPoint at = list.visualRect(list.model()->index(row, 0)).center();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, at);
+        settle();
+        const CustomCellListbox &playlist = *w.CSchedList;
+        ASSERT_GT(playlist.ListCount(), 0);
+        EXPECT_EQ(playlist.Cell(playlist.ListIndex(), PlaylistColumn::Name), promo.name);
+    }
+}
+
+// A report comes in while the operator works in the main window and the clip browser: the error
+// display opens covering none of the transport, the list's buttons, the columns and clocks the
+// operator reads, nor the browser's list and insert buttons, where the screen has room for that.
+// The operator moves it; the reports after that bring it in front where the operator put it,
+// without the keyboard; closed, it opens there again with the next report.
+TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt)
+{
+    Window1 &w = startUp();
+    clipselect *browser = openBrowser(w);
+    ASSERT_NE(browser, nullptr);
+    const auto report = [this] {
+        Globals::get().dodiserror(QStringLiteral("Error: LoadFile ") + clipRoot()
+                                  + QStringLiteral("/Commercials/spot-17.dv"));
+        diserror_win *display = shownWindow<diserror_win>();
+        return display && waitUntilPlaced(display) ? display : nullptr;
+    };
+    diserror_win *display = report();
+    ASSERT_NE(display, nullptr);
+
+    const QRect frame = display->frameGeometry();
+    const QRect screen = display->screen()->availableGeometry();
+    SCOPED_TRACE("error display " + text(frame) + ", main window " + text(w.frameGeometry())
+                 + ", browser " + text(browser->frameGeometry()) + ", screen " + text(screen));
+    EXPECT_TRUE(screen.contains(frame));
+    QList<Control> controls = buttonsOf(w) + readoutsOf(w);
+    controls << Control{"the clip list", browser->filelist}
+             << Control{"< Insert", browser->BevelButton1}
+             << Control{"< Insert at End", browser->BevelButton3};
+    QList<QRect> places;
+    for (const auto &[what, control] : std::as_const(controls)) {
+        places << onDesktop(control);
+    }
+    if (roomClearOf(places, frame.size(), screen)) {
+        for (const auto &[what, control] : std::as_const(controls)) {
+            EXPECT_FALSE(frame.intersects(onDesktop(control)))
+                << "over " << what << " at " << text(onDesktop(control));
+        }
+    }
+
+    // The operator moves it to the other corner of the screen and goes on in the playlist.
+    const QPoint corner = frame.left() - screen.left() > screen.right() - frame.right()
+                              ? screen.topLeft()
+                              : QPoint(screen.right() + 1 - frame.width(), screen.top());
+    const QPoint moved = corner + QPoint(0, screen.height() - frame.height());
+    ASSERT_TRUE(moveAsTheOperator(display, moved))
+        << "to " << moved.x() << "," << moved.y() << ": at " << text(display->frameGeometry());
+    QTest::mouseClick(w.CSchedList->viewport(), Qt::LeftButton);
+    const bool focus = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (focus) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(report(), display);
+        EXPECT_EQ(display->frameGeometry().topLeft(), moved);
+        if (focus) {
+            EXPECT_EQ(QApplication::activeWindow(), &w) << "the keyboard stays in the main window";
+        }
+    }
+
+    display->close();
+    settle();
+    display = report();
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(display->frameGeometry().topLeft(), moved) << "opens where the operator put the last";
+    EXPECT_EQ(display->ListBox1->topLevelItemCount(), 1);
+}
+} // namespace

@@ -1,0 +1,139 @@
+#include "core/Menubar2.h"
+#include "editor/EdIOWin.h"
+#include "info/MovieStatsWin.h"
+#include "info/SplashWin.h"
+#include "schedule/CustomCellListbox.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WindowWait.h"
+#include "tests/windows/StationFixture.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+// Windows the operator opens from the main window, on whatever screen the station has (the suite
+// runs these on screens of 1920 x 1080, 1600 x 1000 and 1280 x 800 under openbox): they leave the
+// transport's PAUSE and STOP and the clocks in sight, and About stays in sight over the main
+// window until it is closed.
+class InSightTest : public StationFixture
+{
+protected:
+    static bool underAWindowManager()
+    {
+        return QGuiApplication::platformName() == QLatin1String("xcb");
+    }
+
+    // The controls of the main window that window covers: of the transport, PAUSE, PAUSE@END and
+    // STOP (PLAY, CUE and JUMP are spared where the screen has room); every clock that counts.
+    static QStringList hidden(const QWidget *window)
+    {
+        const Window1 &w = Window1::get();
+        const std::pair<const char *, const QWidget *> controls[] = {
+            {"PAUSE", w.PAUSE_BT},
+            {"PAUSE@END", w.Pauseend_bt},
+            {"STOP", w.STOP_BT},
+            {"count-down clock", w.dtime_lbl},
+            {"count-up clock", w.ctime_lbl},
+            {"item clock", w.mtime_lbl},
+            {"Show TRT", w.TotalSchedTime},
+            {"Countdown", w.backtime_lbl},
+            {"Show Ends", w.Showends_lbl},
+        };
+        QStringList names;
+        for (const auto &[name, control] : controls) {
+            const QRect place(control->mapToGlobal(QPoint(0, 0)), control->size());
+            if (window->frameGeometry().intersects(place)) {
+                names << QString::fromStdString(std::string(name) + " " + describe(place));
+            }
+        }
+        return names;
+    }
+};
+
+struct Case
+{
+    const char *window;
+    std::function<QWidget *(Window1 &)> open;
+};
+
+// Item Settings and Movie Stats open where the transport's PAUSE and STOP and the clocks stay in
+// sight, whole on the screen, with the automation panel or without; Movie Stats closes on Escape.
+TEST_F(InSightTest, ItemSettingsAndMovieStatsLeaveTheTransportAndTheClocksInSight)
+{
+    const Case cases[] = {
+        {"Item Settings",
+         [](Window1 &w) {
+             addRow({QStringLiteral("Live"),
+                     QStringLiteral("Live Event Timed"),
+                     QStringLiteral("10")});
+             w.CSchedList->setListIndex(0);
+             QTest::mouseClick(w.cschededitio, Qt::LeftButton);
+             return shownWindow<EdIOWin>();
+         }},
+        {"Movie Stats",
+         [](Window1 &) {
+             Menubar2::get().choose(QStringLiteral("ShowMovieStats"));
+             return shownWindow<MovieStatsWin>();
+         }},
+    };
+    for (const bool automation : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.window) + (automation ? ", automation on" : ""));
+            ASSERT_NO_FATAL_FAILURE(startTheDesk(automation));
+            Window1 &w = Window1::get();
+            QWidget *window = c.open(w);
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(waitUntilPlaced(window));
+            const QRect screen = window->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(window->frameGeometry()))
+                << describe(window->frameGeometry()) << " on " << describe(screen);
+            // A screen smaller than a station's (the offscreen platform's 800 x 800) has no room.
+            if (screen.width() >= 1280 && screen.height() >= 800) {
+                EXPECT_EQ(hidden(window), QStringList())
+                    << "at " << describe(window->frameGeometry()) << " on " << describe(screen);
+            }
+            if (c.window == std::string("Movie Stats")) {
+                const QPointer<QWidget> open = window;
+                press(window, Qt::Key_Escape);
+                EXPECT_TRUE(!open || !open->isVisible()) << "Escape closes it";
+            }
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+// About, chosen from the menu, stays over the main window when the operator clicks there (the
+// window manager raises the main window at the click), until a click on About or Escape closes it.
+TEST_F(InSightTest, AboutStaysInFrontOfTheMainWindowWhenTheOperatorClicksThere)
+{
+    if (!underAWindowManager()) {
+        GTEST_SKIP() << "the stacking of windows is the window manager's";
+    }
+    Window1 &w = startUp();
+    ASSERT_TRUE(waitUntilPlaced(&w));
+    Menubar2::get().choose(QStringLiteral("menuabout"));
+    SplashWin *about = shownWindow<SplashWin>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(waitUntilPlaced(about));
+    const QPoint centre = about->geometry().center();
+
+    QTest::mouseClick(w.CSchedList->viewport(), Qt::LeftButton);
+    w.raise();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    // The window manager restacks in its own time: what stands in front is looked at a while.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) != about; }, 500));
+    EXPECT_EQ(QApplication::topLevelAt(centre), about) << "About went behind the main window";
+    EXPECT_TRUE(about->isVisible());
+
+    const QPointer<QWidget> open = about;
+    QTest::mouseClick(about, Qt::LeftButton, {}, QPoint(200, 100));
+    settle();
+    EXPECT_TRUE(!open || !open->isVisible());
+}
+} // namespace
