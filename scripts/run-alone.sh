@@ -31,6 +31,7 @@ wholeMachine=()   # "length ms at time (test)": those that held every core at on
 excuses=()        # "test: the miss (its span), in the stall (how the test ended)"
 declare -A misses # test: misses not excused
 declare -A why    # test: the first reason it failed
+skips=()          # "test: why", the tests a run left out
 failed=0          # tests that failed
 # Keeps what a run of the test $1 saw, from the witness's log $2; $3 says how the test ended
 # ("failed": on this run, whatever was excused in it).
@@ -44,6 +45,10 @@ keep() {
                 [ "$c" != "$d" ] || wholeMachine+=("$a ms at $b ($1)")
                 ;;
             excused) [ "$3" = failed ] || excuses+=("$name: $a, in $b ($3)") ;;
+            skipped)
+                # Offscreen copies of tests that run in their X screen group are no loss.
+                [ "$3" != passed ] || [[ "$a" == "runs on an X screen"* ]] || skips+=("$name: $a")
+                ;;
             failed)
                 misses[$name]=$((${misses[$name]:-0} + 1))
                 [ -n "${why[$name]:-}" ] || why[$name]="$a"
@@ -96,6 +101,10 @@ echo "The witness saw $stalls stalls of a core or more, the longest $longest ms;
     "${#wholeMachine[@]} of every core at once:"
 for stall in "${wholeMachine[@]}"; do
     echo "  $stall"
+done
+echo "Real-time tests skipped: ${#skips[@]}"
+for skip in "${skips[@]}"; do
+    echo "  $skip"
 done
 echo "Real-time misses the witness excused: ${#excuses[@]}"
 for excuse in "${excuses[@]}"; do

@@ -313,8 +313,18 @@ public:
         }
     }
 
-    void OnTestEnd(const ::testing::TestInfo &) override
+    void OnTestEnd(const ::testing::TestInfo &info) override
     {
+        if (info.result() && info.result()->Skipped()) {
+            // Said among the run's last lines: a real-time test left out is no pass.
+            const ::testing::TestResult &result = *info.result();
+            QString why;
+            for (int i = 0; i < result.total_part_count() && why.isEmpty(); ++i) {
+                why = QString::fromUtf8(result.GetTestPartResult(i).message()).simplified();
+            }
+            append({QStringLiteral("skipped"), g_test.name, why});
+            return;
+        }
         const qint64 endNs = media::steadyNowNs();
         Witnesses &w = witnesses();
         // Until every witness has woken past the test's end: a stall under way then is seen.
