@@ -38,6 +38,9 @@ protected:
         }
         Clock::setCurrent(nullptr);
         QString why;
+        if (!ScreenGrab::enoughCores(&why)) {
+            GTEST_SKIP() << why.toStdString();
+        }
         if (!server.start(&why)) {
             GTEST_SKIP() << why.toStdString();
         }

@@ -8,6 +8,7 @@
 #include "tests/media/ScreenStarts.h"
 #include "tests/media/ToneClips.h"
 #include "tests/support/ProcessFreezer.h"
+#include "tests/support/ScreenGrab.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/Witness.h"
@@ -26,20 +27,6 @@
 #include <sched.h>
 
 namespace {
-
-// The cores this process may run on.
-int coresGiven()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
-}
-
-// The screen grab of these tests takes a core of its own (a 1600 x 1000 screen read every 9 ms),
-// the X server and the sound server others. Given fewer than 4 cores, the rig takes the cores it
-// is there to judge: on 2 the grab and the output's presenter stood each other off, and the
-// freezer's 150 ms holds of the whole process took 130 to 630 ms to make and undo.
-constexpr int kCoresForTheRig = 4;
 
 // Sound as a listener hears it: a sound server of the test's own plays into a null sink whose
 // monitor the test records. These tests run on the system clock, as the sound does.
@@ -433,10 +420,8 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
     }
-    if (coresGiven() < kCoresForTheRig) {
-        GTEST_SKIP() << "needs " << kCoresForTheRig
-                     << " cores for the screen grab beside the output; " << coresGiven()
-                     << " given";
+    if (QString why; !ScreenGrab::enoughCores(&why)) {
+        GTEST_SKIP() << why.toStdString();
     }
     constexpr int kSeconds = 60;
     const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
@@ -476,9 +461,8 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
     }
-    if (coresGiven() < kCoresForTheRig) {
-        GTEST_SKIP() << "needs " << kCoresForTheRig << " cores for the screen grab and the freezer "
-                     << "beside the output; " << coresGiven() << " given";
+    if (QString why; !ScreenGrab::enoughCores(&why)) {
+        GTEST_SKIP() << why.toStdString();
     }
     ProcessFreezer machine;
     QString why;
@@ -544,6 +528,9 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
         GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    if (QString why; !ScreenGrab::enoughCores(&why)) {
+        GTEST_SKIP() << why.toStdString();
     }
     constexpr int kSeconds = 12;
     const ScreenSoundCheck::Report report =

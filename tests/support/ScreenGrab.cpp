@@ -207,3 +207,17 @@ bool ScreenGrab::waitUntilGrabbed(qint64 atNs) const
         },
         5000);
 }
+
+bool ScreenGrab::enoughCores(QString *why)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int given = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : 1;
+    if (given >= kCoresNeeded) {
+        return true;
+    }
+    *why = QStringLiteral("needs %1 cores for the screen grab beside the output; %2 given")
+               .arg(kCoresNeeded)
+               .arg(given);
+    return false;
+}

@@ -19,6 +19,14 @@ class ScreenGrab
 {
 public:
     static constexpr int kRateHz = 100;
+    // The grab takes a core of its own, the X server and the sound server others: a test that
+    // judges the output by it needs this many cores to judge the program, not the rig. On 2 the
+    // grab and the recording fell a sixth of a second behind, and a stall the test made of 150 ms
+    // took up to 630 ms to make and undo.
+    static constexpr int kCoresNeeded = 4;
+
+    // Whether this process may run on kCoresNeeded cores; else why not, for a test's skip.
+    static bool enoughCores(QString *why);
 
     struct Grab
     {
