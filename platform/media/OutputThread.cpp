@@ -474,7 +474,9 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
 // Runs on the clock thread: each frame goes out at its deadline. When the render thread has made
 // nothing for a beat by half a period past it (a clip still opening, a picture slow to decode),
 // the frame on air goes out again in its place, silent: the output never goes without a frame. A
-// frame made for that beat after all has lost its place, and is late.
+// frame made for that beat after all has lost its place, and is late; unless it is a still (a frame
+// held, stopped or paused): the frame on air held its beat, the next shows it, and nothing of the
+// program was lost.
 void OutputThread::clockLoop()
 {
     tellPriority(useOutputPriority("tavrodv clock", OutputRank::Deadline));
@@ -482,9 +484,10 @@ void OutputThread::clockLoop()
     const size_t roomForRun = leadFrames() - runFrames();
     quint64 lastRun = 0;
     qint64 lastIndex = 0;
-    qint64 beatNs = -1;      // the deadline of the beat last filled; -1 before the first frame
-    bool beatResent = false; // the frame on air went out again for it
-    MediaFrame again;        // the frame on air, sent again silent
+    bool lastSounding = false; // the last frame taken from the lead played its sound
+    qint64 beatNs = -1;        // the deadline of the beat last filled; -1 before the first frame
+    bool beatResent = false;   // the frame on air went out again for it
+    MediaFrame again;          // the frame on air, sent again silent
     std::unique_lock lock(m_leadMutex);
     while (!m_stop) {
         const qint64 now = steadyNowNs();
@@ -532,7 +535,9 @@ void OutputThread::clockLoop()
         if (roomMade) {
             m_roomMade.notify_one();
         }
-        if (onAir.run == lastRun && onAir.index > lastIndex + 1) {
+        // Frames never made between two stills were stills too.
+        const bool stills = !lastSounding && !onAir.frame.sounding;
+        if (onAir.run == lastRun && onAir.index > lastIndex + 1 && !stills) {
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
             noteLate(m_renderLateNs, (onAir.index - lastIndex - 1) * periodNs);
             qCDebug(lcOutput,
@@ -543,6 +548,7 @@ void OutputThread::clockLoop()
         }
         lastRun = onAir.run;
         lastIndex = onAir.index;
+        lastSounding = onAir.frame.sounding;
         // A frame for a beat already filled does not go out: made again after a change of play,
         // or late where the frame on air went out again in its place.
         const bool beatFilled = onAir.deadlineNs <= beatNs;
@@ -554,7 +560,7 @@ void OutputThread::clockLoop()
             // A frame past the end is the last held: the position is then the length.
             const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
             present(onAir.frame, m_clocked ? frame : -1, onAir.playGeneration);
-        } else if (!beatFilled || beatResent) {
+        } else if (!beatFilled || (beatResent && onAir.frame.sounding)) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
             const bool madeLate = onAir.madeNs > onAir.deadlineNs;
             noteLate(madeLate ? m_renderLateNs : m_clockLateNs,

@@ -156,6 +156,12 @@ bool ScreenOutput::send(const MediaFrame &frame)
     return true;
 }
 
+bool ScreenOutput::passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64 nowNs)
+{
+    // Put now, it is drawn at nowNs + showNs and stays up until the next is drawn at its time.
+    return dueNs - showNs <= nowNs && nextNs - (nowNs + showNs) <= showNs;
+}
+
 // Under the lock: a picture's bytes go back to the room kept for the next.
 void ScreenOutput::recycle(Due &due)
 {
@@ -180,9 +186,11 @@ void ScreenOutput::presentLoop()
         // Offered as much earlier as the window takes to show it: seen when its sound is heard.
         const qint64 showNs = m_native ? m_presentNs : m_port->showLatencyNs();
         const qint64 wait = m_due.front().atNs - showNs - steadyNowNs();
-        // Behind (the screen took long over a picture): one whose successor is due too is not
-        // shown late in its turn; the screen goes straight on to the picture due now.
-        if (wait <= 0 && m_due.size() > 1 && m_due[1].atNs - showNs <= steadyNowNs()) {
+        // Behind (the screen took long over a picture, or the machine stood): one that would be
+        // up no longer than it takes to put is passed over; the screen goes straight on to the
+        // picture due now.
+        if (m_due.size() > 1
+            && passesOver(m_due.front().atNs, m_due[1].atNs, showNs, steadyNowNs())) {
             qCDebug(lcScreen, "frame %lld passed over", m_due.front().position);
             recycle(m_due.front());
             m_due.pop_front();

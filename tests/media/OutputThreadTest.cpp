@@ -174,13 +174,24 @@ protected:
         Clock::setCurrent(nullptr);
         Witness::watch();
     }
+
+    // A program of one DV clip, frames long, in the standard asked for, made in dir.
+    static std::shared_ptr<EditableMovie> programOf(const QTemporaryDir &dir, bool pal, int frames)
+    {
+        auto clip =
+            Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), pal, frames));
+        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")),
+                                           pal ? FrameRate::pal() : FrameRate::ntsc());
+        if (!clip || !movie || !movie->AppendMovieSegment(*clip, 0, clip->DurationMBS())) {
+            return nullptr;
+        }
+        return movie;
+    }
 };
 
 TEST_F(OutputThreadTest, FramesLateByLessThanTheDeviceHoldsStillGoOutAndTheRestAreSkipped)
 {
     QTemporaryDir dir;
-    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 50));
-    ASSERT_TRUE(clip);
 
     struct Case
     {
@@ -192,9 +203,8 @@ TEST_F(OutputThreadTest, FramesLateByLessThanTheDeviceHoldsStillGoOutAndTheRestA
     const Case cases[] = {{"holds a second", 1000000000, true}, {"holds nothing", 0, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        auto movie =
-            EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        auto movie = programOf(dir, true, 50);
+        ASSERT_TRUE(movie);
         StallingDevice device(c.allowanceNs, 10, 160);
         media::OutputThread thread(movie->timeline(), &device, media::OutputFormat{});
         LateFrames lateFrames;
@@ -233,11 +243,8 @@ TEST_F(OutputThreadTest, FramesLateByLessThanTheDeviceHoldsStillGoOutAndTheRestA
 TEST_F(OutputThreadTest, AThreadOfTheOutputsPriorityKeepingTheCpuBusyDoesNotMakeAFrameLate)
 {
     QTemporaryDir dir;
-    auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), true, 50));
-    ASSERT_TRUE(clip);
-    auto movie =
-        EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), FrameRate::pal());
-    ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+    auto movie = programOf(dir, true, 50);
+    ASSERT_TRUE(movie);
 
     // Threads made from here (the output's, the busy one) run on this CPU only.
     cpu_set_t before;
@@ -291,10 +298,8 @@ TEST_F(OutputThreadTest, ARepeatOfTheFrameOnAirWhenNoneWasMadeInTimeIsCountedAnd
     for (const bool pal : {true, false}) {
         SCOPED_TRACE(pal ? "PAL" : "NTSC");
         const FrameRate rate = pal ? FrameRate::pal() : FrameRate::ntsc();
-        auto clip = Movie::open(DvFixture::make(dir.path(), QStringLiteral("clip.dv"), pal, 150));
-        ASSERT_TRUE(clip);
-        auto movie = EditableMovie::create(dir.filePath(QStringLiteral("program.mov")), rate);
-        ASSERT_TRUE(movie->AppendMovieSegment(*clip, 0, clip->DurationMBS()));
+        auto movie = programOf(dir, pal, 150);
+        ASSERT_TRUE(movie);
         LateRenderDevice device(800); // past the lead of 500 ms, by some eight PAL frames
         media::OutputFormat format;
         format.rate = rate;
@@ -347,6 +352,33 @@ TEST_F(OutputThreadTest, ARepeatOfTheFrameOnAirWhenNoneWasMadeInTimeIsCountedAnd
         EXPECT_EQ(thread.framesLate(), skipped);
         EXPECT_GT(thread.takeLateness().renderNs, 0) << "the render thread lost them";
     }
+}
+
+// The render thread held past its lead while the output stands stopped (the next item's first
+// frame slow to open, shown as the still): the frame on air holds each beat, and the still made
+// late is no frame skipped or repeated, since nothing of the program was lost; the output goes on
+// with a frame at every beat.
+TEST_F(OutputThreadTest, AStillMadeLateWhileStoppedIsNoFrameSkipped)
+{
+    QTemporaryDir dir;
+    auto movie = programOf(dir, true, 50);
+    ASSERT_TRUE(movie);
+    LateRenderDevice device(800); // past the lead of 500 ms, by some eight frames
+    media::OutputThread thread(movie->timeline(), &device, media::OutputFormat{});
+    thread.start();
+    waitUntilSent(device, 25);
+    device.hold();
+    waitUntilSent(device, device.framesSent() + 50);
+    thread.stop();
+
+    const std::vector<LateRenderDevice::Sent> sent = device.sent();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_FALSE(sent[i].sounding) << "at " << i;
+        EXPECT_EQ(sent[i].position, 0) << "at " << i;
+    }
+    EXPECT_GT(thread.takeLateness().renderNs, 0) << "the render thread was not late";
+    EXPECT_EQ(thread.framesLate(), 0);
+    EXPECT_EQ(thread.framesRepeated(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/media/MonitorPort.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/ProgramTimeline.h"
+#include "platform/media/ScreenOutput.h"
 #include "platform/media/VideoOutComponent.h"
 #include "tests/media/DvFixture.h"
 #include "tests/media/FramePattern.h"
@@ -1310,6 +1311,37 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
                     readNs);
             }
         }
+    }
+}
+
+// Behind, the Screen output puts a picture late only where it stays up longer than it takes to
+// put: one the next would follow at once is passed over, so its drawing does not hold the next
+// up. Times in ms from the picture's; a frame is 40 ms and a picture takes 3 ms onto the screen.
+TEST(ScreenOutputTest, APictureBehindIsPassedOverOnlyWhereTheNextWouldFollowItAtOnce)
+{
+    struct Case
+    {
+        const char *what;
+        double nowMs;
+        double nextMs;
+        double showMs;
+        bool passedOver;
+    };
+
+    const Case cases[] = {
+        {"put in its time", -3.0, 40.0, 3.0, false},
+        {"early", -20.0, 40.0, 3.0, false},
+        {"late within a frame, up 19 ms", 18.0, 40.0, 3.0, false},
+        // After a stall: the picture before drawn 37 ms late, this one would be up 0.2 ms.
+        {"up for less than a put", 36.8, 40.0, 3.0, true},
+        {"the next's time come too", 38.0, 40.0, 3.0, true},
+        {"a slow screen, late and up longer than a put", 5.0, 40.0, 15.0, false},
+    };
+    const auto ns = [](double ms) { return qint64(ms * 1e6); };
+    for (const Case &c : cases) {
+        EXPECT_EQ(media::ScreenOutput::passesOver(0, ns(c.nextMs), ns(c.showMs), ns(c.nowMs)),
+                  c.passedOver)
+            << c.what;
     }
 }
 
