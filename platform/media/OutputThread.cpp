@@ -475,8 +475,8 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
 // nothing for a beat by half a period past it (a clip still opening, a picture slow to decode),
 // the frame on air goes out again in its place, silent: the output never goes without a frame. A
 // frame made for that beat after all has lost its place, and is late; unless it is a still (a frame
-// held, stopped or paused): the frame on air held its beat, the next shows it, and nothing of the
-// program was lost.
+// held, stopped or paused) whose beat the frame on air filled: the next shows it, and nothing of
+// the program was lost.
 void OutputThread::clockLoop()
 {
     tellPriority(useOutputPriority("tavrodv clock", OutputRank::Deadline));
@@ -485,6 +485,7 @@ void OutputThread::clockLoop()
     quint64 lastRun = 0;
     qint64 lastIndex = 0;
     bool lastSounding = false; // the last frame taken from the lead played its sound
+    bool beatsLost = false;    // since a frame last went out, a beat went by with nothing sent
     qint64 beatNs = -1;        // the deadline of the beat last filled; -1 before the first frame
     bool beatResent = false;   // the frame on air went out again for it
     MediaFrame again;          // the frame on air, sent again silent
@@ -498,7 +499,9 @@ void OutputThread::clockLoop()
         if (nothingForBeat && now >= giveUpNs) {
             noteLate(m_renderLateNs, now - (beatNs + periodNs)); // nothing made for the beat
             const qint64 lostBeatNs = beatNs + periodNs;
-            beatNs += periodNs * (1 + (now - giveUpNs) / periodNs);
+            const qint64 beats = 1 + (now - giveUpNs) / periodNs;
+            beatNs += periodNs * beats;
+            beatsLost = beatsLost || beats > 1; // the clock woke past more than the one beat
             beatResent = true;
             if (m_onAirFrame.sounding) {
                 ++m_framesRepeated; // a frame of a play again: a held one is only held longer
@@ -535,9 +538,11 @@ void OutputThread::clockLoop()
         if (roomMade) {
             m_roomMade.notify_one();
         }
-        // Frames never made between two stills were stills too.
-        const bool stills = !lastSounding && !onAir.frame.sounding;
-        if (onAir.run == lastRun && onAir.index > lastIndex + 1 && !stills) {
+        // Frames never made between two stills were stills too: nothing was lost where the
+        // frame on air went out again at each of their beats.
+        const bool heldInPlace = !lastSounding && !onAir.frame.sounding && !beatsLost
+                                 && beatNs >= onAir.deadlineNs - periodNs;
+        if (onAir.run == lastRun && onAir.index > lastIndex + 1 && !heldInPlace) {
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
             noteLate(m_renderLateNs, (onAir.index - lastIndex - 1) * periodNs);
             qCDebug(lcOutput,
@@ -560,7 +565,7 @@ void OutputThread::clockLoop()
             // A frame past the end is the last held: the position is then the length.
             const qint64 frame = onAir.frame.position + (onAir.beyondEnd ? 1 : 0);
             present(onAir.frame, m_clocked ? frame : -1, onAir.playGeneration);
-        } else if (!beatFilled || (beatResent && onAir.frame.sounding)) {
+        } else if (!beatFilled || (beatResent && (onAir.frame.sounding || beatsLost))) {
             ++m_framesLate; // its time has passed: the next frame goes out at its own
             const bool madeLate = onAir.madeNs > onAir.deadlineNs;
             noteLate(madeLate ? m_renderLateNs : m_clockLateNs,
@@ -575,10 +580,12 @@ void OutputThread::clockLoop()
         if (sent) {
             beatNs = onAir.deadlineNs;
             beatResent = false;
+            beatsLost = false;
             std::swap(m_onAirFrame, onAir.frame); // the frame that was on air before is spare now
         } else if (!beatFilled) {
             // The clock lost this beat with its frame made: nothing is resent for it.
             beatNs = onAir.deadlineNs;
+            beatsLost = true;
         }
         if (m_spare.size() < kSpareFrames) {
             m_spare.push_back(std::move(onAir.frame));

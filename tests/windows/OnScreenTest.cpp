@@ -1,6 +1,5 @@
 #include "core/Globals.h"
 #include "info/diserror_win.h"
-#include "library/clipselect.h"
 #include "sync/autowin.h"
 #include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
@@ -56,19 +55,10 @@ TEST_F(OnScreenTest, TheErrorDisplayOpensClearOfTheWindowsInUseWithAutomation)
 
 void OnScreenTest::reportBesideTheWindowsInUse(bool automation)
 {
-    Window1 &w = startUp({QStringLiteral("Automation On"),
-                          automation ? QStringLiteral("true") : QStringLiteral("false")});
-    ASSERT_TRUE(waitUntilPlaced(&w));
     // The operator has made the main window taller, to see more of the playlist.
-    ASSERT_TRUE(resizeAndWait(&w, QSize(w.width(), 700)));
-    ASSERT_TRUE(waitUntilPlaced(&w));
-    QTest::mouseClick(w.cschedadd, Qt::LeftButton);
-    QList<QWidget *> inUse = {&w, &clipselect::get()};
-    if (automation) {
-        inUse << shownWindow<autowin>();
-    }
+    QList<QWidget *> inUse;
+    ASSERT_NO_FATAL_FAILURE(inUse = startTheDesk(automation));
     ASSERT_FALSE(inUse.contains(nullptr));
-    ASSERT_TRUE(waitUntilPlaced(inUse));
     Globals::get().dodiserror(QStringLiteral("Error: LoadFile ") + clipRoot()
                               + QStringLiteral("/Commercials/spot-17.dv"));
     diserror_win *display = shownWindow<diserror_win>();

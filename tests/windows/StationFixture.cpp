@@ -66,7 +66,7 @@ QList<QWidget *> StationFixture::startTheDesk(bool automation)
     Window1 &w = startUp({QStringLiteral("Automation On"),
                           automation ? QStringLiteral("true") : QStringLiteral("false")});
     EXPECT_TRUE(waitUntilPlaced(&w));
-    w.resize(w.width(), 700);
+    EXPECT_TRUE(resizeAndWait(&w, QSize(w.width(), 700)));
     EXPECT_TRUE(waitUntilPlaced(&w));
     QTest::mouseClick(w.cschedadd, Qt::LeftButton);
     QList<QWidget *> inUse = {&w, &clipselect::get()};
