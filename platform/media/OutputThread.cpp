@@ -301,7 +301,9 @@ void OutputThread::renderLoop()
     qint64 length = 0;
     MediaFrame last; // the last frame made in this run, for a held frame
     bool haveLast = false;
-    bool starting = false; // the first frame of a play is still to be made
+    // The output's first frame, or a play's, is still to be made: it goes out when it is made,
+    // however late that is, and the beat runs on from it.
+    bool starting = true;
 
     while (!m_stop) {
         (void)takeTimelineChange(); // what changes after this is seen at the next turn
@@ -319,6 +321,7 @@ void OutputThread::renderLoop()
             if (play.playing && underWay) {
                 baseNs = play.anchorSteadyNs;
                 next = framesIn(rate, now - baseNs);
+                starting = false; // the program's clock runs: its frames keep their times
             } else if (play.playing) {
                 // The play's first frame goes out when it is made, however late that is (a clip
                 // still opening, a play seen late): the play starts then.

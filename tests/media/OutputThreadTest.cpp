@@ -355,33 +355,43 @@ TEST_F(OutputThreadTest, ARepeatOfTheFrameOnAirWhenNoneWasMadeInTimeIsCountedAnd
 }
 
 // The render thread held past its lead while the output stands stopped (the next item's first
-// frame slow to open, shown as the still): the frame on air holds each beat, and the still made
-// late is no frame skipped or repeated, since nothing of the program was lost; the output goes on
-// with a frame at every beat.
-TEST_F(OutputThreadTest, AStillMadeLateWhileStoppedIsNoFrameSkipped)
+// frame slow to open, shown as the still), or over the output's first frame: the frame on air holds
+// each beat, or the output starts with the still when it is made, and the still made late is no
+// frame skipped or repeated, since nothing of the program was lost.
+TEST_F(OutputThreadTest, AStillMadeLateIsNoFrameSkipped)
 {
-    QTemporaryDir dir;
-    auto movie = programOf(dir, true, 50);
-    ASSERT_TRUE(movie);
-    LateRenderDevice device(800); // past the lead of 500 ms, by some eight frames
-    media::OutputThread thread(movie->timeline(), &device, media::OutputFormat{});
-    LateFrames late;
-    thread.start();
-    waitUntilSent(device, 25);
-    device.hold();
-    waitUntilSent(device, device.framesSent() + 50);
-    thread.stop();
+    for (const bool first : {false, true}) {
+        SCOPED_TRACE(first ? "the output's first frame" : "stopped");
+        QTemporaryDir dir;
+        auto movie = programOf(dir, true, 50);
+        ASSERT_TRUE(movie);
+        LateRenderDevice device(800); // past the lead of 500 ms, by some eight frames
+        media::OutputThread thread(movie->timeline(), &device, media::OutputFormat{});
+        LateFrames late;
+        if (first) {
+            device.hold();
+        }
+        thread.start();
+        waitUntilSent(device, 25);
+        if (!first) {
+            device.hold();
+        }
+        waitUntilSent(device, device.framesSent() + 50);
+        thread.stop();
 
-    const std::vector<LateRenderDevice::Sent> sent = device.sent();
-    for (size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_FALSE(sent[i].sounding) << "at " << i;
-        EXPECT_EQ(sent[i].position, 0) << "at " << i;
+        const std::vector<LateRenderDevice::Sent> sent = device.sent();
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_FALSE(sent[i].sounding) << "at " << i;
+            EXPECT_EQ(sent[i].position, 0) << "at " << i;
+        }
+        if (!first) {
+            EXPECT_GT(thread.takeLateness().renderNs, 0) << "the render thread was not late";
+        }
+        EXPECT_EQ(thread.framesRepeated(), 0);
+        // Each frame counted skipped is a miss, which only a stall of the machine the witness saw
+        // excuses (the clock thread woke past a beat, and the beat was lost).
+        (void)late.reportSkipped();
     }
-    EXPECT_GT(thread.takeLateness().renderNs, 0) << "the render thread was not late";
-    EXPECT_EQ(thread.framesRepeated(), 0);
-    // Each frame counted skipped is a miss, which only a stall of the machine the witness saw
-    // excuses (the clock thread woke past a beat, and the beat was lost).
-    (void)late.reportSkipped();
 }
 
 } // namespace
