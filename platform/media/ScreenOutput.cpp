@@ -158,8 +158,11 @@ bool ScreenOutput::send(const MediaFrame &frame)
 
 bool ScreenOutput::passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64 nowNs)
 {
-    // Put now, it is drawn at nowNs + showNs and stays up until the next is drawn at its time.
-    return dueNs - showNs <= nowNs && nextNs - (nowNs + showNs) <= showNs;
+    // Put now, it is drawn at nowNs + showNs and stays up until the next is drawn at its time. A
+    // slow screen (a put of half a frame) would pass over every picture a little late: a quarter
+    // of a frame up at most.
+    const qint64 upNs = nextNs - (nowNs + showNs);
+    return dueNs - showNs <= nowNs && upNs <= std::min(showNs, (nextNs - dueNs) / 4);
 }
 
 // Under the lock: a picture's bytes go back to the room kept for the next.

@@ -77,8 +77,8 @@ public:
 
     // The presenting thread, behind: whether the picture heard at dueNs, its time to be put come
     // at nowNs, is passed over rather than put, the next heard at nextNs and a picture taking
-    // showNs onto the screen. Put, it would be up no longer than that: its drawing would only hold
-    // the next up.
+    // showNs onto the screen. Put, it would be up no longer than that (nor than a quarter of its
+    // frame): its drawing would only hold the next up.
     static bool passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64 nowNs);
 
 private:

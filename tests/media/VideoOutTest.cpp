@@ -1336,6 +1336,8 @@ TEST(ScreenOutputTest, APictureBehindIsPassedOverOnlyWhereTheNextWouldFollowItAt
         {"up for less than a put", 36.8, 40.0, 3.0, true},
         {"the next's time come too", 38.0, 40.0, 3.0, true},
         {"a slow screen, late and up longer than a put", 5.0, 40.0, 15.0, false},
+        // A put of 25 ms: 15 ms late, it would be up 25 ms, most of its frame.
+        {"a slow screen, a little late", -10.0, 40.0, 25.0, false},
     };
     const auto ns = [](double ms) { return qint64(ms * 1e6); };
     for (const Case &c : cases) {
