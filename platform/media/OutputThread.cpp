@@ -114,10 +114,16 @@ void OutputThread::start()
     m_presentationsCount = 0;
     m_startPlayGeneration = m_timeline->snapshot().playGeneration;
     m_timeline->setOutputClock(m_clocked);
-    m_renderThread = std::thread([this] { m_realTime ? renderLoop() : runOffline(); });
+    // The clock thread takes its priority before the first frame is made: on a busy CPU the
+    // render thread, at its own, would otherwise make a whole lead before the clock thread ran, and
+    // the play's first frame would be found past its time.
     if (m_realTime) {
-        m_clockThread = std::thread([this] { clockLoop(); });
+        std::promise<void> clockReady;
+        std::future<void> ready = clockReady.get_future();
+        m_clockThread = std::thread([this, &clockReady] { clockLoop(&clockReady); });
+        ready.wait();
     }
+    m_renderThread = std::thread([this] { m_realTime ? renderLoop() : runOffline(); });
 }
 
 void OutputThread::stop()
@@ -480,9 +486,10 @@ qint64 OutputThread::publishPresented(qint64 nowNs)
 // frame made for that beat after all has lost its place, and is late; unless it is a still (a frame
 // held, stopped or paused) whose beat the frame on air filled: the next shows it, and nothing of
 // the program was lost.
-void OutputThread::clockLoop()
+void OutputThread::clockLoop(std::promise<void> *ready)
 {
     tellPriority(useOutputPriority("tavrodv clock", OutputRank::Deadline));
+    ready->set_value();
     const qint64 periodNs = m_format.rate.nsecsOfFrame(1);
     const size_t roomForRun = leadFrames() - runFrames();
     quint64 lastRun = 0;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -119,7 +120,7 @@ private:
     size_t leadFrames() const;
     size_t runFrames() const;
     void renderLoop();
-    void clockLoop();
+    void clockLoop(std::promise<void> *ready);
     void runOffline();
     RenderRequest request(bool sounding) const;
     bool takeTimelineChange();
