@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTimeoutMs = 5000;
 // Frames that have not moved for this long have been placed: a window manager answers a map
@@ -21,6 +23,15 @@ bool framed(const QWidget *window)
         return true;
     }
     return !window->windowHandle()->frameMargins().isNull();
+}
+
+// At its own size. On its way to the screen a window may be told of a size it never has: on a
+// busy machine About has read 1 x 1 at its place for longer than kStillMs, and a window that had
+// stood still so was taken for placed. No window is ever smaller than its minimum size.
+bool sized(const QWidget *window)
+{
+    const QSize frame = window->frameGeometry().size();
+    return frame.width() >= window->minimumWidth() && frame.height() >= window->minimumHeight();
 }
 
 // Notes whether the window system has resized a window to the size asked for: the resize it
@@ -62,7 +73,7 @@ bool waitUntilPlaced(const QList<QWidget *> &windows)
 {
     for (QWidget *window : windows) {
         if (!QTest::qWaitForWindowExposed(window, kTimeoutMs)
-            || !QTest::qWaitFor([window] { return framed(window); }, kTimeoutMs)) {
+            || !QTest::qWaitFor([window] { return framed(window) && sized(window); }, kTimeoutMs)) {
             return false;
         }
     }
@@ -70,7 +81,7 @@ bool waitUntilPlaced(const QList<QWidget *> &windows)
     for (int waitedMs = 0; waitedMs < kTimeoutMs; waitedMs += kStillMs) {
         QTest::qWait(kStillMs);
         const QList<QRect> now = framesOf(windows);
-        if (now == last) {
+        if (now == last && std::all_of(windows.begin(), windows.end(), sized)) {
             return true;
         }
         last = now;
