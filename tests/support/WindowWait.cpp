@@ -5,8 +5,6 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <algorithm>
-
 namespace {
 constexpr int kTimeoutMs = 5000;
 // Frames that have not moved for this long have been placed: a window manager answers a map
@@ -23,15 +21,6 @@ bool framed(const QWidget *window)
         return true;
     }
     return !window->windowHandle()->frameMargins().isNull();
-}
-
-// At its own size. On its way to the screen a window may be told of a size it never has: on a
-// busy machine About has read 1 x 1 at its place for longer than kStillMs, and a window that had
-// stood still so was taken for placed. No window is ever smaller than its minimum size.
-bool sized(const QWidget *window)
-{
-    const QSize frame = window->frameGeometry().size();
-    return frame.width() >= window->minimumWidth() && frame.height() >= window->minimumHeight();
 }
 
 // Notes whether the window system has resized a window to the size asked for: the resize it
@@ -73,7 +62,7 @@ bool waitUntilPlaced(const QList<QWidget *> &windows)
 {
     for (QWidget *window : windows) {
         if (!QTest::qWaitForWindowExposed(window, kTimeoutMs)
-            || !QTest::qWaitFor([window] { return framed(window) && sized(window); }, kTimeoutMs)) {
+            || !QTest::qWaitFor([window] { return framed(window); }, kTimeoutMs)) {
             return false;
         }
     }
@@ -81,7 +70,7 @@ bool waitUntilPlaced(const QList<QWidget *> &windows)
     for (int waitedMs = 0; waitedMs < kTimeoutMs; waitedMs += kStillMs) {
         QTest::qWait(kStillMs);
         const QList<QRect> now = framesOf(windows);
-        if (now == last && std::all_of(windows.begin(), windows.end(), sized)) {
+        if (now == last) {
             return true;
         }
         last = now;

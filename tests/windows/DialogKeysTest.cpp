@@ -153,10 +153,13 @@ TEST_F(DialogKeysTest, AboutOpensOverTheMainWindowAndClosesOnEscapeOrReturn)
         ASSERT_NE(about, nullptr);
         ASSERT_TRUE(waitUntilPlaced(about));
         EXPECT_EQ(about->windowTitle(), "TAVRO DV");
-        QRect centred(QPoint(), about->frameGeometry().size());
+        // About has no frame: it is its own frame. Its frameGeometry() is not read, because on a
+        // busy machine the platform can keep frame margins it worked out while the window manager
+        // was still making the (empty) frame, and About's then reads 1 x 1 at its place.
+        QRect centred(QPoint(), about->size());
         centred.moveCenter(w.frameGeometry().center());
         const QPoint expected = fitInto(centred, w.screen()->availableGeometry()).topLeft();
-        const QPoint at = about->frameGeometry().topLeft();
+        const QPoint at = about->geometry().topLeft();
         EXPECT_LE((at - expected).manhattanLength(), 2)
             << "at " << at.x() << "," << at.y() << ", over the main window at " << expected.x()
             << "," << expected.y();
