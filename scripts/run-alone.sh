@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Runs the real-time tests whose CTest names match REGEX (in the CTest folder it is started in),
 # one at a time, each beside a witness that notes the machine's stalls (tests/support/Witness.h).
-# A test whose every failure is a timing miss that a stall of the machine overlapped is excused:
-# it runs once more and is counted. Any other failure, or a retry that fails otherwise, fails the
-# run. Prints, last, the misses excused and why, and exits 1 on any failure.
+# A run whose every failure is a timing miss that a stall of every core overlapped is excused: the
+# test runs again, up to three runs in all, and counts only once a run passes, every check of it
+# run. Any other failure, or a test excused on every run (never judged), fails the run. Prints,
+# last, the misses excused and why, and exits 1 on any failure.
 #
 #   run-alone.sh REGEX
 set -uo pipefail
 regex="$1"
 log="$(mktemp)"
-first="$(mktemp)"
-trap 'rm -f "$log" "$first"' EXIT
+trap 'rm -f "$log"' EXIT
 
 # Runs the test named $1 alone, its witness writing to $log; the test's exit status.
 run() {
@@ -67,28 +67,35 @@ if [ "${#names[@]}" -eq 0 ]; then
     echo "run-alone.sh: no test matches $regex" >&2
     exit 1
 fi
+runs=3 # at most, of one test
 for name in "${names[@]}"; do
-    if run "$name"; then
-        keep "$name" "$log" passed
-        continue
+    excusedLogs=() # the witness's logs of the runs excused
+    outcome=""
+    for ((n = 1; n <= runs; n++)); do
+        if run "$name"; then
+            outcome="passed on run $n"
+            keep "$name" "$log" passed
+            break
+        fi
+        if ! excused; then
+            outcome="failed on run $n"
+            keep "$name" "$log" failed
+            break
+        fi
+        excusedLogs+=("$(mktemp)")
+        cp "$log" "${excusedLogs[-1]}"
+        [ "$n" -eq "$runs" ] ||
+            echo "run-alone.sh: $name failed only on misses that stalls of every core explain: once more"
+    done
+    if [ -z "$outcome" ]; then
+        outcome="excused on each of its $runs runs"
+        failed=$((failed + 1))
+        why[$name]="never judged: each of its $runs runs missed in a stall of every core, so none ran all its checks"
     fi
-    if ! excused; then
-        keep "$name" "$log" failed
-        continue
-    fi
-    echo "run-alone.sh: $name failed only on misses that stalls of the machine explain: once more"
-    cp "$log" "$first"
-    if run "$name"; then
-        outcome="passed on its retry"
-        keep "$name" "$log" passed
-    elif excused; then
-        outcome="excused again on its retry"
-        keep "$name" "$log" "$outcome"
-    else
-        outcome="failed on its retry"
-        keep "$name" "$log" failed
-    fi
-    keep "$name" "$first" "$outcome"
+    for excusedLog in "${excusedLogs[@]}"; do
+        keep "$name" "$excusedLog" "$outcome"
+        rm -f "$excusedLog"
+    done
 done
 
 echo

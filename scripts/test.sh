@@ -17,7 +17,7 @@ status=0
 TAVRODV_ALONE="$alone" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" ||
     status=1
 # Each beside a witness of the machine's stalls (this virtual machine holds every core at once for
-# 20 to 120 ms about every two minutes): a test that fails only on timing misses a stall explains
-# is run once more and counted; the last lines say which and why.
+# 20 to 120 ms about every two minutes): a test that fails only on timing misses such a stall
+# explains runs again, and counts once a run passes; the last lines say which and why.
 bash ../scripts/run-alone.sh "$alone" || status=1
 exit "$status"

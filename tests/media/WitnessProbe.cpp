@@ -10,6 +10,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace {
@@ -60,6 +62,48 @@ protected:
         Witness::miss(
             QStringLiteral("a frame due while the process was held"), from + 50 * kMs, to);
     }
+
+    // Holds one core other than this thread's 60 ms with a thread of real-time priority above the
+    // witness's, spinning, as another program's real-time thread does, and misses a frame due
+    // then on this thread, which ran all along.
+    static void missBesideAnotherCoreHeld()
+    {
+        cpu_set_t mine;
+        ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
+        const int here = sched_getcpu();
+        int other = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE && other < 0; ++cpu) {
+            other = CPU_ISSET(cpu, &mine) && cpu != here ? cpu : -1;
+        }
+        ASSERT_GE(other, 0) << "one core only";
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(here, &one);
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+        qint64 from = 0;
+        qint64 to = 0;
+        int refused = 0;
+        std::thread spinner([&] {
+            cpu_set_t there;
+            CPU_ZERO(&there);
+            CPU_SET(other, &there);
+            sched_param above{};
+            above.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+            refused = pthread_setaffinity_np(pthread_self(), sizeof there, &there);
+            refused = refused != 0 ? refused
+                                   : pthread_setschedparam(pthread_self(), SCHED_FIFO, &above);
+            from = media::steadyNowNs();
+            while (media::steadyNowNs() < from + 60 * kMs) {
+            }
+            to = media::steadyNowNs();
+        });
+        spinner.join();
+        ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mine, &mine), 0);
+        ASSERT_EQ(refused, 0) << "no real-time priority to hold a core with";
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the held witness awake
+        Witness::miss(
+            QStringLiteral("a frame due while another core was held"), from + 10 * kMs, to);
+    }
 };
 
 TEST_F(WitnessProbe, MissesWithTheMachineRunning)
@@ -86,6 +130,11 @@ TEST_F(WitnessProbe, MissesWhileHeldThenWithTheMachineRunning)
     } else {
         missWithTheMachineRunning();
     }
+}
+
+TEST_F(WitnessProbe, MissesBesideAnotherCoreHeld)
+{
+    missBesideAnotherCoreHeld();
 }
 
 TEST_F(WitnessProbe, MissesInAStallItCausedItself)

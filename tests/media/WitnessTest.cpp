@@ -11,9 +11,10 @@ namespace {
 
 // The witness judged as the suite uses it: scripts/run-alone.sh runs a test made to miss
 // (WitnessProbe.cpp) from a CTest folder of its own, beside the witness, and says last which
-// misses were excused and why. Only a miss in a stall of the whole process, with nothing else
-// wrong, is excused; the test is then run once more.
-TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndTheTestRunOnceMore)
+// misses were excused and why. Only a miss in a stall of the whole process (every core), with
+// nothing else wrong, is excused: a miss beside a stall of another core fails. An excused test
+// runs again and counts once a run passes; one excused on every run was never judged and fails.
+TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyOnceJudged)
 {
     {
         ProcessFreezer freezer;
@@ -37,9 +38,13 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndTheTestRunOnceMo
          0,
          "FAILED WitnessProbe.MissesWithTheMachineRunning: a frame 5 ms late, the machine "
          "running "},
-        {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on its retry)"},
-        {"MissesWhileHeldAlways", true, 2, "(excused again on its retry)"},
-        {"MissesWhileHeldThenWithTheMachineRunning", false, 1, "(failed on its retry)"},
+        {"MissesBesideAnotherCoreHeld", false, 0, "not of every core"},
+        {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
+        {"MissesWhileHeldAlways",
+         false,
+         3,
+         "FAILED Probe: never judged: each of its 3 runs missed in a stall of every core"},
+        {"MissesWhileHeldThenWithTheMachineRunning", false, 1, "(failed on run 2)"},
         {"MissesInAStallItCausedItself", false, 0, "held (0."},
         {"ShowsAWrongFrameWhileHeld", false, 0, "ShowsAWrongFrameWhileHeld: not on timing"},
     };

@@ -105,7 +105,7 @@ private:
 };
 
 // A stall as the witnesses saw it: the span any of them was held, on how many cores, and the
-// longest one core was held.
+// longest one core was held (of every core: the span all were held at once, and its length).
 struct Stall
 {
     Span span;
@@ -113,8 +113,8 @@ struct Stall
     qint64 longestNs = 0;
 };
 
-// A witness on each core the process may run on (a miss's thread ran on one of them, which is
-// not known): a stall of any core may have held it.
+// A witness on each core the process may run on. Which core a thread that missed ran on is not
+// known, and it may move: only a stall of every core at once surely held it.
 class Witnesses
 {
 public:
@@ -159,25 +159,12 @@ public:
     }
 
     // Each core's stalls within span, less the spans caused, where longer than a stall; those
-    // that overlap, on any cores, joined into one.
+    // that overlap, on any cores, joined into one. What the run's account lists.
     std::vector<Stall> stalls(const Span &span, const std::vector<Span> &caused) const
     {
-        std::vector<std::pair<Span, int>> pieces; // and the core's index
-        for (size_t core = 0; core < m_sleepers.size(); ++core) {
-            for (const Span &stall : m_sleepers[core]->stalls()) {
-                if (stall.overlaps(span)) {
-                    for (const Span &piece : without(stall, caused)) {
-                        pieces.emplace_back(piece, int(core));
-                    }
-                }
-            }
-        }
-        std::sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) {
-            return a.first.fromNs < b.first.fromNs;
-        });
         std::vector<Stall> joined;
         std::vector<std::vector<bool>> held;
-        for (const auto &[piece, core] : pieces) {
+        for (const auto &[piece, core] : piecesWithin(span, caused)) {
             if (joined.empty() || !joined.back().span.overlaps(piece)) {
                 joined.push_back(Stall{piece, 0, 0});
                 held.emplace_back(m_sleepers.size(), false);
@@ -191,7 +178,59 @@ public:
         return joined;
     }
 
+    // The spans, overlapping span and less the spans caused, in which every core was held at
+    // once: a thread that missed then was held wherever it ran. A stall of other cores excuses
+    // nothing: the thread that missed could have run, and a thread at the output's priority
+    // moves to a core that is free.
+    std::vector<Stall> stallsOfEveryCore(const Span &span, const std::vector<Span> &caused) const
+    {
+        // One core's stalls never overlap one another: count the cores held at each edge.
+        std::vector<std::pair<qint64, int>> edges;
+        for (const auto &[piece, core] : piecesWithin(span, caused)) {
+            edges.emplace_back(piece.fromNs, 1);
+            edges.emplace_back(piece.toNs, -1);
+        }
+        std::sort(edges.begin(), edges.end()); // at the same time, an end before a start
+        std::vector<Stall> common;
+        int held = 0;
+        qint64 sinceNs = 0;
+        for (const auto &[atNs, change] : edges) {
+            const int before = held;
+            held += change;
+            if (held == cores() && before < held) {
+                sinceNs = atNs;
+            } else if (before == cores() && held < before) {
+                const Span all{sinceNs, atNs};
+                if (all.overlaps(span) && all.lengthNs() > 0) {
+                    common.push_back(Stall{all, cores(), all.lengthNs()});
+                }
+            }
+        }
+        return common;
+    }
+
 private:
+    // Each core's stalls that overlap span, less the spans caused, in pieces longer than a stall,
+    // with the core's index, in order of their start.
+    std::vector<std::pair<Span, int>> piecesWithin(const Span &span,
+                                                   const std::vector<Span> &caused) const
+    {
+        std::vector<std::pair<Span, int>> pieces;
+        for (size_t core = 0; core < m_sleepers.size(); ++core) {
+            for (const Span &stall : m_sleepers[core]->stalls()) {
+                if (stall.overlaps(span)) {
+                    for (const Span &piece : without(stall, caused)) {
+                        pieces.emplace_back(piece, int(core));
+                    }
+                }
+            }
+        }
+        std::sort(pieces.begin(), pieces.end(), [](const auto &a, const auto &b) {
+            return a.first.fromNs < b.first.fromNs;
+        });
+        return pieces;
+    }
+
     // What is left of stall outside the spans caused, in pieces longer than a stall.
     static std::vector<Span> without(const Span &stall, const std::vector<Span> &caused)
     {
@@ -352,10 +391,14 @@ public:
         for (const Miss &m : g_test.misses) {
             const QString miss = QStringLiteral("%1 (%2 to %3)")
                                      .arg(m.what, seconds(m.span.fromNs), seconds(m.span.toNs));
-            const std::vector<Stall> covering = w.stalls(m.span, g_test.caused);
+            const std::vector<Stall> covering = w.stallsOfEveryCore(m.span, g_test.caused);
             if (covering.empty()) {
-                const QString why = w.running() ? QStringLiteral("the witness saw no stall then")
-                                                : QStringLiteral("no witness watched");
+                const std::vector<Stall> some = w.stalls(m.span, g_test.caused);
+                const QString why =
+                    !w.running()   ? QStringLiteral("no witness watched")
+                    : some.empty() ? QStringLiteral("the witness saw no stall then")
+                                   : QStringLiteral("the witness saw only %1, not of every core")
+                                         .arg(describe(some.front()));
                 say(QStringLiteral("%1: not excused, %2").arg(miss, why));
                 append({QStringLiteral("failed"), g_test.name, miss + QStringLiteral(": ") + why});
                 continue;
@@ -373,7 +416,7 @@ public:
                     .arg(g_test.otherFailures));
             append({QStringLiteral("failed"), g_test.name, QStringLiteral("not on timing")});
         } else if (excused == int(g_test.misses.size())) {
-            say(QStringLiteral("%1 failed only on misses a stall of the machine explains")
+            say(QStringLiteral("%1 failed only on misses a stall of every core explains")
                     .arg(g_test.name));
         }
     }

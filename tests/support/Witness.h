@@ -18,9 +18,12 @@
 //                                              // explain it
 //   Witness::caused(fromNs, toNs);             // a stall the test makes itself excuses nothing
 //
-// Each miss fails the test. A test whose every failure is a miss overlapped by a stall is
-// excused: scripts/test.sh runs it once more and counts it. A wrong sample, frame or state is no
-// miss: assert it as usual. Main thread only.
+// Each miss fails the test. A miss is excused only where every core was held at once while it
+// was due (the whole process stopped, as a virtual machine's pause stops it): a stall of other
+// cores leaves the thread that missed free to run. A test whose every failure is an excused miss
+// is run again by scripts/run-alone.sh and counts only once a run passes, with all its checks;
+// one excused on every run fails. A wrong sample, frame or state is no miss: assert it as usual.
+// Main thread only.
 class Witness
 {
 public:
