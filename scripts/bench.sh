@@ -54,6 +54,15 @@ build/bench/tavrodv_bench_wakes --seconds "$wakes_seconds"
 echo "bench.sh: the machine's own wakes, $wakes_seconds s, stress-ng --cpu $((2 * $(nproc))) beside them"
 build/bench/tavrodv_bench_wakes --seconds "$wakes_seconds" --stress "$((2 * $(nproc)))"
 
+# ---- The Screen output over a minute: SCREEN_SECONDS (60 unless set) of what a viewer sees and
+# hears, grabbed from an X screen beside a recording of the sink ----
+# The suite's check of the same over 15 s, held longer: a picture late or unseen, a break in the
+# sound or a sample dropped fails the script. Needs 4 cores (the test says so where it has fewer).
+bash scripts/build.sh tavrodv_media_tests
+echo "bench.sh: the Screen output, ${SCREEN_SECONDS:-60} s"
+(cd build && TAVRODV_SCREEN_SECONDS="${SCREEN_SECONDS:-60}" QT_QPA_PLATFORM=offscreen \
+    ctest --output-on-failure -R '^OutputSoundTest[.]OnAnXScreen$')
+
 # ---- Fuzzers: ten minutes each of random bytes (FUZZ_SECONDS sets another length) ----
 # A build of its own with clang, libFuzzer's coverage and the address and undefined-behaviour
 # sanitizers over the whole program. A fuzzer that finds a crash fails the script, after the input

@@ -6,9 +6,13 @@
 # run. Any other failure, or a test excused on every run (never judged), fails the run. Prints,
 # last, the misses excused and why, and exits 1 on any failure.
 #
-#   run-alone.sh REGEX
+#   run-alone.sh REGEX [EXCLUDE]     (those matching the regex EXCLUDE left to another run)
+#
+# With TAVRODV_CLAIMS naming a folder, runs that share it share the tests out: each runs those it
+# claims first (a folder of the test's name made there), so several may run side by side.
 set -uo pipefail
 regex="$1"
+exclude="${2:-}"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
@@ -32,6 +36,7 @@ excuses=()        # "test: the miss (its span), in the stall (how the test ended
 declare -A misses # test: misses not excused
 declare -A why    # test: the first reason it failed
 skips=()          # "test: why", the tests a run left out
+ran=()            # the tests this run ran
 failed=0          # tests that failed
 # Keeps what a run of the test $1 saw, from the witness's log $2; $3 says how the test ended
 # ("failed": on this run, whatever was excused in it).
@@ -62,13 +67,18 @@ keep() {
     fi
 }
 
-mapfile -t names < <(ctest -N -R "$regex" | sed -n 's/^ *Test *#[0-9]*: //p')
+mapfile -t names < <(ctest -N -R "$regex" ${exclude:+-E "$exclude"} |
+    sed -n 's/^ *Test *#[0-9]*: //p')
 if [ "${#names[@]}" -eq 0 ]; then
     echo "run-alone.sh: no test matches $regex" >&2
     exit 1
 fi
 runs=3 # at most, of one test
 for name in "${names[@]}"; do
+    if [ -n "${TAVRODV_CLAIMS:-}" ] && ! mkdir "$TAVRODV_CLAIMS/$name" 2>/dev/null; then
+        continue # another run's
+    fi
+    ran+=("$name")
     excusedLogs=() # the witness's logs of the runs excused
     outcome=""
     for ((n = 1; n <= runs; n++)); do
@@ -99,7 +109,7 @@ for name in "${names[@]}"; do
 done
 
 echo
-echo "Real-time tests, each alone beside a witness: ${#names[@]} run, $failed failed"
+echo "Real-time tests, each alone beside a witness: ${#ran[@]} run, $failed failed"
 for name in "${!why[@]}"; do
     echo "  FAILED $name: ${why[$name]}$([ "${misses[$name]:-0}" -le 1 ] ||
         echo " (and $((misses[$name] - 1)) more)")"

@@ -405,8 +405,8 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_NEAR(offsetsMs[offsetsMs.size() / 2], 0, 25) << "the median, in ms";
 }
 
-// What a viewer sees and hears of the screen output over a minute, from a grab of the screen and a
-// recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once and no
+// What a viewer sees and hears of the screen output over 15 s (TAVRODV_SCREEN_SECONDS, which
+// scripts/bench.sh sets to a minute), from a grab of the screen and a recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once and no
 // gap, on average each picture within 10 ms of its sound, every picture shown and each within a
 // frame of its sound. The X server, the grabbing ffmpeg and the recorder run at the output's
 // real-time priority where allowed, so a busy machine starves none of them. One thing no program
@@ -423,8 +423,11 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     if (QString why; !ScreenGrab::enoughCores(&why)) {
         GTEST_SKIP() << why.toStdString();
     }
-    constexpr int kSeconds = 60;
-    const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), kSeconds);
+    const int seconds = qEnvironmentVariableIsSet("TAVRODV_SCREEN_SECONDS")
+                             ? qEnvironmentVariableIntValue("TAVRODV_SCREEN_SECONDS")
+                             : 15;
+    ASSERT_GE(seconds, 5);
+    const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), seconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
     SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
                                 "pictures shown, %7 breaks\n%8")
@@ -433,7 +436,7 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
                      .arg(report.meanOffsetMs)
                      .arg(report.beyondAFrame)
                      .arg(report.picturesShown)
-                     .arg(kSeconds * 25)
+                     .arg(seconds * 25)
                      .arg(report.breaks)
                      .arg(report.beyond.join(QLatin1Char('\n')))
                      .toStdString());
@@ -444,10 +447,10 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
     EXPECT_EQ(report.barsLit, 0) << "the picture was stretched over the bars";
     EXPECT_GE(report.picturesMatched, report.picturesShown - 2);
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
-    EXPECT_GE(report.samplesHeard, qint64(kSeconds - 1) * 48000);
+    EXPECT_GE(report.samplesHeard, qint64(seconds - 1) * 48000);
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_GE(report.picturesShown + report.picturesUnseen,
-              kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+              seconds * 25 - ScreenSoundCheck::kUnshownAtStop);
     tellWitness(report); // pictures late or unseen, breaks in the sound, frames skipped
 }
 
