@@ -477,7 +477,7 @@ TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
     w->dostartplay(false);
     waitUntil([] { return PlayoutMedia::position() >= 15; });
     w->dopause(true);
-    QTest::qWait(300); // a fixed wait: the pause held a while, as an operator holds it
+    waitForFramesSent(*out, 8); // paused a while: the frame held goes out again and again
     w->dostartplay(false);
     waitForFramesSent(*out, 20);
     out->Cease();
