@@ -232,7 +232,7 @@ public:
                     ::close(fd);
                     return;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a poll step
             }
         })
     {}

@@ -105,10 +105,15 @@ TEST_F(PlayoutRealTimeTest, AfterRunningDryTheOutputPlaysOnAtTheNextGoodRow)
     ASSERT_TRUE(out);
 
     w->dostartplay(false);
-    // The second pass's p1 is on air and p2 appended behind it; the loop's next p1 is not.
-    QTest::qWait(2800);
+    // The second pass's p1 on air from frame 61, a few frames in, and p2 appended behind it; the
+    // loop's next p1 is not (it is appended once fewer than two seconds are left, at frame 71).
+    waitUntil([] { return PlayoutMedia::position() >= 64; });
+    // A deliberate stall: the event loop blocked, so nothing more is appended; the output plays
+    // p2 to its end and holds its last frame for the rest of the three seconds.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    QTest::qWait(2500);
+    // Playing on: the third pass's p1 on air, and some of its frames out.
+    waitUntil([this] { return changes().size() >= 5; });
+    waitForFramesSent(*out, 10);
     out->Cease(); // the stream ends while the list plays
     w->dostop();
 
@@ -391,7 +396,7 @@ TEST_F(PlayoutRealTimeTest, AHoldAfterAQueuedClipThatGoesBadStillHolds)
     waitUntil([] { return PlayoutMedia::length() >= 81; });
     ASSERT_TRUE(DvFixture::spoil(paths[1], DvFixture::kSpoilings[0]));
     waitUntil([] { return PlayoutMedia::position() >= 61 - VidIdleC::kPauseLeadFrames; });
-    QTest::qWait(1000); // held there a while: it stays paused
+    QTest::qWait(1000); // nothing happens within a second: it stays paused
     out->Cease();
 
     EXPECT_EQ(changes(), QStringList{"p1.mov@1"});
@@ -431,9 +436,11 @@ TEST_F(PlayoutRealTimeTest, PauseAtEndStopsOnItsFrameEvenWhenTheMainThreadIsLate
         // p1 runs from frame 1 to 101: 8 frames (320 ms) before its end, the main thread goes
         // on until stallMs are left, then stalls.
         waitUntil([&] { return PlayoutMedia::position() >= 93; });
-        QTest::qWait(320 - stallMs);
+        QTest::qWait(320 - stallMs); // a fixed wait: the stall placed stallMs before the end
+        // A deliberate stall of the main thread.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        QTest::qWait(800);
+        waitUntil([&] { return g.videostate == QStringLiteral("PAUSED"); });
+        waitForFramesSent(*out, 10); // the frame held goes out, and nothing after it
         EXPECT_EQ(g.videostate, QStringLiteral("PAUSED"));
         out->Cease();
         w->dostop();
@@ -470,7 +477,7 @@ TEST_F(PlayoutRealTimeTest, AStartAirsItsFirstFrameStraightAfterTheFrameOnAir)
     w->dostartplay(false);
     waitUntil([] { return PlayoutMedia::position() >= 15; });
     w->dopause(true);
-    QTest::qWait(300); // held a while
+    waitForFramesSent(*out, 8); // paused a while: the frame held goes out again and again
     w->dostartplay(false);
     waitForFramesSent(*out, 20);
     out->Cease();
@@ -541,7 +548,8 @@ TEST_F(PlayoutRealTimeTest, AStormOfLoadsAndStartsFromAnotherStationAirsNoBlack)
     for (int start = 0; start < 10; ++start) {
         b.send("AIR\t1\tB\tLOAD\tMonday\t1000\nAIR\t1\tB\tPLAYFROMSTART\n");
         b.roundTrip("B");
-        QTest::qWait(120 + start * 53 % 400); // some starts inside the first item, some after it
+        // A fixed wait, the scenario's pace: some starts inside the first item, some after it.
+        QTest::qWait(120 + start * 53 % 400);
     }
     waitForFramesSent(*out, 8);
     out->Cease();

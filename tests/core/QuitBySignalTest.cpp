@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -18,17 +17,6 @@
 namespace {
 // The relay port is fixed; each test's hub takes it on an address of its own in 127.0.0.0/8.
 constexpr quint16 kRelayPort = 2115;
-
-// Runs the event loop until done() holds or timeoutMs have passed; whether it held.
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < timeoutMs) {
-        QTest::qWait(20);
-    }
-    return done();
-}
 
 class QuitBySignalTest : public TavroTest
 {
@@ -132,14 +120,17 @@ TEST_F(QuitBySignalTest, SigtermToAPlayingStationBooksTheItemItCutsOffAndSavesTh
     const QString address = listenForTheStation();
     ASSERT_FALSE(address.isEmpty());
     startProgram(address);
-    ASSERT_TRUE(waitFor([this] { return hub.hasPendingConnections(); }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hub.hasPendingConnections(); }, 60000))
         << program.readAll().toStdString();
     station = hub.nextPendingConnection();
     station->write("AIR\t1\tB\tLOAD\tMonday\t1000\nAIR\t1\tB\tPLAYFROMSTART\n");
     ASSERT_TRUE(
-        waitFor([this] { return received().join('\n').contains("CLIPNAME\tLong.dv"); }, 30000))
+        QTest::qWaitFor([this] { return received().join('\n').contains("CLIPNAME\tLong.dv"); },
+                        30000))
         << received().join('\n').toStdString() << program.readAll().toStdString();
-    QTest::qWait(1500); // on air a second or more, so its record has a length
+    // A fixed wait, the scenario's length: on air a second and a half, so its record has a length
+    // (the time on air by the wall clock; outside the program nothing shows its position).
+    QTest::qWait(1500);
     // The preferences are written again as the program quits.
     ASSERT_TRUE(QFile::remove(home() + QStringLiteral("/.config/TAVRO DVPrefs.ini")));
 

@@ -108,7 +108,7 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
     QElapsedTimer waited;
     waited.start();
     while ((!g.mydvidle || g.mydvidle->isRunning()) && waited.elapsed() < 30000) {
-        QTest::qWait(1);
+        QTest::qWait(1); // a poll step: marks and records seen within a millisecond
         for (int r = 0; r < kItems; ++r) {
             if (w->CSchedList->Cell(r, Mark) == QString(kOnAirMark)) {
                 marked.emplace(r + 1, media::steadyNowNs());

@@ -14,7 +14,6 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -94,11 +93,8 @@ protected:
         movie->setTimeValue(first);
         EXPECT_TRUE(out.Commence());
         movie->PlayMBS();
-        QElapsedTimer waited;
-        waited.start();
-        while (out.framesSent() < movie->TimeDuration() - first && waited.elapsed() < 60000) {
-            QTest::qWait(5);
-        }
+        (void)QTest::qWaitFor(
+            [&] { return out.framesSent() >= movie->TimeDuration() - first; }, 60000);
         out.Cease();
         // The middle frame of each second.
         QStringList select;

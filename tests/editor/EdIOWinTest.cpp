@@ -570,7 +570,7 @@ TEST_F(EdIOWinTest, ThePreviewSoundsAtTheClipsPitchAtTheStationsRate)
     ASSERT_EQ(e.preview.rate(), FrameRate::ntsc());
     server.startRecording();
     QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // play
-    QTest::qWait(1000);                                // playing
+    QTest::qWait(1000); // a fixed wait, the scenario's length: a second of tone to measure
     QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // stop
     ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs())) << "the recording stopped";
     server.stopRecording();

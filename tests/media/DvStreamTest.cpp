@@ -9,7 +9,6 @@
 #include "tests/media/StreamCheck.h"
 #include "tests/support/TestEnvironment.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,11 +39,7 @@ protected:
         out.setMovie(movie);
         ASSERT_TRUE(out.Commence());
         movie->PlayMBS();
-        QElapsedTimer waited;
-        waited.start();
-        while (out.framesSent() < movie->TimeDuration() && waited.elapsed() < 60000) {
-            QTest::qWait(5);
-        }
+        (void)QTest::qWaitFor([&] { return out.framesSent() >= movie->TimeDuration(); }, 60000);
         out.Cease();
     }
 

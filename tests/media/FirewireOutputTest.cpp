@@ -120,7 +120,7 @@ public:
             const qint64 startNs = media::steadyNowNs();
             const FrameRate rate = m_pal ? FrameRate::pal() : FrameRate::ntsc();
             const int bytes = m_pal ? 144000 : 120000;
-            for (qint64 n = 0; !m_stop; ++n) {
+            for (qint64 n = 0; !m_stop; ++n) { // a fixed pace: a frame a period, as a bus takes
                 std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
                     std::chrono::nanoseconds(startNs + rate.nsecsOfFrame(n))));
                 QByteArray frame(bytes, '\0');
@@ -262,6 +262,7 @@ TEST_F(FirewireOutputTest, EveryFrameGoesToTheBusOnceInOrderAndAnUnderrunRepeats
         const qint64 startNs = media::steadyNowNs();
         for (int n = 0; n < kFrames; ++n) {
             deadlines.push_back(startNs + n * 40000000LL);
+            // A fixed pace: each frame sent at its deadline, as the output's clock does.
             std::this_thread::sleep_until(
                 std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadlines.back())));
             failed = failed || !out.send(frames[size_t(n)]);

@@ -320,11 +320,8 @@ TEST_F(OutputSetupTest, TheDvOutVariableSendsTheProgramAsADvStreamOfTheStandard)
     qunsetenv("TAVRODV_DV_OUT");
     ASSERT_TRUE(g.activemovie);
     g.activemovie->PlayMBS();
-    QElapsedTimer waited;
-    waited.start();
-    while (g.activemovie->TimeValue() < g.activemovie->TimeDuration() && waited.elapsed() < 10000) {
-        QTest::qWait(10);
-    }
+    (void)QTest::qWaitFor(
+        [&] { return g.activemovie->TimeValue() >= g.activemovie->TimeDuration(); }, 10000);
     g.m_oVOUT->Cease();
     EXPECT_GT(g.m_oVOUT->framesSent(), 0);
     QProcess ffprobe;
@@ -359,6 +356,7 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
     const int fd = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(fd, 0);
     std::atomic<bool> done{false};
+    std::atomic<bool> readingAgain{false};
     std::thread recorder([&] {
         QElapsedTimer since;
         since.start();
@@ -366,16 +364,17 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
         while (!done) {
             if (since.elapsed() < 1000 || since.elapsed() > 4000) {
                 while (::read(fd, buffer.data(), buffer.size()) > 0) {
+                    readingAgain = since.elapsed() > 4000;
                 }
             }
+            // A fixed wait, the recorder's pace: it reads what has come every 5 ms.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     });
     qputenv("TAVRODV_DV_OUT", QFile::encodeName(pipe));
     window().initdvout();
-    QTest::qWait(6500); // the recorder stalled, and reading again
     const std::shared_ptr<VideoOut> out = Globals::get().m_oVOUT;
-    out->Cease();
+    ASSERT_TRUE(out);
     // The frames skipped as told: the last incident is told a tick or two after it has ended.
     const auto toldFrames = [this] {
         qint64 frames = 0;
@@ -384,6 +383,12 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
         }
         return frames;
     };
+    // The recorder stalled and reading again, and the output, caught up, has told what it
+    // skipped.
+    (void)QTest::qWaitFor(
+        [&] { return readingAgain && toldFrames() > 0 && toldFrames() == out->framesLate(); },
+        20000);
+    out->Cease();
     (void)QTest::qWaitFor([&] { return toldFrames() == out->framesLate(); }, 5000);
     window().checktime.setMode(Timer::ModeOff);
     done = true;

@@ -260,7 +260,7 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
                 }
             });
         }
-        QTest::qWait(c.stopMs);
+        QTest::qWait(c.stopMs); // a fixed wait, the scenario's length: the holds fall inside it
         const bool ended = c.stopMs > c.frames * 40;
         EXPECT_EQ(stops, ended ? 1 : 0) << "the end raises Stop once";
         EXPECT_EQ(player.TimeValue() == c.frames, ended);
@@ -374,8 +374,8 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
     std::vector<std::pair<int, qint64>> shown; // frame, steady ns
     QElapsedTimer playing;
     playing.start();
-    while (playing.elapsed() < 3000) {
-        QTest::qWait(1);
+    while (playing.elapsed() < 3000) { // a fixed length: three seconds of pictures
+        QTest::qWait(1);               // a poll step: each picture seen within a millisecond
         const int code = FramePattern::codeOf(display.currentFrame());
         if (code >= 0 && (shown.empty() || code % 2048 != shown.back().first)) {
             shown.emplace_back(code % 2048, media::steadyNowNs());
@@ -480,6 +480,7 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
             if (second % 3 == 0 && second < kSeconds - 2) {
+                // A fixed wait: the stall placed somewhere else in the frame each time.
                 QThread::usleep(uint(second * 7919 % 40000));
                 const qint64 from = media::steadyNowNs();
                 ASSERT_TRUE(machine.hold(kStallMs, &why)) << why.toStdString();

@@ -51,7 +51,7 @@ public:
         }
         if (frame.position == m_stallAt && !m_stalled) {
             m_stalled = true;
-            QThread::msleep(m_stallMs);
+            QThread::msleep(m_stallMs); // the deliberate stall of the clock thread
         }
         return true;
     }
@@ -105,7 +105,7 @@ public:
     bool takesDv() const override
     {
         if (m_hold.exchange(false)) {
-            QThread::msleep(m_holdMs);
+            QThread::msleep(m_holdMs); // the deliberate stall of the render thread
         }
         return false;
     }

@@ -8,6 +8,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <atomic>
@@ -206,9 +207,7 @@ TEST_F(PreviewPlayerTest, ADecoderBehindDropsPicturesButNeverSound)
         decoder.request(request);
     };
     ask(0);
-    while (!inFirst) {
-        QThread::msleep(1);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inFirst.load(); }, 10000));
     for (qint64 frame = 1; frame <= 20; ++frame) {
         ask(frame);
     }
@@ -334,7 +333,8 @@ TEST_F(PreviewPlayerTest, AClipRemovedWhileItsPreviewOpensItStopsNothing)
         going.setDisplay(&second);
         going.setMovie(movie);
         going.Play();
-        // Removed a little later each time, so some removals fall inside the opening.
+        // A fixed wait: removed a little later each time, so some removals fall inside the
+        // opening.
         QThread::usleep(100 * (i % 30));
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(going.settle());

@@ -102,6 +102,8 @@ inline Report run(SoundServer &server, const QString &folder, int plays)
         }
         player.setTimeValue(play % 4 * 10);
         player.Play();
+        // Fixed waits, the scenario's lengths: each play kPlayMs long, the sound heard measured
+        // against it, kPauseMs between plays.
         QTest::qWait(kPlayMs / 2);
         if (play % 3 == 1) {
             player.setTimeValue(60); // a jump while playing goes on sounding

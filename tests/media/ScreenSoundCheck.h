@@ -417,10 +417,12 @@ inline Report run(SoundServer &server,
     const qint64 playedAtNs = media::steadyNowNs();
     movie->PlayMBS();
     report.lowestLoad = report.highestLoad = loadAverage();
+    // Fixed waits, the scenario's length: a second at a time, the main thread stalled for
+    // holdMainMs at the end of each where asked.
     for (int second = 0; second < seconds; ++second) {
         if (holdMainMs > 0) {
             QTest::qWait(1000 - holdMainMs);
-            QThread::msleep(holdMainMs);
+            QThread::msleep(holdMainMs); // the deliberate stall
         } else {
             QTest::qWait(1000);
         }

@@ -58,7 +58,7 @@ inline Report run(SoundServer &server,
         report.failure = why;
         return report;
     }
-    QTest::qWait(settleMs);
+    QTest::qWait(settleMs); // a fixed wait, the scenario's length: the output up, held, a while
     LateFrames lateFrames;
 
     const qint64 periodNs = rate.nsecsOfFrame(1);
@@ -70,17 +70,18 @@ inline Report run(SoundServer &server,
             const qint64 beats = (atNs + periodNs - playedAtNs.back()) / periodNs + 1;
             atNs = playedAtNs.back() + beats * periodNs
                    + qint64(phasesMs[size_t(start - 1) % phasesMs.size()]) * 1000000;
+            // A wait for a time, not a state: to just before the point chosen, then spinning.
             QTest::qWait(std::max(0, int((atNs - media::steadyNowNs()) / 1000000) - 5));
             while (media::steadyNowNs() < atNs) {
             }
         }
         playedAtNs.push_back(media::steadyNowNs());
         movie->PlayMBS();
-        QTest::qWait(playMs);
+        QTest::qWait(playMs); // a fixed wait, the scenario's length: the play
         report.stoppedAtNs.push_back(media::steadyNowNs());
         movie->StopMBS();
         movie->setTimeValue(0);
-        QTest::qWait(stoppedMs);
+        QTest::qWait(stoppedMs); // and the stop
     }
     report.framesLate = out->framesLate();
     out->Cease();

@@ -75,11 +75,7 @@ protected:
     // Runs the event loop until done() holds (or a generous while has passed).
     template <typename Done> static void waitUntil(Done done)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 20000) {
-            QTest::qWait(5);
-        }
+        (void)QTest::qWaitFor(done, 20000);
     }
 
     // Runs the event loop until out has sent frames frames.
@@ -160,11 +156,7 @@ TEST_F(VideoOutTest, WritesTheProgramAsADvStreamInRealTime)
     out.setMovie(movie);
     ASSERT_TRUE(out.Commence(&error)) << error.toStdString();
     movie->PlayMBS();
-    QElapsedTimer waited;
-    waited.start();
-    while (movie->TimeValue() < movie->TimeDuration() && waited.elapsed() < 10000) {
-        QTest::qWait(10);
-    }
+    waitUntil([&] { return movie->TimeValue() >= movie->TimeDuration(); });
     EXPECT_EQ(movie->TimeValue(), 12);
     out.Cease();
     EXPECT_GT(out.framesSent(), 0);
@@ -808,9 +800,9 @@ TEST_F(VideoOutTest, APauseHoldsTheFrameOnAirAndPlayGoesOnWithTheNextOne)
     play(out, sink, movie);
     for (const qint64 at : {20, 45}) {
         waitUntil([&] { return movie->TimeValue() >= at; });
-        QTest::qWait(17); // somewhere inside a frame
+        QTest::qWait(17); // a fixed wait: the stop placed somewhere inside a frame
         movie->StopMBS();
-        QTest::qWait(300);
+        waitForFrames(out, out.framesSent() + 8); // stopped: the frame held goes out again
         movie->PlayMBS();
     }
     waitUntil([&] { return movie->TimeValue() >= frames; });
@@ -878,12 +870,12 @@ TEST_F(VideoOutTest, AStartFollowsTheFrameOnAirWithItsFirstFrame)
         waitForFrames(out, 1); // the play's clock starts with its first frame on air
         waitUntil([&] { return movie->TimeValue() >= 15; });
         movie->StopMBS();
-        QTest::qWait(200); // stopped a while
+        waitForFrames(out, out.framesSent() + 5); // stopped: the frame held goes out again
         movie->setSelectionStartFramesMBS(1);
         movie->setSelectionLengthFramesMBS(movie->TimeDuration() - 1);
         ASSERT_EQ(movie->DeleteMovieSelectionMBS(), 0);
         movie->setTimeValue(movie->TimeDuration());
-        QTest::qWait(100); // and cut a while before the start
+        waitForFrames(out, out.framesSent() + 3); // and cut while the frame held goes out
         ASSERT_TRUE(movie->AppendMovieSegment(*clips[1], 0, clips[1]->DurationMBS()));
         movie->PlayMBS();
         waitUntil([&] { return movie->TimeValue() >= 20; });
@@ -1039,15 +1031,13 @@ TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
 
     const int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    QElapsedTimer waited;
-    waited.start();
     qint64 received = 0;
     char buffer[65536];
-    while (received < 144000 && waited.elapsed() < 10000) {
-        QTest::qWait(5);
+    waitUntil([&] {
         const ssize_t n = ::read(reader, buffer, sizeof buffer);
         received += n > 0 ? n : 0;
-    }
+        return received >= 144000;
+    });
     ::close(reader);
     EXPECT_GE(received, 144000); // a whole DV frame came through
     const auto reported = [this] {
@@ -1055,11 +1045,8 @@ TEST_F(VideoOutTest, APipeWhoseReaderGoesAwayIsReportedOnceAndPlayoutGoesOn)
             return line.startsWith(QStringLiteral("DV out: the reader closed the pipe"));
         });
     };
-    waited.restart();
-    while (reported() == 0 && waited.elapsed() < 10000) {
-        QTest::qWait(5);
-    }
-    QTest::qWait(200); // and no more after a while
+    waitUntil([&] { return reported() > 0; });
+    QTest::qWait(200); // nothing more within 200 ms
     EXPECT_EQ(reported(), 1);
     const qint64 position = movie->TimeValue();
     waitUntil([&] { return movie->TimeValue() > position; });
@@ -1155,6 +1142,7 @@ TEST_F(VideoOutTest, APipeTakesEveryDvFrameInOrderWhetherItHasRoomOrFills)
                 if (since.elapsed() < 800 || since.elapsed() > 1400) {
                     drain();
                 }
+                // A fixed wait, the reader's pace: it takes what has come every 5 ms.
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             drain();
@@ -1228,6 +1216,7 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
 
             VideoOutComponent component;
             std::atomic<bool> done{false};
+            std::atomic<bool> taking{false}; // the reader has taken its first frame
             std::thread reader;
             int fd = -1;
             const auto stopReading = qScopeGuard([&] {
@@ -1253,7 +1242,7 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
                     std::vector<char> frame(pal ? 144000 : 120000);
                     auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
                     while (!done) {
-                        std::this_thread::sleep_until(next);
+                        std::this_thread::sleep_until(next); // a fixed pace: a frame a period
                         next += period;
                         for (size_t got = 0; got < frame.size();) {
                             const ssize_t n = ::read(fd, frame.data() + got, frame.size() - got);
@@ -1262,6 +1251,7 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
                             }
                             got += size_t(n);
                         }
+                        taking = true;
                     }
                 });
             }
@@ -1271,7 +1261,11 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
             ASSERT_TRUE(out.Open());
             out.setMovie(movie);
             ASSERT_TRUE(out.Commence());
-            QTest::qWait(1500); // held frames fill what the output holds ahead
+            // Held frames fill what the output holds ahead: the pipe's queue until its reader
+            // takes from it, the Screen output's sound stream its lead.
+            waitUntil([&] {
+                return (screen || taking) && out.framesSent() >= rate.framesInMsecs(1000);
+            });
             movie->PlayMBS();
             (void)movie->audioLevels();
             // The position at the first loud level read, and at the read before it.
@@ -1282,7 +1276,7 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
             QElapsedTimer waited;
             waited.start();
             for (qint64 position = 0; position < kStep + 5 && waited.elapsed() < 15000;) {
-                QTest::qWait(2);
+                QTest::qWait(2); // a poll step: the levels read every 2 ms
                 const AudioLevels levels = movie->audioLevels();
                 const qint64 nowNs = media::steadyNowNs();
                 gapNs = nowNs - readNs;
@@ -1365,11 +1359,7 @@ TEST_F(VideoOutTest, TheScreenOutputShowsTheProgramFullScreen)
     ASSERT_TRUE(out.Open());
     out.setMovie(movie);
     ASSERT_TRUE(out.Commence());
-    QElapsedTimer waited;
-    waited.start();
-    while (out.framesSent() < 2 && waited.elapsed() < 10000) {
-        QTest::qWait(5);
-    }
+    waitForFrames(out, 2);
     EXPECT_GE(out.framesSent(), 2); // the held first frame goes out while the movie stands
     out.Cease();
 }

@@ -34,7 +34,9 @@ protected:
     void SetUp() override
     {
         Witness::watch();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the witness asleep
+        // A fixed wait: the witness threads up and asleep to their first deadlines (the witness
+        // shows no state to wait on).
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     // A frame due 5 ms ago goes out now, the machine running all along.

@@ -130,6 +130,7 @@ bool ProcessFreezer::hold(int ms, QString *why)
         if (!writeRaw(origin.constData(), "0", 1) || !writeRaw(freeze.constData(), "1", 1)) {
             _exit(1);
         }
+        // The deliberate stall: the group held ms.
         timespec held{ms / 1000, long(ms % 1000) * 1000000};
         while (nanosleep(&held, &held) != 0 && errno == EINTR) {
         }

@@ -153,7 +153,7 @@ private:
         }
         m_connected = true;
         while (!m_writing && !m_stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a poll step
         }
         qint64 written = 0;
         auto next = std::chrono::steady_clock::now();

@@ -4,11 +4,9 @@
 #include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramTimeline.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -86,12 +84,8 @@ bool SoundServer::start(QString *why)
         *why = QStringLiteral("no sound server: pulseaudio did not start");
         return false;
     }
-    QElapsedTimer waited;
-    waited.start();
-    while (!QFileInfo::exists(socket) && waited.elapsed() < 10000
-           && m_server.state() == QProcess::Running) {
-        QThread::msleep(20);
-    }
+    (void)QTest::qWaitFor(
+        [&] { return QFileInfo::exists(socket) || m_server.state() != QProcess::Running; }, 10000);
     if (!QFileInfo::exists(socket)) {
         m_server.kill();
         m_server.waitForFinished(3000);

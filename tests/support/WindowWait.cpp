@@ -68,7 +68,7 @@ bool waitUntilPlaced(const QList<QWidget *> &windows)
     }
     QList<QRect> last = framesOf(windows);
     for (int waitedMs = 0; waitedMs < kTimeoutMs; waitedMs += kStillMs) {
-        QTest::qWait(kStillMs);
+        QTest::qWait(kStillMs); // a fixed wait: the frames have to stand still that long
         const QList<QRect> now = framesOf(windows);
         if (now == last) {
             return true;
