@@ -97,13 +97,14 @@ protected:
         waitUntil([&] { return out.framesSent() >= sent + frames; }, 5000);
     }
 
-    // Runs the event loop until done() holds or ms have passed.
+    // Runs the event loop until done() holds or ms have passed, in steps of 2 ms: the controller's
+    // passes run on this thread, and QTest::qWaitFor would hold them up to 10 ms between its own.
     template <typename Done> static void waitUntil(Done done, qint64 ms = 15000)
     {
         QElapsedTimer waited;
         waited.start();
         while (!done() && waited.elapsed() < ms) {
-            QTest::qWait(2);
+            QTest::qWait(2); // a poll step
         }
     }
 

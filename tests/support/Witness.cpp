@@ -368,7 +368,7 @@ public:
         Witnesses &w = witnesses();
         // Until every witness has woken past the test's end: a stall under way then is seen.
         for (int i = 0; w.running() && i < 500 && w.lastWakeNs() <= endNs; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // a poll step
         }
         for (const Stall &stall : w.stalls(Span{g_test.startNs, endNs}, g_test.caused)) {
             append({QStringLiteral("stall"),

@@ -155,7 +155,7 @@ TEST_F(RelayPlayoutTest, ALostLinkIsTriedAgainEveryFiveSecondsWhateverTheTraffic
     const auto play = [this](qint64 ms) {
         for (qint64 t = 0; t < ms; t += 100) {
             run(100);
-            QTest::qWait(2);
+            QTest::qWait(2); // the sockets served: a step of the manual clock's play
         }
     };
 
