@@ -14,6 +14,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+namespace {
+// The rate the program movie's frames play at, from its time scale; nothing before the standard
+// is set. NTSC counts 30 frames a second but plays them at 30000/1001: an hour is 107,892.1
+// frames.
+std::optional<FrameRate> programRate(double timeScale)
+{
+    const qint64 perSecond = static_cast<qint64>(timeScale);
+    if (perSecond <= 0) {
+        return std::nullopt;
+    }
+    return perSecond == 30 ? FrameRate::ntsc() : FrameRate{perSecond, 1};
+}
+} // namespace
 
 void Globals::dodiserror(const QString &message)
 {
@@ -98,13 +113,14 @@ void Globals::flushconsolerepeats()
 
 double Globals::secondsOfFrames(double frames) const
 {
-    const qint64 perSecond = static_cast<qint64>(mytimescale);
-    if (perSecond <= 0) {
-        return 0;
-    }
-    // NTSC counts 30 frames a second but plays them at 30000/1001: an hour is 107,893 frames.
-    const FrameRate rate = perSecond == 30 ? FrameRate::ntsc() : FrameRate{perSecond, 1};
-    return rate.secondsFromFrames(static_cast<qint64>(frames));
+    const std::optional<FrameRate> rate = programRate(mytimescale);
+    return rate ? rate->secondsFromFrames(static_cast<qint64>(frames)) : 0;
+}
+
+qint64 Globals::framesOfSeconds(double seconds) const
+{
+    const std::optional<FrameRate> rate = programRate(mytimescale);
+    return rate ? rate->framesFromSeconds(seconds) : 0;
 }
 
 QString Globals::framestodistime(double frames) const

@@ -223,6 +223,9 @@ public:
     // The seconds a frame count of the program movie lasts, at the standard's exact rate (whole
     // frames; 0 before the standard is set).
     double secondsOfFrames(double frames) const;
+    // The frames of the program movie that a length in seconds (a running time of the list)
+    // lasts, at the standard's exact rate, to the nearest frame (0 before the standard is set).
+    qint64 framesOfSeconds(double seconds) const;
 
     // Stops playout before the application quits: the stop state, and the main window's player.
     // From then on the program is quitting: windows that close go without a question.

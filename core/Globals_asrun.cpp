@@ -53,6 +53,20 @@ QString commaField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The name without the blanks at its ends (a TAB or a line end there is a blank already).
+QString withoutEndBlanks(const QString &name)
+{
+    qsizetype from = 0;
+    qsizetype to = name.size();
+    while (from < to && name.at(from) == QLatin1Char(' ')) {
+        ++from;
+    }
+    while (to > from && name.at(to - 1) == QLatin1Char(' ')) {
+        --to;
+    }
+    return name.sliced(from, to - from);
+}
+
 // Whole seconds of a length; a negative or unreadable length counts as 0.
 qint64 wholeSeconds(double seconds)
 {
@@ -136,7 +150,7 @@ void Globals::genasrun(const QDateTime &start,
     } else {
         const QString line = when.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\t')
                              + twentyfourtimestring(when) + QLatin1Char('\t') + status
-                             + QLatin1Char('\t') + named + QLatin1Char('\t')
+                             + QLatin1Char('\t') + withoutEndBlanks(named) + QLatin1Char('\t')
                              + minutesAndSeconds(whole) + QLatin1Char('\r');
         record = line.toUtf8();
     }

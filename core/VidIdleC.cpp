@@ -599,18 +599,18 @@ void VidIdleC::updateclocks()
     show(w.ctime_lbl, z);
     g.idletempsec2 = g.currentmovieend - static_cast<double>(position);
     show(w.dtime_lbl, g.framestodistime(std::max(g.idletempsec2, 0.0)));
-    // Back-time: frames left in the list; below zero it shows 00:00.
-    const qint64 perSecond = static_cast<qint64>(g.mytimescale);
-    tempsec2 = g.mytotaltrt * g.mytimescale - (static_cast<double>(position) + g.startbase);
-    const qint64 left = std::max<qint64>(static_cast<qint64>(tempsec2), 0);
-    g.secsintoclip = perSecond > 0 ? static_cast<double>(left / perSecond) : 0;
+    // Back-time: frames left in the list, shown as the whole minutes and seconds they last at the
+    // standard's exact rate, as the list counts its running time; below zero it shows 00:00.
+    tempsec2 = static_cast<double>(g.framesOfSeconds(g.mytotaltrt))
+               - (static_cast<double>(position) + g.startbase);
+    const auto left = static_cast<qint64>(g.secondsOfFrames(std::max(tempsec2, 0.0)));
+    g.secsintoclip = static_cast<double>(left);
     // Written out only when its seconds change (once in ten times).
-    if (perSecond > 0 && g.fhour > 0
-        && (left / perSecond != m_backtimeSeconds || z3 != w.backtime_lbl->text())) {
-        m_backtimeSeconds = left / perSecond;
+    if (g.mytimescale > 0 && (left != m_backtimeSeconds || z3 != w.backtime_lbl->text())) {
+        m_backtimeSeconds = left;
         z3 = QStringLiteral("%1:%2")
-                 .arg(left / g.fhour, 2, 10, QLatin1Char('0'))
-                 .arg((left % g.fhour) / perSecond, 2, 10, QLatin1Char('0'));
+                 .arg(left / 60, 2, 10, QLatin1Char('0'))
+                 .arg(left % 60, 2, 10, QLatin1Char('0'));
         show(w.backtime_lbl, z3);
     }
     // An item of no frames shows no progress rather than dividing by zero.

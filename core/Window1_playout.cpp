@@ -63,9 +63,10 @@ void Window1::dostartplaythen(bool cueing, Then then)
     // No item is on air until the first one is taken over by the engine.
     g.currentmoviebase = 0;
     g.currentmovieend = 0;
-    g.startbase =
-        currow == -1 ? 0
-                     : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd)) * g.mytimescale;
+    // The list's time at the program movie's start, in frames at the standard's exact rate.
+    const double listSeconds =
+        currow == -1 ? 0 : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd));
+    g.startbase = static_cast<double>(g.framesOfSeconds(listSeconds));
     g.debugconsole(QStringLiteral("TAVRODV: Startbase ") + RowTimes::decimalText(g.startbase));
     // Whether an engine runs decides whether one is started, never the state's text: a station
     // paused or resumed while stopped still gets its engine.

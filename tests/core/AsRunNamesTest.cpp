@@ -38,27 +38,37 @@ QByteArray readAll(const QString &path)
 struct Name
 {
     const char *file;   // UTF-8
-    const char *relay;  // the relay's "CLIPNAME", the base record, the whole "CHAMP" name
+    const char *relay;  // the relay's "CLIPNAME", the whole "CHAMP" name
+    const char *base;   // the base record's name: blanks at its ends removed
     QByteArray sony8;   // the "Sony" record's two 8-byte name fields
     QByteArray sony16;  // its 16-byte name field
     const char *champ8; // the "CHAMP" record's eight-character name fields, as a reader reads them
 };
 
 const Name kNames[] = {
-    {"new\nline.dv", "new line.dv", "new line", "new line.dv     ", "new line"},
-    {"cr\rname.dv", "cr name.dv", "cr name.", "cr name.dv      ", "cr name."},
-    {"tab\tname.dv", "tab name.dv", "tab name", "tab name.dv     ", "tab name"},
-    {" lead.dv", " lead.dv", " lead.dv", " lead.dv        ", " lead.dv"},
-    {"trail.dv ", "trail.dv ", "trail.dv", "trail.dv        ", "trail.dv"},
-    {"Ads, \"Best\".dv", "Ads, \"Best\".dv", "Ads, \"Be", "Ads, \"Best\".dv  ", "Ads, \"Be"},
+    {"new\nline.dv", "new line.dv", "new line.dv", "new line", "new line.dv     ", "new line"},
+    {"cr\rname.dv", "cr name.dv", "cr name.dv", "cr name.", "cr name.dv      ", "cr name."},
+    {"tab\tname.dv", "tab name.dv", "tab name.dv", "tab name", "tab name.dv     ", "tab name"},
+    {" lead.dv", " lead.dv", "lead.dv", " lead.dv", " lead.dv        ", " lead.dv"},
+    {"trail.dv ", "trail.dv ", "trail.dv", "trail.dv", "trail.dv        ", "trail.dv"},
+    // A TAB and a line end at the ends are blanks there too.
+    {"\tends.dv\n", " ends.dv ", "ends.dv", " ends.dv", " ends.dv        ", " ends.dv"},
+    {"Ads, \"Best\".dv",
+     "Ads, \"Best\".dv",
+     "Ads, \"Best\".dv",
+     "Ads, \"Be",
+     "Ads, \"Best\".dv  ",
+     "Ads, \"Be"},
     // A character of three bytes where the 8-byte field ends: left out, not cut.
     {"abc\u4e2d\u4e2d.dv",
+     "abc\u4e2d\u4e2d.dv",
      "abc\u4e2d\u4e2d.dv",
      "abc\u4e2d  ",
      "abc\u4e2d\u4e2d.dv    ",
      "abc\u4e2d\u4e2d.dv"},
     // Two UTF-16 units that are one character, at the eighth: whole in "CHAMP", left out of "Sony".
     {"abcdefg\U0001F600h.dv",
+     "abcdefg\U0001F600h.dv",
      "abcdefg\U0001F600h.dv",
      "abcdefg ",
      "abcdefg\U0001F600h.dv ",
@@ -72,7 +82,8 @@ constexpr int kNameCount = std::size(kNames);
 // Clips whose file names hold a line end, a TAB, blanks at their ends, a comma and quotes, and
 // characters of several bytes, played in each as-run format: every record the writer puts on disk
 // is one line (one 64-byte record for "Sony"), in its fields where a reader looks for them, and
-// names the clip as the relay's "CLIPNAME" did when it aired.
+// names the clip as the relay's "CLIPNAME" did when it aired, the base record without the blanks
+// at the name's ends.
 class AsRunNamesTest : public PlayoutFixture
 {
 protected:
@@ -111,7 +122,7 @@ protected:
     }
 };
 
-TEST_F(AsRunNamesTest, BaseRecordsAreOneLineEachWithTheRelaysName)
+TEST_F(AsRunNamesTest, BaseRecordsAreOneLineEachWithTheRelaysNameTrimmed)
 {
     const QString text = QString::fromUtf8(play("Base", "2026-01-05.txt"));
     EXPECT_FALSE(text.contains('\n'));
@@ -121,7 +132,7 @@ TEST_F(AsRunNamesTest, BaseRecordsAreOneLineEachWithTheRelaysName)
         const QStringList fields = records[i].split('\t');
         ASSERT_EQ(fields.size(), 5) << records[i].toStdString();
         EXPECT_EQ(fields[2], "OK");
-        EXPECT_EQ(fields[3], QString::fromUtf8(kNames[i].relay));
+        EXPECT_EQ(fields[3], QString::fromUtf8(kNames[i].base));
     }
 }
 

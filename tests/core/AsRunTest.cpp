@@ -103,9 +103,9 @@ TEST_F(AsRunTest, ChampAndBaseLines)
               "EV, ,.,09:05:07,A Very Long Programme,00:00:05,.,.,., , , ,A Very L,., , ,., "
               ",INGEST, ,A Very L, , , , , , , , , , ,  ,03/12/2026,09:05:07\r\n");
 
-    // Blanks at the name's ends stay, as the relay keeps them.
-    EXPECT_EQ(record(QStringLiteral("Base"), at, 3725.9, "  Promo  ", "ERR"),
-              "2026-12-03\t09:05:07\tERR\t  Promo  \t62:05\r");
+    // Blanks at the name's ends go (those within stay), where the relay keeps them.
+    EXPECT_EQ(record(QStringLiteral("Base"), at, 3725.9, "  Big Promo  ", "ERR"),
+              "2026-12-03\t09:05:07\tERR\tBig Promo\t62:05\r");
     EXPECT_EQ(record(QString(), at, 90000, "x", "OK"), "2026-12-03\t09:05:07\tOK\tx\t1500:00\r");
     EXPECT_EQ(record(QStringLiteral("Other"), at, -3, "x", "LIVE"),
               "2026-12-03\t09:05:07\tLIVE\tx\t00:00\r");

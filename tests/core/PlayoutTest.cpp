@@ -500,7 +500,7 @@ TEST_F(PlayoutTest, NtscItemsChangeAtTheirFrames)
     useNtsc({n1, n2}, {"2.002", "1.5015"});
     w->CSchedList->setListIndex(1);
     w->dostartplay(false);
-    EXPECT_DOUBLE_EQ(g.startbase, 2.002 * 30);
+    EXPECT_EQ(g.startbase, 60); // 2.002 s of list, in frames at 30000/1001
     w->CSchedList->setListIndex(0);
     w->dostartplay(false);
     run(2100);

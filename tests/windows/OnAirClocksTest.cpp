@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 #include "library/clipselect.h"
+#include "platform/media/EditableMovie.h"
+#include "platform/media/FrameRate.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "tests/media/DvFixture.h"
@@ -11,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <numeric>
 
 namespace {
 using namespace PlaylistColumn;
@@ -125,6 +129,80 @@ TEST_F(OnAirClocksTest, AnItemsClockReadsAsItsRow)
             EXPECT_EQ(w.mtime_lbl->text(), w.CSchedList->Cell(item, DurationText))
                 << c.frames[item] << " frames";
         }
+        QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The back-time ("Countdown") counts the list down as its frames go out, in NTSC (frames at
+// 30000/1001) as in PAL: each time the clocks move on, it shows the whole minutes and seconds the
+// list still has to play after the frames of it the output has sent, the one on air among them.
+// Clips of 5 s and 3 s (NTSC: 150 and 90 frames, 5.005 s and 3.003 s) are put in the list eight
+// times over, 64 s of it, played on the manual clock a millisecond at a time.
+TEST_F(OnAirClocksTest, TheBackTimeCountsDownTheFramesSent)
+{
+    struct Case
+    {
+        const char *standard;
+        FrameRate rate;
+        QList<int> frames;
+    };
+
+    constexpr int kTimes = 8;
+    const Case cases[] = {{"NTSC", FrameRate::ntsc(), {150, 90}},
+                          {"PAL", FrameRate::pal(), {125, 75}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.standard);
+        const bool pal = QString::fromLatin1(c.standard) == QLatin1String("PAL");
+        Window1 &w = startUp({}, QString::fromLatin1(c.standard));
+        ASSERT_NO_FATAL_FAILURE(listClips(c.frames, pal));
+        for (int times = 1; times < kTimes; ++times) {
+            QTest::mouseClick(clipselect::get().PushButton2, Qt::LeftButton);
+        }
+        ASSERT_EQ(w.CSchedList->ListCount(), kTimes * c.frames.size());
+        const qint64 listFrames = kTimes * std::accumulate(c.frames.begin(), c.frames.end(), 0);
+        w.CSchedList->setListIndex(0);
+        QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
+
+        const Globals &g = Globals::get();
+        QString elapsed;
+        qint64 firstFrame = -1;
+        qint64 sent = 0;
+        qint64 checked = 0;
+        QStringList wrong;
+        const qint64 listMs = c.rate.msecsOfFrame(listFrames);
+        for (qint64 ms = 1; ms < listMs + 5000 && sent < listFrames; ++ms) {
+            clock.advance(1);
+            if (ms % 100 == 0) {
+                settle();
+            }
+            if (firstFrame < 0 && rowOnAir() == 0) {
+                firstFrame = static_cast<qint64>(g.currentmoviebase);
+            }
+            if (firstFrame < 0 || w.ctime_lbl->text() == elapsed) {
+                continue;
+            }
+            // The clocks moved on at this frame: the back-time was worked out with them.
+            elapsed = w.ctime_lbl->text();
+            sent = g.activemovie->TimeValue() - firstFrame + 1;
+            const qint64 left = (listFrames - sent) * c.rate.den / c.rate.num;
+            const QString expected = QStringLiteral("%1:%2")
+                                         .arg(left / 60, 2, 10, QLatin1Char('0'))
+                                         .arg(left % 60, 2, 10, QLatin1Char('0'));
+            ++checked;
+            if (w.backtime_lbl->text() != expected || g.secsintoclip != left) {
+                wrong << QStringLiteral("%1 frames sent: %2 (%3 s), not %4")
+                             .arg(sent)
+                             .arg(w.backtime_lbl->text())
+                             .arg(g.secsintoclip)
+                             .arg(expected);
+            }
+        }
+        EXPECT_GE(sent, c.rate.framesFromSeconds(60));
+        EXPECT_GE(checked, 500);
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << checked << ", the first "
+                                     << wrong.mid(0, 5).join(QStringLiteral("; ")).toStdString();
         QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
         TearDown();
         SetUp();
