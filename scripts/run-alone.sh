@@ -13,6 +13,8 @@
 set -uo pipefail
 regex="$1"
 exclude="${2:-}"
+claims="${TAVRODV_CLAIMS:-}"
+unset TAVRODV_CLAIMS # not the tests' own runs (WitnessTest's)
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
@@ -75,7 +77,7 @@ if [ "${#names[@]}" -eq 0 ]; then
 fi
 runs=3 # at most, of one test
 for name in "${names[@]}"; do
-    if [ -n "${TAVRODV_CLAIMS:-}" ] && ! mkdir "$TAVRODV_CLAIMS/$name" 2>/dev/null; then
+    if [ -n "$claims" ] && ! mkdir "$claims/$name" 2>/dev/null; then
         continue # another run's
     fi
     ran+=("$name")
