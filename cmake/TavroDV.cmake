@@ -23,6 +23,7 @@ function(tavrodv_add_tests folder)
     tavrodv_target_options(tavrodv_${folder}_tests)
     target_link_libraries(tavrodv_${folder}_tests PRIVATE
         tavrodv::testsupport tavrodv::all Qt6::Test GTest::gtest GTest::gmock)
+    add_dependencies(tavrodv_check tavrodv_${folder}_tests)
     gtest_discover_tests(tavrodv_${folder}_tests
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

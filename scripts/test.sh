@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test through CTest: the tests of
-# windows, the keyboard and the pointer also under a window manager, each group on a virtual screen
-# of its own (WindowManager.<folder>, tests/CMakeLists.txt).
+# Installs what is needed, builds the program and its tests and runs every test through CTest: the
+# tests of windows, the keyboard and the pointer also under a window manager, each group on a
+# virtual screen of its own (WindowManager.<folder>, tests/CMakeLists.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/install-deps.sh
+bash scripts/build.sh tavrodv_check
 export QT_QPA_PLATFORM=offscreen
 cd build
 # Tests that hold real-time sound, a real-time bus or every frame and sample of a list against their
