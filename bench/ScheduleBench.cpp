@@ -601,6 +601,7 @@ void BM_LoadLongAndShortWithLinksWriting(benchmark::State &state)
                         waits.link.longestCpuMs,
                         waits.gapCpuMs,
                         rss);
+            std::fflush(stdout);
             if (!isLong) {
                 rssFirst = rssFirst == 0 ? rss : rssFirst;
                 rssLast = rss;
