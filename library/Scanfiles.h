@@ -28,7 +28,7 @@ public:
     // they go: let go at once, they left it in hundreds of pieces that a later hand-back (a long
     // list's rows) had to unmap in one pass.
     static constexpr qsizetype kLargeIndex = 2000;
-    static constexpr qsizetype kReleasedNames = 1000;
+    static constexpr qsizetype kReleasedNames = 500;
 
 protected:
     void pass() override;

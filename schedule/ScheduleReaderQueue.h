@@ -39,7 +39,7 @@ public:
     static constexpr std::chrono::microseconds kDisposeSlice{1000};
     // Rows freed in a pass that gives their memory back: about a MB, which the system takes a few
     // ms at most to unmap.
-    static constexpr qsizetype kGiveBackRows = 500;
+    static constexpr qsizetype kGiveBackRows = 200;
 
 protected:
     void pass() override;
