@@ -28,8 +28,8 @@ public:
     bool busy() const { return !m_reads.empty(); }
 
     // Frees rows a list has given up, kDisposeSlice a pass; when giveBack says so (a long list has
-    // made way for a much shorter one), kGiveBackRows at most a pass, each pass giving the memory
-    // they leave back to the system.
+    // made way for another), kGiveBackRows at most a pass, each pass giving the memory they leave
+    // back to the system.
     void dispose(QVector<ListBoxModel::Row> rows, bool giveBack);
 
     // Rows freed between two looks at the time: a fraction of a millisecond.
@@ -37,8 +37,8 @@ public:
     // The freeing's share of a pass. Nothing waits for it, while the clip check of the new list
     // runs its own passes in the same turns of the loop: a turn that does both stays short.
     static constexpr std::chrono::microseconds kDisposeSlice{1000};
-    // Rows freed in a pass that gives their memory back: about a MB, which the system takes a few
-    // ms at most to unmap.
+    // Rows freed in a pass that gives their memory back: some 400 KB, which the system takes a
+    // ms or two at most to unmap.
     static constexpr qsizetype kGiveBackRows = 200;
 
 protected:
