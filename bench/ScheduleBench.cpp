@@ -11,9 +11,11 @@
 // the relay and the device controller each writing a line every 5 ms: how long a line waits unread
 // in each socket (goal: under 50 ms), and the same LOAD made again and again over the 20,000 rows
 // the one before left, the device controller writing every 2 ms (goal: under 50 ms on every
-// LOAD). And the console's cost of a line while a check writes one
-// line for each of 20,000 missing clips, each line its own kind (goal: the same few microseconds a
-// line however many kinds are being counted).
+// LOAD), and LOADs of the 20,000 rows and of five rows in turn, the short ones giving the long
+// list's memory back (goal: under 50 ms on every LOAD, resident memory flat over the cycles).
+// And the console's cost of a line while a check writes one line for each of 20,000 missing
+// clips, each line its own kind (goal: the same few microseconds a line however many kinds are
+// being counted).
 
 #include "bench/ProcessUsage.h"
 #include "console/Window1.h"
@@ -40,6 +42,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <netinet/in.h>
@@ -164,12 +167,29 @@ public:
         return QStringLiteral("1200");
     }
 
+    // Five rows of the long list's first clips; its name in the Monday folder.
+    QString fiveRows()
+    {
+        if (!m_five) {
+            QByteArray list = "0\tsettings\r";
+            for (int r = 0; r < 5; ++r) {
+                QByteArray line = itemLine(r);
+                line.replace("Commercials", "Library");
+                list += line + '\r';
+            }
+            writeFile(m_dir.path() + QStringLiteral("/Schedules/Monday/1230"), list);
+            m_five = true;
+        }
+        return QStringLiteral("1230");
+    }
+
     QString savePath() const { return m_dir.path() + QStringLiteral("/saved"); }
 
 private:
     QTemporaryDir m_dir;
     QString m_schedule;
     bool m_library = false;
+    bool m_five = false;
 };
 
 Station &station()
@@ -435,7 +455,7 @@ void keepWorst(LinkWaits &worst, const LinkWaits &waits)
 }
 
 // One relay "LOAD" of schedule (a name in the Monday folder) on a station with automation on, its
-// clips checked, while the relay writes a line every 5 ms and the device controller one every
+// clips checked and the rows it replaced freed, while the relay writes a line every 5 ms and the device controller one every
 // controllerEvery from threads of their own: how long a line waited unread in each socket. The
 // clip checker must be installed and checked set by the console's sink at the check's end.
 LinkWaits loadWithLinksWriting(const QString &schedule,
@@ -467,7 +487,7 @@ LinkWaits loadWithLinksWriting(const QString &schedule,
     relay.watch(*w.relaysock);
     controller.watch(*w.autosocket);
     gaps.start();
-    while (!checked) {
+    while (!checked || w.scheduleReads->isRunning()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
     gaps.stop();
@@ -544,6 +564,63 @@ BENCHMARK(BM_LoadAgainWithLinksWriting)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);
+
+// LOADs of the 20,000 rows and of five rows in turn, each over the other, the device controller
+// writing a line every 2 ms: the longest wait of each socket in each LOAD (printed a line a LOAD),
+// the worst of the long LOADs apart from the worst of the short ones (which free the 20,000 rows
+// and give their memory back), and resident memory after each short LOAD, first and last.
+void BM_LoadLongAndShortWithLinksWriting(benchmark::State &state)
+{
+    using namespace std::chrono_literals;
+    Window1 &w = Window1::get();
+    const QString longList = station().library20k();
+    const QString shortList = station().fiveRows();
+    openAndWait(w, station().halfHour());
+    CheckWatch watch;
+    LinkWaits longWorst;
+    LinkWaits shortWorst;
+    double rssFirst = 0;
+    double rssLast = 0;
+    double rssMost = 0;
+    int cycle = 0;
+    for (auto _ : state) {
+        ++cycle;
+        for (const QString &schedule : {longList, shortList}) {
+            watch.checked = false;
+            const LinkWaits waits = loadWithLinksWriting(schedule, 2ms, watch.checked);
+            const bool isLong = schedule == longList;
+            keepWorst(isLong ? longWorst : shortWorst, waits);
+            const double rss = ProcessUsage::residentMegabytes();
+            std::printf("cycle %2d, %5d rows: relay %5.1f ms wall %5.1f ms CPU, link %5.1f ms wall "
+                        "%5.1f ms CPU, longest gap %5.1f ms CPU, RSS %.1f MB\n",
+                        cycle,
+                        w.CSchedList->ListCount(),
+                        waits.relay.longestWallMs,
+                        waits.relay.longestCpuMs,
+                        waits.link.longestWallMs,
+                        waits.link.longestCpuMs,
+                        waits.gapCpuMs,
+                        rss);
+            std::fflush(stdout);
+            if (!isLong) {
+                rssFirst = rssFirst == 0 ? rss : rssFirst;
+                rssLast = rss;
+                rssMost = std::max(rssMost, rss);
+            }
+        }
+    }
+    countWaits(state, "long_", longWorst);
+    countWaits(state, "short_", shortWorst);
+    state.counters["rss_mb_short_first"] = rssFirst;
+    state.counters["rss_mb_short_last"] = rssLast;
+    state.counters["rss_mb_short_most"] = rssMost;
+    countLoad(state);
+}
+
+BENCHMARK(BM_LoadLongAndShortWithLinksWriting)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 
 // 20,000 console lines within a second, each of another kind (a missing clip's path), as a check of
 // a long list with many missing clips writes them: the time a line, the last thousand apart.

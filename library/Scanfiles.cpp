@@ -3,6 +3,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "library/ClipLocation.h"
+#include "platform/ListBoxModel.h"
 #include "platform/PassBudget.h"
 #include "schedule/CustomCellListbox.h"
 
@@ -23,6 +24,16 @@ Scanfiles::Scanfiles(ClipCheckPace pace)
 // skipped, and the next run sees it).
 void Scanfiles::pass()
 {
+    if (m_ended) {
+        const bool more = m_names.releaseSome(kReleasedNames);
+        ListBoxModel::giveBackMemory();
+        if (more) {
+            giveWay();
+        } else {
+            const std::shared_ptr<Scanfiles> self = std::move(m_self);
+        }
+        return;
+    }
     Globals &g = Globals::get();
     if (m_row < 0) {
         g.debugconsole(QStringLiteral("TAVRO DV: Scanfiles start."));
@@ -54,9 +65,15 @@ void Scanfiles::pass()
     }
 }
 
-// Writes the closing line and lets the run go; this object is gone when it returns.
+// Writes the closing line and lets the run go (this object is gone when it returns), or, with a
+// large index, goes on to let go of its listings in the passes after.
 void Scanfiles::finish(const QString &line)
 {
     Globals::get().debugconsole(line);
+    if (m_names.nameCount() > kLargeIndex) {
+        m_ended = true;
+        giveWay();
+        return;
+    }
     const std::shared_ptr<Scanfiles> self = std::move(m_self);
 }

@@ -23,6 +23,12 @@ public:
     // How long the minute's run, which takes about a second for every five rows, uses a folder's
     // listing before it lists the folder again.
     static constexpr qint64 kListingKeptMs = 10000;
+    // Past this many names (a library folder of thousands of clips) a run's listings are let go
+    // after its last row kReleasedNames a pass, the memory they leave given back to the system as
+    // they go: let go at once, they left it in hundreds of pieces that a later hand-back (a long
+    // list's rows) had to unmap in one pass.
+    static constexpr qsizetype kLargeIndex = 2000;
+    static constexpr qsizetype kReleasedNames = 500;
 
 protected:
     void pass() override;
@@ -33,6 +39,7 @@ private:
 
     std::shared_ptr<Scanfiles> m_self; // held while the run goes on
     int m_row = -1;                    // -1 before the first pass
+    bool m_ended = false;              // the last row checked, the listings being let go
     ClipCheckPace m_pace;
     FolderIndex m_names;
 };

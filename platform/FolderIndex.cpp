@@ -7,6 +7,11 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
 namespace {
 // Entries listed between two looks at the pass's time.
 constexpr int kEntriesPerLook = 256;
@@ -15,10 +20,16 @@ constexpr int kEntriesPerLook = 256;
 struct FolderIndex::Listing
 {
     // The case-folded names of the folder's entries -> the first entry of each in the order of
-    // their characters (a folder's own order differs from one file system to another).
-    QHash<QString, QString> names;
+    // their characters (a folder's own order differs from one file system to another). A node
+    // each, so that letting go of some names frees their memory there and then, where a QHash
+    // frees its storage only as a whole, in as many scattered pieces as it has spans.
+    using Names = std::unordered_map<QString, QString>;
+    Names names;
     std::unique_ptr<QDirIterator> rest; // while the listing goes on
     qint64 startMs = 0;
+    // The names in the order they are let go: the latest made first, as they lie in memory, so
+    // that each piece let go empties whole pages instead of thinning them all.
+    std::vector<Names::iterator> releaseOrder;
 };
 
 FolderIndex::FolderIndex(qint64 keptMs)
@@ -26,6 +37,46 @@ FolderIndex::FolderIndex(qint64 keptMs)
 {}
 
 FolderIndex::~FolderIndex() = default;
+
+qsizetype FolderIndex::nameCount() const
+{
+    qsizetype count = 0;
+    for (const std::shared_ptr<Listing> &listing : m_folders) {
+        count += listing ? listing->names.size() : 0;
+    }
+    return count;
+}
+
+bool FolderIndex::releaseSome(qsizetype count)
+{
+    while (count > 0 && !m_folders.isEmpty()) {
+        const auto folder = m_folders.begin();
+        const std::shared_ptr<Listing> listing = folder.value();
+        if (!listing || listing->rest) {
+            m_folders.erase(folder);
+            continue;
+        }
+        Listing::Names &names = listing->names;
+        std::vector<Listing::Names::iterator> &order = listing->releaseOrder;
+        if (order.empty()) {
+            order.reserve(names.size());
+            for (auto name = names.begin(); name != names.end(); ++name) {
+                order.push_back(name);
+            }
+            std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) {
+                return std::less<const void *>()(&*a, &*b);
+            });
+        }
+        for (; count > 0 && !order.empty(); --count) {
+            names.erase(order.back());
+            order.pop_back();
+        }
+        if (names.empty()) {
+            m_folders.erase(folder);
+        }
+    }
+    return !m_folders.isEmpty();
+}
 
 QString FolderIndex::findNoCase(const QString &folder, const QString &name)
 {
@@ -68,6 +119,6 @@ FolderIndex::find(const QString &folder, const QString &name, const PassBudget *
             return std::nullopt;
         }
     }
-    const auto found = listing->names.constFind(name.toCaseFolded());
-    return found == listing->names.constEnd() ? exact : dir.filePath(*found);
+    const auto found = listing->names.find(name.toCaseFolded());
+    return found == listing->names.end() ? exact : dir.filePath(found->second);
 }

@@ -33,6 +33,13 @@ public:
     std::optional<QString>
     findNoCase(const QString &folder, const QString &name, const PassBudget &budget);
 
+    // The names the listings hold.
+    qsizetype nameCount() const;
+    // Lets go of up to count of the listings' names (a listing under way is dropped whole); true
+    // while some are left. A large index freed a piece at a time leaves its memory in pieces small
+    // enough to hand back to the system within a pass.
+    bool releaseSome(qsizetype count);
+
 private:
     struct Listing;
 

@@ -97,7 +97,7 @@ void ListBoxModel::RemoveRow(int index)
 void ListBoxModel::DeleteAllRows()
 {
     const qsizetype dropped = setRows({}).size();
-    if (worthGivingBack(dropped, 0)) {
+    if (worthGivingBack(dropped)) {
         giveBackMemory();
     }
 }
@@ -123,11 +123,11 @@ void ListBoxModel::giveBackMemory()
 #endif
 }
 
-bool ListBoxModel::worthGivingBack(qsizetype dropped, qsizetype kept)
+bool ListBoxModel::worthGivingBack(qsizetype dropped)
 {
-    // A list of like length reuses the memory; a half hour's schedule after a day's should not
-    // keep the day's.
-    return dropped > kLongList && dropped > 4 * kept;
+    // Even in place of a list of like length: memory freed and not handed back goes back with the
+    // next hand-back of anything, all in one piece, and a long list's is too much for one pass.
+    return dropped > kLongList;
 }
 
 void ListBoxModel::MoveRow(int from, int to)

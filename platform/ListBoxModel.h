@@ -60,11 +60,12 @@ public:
 
     void setListIndex(int index);
 
-    // Hands memory that freed rows left back to the system; worth it once a long list has gone
-    // and a much shorter one taken its place.
+    // Hands memory freed since the last call back to the system; worth it once a long list has
+    // gone. The system unmaps each scattered piece on its own, a fraction of a ms each: after a
+    // large freeing, call it a piece of the freeing at a time.
     static void giveBackMemory();
-    // Whether dropping a list of dropped rows for one of kept rows leaves enough to give back.
-    static bool worthGivingBack(qsizetype dropped, qsizetype kept);
+    // Whether dropping a list of dropped rows leaves enough to give back.
+    static bool worthGivingBack(qsizetype dropped);
 
 private:
     bool valid(int row, int column) const;

@@ -110,7 +110,7 @@ void CustomCellListbox::RemoveRow(int index)
 void CustomCellListbox::DeleteAllRows()
 {
     const qsizetype dropped = setRows({}).size();
-    if (ListBoxModel::worthGivingBack(dropped, 0)) {
+    if (ListBoxModel::worthGivingBack(dropped)) {
         ListBoxModel::giveBackMemory();
     }
 }

@@ -33,7 +33,14 @@ void ScheduleReaderQueue::dispose(QVector<ListBoxModel::Row> rows, bool giveBack
 // new list, which is all the pass that takes a long one does.
 void ScheduleReaderQueue::pass()
 {
-    const bool more = m_reads.empty() ? disposeSome() : work() || !m_disposed.isEmpty();
+    const bool reading = !m_reads.empty();
+    const bool more = reading ? work() || !m_disposed.isEmpty() : disposeSome();
+    // What a slice of a long read leaves (its file's pieces, the text it has parsed) goes back in
+    // its own pass: left for later, it would go back in one piece with the next hand-back, in
+    // hundreds of scattered pages the system unmaps one by one.
+    if (reading) {
+        ListBoxModel::giveBackMemory();
+    }
     if (more) {
         giveWay();
     }
@@ -55,17 +62,25 @@ void ScheduleReaderQueue::passFailed(const QString &what)
 bool ScheduleReaderQueue::disposeSome()
 {
     const PassBudget time(kDisposeSlice);
-    while (!m_disposed.isEmpty()) {
-        m_disposed.resize(std::max<qsizetype>(0, m_disposed.size() - kDisposeRows));
-        if (!m_disposed.isEmpty() && time.spent()) {
-            return true;
+    // Rows whose memory goes back are freed kGiveBackRows a pass, and what they leave is handed
+    // back in the same pass: handed back at the end in one piece, a long list's memory held the
+    // loop for as long as the system took to unmap it.
+    const qsizetype keep =
+        m_giveBack ? std::max<qsizetype>(0, m_disposed.size() - kGiveBackRows) : 0;
+    while (m_disposed.size() > keep) {
+        m_disposed.resize(std::max(keep, m_disposed.size() - kDisposeRows));
+        if (m_disposed.size() > keep && time.spent()) {
+            break;
         }
     }
-    m_disposed = {};
     if (m_giveBack) {
-        m_giveBack = false;
         ListBoxModel::giveBackMemory();
     }
+    if (!m_disposed.isEmpty()) {
+        return true;
+    }
+    m_disposed = {};
+    m_giveBack = false;
     return false;
 }
 

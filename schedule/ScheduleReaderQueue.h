@@ -27,8 +27,9 @@ public:
     // Whether a read is waiting or under way; false while the last one is being handed over.
     bool busy() const { return !m_reads.empty(); }
 
-    // Frees rows a list has given up, kDisposeSlice a pass, then gives the memory back to the
-    // system when giveBack says so (a long list has made way for a much shorter one).
+    // Frees rows a list has given up, kDisposeSlice a pass; when giveBack says so (a long list has
+    // made way for another), kGiveBackRows at most a pass, each pass giving the memory they leave
+    // back to the system.
     void dispose(QVector<ListBoxModel::Row> rows, bool giveBack);
 
     // Rows freed between two looks at the time: a fraction of a millisecond.
@@ -36,6 +37,9 @@ public:
     // The freeing's share of a pass. Nothing waits for it, while the clip check of the new list
     // runs its own passes in the same turns of the loop: a turn that does both stays short.
     static constexpr std::chrono::microseconds kDisposeSlice{1000};
+    // Rows freed in a pass that gives their memory back: some 400 KB, which the system takes a
+    // ms or two at most to unmap.
+    static constexpr qsizetype kGiveBackRows = 200;
 
 protected:
     void pass() override;
@@ -57,7 +61,8 @@ private:
     // the short reads after it; a longer one alone, in the pass after its last slice.
     bool work();
 
-    // Frees one slice of the rows given up; true while some are left.
+    // Frees one slice of the rows given up, and gives back the memory they leave when asked;
+    // true while some are left.
     bool disposeSome();
 
     std::deque<Read> m_reads;

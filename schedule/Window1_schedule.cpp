@@ -47,9 +47,8 @@ void reportblanked(const QString &path, const QVector<ScheduleFile::BlankedCell>
 // the rows given up are freed over the next passes.
 void fillPlaylist(Window1 &w, QVector<ListBoxModel::Row> rows)
 {
-    const qsizetype kept = rows.size();
     QVector<ListBoxModel::Row> old = w.CSchedList->setRows(std::move(rows));
-    const bool giveBack = ListBoxModel::worthGivingBack(old.size(), kept);
+    const bool giveBack = ListBoxModel::worthGivingBack(old.size());
     w.scheduleReads->dispose(std::move(old), giveBack);
     w.CSchedList->setListIndex(0);
     w.CSchedList->setFocus();

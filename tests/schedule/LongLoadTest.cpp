@@ -5,6 +5,7 @@
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/ScheduleFile.h"
+#include "schedule/ScheduleReaderQueue.h"
 #include "sync/Automation.h"
 #include "tests/support/LoopGaps.h"
 #include "tests/support/RelayHub.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -280,5 +282,77 @@ TEST_F(LongLoadTest, ALoadOverALongListFreesTheOldRowsInPassesOfTheirOwn)
     const auto [first, last] = std::minmax_element(freedInTurn.begin(), freedInTurn.end());
     EXPECT_GT(*first, takenInTurn) << "old rows were freed in the pass that took the new list";
     EXPECT_GT(*last, *first) << "the old rows were freed all at once";
+}
+
+// Resident memory of this process in MB.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    return statm.readAll().split(' ').value(1).toDouble() * double(::sysconf(_SC_PAGESIZE))
+           / 1048576.0;
+}
+
+// A relay "LOAD" of five rows over the 20,000: the memory the long list leaves goes back to the
+// system a piece at a time, in the passes that free its rows, never in one piece in a single turn
+// of the loop (handing back tens of MB at once holds the main thread for tens of ms).
+TEST_F(LongLoadTest, TheMemoryALongListLeavesGoesBackInPieces)
+{
+    QByteArray five = "0\tsettings\r";
+    for (int r = 0; r < 5; ++r) {
+        QStringList f(Count);
+        f[Location] = QStringLiteral("Commercials");
+        f[Name] = QStringLiteral("Spot %1.dv").arg(r);
+        f[Duration] = QStringLiteral("30");
+        five += f.join(QLatin1Char('\t')).toUtf8() + '\r';
+    }
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/Schedules/Monday/short"), five));
+    RelayHub hub;
+    QTcpSocket peer;
+    ASSERT_TRUE(joinWithPeer(hub, peer));
+    Window1 &w = Window1::get();
+    ASSERT_NE(residentMb(), 0);
+    qsizetype looked = 0;
+    // Runs the loop turn by turn until the load's clip check has ended and the rows it replaced
+    // are freed, each turn's resident memory in turns.
+    const auto load = [&](const char *name, std::vector<double> &turns) {
+        peer.write(QByteArray("AIR\t1\tB\tLOAD\tMonday\t") + name + '\n');
+        bool checked = false;
+        QElapsedTimer limit;
+        limit.start();
+        turns = {residentMb()};
+        while ((!checked || w.scheduleReads->isRunning()) && limit.elapsed() < 120000) {
+            QCoreApplication::processEvents();
+            turns.push_back(residentMb());
+            for (; looked < console.size(); ++looked) {
+                checked =
+                    checked || console.at(looked) == QLatin1String("TAVRO DV: Scanfiles end.");
+            }
+        }
+        return checked;
+    };
+    std::vector<double> turns;
+    ASSERT_TRUE(load("long", turns));
+    ASSERT_EQ(w.CSchedList->ListCount(), ScheduleFile::kMaxRows);
+    ASSERT_TRUE(load("short", turns));
+    ASSERT_EQ(w.CSchedList->ListCount(), 5);
+
+    const double most = *std::max_element(turns.begin(), turns.end());
+    double biggestDrop = 0;
+    for (std::size_t t = 1; t < turns.size(); ++t) {
+        biggestDrop = std::max(biggestDrop, turns[t - 1] - turns[t]);
+    }
+    const double givenBack = most - turns.back();
+    // 20,000 rows of 20 cells take tens of MB: most of it goes back.
+    EXPECT_GT(givenBack, 10) << "resident " << most << " MB at most, " << turns.back()
+                             << " MB at the end";
+    EXPECT_LT(biggestDrop, givenBack / 4)
+        << biggestDrop << " of " << givenBack << " MB went back in one turn of " << turns.size();
+    std::printf("%.1f MB given back over %zu turns, at most %.1f MB in one\n",
+                givenBack,
+                turns.size(),
+                biggestDrop);
 }
 } // namespace
