@@ -131,6 +131,72 @@ TEST(ClipNameFitTest, ANameIsWholeOrShortenedToWhatTellsItFromTheOthers)
     }
 }
 
+// Whether each piece of shown (the stretches between its ellipses) stands in name, in order, as
+// whole words: no letter or digit of name joins it on either side.
+bool piecesWhole(const QString &shown, const QString &name)
+{
+    const QStringList pieces = shown.split(kEllipsis);
+    const auto joined = [&name](qsizetype a, qsizetype b) {
+        return a >= 0 && b < name.size() && name[a].isLetterOrNumber()
+               && name[b].isLetterOrNumber();
+    };
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString &piece = pieces[i];
+        if (piece.isEmpty()) {
+            continue;
+        }
+        qsizetype found = name.indexOf(piece, at);
+        while (found >= 0
+               && (joined(found - 1, found)
+                   || joined(found + piece.size() - 1, found + piece.size())
+                   || (i == 0 && found != 0)
+                   || (i == pieces.size() - 1 && found + piece.size() != name.size()))) {
+            found = name.indexOf(piece, found + 1);
+        }
+        if (found < 0) {
+            return false;
+        }
+        at = found + piece.size();
+    }
+    return true;
+}
+
+// Six promos alike but for a word in their middles and their numbers, in columns from wide to
+// narrow: a name cut keeps whole words and numbers, never pieces of them ("St…mn…ws 1.dv" says
+// nothing); where not even its number fits beside its ending, it shows the plain end of the name.
+TEST(ClipNameFitTest, ACutNameKeepsWholeWordsOrItsPlainEnd)
+{
+    const QStringList names = {"Station Promo Autumn Evening News 1.dv",
+                               "Station Promo Autumn Evening News 2.dv",
+                               "Station Promo Autumn Morning News 1.dv",
+                               "Station Promo Summer Evening News 1.dv",
+                               "Station Promo Summer Evening News 2.dv",
+                               "Station Promo Winter Evening News 1.dv"};
+    const QFont font = QApplication::font();
+    const QFontMetricsF metrics(font);
+    const int widest = int(std::ceil(metrics.horizontalAdvance(names[0])));
+    ClipNameFit fit;
+    fit.setNames(names);
+    for (int width = widest; width > 0; width -= 3) {
+        for (const QString &name : names) {
+            const QString shown = fit.shown(name, font, width);
+            SCOPED_TRACE(name.toStdString() + " in " + std::to_string(width)
+                         + " pixels: " + shown.toStdString());
+            EXPECT_LE(metrics.horizontalAdvance(shown),
+                      std::max<qreal>(width, metrics.horizontalAdvance(kEllipsis)));
+            EXPECT_TRUE(couldBe(shown, name) || shown == kEllipsis);
+            const QString number = kEllipsis + name.right(4); // "…1.dv"
+            if (metrics.horizontalAdvance(number) <= width) {
+                EXPECT_TRUE(piecesWhole(shown, name)) << "a piece of a word";
+            } else {
+                EXPECT_TRUE(shown.startsWith(kEllipsis) && name.endsWith(shown.mid(1)))
+                    << "not the plain end of the name";
+            }
+        }
+    }
+}
+
 // A column too narrow for even the ellipsis shows the ellipsis; a name shows whole only in a column
 // as wide as its text with its fractions of a pixel (the style cuts a text that is wider by a
 // fraction); the same name in another width or font is worked out again, not taken from what was
