@@ -10,6 +10,7 @@
 #include "schedule/PlaylistColumns.h"
 #include "sync/autowin.h"
 #include "tests/media/DvFixture.h"
+#include "tests/support/CutNames.h"
 #include "tests/support/OperatorMove.h"
 #include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
@@ -184,6 +185,35 @@ TEST_F(DeskTest, AlikeNamesLookDifferentInTheBrowser)
         const CustomCellListbox &playlist = *w.CSchedList;
         ASSERT_GT(playlist.ListCount(), 0);
         EXPECT_EQ(playlist.Cell(playlist.ListIndex(), PlaylistColumn::Name), promo.name);
+    }
+}
+
+// Six promos of a station alike but for a word in their middles and their numbers, in the browser
+// beside the main window, however narrow the screen leaves it: each shows whole words and
+// numbers of its name, never pieces of them.
+TEST_F(DeskTest, AlikeNamesShowWholeWordsInTheBrowser)
+{
+    const QStringList promos = {"Station Promo Autumn Evening News 1.dv",
+                                "Station Promo Autumn Evening News 2.dv",
+                                "Station Promo Autumn Morning News 1.dv",
+                                "Station Promo Summer Evening News 1.dv",
+                                "Station Promo Summer Evening News 2.dv",
+                                "Station Promo Winter Evening News 1.dv"};
+    const QString folder = clipRoot() + QStringLiteral("/Promos");
+    QDir().mkpath(folder);
+    const QString clip = DvFixture::make(home(), QStringLiteral("promo.dv"), false, 10);
+    ASSERT_FALSE(clip.isEmpty());
+    for (const QString &promo : promos) {
+        ASSERT_TRUE(QFile::copy(clip, folder + "/" + promo));
+    }
+    Window1 &w = startUp({}, QStringLiteral("NTSC"));
+    clipselect *browser = openBrowser(w);
+    ASSERT_NE(browser, nullptr);
+    for (int row = 1; row <= browser->filelist->Rows(); ++row) {
+        const QString name = browser->filelist->CellText(1, row);
+        const QString shown = browser->shownName(row);
+        SCOPED_TRACE(name.toStdString() + " shows as " + shown.toStdString());
+        EXPECT_TRUE(piecesWhole(shown, name)) << "a piece of a word";
     }
 }
 
