@@ -99,7 +99,9 @@ BevelButton *bevel(QWidget *surface,
     button->setText(caption);
     button->setFont(font);
     button->setToolTip(helpTag);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab and pressed with Space; a click leaves the keyboard where it was (in the
+    // playlist, as a rule).
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -172,6 +174,7 @@ Window1::Window1()
                dtime_lbl,       ctime_lbl,      mtime_lbl,    playprogress, audiometerdis,
                curschedule_lbl, TotalSchedTime, backtime_lbl, Showends_lbl});
     BindEvents();
+    setKeyboardOrder();
     surface->installEventFilter(this);
     checktime.Action = [this] { checktime_Action(); };
     recon.Action = [this] { recon_Action(); };
@@ -285,6 +288,7 @@ void Window1::CreateControls()
                          arial12,
                          QStringLiteral("Load a presaved schedule from folder hierarchy."));
     cschededitio = backdrop(w, Placard2, Pictures::clipinfo(), {646, 318, 35, 35});
+    cschededitio->setFocusPolicy(Qt::TabFocus); // a button to the operator, as the others
     cschededitio->setToolTip(QStringLiteral("View info on selected item to trim in/out points and "
                                             "specify Logo/GPI info."));
 
@@ -444,6 +448,30 @@ void Window1::CreatePlaylist(QWidget *surface)
     CSchedList->separatorColor = QColor(238, 238, 238);
     CSchedList->useGradientSelection = true;
     CSchedList->enableMouseOver = false;
+}
+
+// The keys start in the playlist; Tab goes from it through the list's buttons, the transport and
+// then the mode boxes and pop-ups.
+void Window1::setKeyboardOrder()
+{
+    QWidget *const order[] = {CSchedList,
+                              OpenSched_bt,
+                              cschedadd,
+                              cscheddelete,
+                              cSchedUp,
+                              cSchedDwn,
+                              cschededitio,
+                              BevelButton1,
+                              Jpause_bt,
+                              PLay_bt,
+                              Jump_bt,
+                              PAUSE_BT,
+                              Pauseend_bt,
+                              STOP_BT};
+    for (size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
+    CSchedList->setFocus();
 }
 
 void Window1::BindEvents()

@@ -412,7 +412,8 @@ public:
 
     // ---- library/Window1_library.cpp: the clip browser from the main window ----
     // The add button: shows the clip browser with an empty preview, its source folders rebuilt and
-    // the folder used last selected again.
+    // the folder used last selected again. Pressed from the keyboard, it hands the keyboard to the
+    // browser's clip list.
     void cschedadd_Action();
     // An Option (Alt) click on a playlist row: points the browser at the row's clip and shows it.
     void showrowinbrowser(int row);
@@ -431,6 +432,7 @@ private:
     void CreateControls();
     void CreatePlaylist(QWidget *surface);
     void BindEvents();
+    void setKeyboardOrder();
     // Keeps the anchored controls on their edges as the window's surface resizes.
     void anchorControls(const QSize &surface);
 

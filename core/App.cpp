@@ -1,5 +1,6 @@
 #include "core/App.h"
 
+#include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/Clock.h"
@@ -20,10 +21,18 @@ static void initResources()
 }
 
 namespace {
-// The automation panel (sync/autowin): made when none is open, and shown.
+// The automation panel (sync/autowin): made when none is open, and shown. A panel made here
+// stands where start-up puts it, its left edge 10 pixels right of the main window's right edge and
+// its top level with the main window's, where it is whole on the screen there and over no other
+// window; else where it leaves the main window's transport, list buttons and clocks in sight.
 void showAutomationPanel()
 {
-    bringForward(&autowin::get());
+    bringForward(&autowin::get([](autowin &panel) {
+        if (Window1::exists()) {
+            const Window1 &w = Window1::get();
+            placeAtOrInSightOf(&panel, QPoint(w.x() + w.width() + 10, w.y()), &w, w.inSight());
+        }
+    }));
 }
 } // namespace
 

@@ -154,27 +154,37 @@ public:
     void keepEnding()
     {
         const qsizetype dot = m_name.lastIndexOf(QLatin1Char('.'));
-        if (dot > 0 && m_name.size() - dot <= 6) {
-            keep({int(dot), int(m_name.size())});
+        if (dot > 0 && m_name.size() - dot <= 6 && keep({int(dot), int(m_name.size())})) {
+            m_ending = int(dot);
         }
     }
 
-    // Keeps what tells the name from each of others, the closest first; false when that does not
-    // fit the width.
+    // Keeps what tells the name from each of others, the closest first, as far as the width has
+    // room; false when it could still be one of them.
     bool tellApart(const QList<Shared> &others)
     {
+        bool apart = true;
         for (const Shared &shared : others) {
             if (couldBe(shared.other) && !tellFrom(shared)) {
-                return false;
+                apart = false;
             }
         }
-        return true;
+        return apart;
     }
 
-    // Keeps more of the start and the end, a unit at a time by turns, as long as the text fits.
-    void fill()
+    // Whether it keeps a word (or a number) besides its ending.
+    bool keepsAWord() const
     {
-        bool start = true;
+        return std::any_of(m_units.begin(), m_units.end(), [this](const Unit &unit) {
+            return unit.word && unit.end <= m_ending && isKept(unit);
+        });
+    }
+
+    // Keeps more of the start (when fromStart) and the end, a unit at a time by turns, as long as
+    // the text fits.
+    void fill(bool fromStart = true)
+    {
+        bool start = fromStart;
         bool end = true;
         while (start || end) {
             start = start && grow(true);
@@ -289,6 +299,7 @@ private:
     const int m_width;
     const QList<Unit> m_units;
     Kept m_kept;
+    int m_ending = int(m_name.size()); // where the ending kept by keepEnding starts
 };
 } // namespace
 
@@ -330,17 +341,17 @@ QString ClipNameFit::cut(const QString &name, const QFontMetricsF &metrics, int 
     std::stable_sort(others.begin(), others.end(), [](const Shared &a, const Shared &b) {
         return a.start + a.end > b.start + b.end;
     });
-    // Whole words where they fit, else single characters.
-    for (const bool words : {true, false}) {
-        Shortening shortening(name, metrics, width, words);
-        shortening.keepEnding();
-        if (shortening.tellApart(others)) {
-            shortening.fill();
-            return shortening.text();
-        }
-    }
-    // The column has no room to tell it apart: as much of its start and end as fits.
-    Shortening shortening(name, metrics, width, false);
+    // Whole words and numbers, never pieces of them: those that tell it apart as far as they fit,
+    // then as many more of its start and its end as fit.
+    Shortening shortening(name, metrics, width, true);
+    shortening.keepEnding();
+    shortening.tellApart(others);
     shortening.fill();
-    return shortening.text();
+    if (shortening.keepsAWord()) {
+        return shortening.text();
+    }
+    // No word fits beside the ending: the plain end of the name, as much as fits.
+    Shortening end(name, metrics, width, false);
+    end.fill(false);
+    return end.text();
 }

@@ -9,13 +9,14 @@ class QFontMetricsF;
 
 // How the clip browser shows the names of one listing in a column that may be too narrow for
 // them: a name that fits is shown whole; one that does not is shortened to the words that tell it
-// from the other names of the listing, each stretch left out shown as one ellipsis, and as much
-// of its start and its end as the column has room for besides. Beside "NTSC Promo Summer Evening
-// News Part 1.dv" and "NTSC Promo Autumn Evening News Part 2.dv", "NTSC Promo Autumn Evening
-// News Part 1.dv" becomes "NTSC…Autumn…Part 1.dv", not "NTSC P…art 1.dv" as the Summer one
-// would too. Read with each ellipsis standing for one character or more, the text shown for a
-// name fits that name and no other of the listing, so two clips never look alike, wherever the
-// column has room for that at all.
+// from the other names of the listing, each stretch left out shown as one ellipsis, and as many
+// words of its start and its end as the column has room for besides. Beside "NTSC Promo Summer
+// Evening News Part 1.dv" and "NTSC Promo Autumn Evening News Part 2.dv", "NTSC Promo Autumn
+// Evening News Part 1.dv" becomes "NTSC…Autumn…Part 1.dv", not "NTSC P…art 1.dv" as the Summer
+// one would too. Read with each ellipsis standing for one character or more, the text shown for
+// a name fits that name and no other of the listing, so two clips never look alike, wherever the
+// column has room for the words that tell them apart. Words and numbers are kept whole or left
+// out, never cut: where no word fits, the text is the plain end of the name.
 class ClipNameFit
 {
 public:

@@ -1,12 +1,17 @@
+#include "console/CGridSort.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "library/clipselect.h"
+#include "platform/WindowPlacement.h"
 #include "platform/media/MoviePlayer.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 
 void Window1::cschedadd_Action()
 {
+    // Pressed from the keyboard (a click leaves the button without the focus): the keys go on in
+    // the browser's list; clicked, the keyboard stays in the playlist.
+    const bool fromKeyboard = cschedadd->hasFocus();
     clipselect &browser = clipselect::get();
     browser.preview.setMovie(nullptr);
     browser.clippreview->setMovie(nullptr);
@@ -17,6 +22,10 @@ void Window1::cschedadd_Action()
         remembered >= 0 && remembered < browser.sourcefolderpop->count() ? remembered : 0);
     // Shown once it lists the folder: it opens as wide as the names it lists need.
     browser.ShowWithin(this);
+    if (fromKeyboard) {
+        browser.filelist->setFocus();
+        bringForward(&browser);
+    }
 }
 
 void Window1::showrowinbrowser(int row)

@@ -118,6 +118,7 @@ clipselect::clipselect()
     setAttribute(Qt::WA_AlwaysShowToolTips);
     CreateControls();
     fitCaptions(this);
+    setKeyboardOrder();
     // The list and the insert buttons stay in sight of a window the program opens beside it.
     keepClear({filelist,
                BevelButton1,
@@ -161,6 +162,8 @@ void clipselect::CreateControls()
     filelist->setShowGrid(false);
     // A name too long for its column is cut in one line, never wrapped out of its row.
     filelist->setWordWrap(false);
+    // Tab leaves the list for the controls around it; the arrow keys choose the clip.
+    filelist->setTabKeyNavigation(false);
     filelist->setItemDelegateForColumn(0, new NameCells(filelist, m_names));
     previewcontrol = make<SuperMovSlider>(clips, {50, 199, 158, 22});
     previewcontrol->small = true;
@@ -168,6 +171,7 @@ void clipselect::CreateControls()
     previewcontrol->TickMarks = false;
     Canvas1 = make<Canvas>(clips, {28, 202, 16, 16});
     Canvas1->setBackdrop(Pictures::smallplay());
+    Canvas1->setFocusPolicy(Qt::TabFocus); // the preview's play button, Space plays or stops
     codecinfo = make<StaticText>(clips, {30, 36, 180, 13}, 9);
     codecinfo->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
@@ -198,6 +202,26 @@ void clipselect::CreateControls()
     Live_bt = button<BevelButton>(this, QStringLiteral("Live"), {120, 6, 55, 22});
     Canvas2 = make<Canvas>(this, {8, -1, 21, 21});
     Canvas2->setBackdrop(Pictures::closebutton1());
+}
+
+// Tab goes through each page from top to bottom, then to the page buttons.
+void clipselect::setKeyboardOrder()
+{
+    QList<QWidget *> order = {Canvas1,
+                              sourcefolderpop,
+                              BevelButton4,
+                              filelist,
+                              BevelButton1,
+                              PushButton1,
+                              BevelButton3,
+                              PushButton2};
+    for (QRadioButton *type : std::as_const(LiveInsertType_bt)) {
+        order << type;
+    }
+    order << LiveSrc_pop << LiveDur_ed << InsertLive_BT << InsertLiveEnd_BT << clips_bt << Live_bt;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void clipselect::BindEvents()

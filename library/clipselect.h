@@ -124,6 +124,7 @@ private:
     void openShared() { Event_Open(); }
 
     void CreateControls();
+    void setKeyboardOrder();
     void BindEvents();
     // Adds the clips of filelist (all rows, or the selected ones) after the playlist's selection or
     // at its end, in the grid's order.

@@ -1,7 +1,9 @@
 #include "platform/Controls.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionFocusRect>
 
 Rectangle::Rectangle(QWidget *parent)
     : QFrame(parent)
@@ -33,11 +35,15 @@ void Canvas::setBackdrop(const QPixmap &picture)
 
 void Canvas::paintEvent(QPaintEvent *)
 {
-    if (m_backdrop.isNull()) {
-        return;
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_backdrop);
+    if (!m_backdrop.isNull()) {
+        painter.drawPixmap(0, 0, m_backdrop);
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }
 
 void Canvas::mousePressEvent(QMouseEvent *event)
@@ -47,4 +53,15 @@ void Canvas::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void Canvas::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && MouseDown
+        && !event->isAutoRepeat()) {
+        MouseDown(width() / 2, height() / 2);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

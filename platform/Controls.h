@@ -36,7 +36,8 @@ private:
     QColor m_fill = Qt::white;
 };
 
-// A canvas that shows a backdrop picture and reports mouse presses.
+// A canvas that shows a backdrop picture and reports mouse presses. One given the keyboard focus
+// (a canvas that serves as a button) takes Space for a press at its centre and shows the focus.
 class Canvas : public QWidget
 {
 public:
@@ -51,6 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QPixmap m_backdrop;

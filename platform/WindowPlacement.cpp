@@ -73,17 +73,6 @@ QScreen *screenOf(const QRect &frame)
 // The property that marks a control kept clear.
 constexpr char kKeptClear[] = "tavrodvKeptClear";
 
-// How much of rects place covers, in square pixels.
-qint64 covered(const QRect &place, const QList<QRect> &rects)
-{
-    qint64 area = 0;
-    for (const QRect &rect : rects) {
-        const QRect shared = place.intersected(rect);
-        area += qint64(shared.width()) * shared.height();
-    }
-    return area;
-}
-
 int fitAxis(int start, int length, int areaStart, int areaLength)
 {
     if (length >= areaLength) {
@@ -92,6 +81,16 @@ int fitAxis(int start, int length, int areaStart, int areaLength)
     return std::clamp(start, areaStart, areaStart + areaLength - length);
 }
 } // namespace
+
+qint64 coveredArea(const QRect &place, const QList<QRect> &rects)
+{
+    qint64 area = 0;
+    for (const QRect &rect : rects) {
+        const QRect shared = place.intersected(rect);
+        area += qint64(shared.width()) * shared.height();
+    }
+    return area;
+}
 
 QMargins frameMargins(const QWidget *window)
 {
@@ -168,7 +167,7 @@ QRect placeClear(QSize size, const QList<QRect> &busy, const QList<QRect> &keep,
     // What a place hides, the least first: controls kept clear, then the windows, then how far
     // it stands from the first.
     const auto cost = [&](const QRect &place) {
-        return std::tuple(covered(place, keep), covered(place, busy), gap(place));
+        return std::tuple(coveredArea(place, keep), coveredArea(place, busy), gap(place));
     };
     QRect best = fitInto(QRect(area.topLeft(), size), area);
     auto least = cost(best);
@@ -247,9 +246,9 @@ QRect placeInSight(QSize size,
         const QRect place(corner, size);
         QList<qint64> hidden;
         for (const QList<QRect> &rank : keep) {
-            hidden << covered(place, rank);
+            hidden << coveredArea(place, rank);
         }
-        hidden << covered(place, busy);
+        hidden << coveredArea(place, busy);
         if (!busy.isEmpty()) {
             const QRect &first = busy.first();
             hidden << std::max(
@@ -299,6 +298,31 @@ void placeInSightOf(QWidget *window,
     const QSize size = window->size().grownBy(frameOf(window));
     const QRect area = owner->screen()->availableGeometry();
     placeFrameAt(window, placeInSight(size, places, busy, area).topLeft());
+}
+
+void placeAtOrInSightOf(QWidget *window,
+                        const QPoint &corner,
+                        const QWidget *owner,
+                        const QList<QList<const QWidget *>> &keep)
+{
+    if (!owner || !owner->isVisible() || !owner->screen()) {
+        return;
+    }
+    window->winId(); // its frame as the platform knows it before the window is shown
+    const QRect frame(corner, window->size().grownBy(frameOf(window)));
+    bool clear = owner->screen()->availableGeometry().contains(frame);
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip
+            && other->frameGeometry().intersects(frame)) {
+            clear = false;
+        }
+    }
+    if (clear) {
+        placeFrameAt(window, corner);
+    } else {
+        placeInSightOf(window, owner, keep);
+    }
 }
 
 void keepInFrontOf(QWidget *window, const QWidget *owner)

@@ -24,6 +24,9 @@ QRect fitInto(const QRect &frame, const QRect &area);
 // framed, the frame of windows already shown (a usual title bar and borders when none is).
 QMargins frameMargins(const QWidget *window);
 
+// How much of rects place covers, in square pixels (an area covered by two counts twice).
+qint64 coveredArea(const QRect &place, const QList<QRect> &rects);
+
 // Marks controls as ones the operator works with or reads all the time (a window's buttons, its
 // list, its clocks): a window the program places covers none of them where the screen has room
 // elsewhere, shown or hidden for now.
@@ -60,6 +63,15 @@ QRect placeInSight(QSize size,
 void placeInSightOf(QWidget *window,
                     const QWidget *owner,
                     const QList<QList<const QWidget *>> &keep);
+
+// Puts a top-level window that has not been shown with its frame's top left corner at corner
+// when its frame stands there whole on the screen of owner and over none of the program's other
+// shown windows; else as placeInSightOf places it. A window whose owner is not shown is left where
+// it is.
+void placeAtOrInSightOf(QWidget *window,
+                        const QPoint &corner,
+                        const QWidget *owner,
+                        const QList<QList<const QWidget *>> &keep);
 
 // Ties a top-level window that has not been shown to owner: the window manager keeps it in front
 // of owner, so that a click on owner does not hide it, and minimises it with owner.

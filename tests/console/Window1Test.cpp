@@ -149,7 +149,8 @@ TEST_F(Window1Test, OneSharedWindowBuiltHiddenWithItsDesignSettings)
     EXPECT_EQ(window.noschedpop->currentText(), QStringLiteral("Keep Playing Current"));
     EXPECT_EQ(window.playprogress->warningvalue, 75);
     EXPECT_EQ(window.LastDelay->parentWidget(), window.current_lbl);
-    EXPECT_EQ(window.PLay_bt->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(window.PLay_bt->focusPolicy() & Qt::ClickFocus)
+        << "a click leaves the keyboard where it was";
 }
 
 // The help tags of the list-edit buttons, as a pause of the mouse over them shows them.

@@ -1,5 +1,7 @@
 #include "library/ClipNameFit.h"
 
+#include "tests/support/CutNames.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QRegularExpression>
@@ -128,6 +130,41 @@ TEST(ClipNameFitTest, ANameIsWholeOrShortenedToWhatTellsItFromTheOthers)
             }
         }
         EXPECT_EQ(shownTexts.size(), QSet<QString>(shownTexts.begin(), shownTexts.end()).size());
+    }
+}
+
+// Six promos alike but for a word in their middles and their numbers, in columns from wide to
+// narrow: a name cut keeps whole words and numbers, never pieces of them ("St…mn…ws 1.dv" says
+// nothing); where not even its number fits beside its ending, it shows the plain end of the name.
+TEST(ClipNameFitTest, ACutNameKeepsWholeWordsOrItsPlainEnd)
+{
+    const QStringList names = {"Station Promo Autumn Evening News 1.dv",
+                               "Station Promo Autumn Evening News 2.dv",
+                               "Station Promo Autumn Morning News 1.dv",
+                               "Station Promo Summer Evening News 1.dv",
+                               "Station Promo Summer Evening News 2.dv",
+                               "Station Promo Winter Evening News 1.dv"};
+    const QFont font = QApplication::font();
+    const QFontMetricsF metrics(font);
+    const int widest = int(std::ceil(metrics.horizontalAdvance(names[0])));
+    ClipNameFit fit;
+    fit.setNames(names);
+    for (int width = widest; width > 0; width -= 3) {
+        for (const QString &name : names) {
+            const QString shown = fit.shown(name, font, width);
+            SCOPED_TRACE(name.toStdString() + " in " + std::to_string(width)
+                         + " pixels: " + shown.toStdString());
+            EXPECT_LE(metrics.horizontalAdvance(shown),
+                      std::max<qreal>(width, metrics.horizontalAdvance(kEllipsis)));
+            EXPECT_TRUE(couldBe(shown, name) || shown == kEllipsis);
+            const QString number = kEllipsis + name.right(4); // "…1.dv"
+            if (metrics.horizontalAdvance(number) <= width) {
+                EXPECT_TRUE(piecesWhole(shown, name)) << "a piece of a word";
+            } else {
+                EXPECT_TRUE(shown.startsWith(kEllipsis) && name.endsWith(shown.mid(1)))
+                    << "not the plain end of the name";
+            }
+        }
     }
 }
 

@@ -2,11 +2,15 @@
 #include "console/Colorbar.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
+#include "core/Menubar2.h"
 #include "info/diserror_win.h"
 #include "library/clipselect.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "sync/autowin.h"
 #include "tests/media/DvFixture.h"
+#include "tests/support/CutNames.h"
 #include "tests/support/OperatorMove.h"
 #include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
@@ -20,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -43,29 +48,9 @@ protected:
     }
 };
 
-using Control = std::pair<const char *, const QWidget *>;
-
 QRect onDesktop(const QWidget *control)
 {
     return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-}
-
-// The main window's transport and the list's buttons, shown or not.
-QList<Control> buttonsOf(const Window1 &w)
-{
-    return {{"PLAY", w.PLay_bt},
-            {"CUE", w.Jpause_bt},
-            {"JUMP", w.Jump_bt},
-            {"PAUSE", w.PAUSE_BT},
-            {"PAUSE@END", w.Pauseend_bt},
-            {"STOP", w.STOP_BT},
-            {"Load Schedule", w.OpenSched_bt},
-            {"+", w.cschedadd},
-            {"-", w.cscheddelete},
-            {"up", w.cSchedUp},
-            {"down", w.cSchedDwn},
-            {"item settings", w.cschededitio},
-            {"Reload", w.BevelButton1}};
 }
 
 // What the operator reads: the playlist's columns and the clocks of the item and of the list.
@@ -203,6 +188,35 @@ TEST_F(DeskTest, AlikeNamesLookDifferentInTheBrowser)
     }
 }
 
+// Six promos of a station alike but for a word in their middles and their numbers, in the browser
+// beside the main window, however narrow the screen leaves it: each shows whole words and
+// numbers of its name, never pieces of them.
+TEST_F(DeskTest, AlikeNamesShowWholeWordsInTheBrowser)
+{
+    const QStringList promos = {"Station Promo Autumn Evening News 1.dv",
+                                "Station Promo Autumn Evening News 2.dv",
+                                "Station Promo Autumn Morning News 1.dv",
+                                "Station Promo Summer Evening News 1.dv",
+                                "Station Promo Summer Evening News 2.dv",
+                                "Station Promo Winter Evening News 1.dv"};
+    const QString folder = clipRoot() + QStringLiteral("/Promos");
+    QDir().mkpath(folder);
+    const QString clip = DvFixture::make(home(), QStringLiteral("promo.dv"), false, 10);
+    ASSERT_FALSE(clip.isEmpty());
+    for (const QString &promo : promos) {
+        ASSERT_TRUE(QFile::copy(clip, folder + "/" + promo));
+    }
+    Window1 &w = startUp({}, QStringLiteral("NTSC"));
+    clipselect *browser = openBrowser(w);
+    ASSERT_NE(browser, nullptr);
+    for (int row = 1; row <= browser->filelist->Rows(); ++row) {
+        const QString name = browser->filelist->CellText(1, row);
+        const QString shown = browser->shownName(row);
+        SCOPED_TRACE(name.toStdString() + " shows as " + shown.toStdString());
+        EXPECT_TRUE(piecesWhole(shown, name)) << "a piece of a word";
+    }
+}
+
 // A report comes in while the operator works in the main window and the clip browser: the error
 // display opens covering none of the transport, the list's buttons, the columns and clocks the
 // operator reads, nor the browser's list and insert buttons, where the screen has room for that.
@@ -269,5 +283,78 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
     ASSERT_NE(display, nullptr);
     EXPECT_EQ(display->frameGeometry().topLeft(), moved) << "opens where the operator put the last";
     EXPECT_EQ(display->ListBox1->topLevelItemCount(), 1);
+}
+
+// The least of rects that a frame of size standing wholly on area covers: the places tried are
+// 4 pixels apart.
+qint64 leastCovered(const QList<QRect> &rects, QSize size, const QRect &area)
+{
+    qint64 least = std::numeric_limits<qint64>::max();
+    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 4) {
+        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 4) {
+            least = std::min(least, coveredArea(QRect(QPoint(x, y), size), rects));
+        }
+    }
+    return least;
+}
+
+// Automation › Show Automation Window, with the main window alone and beside the clip browser:
+// the panel stands where start-up puts it, 10 pixels right of the main window and level with it,
+// where it is whole on the screen there and over no other window. Else it covers as little of the
+// transport and the clocks as the screen allows (none where it has room), and then none of the
+// list's buttons, where the screen has room for that too.
+TEST_F(DeskTest, TheAutomationPanelOpensBesideTheMainWindowOrLeavesItsControlsInSight)
+{
+    for (const bool browser : {false, true}) {
+        SCOPED_TRACE(browser ? "beside the browser" : "the main window alone");
+        Window1 &w = startUp();
+        ASSERT_TRUE(waitUntilPlaced(&w));
+        QList<QWidget *> others = {&w};
+        if (browser) {
+            ASSERT_NE(openBrowser(w), nullptr);
+            others << &clipselect::get();
+        }
+        Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
+        autowin *panel = shownWindow<autowin>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(waitUntilPlaced(panel));
+
+        const QRect frame = panel->frameGeometry();
+        const QRect screen = panel->screen()->availableGeometry();
+        const QRect beside(QPoint(w.x() + w.width() + 10, w.y()), frame.size());
+        SCOPED_TRACE("panel " + text(frame) + ", main window " + text(w.frameGeometry())
+                     + ", screen " + text(screen));
+        EXPECT_TRUE(screen.contains(frame));
+        const bool room =
+            screen.contains(beside) && std::none_of(others.begin(), others.end(), [&](QWidget *o) {
+                return o->frameGeometry().intersects(beside);
+            });
+        if (room) {
+            EXPECT_EQ(frame.topLeft(), beside.topLeft()) << "not beside the main window";
+            TearDown();
+            SetUp();
+            continue;
+        }
+        // The transport and the clocks first, then the list's buttons.
+        const QList<Control> buttons = buttonsOf(w);
+        QList<QRect> first;
+        QList<QRect> then;
+        for (const auto &[what, control] : buttons.mid(0, 6) + readoutsOf(w)) {
+            if (control != w.CSchedList && control != w.audiometerdis) {
+                first << onDesktop(control);
+            }
+        }
+        for (const auto &[what, control] : buttons.mid(6)) {
+            then << onDesktop(control);
+        }
+        const qint64 least = leastCovered(first, frame.size(), screen);
+        EXPECT_LE(coveredArea(frame, first), least)
+            << "over more of the transport and the clocks than it needs to be";
+        if (least == 0 && roomClearOf(first + then, frame.size(), screen)) {
+            EXPECT_EQ(coveredArea(frame, then), 0) << "over the list's buttons";
+        }
+        TearDown();
+        SetUp();
+    }
 }
 } // namespace

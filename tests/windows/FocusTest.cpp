@@ -1,17 +1,22 @@
+#include "console/CGridSort.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "editor/EdIOWin.h"
 #include "info/diserror_win.h"
+#include "library/clipselect.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/SCHED_WIN.h"
 #include "settings/Window2.h"
 #include "settings/prefs_win.h"
+#include "tests/media/DvFixture.h"
 #include "tests/windows/StationFixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <QTest>
@@ -40,6 +45,28 @@ protected:
     {
         QWidget *focus = QApplication::focusWidget();
         return focus ? focus : QApplication::activeWindow();
+    }
+
+    // Presses Tab where the keyboard is until it is in target: once at least, at most presses
+    // times. The widgets the keyboard passed through, target last.
+    static QList<const QWidget *> tabTo(QWidget *target, int presses)
+    {
+        QList<const QWidget *> passed;
+        do {
+            QTest::keyClick(keyboard(), Qt::Key_Tab);
+            passed << keyboard();
+        } while (keyboard() != target && passed.size() < presses);
+        return passed;
+    }
+
+    static std::string nameOf(const QWidget *widget)
+    {
+        if (!widget) {
+            return "nothing";
+        }
+        const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        return (button ? button->text() : widget->metaObject()->className()).toStdString() + " in "
+               + widget->window()->windowTitle().toStdString();
     }
 };
 
@@ -94,6 +121,94 @@ TEST_F(FocusTest, AWindowOpenedToActInTakesTheKeyboard)
         settle();
         EXPECT_TRUE(window.isNull() || !window->isVisible());
     }
+}
+
+// The main window's buttons from the keyboard, as on any desktop: from the playlist, Tab goes
+// round every button the operator uses (a click on one leaves the keyboard where it was) and
+// Space presses the one it is on. "+" opens the clip browser with the keys in its clip list: the
+// arrows choose a clip, Tab and Shift+Tab leave the list for Insert and the folder pop-up (no
+// key of them changes the clip chosen), and Space on Insert puts the clip in the playlist.
+TEST_F(FocusTest, TheButtonsAndTheClipBrowserFromTheKeyboard)
+{
+    const QString folder = clipRoot() + QStringLiteral("/Promos");
+    QDir().mkpath(folder);
+    const QString clip = DvFixture::make(home(), QStringLiteral("promo.dv"), true, 5);
+    ASSERT_FALSE(clip.isEmpty());
+    for (const char *name : {"Promo A.dv", "Promo B.dv", "Promo C.dv"}) {
+        ASSERT_TRUE(QFile::copy(clip, folder + "/" + name));
+    }
+    Window1 &w = startUp();
+    addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    w.CSchedList->setListIndex(0);
+    workInMainWindow(w);
+    w.CSchedList->setFocus();
+    QTest::mouseClick(w.cSchedDwn, Qt::LeftButton);
+    EXPECT_EQ(keyboard(), w.CSchedList) << "a click on a button leaves the keyboard in the list";
+
+    const QList<const QWidget *> round = tabTo(w.CSchedList, 80);
+    ASSERT_EQ(keyboard(), w.CSchedList) << "Tab went round to " << nameOf(keyboard());
+    for (const auto &[name, button] : buttonsOf(w)) {
+        if (button->isVisibleTo(&w)) { // playout shows PAUSE, PAUSE@END and STOP
+            EXPECT_TRUE(round.contains(button)) << "Tab never reaches " << name;
+        }
+    }
+
+    // Space on the item settings button opens Item Settings on the row.
+    tabTo(w.cschededitio, 80);
+    ASSERT_EQ(keyboard(), w.cschededitio);
+    QTest::keyClick(keyboard(), Qt::Key_Space);
+    const QPointer<EdIOWin> editor = shownWindow<EdIOWin>();
+    ASSERT_FALSE(editor.isNull()) << "Space opened no Item Settings";
+    QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor.data(), Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(editor.isNull() || !editor->isVisible());
+    workInMainWindow(w);
+
+    // Space on "+" opens the browser, with the keys in its clip list.
+    tabTo(w.cschedadd, 80);
+    ASSERT_EQ(keyboard(), w.cschedadd);
+    QTest::keyClick(keyboard(), Qt::Key_Space);
+    ASSERT_TRUE(clipselect::exists() && clipselect::get().isVisible())
+        << "Space opened no clip browser";
+    clipselect *browser = &clipselect::get();
+    ASSERT_EQ(browser->sourcefolderpop->currentText(), "Promos");
+    CGridSort *list = browser->filelist;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard() == list; }))
+        << "the keys go to " << nameOf(keyboard());
+    QTest::keyClick(keyboard(), Qt::Key_Down);
+    const QString chosen = browser->currentfile;
+    ASSERT_TRUE(chosen.startsWith(folder + "/Promo ")) << "Down chose no clip";
+
+    const struct
+    {
+        const char *keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QWidget *to;
+    } leaving[] = {
+        {"Tab", Qt::Key_Tab, {}, browser->BevelButton1},
+        {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, browser->BevelButton4},
+        {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, nullptr},
+    };
+
+    for (const auto &c : leaving) {
+        SCOPED_TRACE(c.keys);
+        list->setFocus();
+        ASSERT_EQ(keyboard(), list);
+        QTest::keyClick(keyboard(), c.key, c.modifiers);
+        if (c.to) {
+            EXPECT_EQ(keyboard(), c.to) << "the keys went to " << nameOf(keyboard());
+        }
+        EXPECT_EQ(browser->currentfile, chosen) << "the key chose another clip";
+    }
+    list->setFocus();
+    tabTo(browser->BevelButton1, 1);
+    ASSERT_EQ(keyboard(), browser->BevelButton1);
+    ASSERT_TRUE(browser->BevelButton1->isEnabled());
+    QTest::keyClick(keyboard(), Qt::Key_Space);
+    settle();
+    ASSERT_EQ(w.CSchedList->ListCount(), 2);
+    EXPECT_EQ(w.CSchedList->Cell(1, PlaylistColumn::Name), QFileInfo(chosen).fileName());
 }
 
 // With the grid in front and the keyboard in it, reports come in (frames skipped, a row that

@@ -94,6 +94,23 @@ std::string StationFixture::describe(const QRect &r)
         .toStdString();
 }
 
+QList<Control> StationFixture::buttonsOf(const Window1 &w)
+{
+    return {{"PLAY", w.PLay_bt},
+            {"CUE", w.Jpause_bt},
+            {"JUMP", w.Jump_bt},
+            {"PAUSE", w.PAUSE_BT},
+            {"PAUSE@END", w.Pauseend_bt},
+            {"STOP", w.STOP_BT},
+            {"Load Schedule", w.OpenSched_bt},
+            {"+", w.cschedadd},
+            {"-", w.cscheddelete},
+            {"up", w.cSchedUp},
+            {"down", w.cSchedDwn},
+            {"item settings", w.cschededitio},
+            {"Reload", w.BevelButton1}};
+}
+
 void StationFixture::press(QWidget *window, int key)
 {
     window->activateWindow();

@@ -9,8 +9,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class QWidget;
+
+// A control and the name the operator knows it by.
+using Control = std::pair<const char *, const QWidget *>;
 
 // A station started as the program starts: a preferences file with both roots in the test's home,
 // PAL (or NTSC) over Firewire, then the application object and the start-up sequence on the manual
@@ -48,6 +52,9 @@ protected:
 
     // "x,y widthxheight", for messages.
     static std::string describe(const QRect &r);
+
+    // The main window's transport and the list's buttons, shown or not.
+    static QList<Control> buttonsOf(const Window1 &w);
 
     // Sends a key to the window as the keyboard would: to its focus widget, else to the window.
     static void press(QWidget *window, int key);
