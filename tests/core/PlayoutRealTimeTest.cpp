@@ -56,8 +56,14 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     bool whole = true;
     ASSERT_NO_FATAL_FAILURE(playListOnAir(dir.filePath(QStringLiteral("out.dv")), &whole));
     // Items shorter than the two seconds' lead are all appended before the second begins; each
-    // still goes on air in its turn.
-    EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p2.mov@21", "p3.mov@31"}));
+    // still goes on air in its turn (its frames are checked in the stream below; the position
+    // read as the notice goes out may be a frame or two on, as elsewhere).
+    EXPECT_EQ(changedTo(), (QStringList{"p1.mov", "p2.mov", "p3.mov"}));
+    const int firstFrames[] = {1, 21, 31};
+    for (qsizetype i = 0; i < std::min<qsizetype>(changes().size(), 3); ++i) {
+        const int at = changes()[i].section(u'@', 1).toInt();
+        EXPECT_TRUE(at >= firstFrames[i] && at <= firstFrames[i] + 2) << changes()[i].toStdString();
+    }
 
     // The stream holds a frame before play starts and after the end; in between, the list.
     const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMargins>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -30,12 +32,43 @@ struct TitleRoom
     int right = -1;
 };
 
+// The frame the window manager put round a window (left, top, right and bottom), as it told the
+// X server, or none yet: on a busy machine the platform can work out a window's frame margins
+// while the frame is still being made, and keep them.
+QMargins frameExtents(const QWidget *window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-id"),
+                 QString::number(window->winId()),
+                 QStringLiteral("_NET_FRAME_EXTENTS")});
+    if (!xprop.waitForFinished(5000)) {
+        return {};
+    }
+    // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+    const QStringList values =
+        QString::fromUtf8(xprop.readAllStandardOutput()).section(u'=', 1).split(u',');
+    if (values.size() != 4) {
+        return {};
+    }
+    return QMargins(values[0].trimmed().toInt(),
+                    values[2].trimmed().toInt(),
+                    values[1].trimmed().toInt(),
+                    values[3].trimmed().toInt());
+}
+
 TitleRoom titleRoom(const QWidget *window)
 {
-    const QRect frame = window->frameGeometry();
-    const int bar = window->geometry().top() - frame.top();
-    const QImage image =
-        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), bar).toImage();
+    const QMargins frame = frameExtents(window);
+    const QRect inner = window->geometry();
+    const int bar = frame.top();
+    const QImage image = window->screen()
+                             ->grabWindow(0,
+                                          inner.x() - frame.left(),
+                                          inner.y() - bar,
+                                          inner.width() + frame.left() + frame.right(),
+                                          bar)
+                             .toImage();
     const auto columnHas = [&image](int x, int least) {
         for (int y = 0; y < image.height(); ++y) {
             const QColor c = image.pixelColor(x, y);
@@ -108,8 +141,9 @@ TEST_F(TextsWholeTest, TheIncorrectClipFormatBoxHasRoomForItsTitle)
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(waitUntilPlaced(box));
         EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        EXPECT_TRUE(QTest::qWaitFor([box] { return frameExtents(box).top() > 0; }));
         title = box->windowTitle();
-        bar = box->geometry().top() - box->frameGeometry().top();
+        bar = frameExtents(box).top();
         room = titleRoom(box);
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
