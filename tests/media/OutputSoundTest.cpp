@@ -121,6 +121,15 @@ protected:
     static void tellWitness(const ScreenSoundCheck::Report &report)
     {
         for (const ScreenSoundCheck::Miss &m : report.misses) {
+            tellWitness(m);
+        }
+    }
+
+    static void tellWitness(const ScreenSoundCheck::Miss &m)
+    {
+        if (m.drawnOnTime) {
+            Witness::missOfTheWatch(m.what, m.fromNs, m.toNs);
+        } else {
             Witness::miss(m.what, m.fromNs, m.toNs);
         }
     }
@@ -457,7 +466,7 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 // The machine stalled now and then, every process held at once (a shared virtual machine holds
 // them for up to 120 ms; here 150 ms, at a different point of a frame each time): the sound rides
 // it out with every sample heard once and in its turn, no frame is skipped, the program knows
-// when each picture's sound is heard all through, and only the picture due while the machine
+// when each picture's sound is heard all through, and only the pictures due while the machine
 // stood may come late. The stalls made here excuse nothing; others the witness saw do.
 TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
 {
@@ -504,23 +513,25 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_LE(std::abs(report.worstHeardMinusDueMs), 10.0);
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
-    // While the machine was held, the pictures due were passed over and the one put then may
-    // come late, one a stall; any other miss (a frame skipped, a break in the sound, a picture
-    // late or unseen elsewhere) is the witness's to judge.
+    // While the machine was held, the pictures due were passed over, and two may come late: the
+    // one being put as it stopped, and the one due as it went on again, whose making it held (its
+    // put comes after its time when the stall ends just before it). Any other miss (a frame
+    // skipped, a break in the sound, a picture late or unseen elsewhere) is the witness's to judge.
     using Kind = ScreenSoundCheck::Miss::Kind;
-    std::vector<bool> latePictureSeen(stalls.size(), false);
+    constexpr int kLateAStall = 2;
+    std::vector<int> latePictures(stalls.size(), 0);
     for (const ScreenSoundCheck::Miss &m : report.misses) {
         bool allowed = false;
         for (size_t i = 0; i < stalls.size() && !allowed; ++i) {
             const bool during = m.fromNs <= stalls[i].second && m.toNs >= stalls[i].first;
             allowed = during
                       && (m.kind == Kind::PicturesUnseen
-                          || (m.kind == Kind::PictureBeyondAFrame && !latePictureSeen[i]));
-            latePictureSeen[i] =
-                latePictureSeen[i] || (allowed && m.kind == Kind::PictureBeyondAFrame);
+                          || (m.kind == Kind::PictureBeyondAFrame
+                              && latePictures[i] < kLateAStall));
+            latePictures[i] += allowed && m.kind == Kind::PictureBeyondAFrame ? 1 : 0;
         }
         if (!allowed) {
-            Witness::miss(m.what, m.fromNs, m.toNs);
+            tellWitness(m);
         }
     }
 }
@@ -587,7 +598,7 @@ TEST_F(OutputSoundTest, EachStartOfTheScreenOutputSoundsEverySampleOnce)
             EXPECT_EQ(r.runsCut, 0);
         }
         for (const ScreenSoundCheck::Miss &m : r.misses) {
-            Witness::miss(m.what, m.fromNs, m.toNs);
+            tellWitness(m);
         }
         // From Play to sound within a frame from start to start: while they spread wider, the
         // start furthest from the others' middle is a miss, held up between the stop before it

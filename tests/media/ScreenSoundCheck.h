@@ -57,6 +57,9 @@ struct Miss
     QString what;
     qint64 fromNs = 0;
     qint64 toNs = 0;
+    // Unseen though the program drew it within a frame of its time: the grab's miss, or the X
+    // server's, which run where they may.
+    bool drawnOnTime = false;
 };
 
 struct Report
@@ -618,7 +621,8 @@ inline Report run(SoundServer &server,
                      .arg(double(last.second - playedAtNs) / 1e9, 0, 'f', 2)
                      .arg(drawn),
                  last.second - kAfterStallNs,
-                 shown[i].second});
+                 shown[i].second,
+                 d && std::abs(d->drawnNs - d->dueNs) < 40000000});
         }
         last = shown[i];
     }

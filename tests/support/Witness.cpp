@@ -268,6 +268,7 @@ struct Miss
 {
     QString what;
     Span span;
+    bool ofTheWatch = false; // excused by a stall of any core
 };
 
 // The test under way: its misses, the stalls it caused and whether it failed on anything else.
@@ -391,7 +392,9 @@ public:
         for (const Miss &m : g_test.misses) {
             const QString miss = QStringLiteral("%1 (%2 to %3)")
                                      .arg(m.what, seconds(m.span.fromNs), seconds(m.span.toNs));
-            const std::vector<Stall> covering = w.stallsOfEveryCore(m.span, g_test.caused);
+            const std::vector<Stall> covering = m.ofTheWatch
+                                                    ? w.stalls(m.span, g_test.caused)
+                                                    : w.stallsOfEveryCore(m.span, g_test.caused);
             if (covering.empty()) {
                 const std::vector<Stall> some = w.stalls(m.span, g_test.caused);
                 const QString why =
@@ -431,12 +434,32 @@ void Witness::watch()
     witnesses().start();
 }
 
-void Witness::miss(const QString &what, qint64 fromNs, qint64 toNs, std::source_location where)
+namespace {
+void addMiss(const QString &what,
+             qint64 fromNs,
+             qint64 toNs,
+             bool ofTheWatch,
+             const std::source_location &where)
 {
-    g_test.misses.push_back(Miss{what, Span{std::min(fromNs, toNs), std::max(fromNs, toNs)}});
+    g_test.misses.push_back(
+        Miss{what, Span{std::min(fromNs, toNs), std::max(fromNs, toNs)}, ofTheWatch});
     g_test.reportingMiss = true;
     ADD_FAILURE_AT(where.file_name(), int(where.line())) << "real-time miss: " << qPrintable(what);
     g_test.reportingMiss = false;
+}
+} // namespace
+
+void Witness::miss(const QString &what, qint64 fromNs, qint64 toNs, std::source_location where)
+{
+    addMiss(what, fromNs, toNs, false, where);
+}
+
+void Witness::missOfTheWatch(const QString &what,
+                             qint64 fromNs,
+                             qint64 toNs,
+                             std::source_location where)
+{
+    addMiss(what, fromNs, toNs, true, where);
 }
 
 void Witness::caused(qint64 fromNs, qint64 toNs)

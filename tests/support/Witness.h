@@ -33,6 +33,13 @@ public:
                      qint64 toNs,
                      std::source_location where = std::source_location::current());
     static void caused(qint64 fromNs, qint64 toNs);
+    // A miss of what watches the program rather than of the program (a picture it drew on time
+    // that the screen grab did not see): the grab and the X server run on whichever core, so a
+    // stall of any core excuses it.
+    static void missOfTheWatch(const QString &what,
+                               qint64 fromNs,
+                               qint64 toNs,
+                               std::source_location where = std::source_location::current());
 
     // Judges each test's misses as it ends, saying so on standard output and in the file that
     // TAVRODV_WITNESS_LOG names; with that set, the witness watches every test. For TestMain.
