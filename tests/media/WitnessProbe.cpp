@@ -67,8 +67,9 @@ protected:
 
     // Holds one core other than this thread's 60 ms with a thread of real-time priority above the
     // witness's, spinning, as another program's real-time thread does, and misses a frame due
-    // then on this thread, which ran all along.
-    static void missBesideAnotherCoreHeld()
+    // then on this thread, which ran all along; or, ofTheWatch, a picture drawn then that the
+    // screen grab did not see (the grab may have been on the core held).
+    static void missBesideAnotherCoreHeld(bool ofTheWatch = false)
     {
         cpu_set_t mine;
         ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
@@ -103,8 +104,15 @@ protected:
         ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mine, &mine), 0);
         ASSERT_EQ(refused, 0) << "no real-time priority to hold a core with";
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the held witness awake
-        Witness::miss(
-            QStringLiteral("a frame due while another core was held"), from + 10 * kMs, to);
+        if (ofTheWatch) {
+            Witness::missOfTheWatch(
+                QStringLiteral("a picture drawn while another core was held, unseen by the grab"),
+                from + 10 * kMs,
+                to);
+        } else {
+            Witness::miss(
+                QStringLiteral("a frame due while another core was held"), from + 10 * kMs, to);
+        }
     }
 };
 
@@ -137,6 +145,13 @@ TEST_F(WitnessProbe, MissesWhileHeldThenWithTheMachineRunning)
 TEST_F(WitnessProbe, MissesBesideAnotherCoreHeld)
 {
     missBesideAnotherCoreHeld();
+}
+
+TEST_F(WitnessProbe, MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun)
+{
+    if (firstRun()) {
+        missBesideAnotherCoreHeld(true);
+    }
 }
 
 TEST_F(WitnessProbe, MissesInAStallItCausedItself)

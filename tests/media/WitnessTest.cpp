@@ -12,8 +12,9 @@ namespace {
 // The witness judged as the suite uses it: scripts/run-alone.sh runs a test made to miss
 // (WitnessProbe.cpp) from a CTest folder of its own, beside the witness, and says last which
 // misses were excused and why. Only a miss in a stall of the whole process (every core), with
-// nothing else wrong, is excused: a miss beside a stall of another core fails. An excused test
-// runs again and counts once a run passes; one excused on every run was never judged and fails.
+// nothing else wrong, is excused: a miss beside a stall of another core fails. A miss of the
+// screen grab, which runs on any core, is excused by a stall of one. An excused test runs again
+// and counts once a run passes; one excused on every run was never judged and fails.
 TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyOnceJudged)
 {
     {
@@ -39,6 +40,7 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
          "FAILED WitnessProbe.MissesWithTheMachineRunning: a frame 5 ms late, the machine "
          "running "},
         {"MissesBesideAnotherCoreHeld", false, 0, "not of every core"},
+        {"MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesWhileHeldAlways",
          false,
@@ -73,15 +75,15 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
 
         EXPECT_EQ(run.exitCode() == 0, c.passes);
         EXPECT_TRUE(output.contains(QLatin1String(c.says)));
-        // Last, the misses excused: each with the test, the miss and the stall of some 150 ms
-        // that covered it, of every core.
+        // Last, the misses excused: each with the test, the miss and the stall that covered it:
+        // some 150 ms of every core, or for the grab's miss some 60 ms of one.
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         const qsizetype head = lines.indexOf(
             QStringLiteral("Real-time misses the witness excused: %1").arg(c.excused));
         ASSERT_GE(head, 0);
         EXPECT_EQ(lines.size() - head - 1, c.excused);
         const QRegularExpression excuse(QStringLiteral(
-            R"(^  WitnessProbe\.\w+: a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \2 cores at )"));
+            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores) at )"));
         for (qsizetype i = head + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
         }
