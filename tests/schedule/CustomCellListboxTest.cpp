@@ -277,7 +277,9 @@ TEST_F(GridTest, TakenPressSelectsNothingAndKeepsDragAndReleaseOnTheCell)
         ++cellClicks;
         return false;
     };
-    QObject::connect(grid.get(), &CustomCellListbox::Change, [&changes] { ++changes; });
+    const QObject whileTheTestRuns;
+    QObject::connect(
+        grid.get(), &CustomCellListbox::Change, &whileTheTestRuns, [&changes] { ++changes; });
 
     const QPoint press = at(2, 1, 5, 3);
     QTest::mousePress(viewport(), Qt::LeftButton, {}, press);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -215,21 +216,31 @@ TEST_F(LongLoadTest, TheRelayAndTheAutomationLinkAreReadWithin50MsThroughout)
     }
 }
 
-// A tag that says in which turn of the event loop its row was freed: the turns are those that
-// served the socket input of gaps.
+// The turns of the event loop in which tagged rows were freed: those that served the socket input
+// of gaps, while the test that set gaps runs.
+struct FreedTurns
+{
+    const LoopGaps *gaps = nullptr; // none once the test has ended
+    std::vector<long> turns;
+};
+
+// A tag that says in which turn its row was freed.
 class FreedIn : public CellTag
 {
 public:
-    FreedIn(const LoopGaps &gaps, std::vector<long> &turns)
-        : m_gaps(gaps)
-        , m_turns(turns)
+    explicit FreedIn(std::shared_ptr<FreedTurns> freed)
+        : m_freed(std::move(freed))
     {}
 
-    ~FreedIn() override { m_turns.push_back(m_gaps.turns()); }
+    ~FreedIn() override
+    {
+        if (m_freed->gaps) {
+            m_freed->turns.push_back(m_freed->gaps->turns());
+        }
+    }
 
 private:
-    const LoopGaps &m_gaps;
-    std::vector<long> &m_turns;
+    std::shared_ptr<FreedTurns> m_freed;
 };
 
 // A relay "LOAD" over the 20,000 rows the one before left: the new list is taken in a pass of its
@@ -243,13 +254,18 @@ TEST_F(LongLoadTest, ALoadOverALongListFreesTheOldRowsInPassesOfTheirOwn)
     Window1 &w = Window1::get();
     CustomCellListbox &grid = *w.CSchedList;
     qsizetype looked = 0;
-    // Runs the loop turn by turn until the clip check after the load has ended.
+    const auto freed = std::make_shared<FreedTurns>();
+    // Runs the loop turn by turn until the clip check after the load has ended and the old rows
+    // are freed (the two go on in passes side by side, either may end first).
     const auto loadAndCheck = [&] {
         peer.write("AIR\t1\tB\tLOAD\tMonday\tlong\n");
         bool checked = false;
         QElapsedTimer limit;
         limit.start();
-        while (!checked && limit.elapsed() < 120000) {
+        const auto oldRowsLeft = [&] {
+            return freed->gaps && freed->turns.size() < std::size_t(ScheduleFile::kMaxRows);
+        };
+        while ((!checked || oldRowsLeft()) && limit.elapsed() < 120000) {
             QCoreApplication::processEvents();
             for (; looked < console.size(); ++looked) {
                 checked =
@@ -263,12 +279,22 @@ TEST_F(LongLoadTest, ALoadOverALongListFreesTheOldRowsInPassesOfTheirOwn)
 
     LoopGaps gaps;
     ASSERT_TRUE(gaps.ready());
-    std::vector<long> freedInTurn;
+
+    // Rows freed after the test (a failure before all were) record nothing.
+    struct Recording
+    {
+        FreedTurns &freed;
+
+        ~Recording() { freed.gaps = nullptr; }
+    } recording{*freed};
+
+    freed->gaps = &gaps;
     for (int r = 0; r < grid.ListCount(); ++r) {
-        grid.setCellTag(r, Count - 1, std::make_shared<FreedIn>(gaps, freedInTurn));
+        grid.setCellTag(r, Count - 1, std::make_shared<FreedIn>(freed));
     }
     long takenInTurn = -1;
-    QObject::connect(&grid, &CustomCellListbox::Change, [&] {
+    const QObject whileTheTestRuns;
+    QObject::connect(&grid, &CustomCellListbox::Change, &whileTheTestRuns, [&] {
         if (takenInTurn < 0 && !grid.CellTagAt(0, Count - 1)) {
             takenInTurn = gaps.turns();
         }
@@ -277,6 +303,7 @@ TEST_F(LongLoadTest, ALoadOverALongListFreesTheOldRowsInPassesOfTheirOwn)
     ASSERT_TRUE(loadAndCheck());
     gaps.stop();
 
+    const std::vector<long> &freedInTurn = freed->turns;
     ASSERT_GE(takenInTurn, 0) << "the new list was never taken";
     ASSERT_EQ(freedInTurn.size(), std::size_t(ScheduleFile::kMaxRows)) << "old rows left unfreed";
     const auto [first, last] = std::minmax_element(freedInTurn.begin(), freedInTurn.end());

@@ -205,7 +205,8 @@ TEST_F(RelayCommandTest, BytesArrivingWhileACommandRunsWaitTheirTurn)
     // A command may turn the event loop (a dialog), and more bytes may arrive meanwhile: they are
     // cut by the running loop, after the lines that came before them.
     bool arrived = false;
-    QObject::connect(w->CSchedList, &CustomCellListbox::Change, [&] {
+    const QObject whileTheTestRuns;
+    QObject::connect(w->CSchedList, &CustomCellListbox::Change, &whileTheTestRuns, [&] {
         if (!arrived) {
             arrived = true;
             receive("AIR\t1\tB\tLOOP\tON\n");
