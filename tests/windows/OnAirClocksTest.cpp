@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -183,9 +184,12 @@ TEST_F(OnAirClocksTest, TheBackTimeCountsDownTheFramesSent)
             if (firstFrame < 0 || w.ctime_lbl->text() == elapsed) {
                 continue;
             }
-            // The clocks moved on at this frame: the back-time was worked out with them.
+            // The clocks moved on at this frame: the back-time was worked out with them, from the
+            // position the elapsed time shows. That position is read as they were worked out: the
+            // output, in real time beside this clock, may since have moved play a frame back (a
+            // late start of the play's first frame, on a busy machine).
             elapsed = w.ctime_lbl->text();
-            sent = g.activemovie->TimeValue() - firstFrame + 1;
+            sent = std::llround(g.idletempsec + g.currentmoviebase) - firstFrame + 1;
             const qint64 left = (listFrames - sent) * c.rate.den / c.rate.num;
             const QString expected = QStringLiteral("%1:%2")
                                          .arg(left / 60, 2, 10, QLatin1Char('0'))
