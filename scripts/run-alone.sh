@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real-time tests whose CTest names match REGEX (in the CTest folder it is started in),
 # one at a time, each beside a witness that notes the machine's stalls (tests/support/Witness.h).
-# A run whose every failure is a timing miss that a stall of every core overlapped is excused: the
-# test runs again, up to three runs in all, and counts only once a run passes, every check of it
-# run. Any other failure, or a test excused on every run (never judged), fails the run. Prints,
+# A run whose every failure is a timing miss that a stall the witness saw explains (of every core,
+# or of the core the thread that missed ran on) is excused: the test runs again, up to three runs
+# in all, and counts only once a run passes, every check of it run. Any other failure, or a test excused on every run (never judged), fails the run. Prints,
 # last, the misses excused and why, and exits 1 on any failure.
 #
 #   run-alone.sh REGEX [EXCLUDE]     (those matching the regex EXCLUDE left to another run)
@@ -97,12 +97,12 @@ for name in "${names[@]}"; do
         excusedLogs+=("$(mktemp)")
         cp "$log" "${excusedLogs[-1]}"
         [ "$n" -eq "$runs" ] ||
-            echo "run-alone.sh: $name failed only on misses that stalls of every core explain: once more"
+            echo "run-alone.sh: $name failed only on misses that stalls of the machine explain: once more"
     done
     if [ -z "$outcome" ]; then
         outcome="excused on each of its $runs runs"
         failed=$((failed + 1))
-        why[$name]="never judged: each of its $runs runs missed in a stall of every core, so none ran all its checks"
+        why[$name]="never judged: each of its $runs runs missed only in stalls of the machine, so none ran all its checks"
     fi
     for excusedLog in "${excusedLogs[@]}"; do
         keep "$name" "$excusedLog" "$outcome"

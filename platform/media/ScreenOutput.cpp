@@ -21,6 +21,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sched.h>
 
 namespace media {
 
@@ -95,7 +96,8 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     for (QByteArray &room : m_spareYuv) {
         room.reserve(qsizetype(format.width) * format.height * 3 / 2);
     }
-    m_stopPresenter = false;
+    m_stopThreads = false;
+    m_maker = std::thread([this] { makeLoop(); });
     m_presenter = std::thread([this] { presentLoop(); });
     return true;
 }
@@ -152,7 +154,7 @@ bool ScreenOutput::send(const MediaFrame &frame)
         m_due.push_back(std::move(due));
     }
     m_delayNs = std::max<qint64>(0, heardAtNs - steadyNowNs());
-    m_dueChanged.notify_one();
+    m_dueChanged.notify_all();
     return true;
 }
 
@@ -165,23 +167,111 @@ bool ScreenOutput::passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64
     return dueNs - showNs <= nowNs && upNs <= std::min(showNs, (nextNs - dueNs) / 4);
 }
 
-// Under the lock: a picture's bytes go back to the room kept for the next.
+// Under the lock: a picture's bytes go back to the room kept for the next, and a picture made to
+// be drawn into again.
 void ScreenOutput::recycle(Due &due)
 {
     if (due.yuv.capacity() > 0 && m_spareYuv.size() < kMostDue + 2) {
         due.yuv.resize(0);
         m_spareYuv.push_back(std::move(due.yuv));
     }
+    keepPicture(std::move(due.picture));
 }
 
-// Presenting thread: makes each picture as it comes, at the size the window shows it, and puts it
-// on the screen when its sound is heard.
+// Under the lock. Drawing into pictures made before, rather than into new room each time, keeps
+// a make's time steady: new room of a screen's size comes from the system a page at a time as it
+// is first written, and on a virtual machine that can take a make from 10 to 40 ms.
+void ScreenOutput::keepPicture(QImage picture)
+{
+    if (picture.isNull()) {
+        return;
+    }
+    if (m_sparePictures.size() >= kMostDue + 2) {
+        m_sparePictures.erase(m_sparePictures.begin());
+    }
+    m_sparePictures.push_back(std::move(picture));
+}
+
+// Under the lock: a kept picture of size that nothing else holds now (the window lets go of its
+// copy as the next comes), or a null one. Those of another size (the window was resized) go.
+QImage ScreenOutput::sparePicture(QSize size)
+{
+    std::erase_if(m_sparePictures, [size](const QImage &kept) { return kept.size() != size; });
+    for (auto it = m_sparePictures.begin(); it != m_sparePictures.end(); ++it) {
+        if (it->isDetached()) {
+            QImage picture = std::move(*it);
+            m_sparePictures.erase(it);
+            return picture;
+        }
+    }
+    return {};
+}
+
+// Making thread: makes each picture as it comes, at the size the window shows it, well ahead of
+// its time. Apart from the presenting thread, so that a slow make (a picture now and then takes
+// three times the usual) never holds up the put of one made before.
+void ScreenOutput::makeLoop()
+{
+    (void)useOutputPriority("tavrodv picture"); // the output's priority, where allowed
+    std::unique_lock lock(m_dueMutex);
+    while (!m_stopThreads) {
+        // The first still to make, but for those the presenting thread will pass over, the sound
+        // of the one after already heard (after a stall of the machine): making those would only
+        // hold up the pictures due now.
+        const qint64 nowNs = steadyNowNs();
+        auto unmade = m_due.begin();
+        for (; unmade != m_due.end(); ++unmade) {
+            const auto next = std::next(unmade);
+            if (!unmade->made && !unmade->making && (next == m_due.end() || next->atNs > nowNs)) {
+                break;
+            }
+        }
+        if (unmade == m_due.end()) {
+            m_dueChanged.wait(lock);
+            continue;
+        }
+        Due &due = *unmade;
+        if (due.yuv.isEmpty()) {
+            due.made = true; // no picture: the one shown stays
+            m_dueChanged.notify_all();
+            continue;
+        }
+        due.making = true;
+        const quint64 serial = due.serial;
+        MediaFrame frame;
+        frame.width = due.width;
+        frame.height = due.height;
+        std::swap(frame.yuv420p, due.yuv);
+        QSize size = m_port->shownSize();
+        if (size.isEmpty()) {
+            size = QSize(frame.width, frame.height);
+        }
+        QImage room = sparePicture(size);
+        lock.unlock();
+        QImage picture = frameImage(frame, size.width(), size.height(), m_scaler, std::move(room));
+        lock.lock();
+        for (Due &d : m_due) { // gone when the output thread came too far ahead, or passed over
+            if (d.serial == serial) {
+                d.picture = std::move(picture);
+                d.made = true;
+                d.madeNs = steadyNowNs();
+                d.madeOnCore = sched_getcpu();
+            }
+        }
+        Due spent;
+        spent.yuv = std::move(frame.yuv420p);
+        spent.picture = std::move(picture); // null, but where its frame went meanwhile
+        recycle(spent);
+        m_dueChanged.notify_all();
+    }
+}
+
+// Presenting thread: puts each picture on the screen when its sound is heard.
 void ScreenOutput::presentLoop()
 {
-    (void)useOutputPriority("tavrodv present"); // the output's priority, where allowed
-    qint64 makeNs = 0;                          // the mean time a picture takes to make
+    (void)useOutputPriority("tavrodv present", OutputRank::Deadline);
     std::unique_lock lock(m_dueMutex);
-    while (!m_stopPresenter) {
+    while (!m_stopThreads) {
         if (m_due.empty()) {
             m_dueChanged.wait(lock);
             continue;
@@ -194,41 +284,10 @@ void ScreenOutput::presentLoop()
         // picture due now.
         if (m_due.size() > 1
             && passesOver(m_due.front().atNs, m_due[1].atNs, showNs, steadyNowNs())) {
-            qCDebug(lcScreen, "frame %lld passed over", m_due.front().position);
+            qCDebug(
+                lcScreen, "frame %lld passed over on %d", m_due.front().position, sched_getcpu());
             recycle(m_due.front());
             m_due.pop_front();
-            continue;
-        }
-        const auto unmade = std::find_if(
-            m_due.begin(), m_due.end(), [](const Due &d) { return !d.made && !d.making; });
-        // A picture is made while the next one due has time to spare, or when it is the next.
-        if (unmade != m_due.end() && (unmade == m_due.begin() || wait > makeNs)) {
-            Due &due = *unmade;
-            due.making = true;
-            const quint64 serial = due.serial;
-            MediaFrame frame;
-            frame.width = due.width;
-            frame.height = due.height;
-            std::swap(frame.yuv420p, due.yuv);
-            lock.unlock();
-            QSize size = m_port->shownSize();
-            if (size.isEmpty()) {
-                size = QSize(frame.width, frame.height);
-            }
-            const qint64 startNs = steadyNowNs();
-            QImage picture = frameImage(frame, size.width(), size.height(), m_scaler);
-            const qint64 tookNs = std::min(steadyNowNs() - startNs, kMostShowNs);
-            makeNs += (tookNs - makeNs) / 8;
-            lock.lock();
-            for (Due &d : m_due) { // gone when the output thread came too far ahead
-                if (d.serial == serial) {
-                    d.picture = std::move(picture);
-                    d.made = true;
-                }
-            }
-            Due spent;
-            spent.yuv = std::move(frame.yuv420p);
-            recycle(spent);
             continue;
         }
         if (wait > 0 || !m_due.front().made) {
@@ -239,44 +298,55 @@ void ScreenOutput::presentLoop()
         const qint64 dueNs = m_due.front().atNs;
         const qint64 writtenNs = m_due.front().writtenNs;
         const qint64 position = m_due.front().position;
+        const qint64 madeNs = m_due.front().madeNs;
+        const int madeOnCore = m_due.front().madeOnCore;
         m_due.pop_front();
         lock.unlock();
         if (m_native && !picture.isNull()) {
             const qint64 startNs = steadyNowNs();
+            const int core = sched_getcpu(); // where it woke: a stall of that core holds the put
             if (m_native->present(picture, m_port->shownRect().topLeft())) {
                 // A running mean: the server's pace, not one slow put.
                 const qint64 drawnNs = steadyNowNs();
                 const qint64 tookNs = std::min(drawnNs - startNs, kMostShowNs);
                 m_presentNs += (tookNs - m_presentNs) / 8;
                 qCDebug(lcScreen,
-                        "frame %lld written %lld heard %lld put %lld drawn %lld",
+                        "frame %lld written %lld heard %lld put %lld drawn %lld core %d made %lld "
+                        "on %d",
                         position,
                         writtenNs,
                         dueNs,
                         startNs,
-                        drawnNs);
+                        drawnNs,
+                        core,
+                        madeNs,
+                        madeOnCore);
             }
         }
         if (!picture.isNull()) {
-            m_port->offer(std::move(picture)); // the window's copy, for a repaint
+            m_port->offer(picture); // the window's copy, for a repaint
         }
         lock.lock();
+        keepPicture(std::move(picture));
     }
 }
 
 // Main thread, after the output thread has stopped.
 bool ScreenOutput::close()
 {
-    if (m_presenter.joinable()) {
-        {
-            std::lock_guard lock(m_dueMutex);
-            m_stopPresenter = true;
+    {
+        std::lock_guard lock(m_dueMutex);
+        m_stopThreads = true;
+    }
+    m_dueChanged.notify_all();
+    for (std::thread *thread : {&m_maker, &m_presenter}) {
+        if (thread->joinable()) {
+            thread->join();
         }
-        m_dueChanged.notify_all();
-        m_presenter.join();
     }
     m_due.clear();
     m_spareYuv.clear();
+    m_sparePictures.clear();
     m_native.reset();
     m_audio.reset();
     m_port.reset();

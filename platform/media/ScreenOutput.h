@@ -17,8 +17,10 @@ class MoviePlayer;
 
 namespace media {
 
-// Each picture put on the screen, with when its sound was written and when it is heard (debug
-// level; off unless asked for, as with QT_LOGGING_RULES="tavrodv.screen.debug=true").
+// Each picture put on the screen, with when its sound was written and when it is heard, the core
+// that put it, and when and on which core it was made; each passed over, with the core that
+// passed it over (debug level; off unless asked for, as with
+// QT_LOGGING_RULES="tavrodv.screen.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcScreen)
 
 class AudioDevice;
@@ -33,10 +35,10 @@ class WindowPresenter;
 // stream's latency as the sound server reports it at each write, so picture and sound stay
 // together however the device's buffer settles and wherever a play starts. That delay is also when
 // the frame is on air (presentationDelayNs). The output thread only writes the sound and copies the
-// picture's bytes; a presenting thread of the output makes each picture and puts it on the screen,
-// straight onto the X window where there is one, so neither a slow picture nor a busy main thread
-// holds up the other. With no audio device the screen shows each frame at its deadline and plays
-// silent, which lastError() says after open.
+// picture's bytes; a making thread of the output makes each picture ahead of its time and a
+// presenting thread puts it on the screen, straight onto the X window where there is one, so
+// neither a slow picture nor a busy main thread holds up another's put. With no audio device the
+// screen shows each frame at its deadline and plays silent, which lastError() says after open.
 class ScreenOutput final : public OutputDevice
 {
 public:
@@ -94,11 +96,16 @@ private:
         QByteArray yuv; // the frame's picture as the output thread sent it, until made
         bool making = false;
         bool made = false;
-        QImage picture; // at the size the window shows it; null: the one shown stays
+        QImage picture;    // at the size the window shows it; null: the one shown stays
+        qint64 madeNs = 0; // steady clock
+        int madeOnCore = -1;
     };
 
+    void makeLoop();
     void presentLoop();
     void recycle(Due &due);
+    void keepPicture(QImage picture);
+    QImage sparePicture(QSize size);
 
     int m_screenIndex = 0;
     QString m_audioName;
@@ -107,20 +114,22 @@ private:
     std::unique_ptr<MoviePlayer> m_window;
     std::shared_ptr<MonitorPort> m_port;
     std::unique_ptr<AudioDevice> m_audio;
-    ScalerPtr m_scaler;
+    ScalerPtr m_scaler; // the making thread's
     std::vector<qint16> m_silence;
     qint64 m_delayNs = 0; // the output thread's: the last frame's, until its sound is heard
     std::unique_ptr<WindowPresenter> m_native; // null: the main thread paints the pictures
     qint64 m_presentNs = 0; // the presenting thread's: mean time a picture takes onto the screen
 
-    // Pictures waiting for their sound to be heard, shown by a thread of their own.
+    // Pictures waiting for their sound to be heard, made and shown by threads of their own.
+    std::thread m_maker; // makes the pictures, ahead
     std::thread m_presenter;
     std::mutex m_dueMutex;
     std::condition_variable m_dueChanged;
     std::deque<Due> m_due;
-    std::vector<QByteArray> m_spareYuv; // room for pictures' bytes, taken again and again
+    std::vector<QByteArray> m_spareYuv;  // room for pictures' bytes, taken again and again
+    std::vector<QImage> m_sparePictures; // pictures drawn, to make the next ones into
     quint64 m_serial = 0;
-    bool m_stopPresenter = false;
+    bool m_stopThreads = false;
 };
 
 } // namespace media

@@ -129,6 +129,8 @@ protected:
     {
         if (m.drawnOnTime) {
             Witness::missOfTheWatch(m.what, m.fromNs, m.toNs);
+        } else if (m.core >= 0) {
+            Witness::missOnCore(m.what, m.fromNs, m.toNs, m.core);
         } else {
             Witness::miss(m.what, m.fromNs, m.toNs);
         }
@@ -415,15 +417,16 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
 }
 
 // What a viewer sees and hears of the screen output over 15 s (TAVRODV_SCREEN_SECONDS, which
-// scripts/bench.sh sets to a minute), from a grab of the screen and a recording of the sink: the 4:3 picture pillarboxed on a 16:10 screen, every sample once and no
-// gap, on average each picture within 10 ms of its sound, every picture shown and each within a
-// frame of its sound. The X server, the grabbing ffmpeg and the recorder run at the output's
-// real-time priority where allowed, so a busy machine starves none of them. One thing no program
-// can hide remains: a machine that holds every real-time thread of every process at once (a
-// shared virtual machine does, 20 to 120 ms about once in two minutes, quiet or busy). The picture
-// being put then is late; the ones due meanwhile are passed over, not shown late. Such a picture,
-// late or unseen, is a miss the witness excuses only when it saw the machine stall then. It needs
-// an X screen: CTest runs it on one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
+// scripts/bench.sh sets to a minute), from a grab of the screen and a recording of the sink: the
+// 4:3 picture pillarboxed on a 16:10 screen, every sample once and no gap, on average each picture
+// within 10 ms of its sound, every picture shown and each within a frame of its sound. The X
+// server, the grabbing ffmpeg and the recorder run at the output's real-time priority where
+// allowed, so a busy machine starves none of them. One thing no program can hide remains: a machine
+// that holds every real-time thread of every process at once (a shared virtual machine does, 20 to
+// 120 ms about once in two minutes, quiet or busy). The picture being put then is late; the ones
+// due meanwhile are passed over, not shown late. Such a picture, late or unseen, is a miss the
+// witness excuses only when it saw the machine stall then. It needs an X screen: CTest runs it on
+// one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
 TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
@@ -433,8 +436,8 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
         GTEST_SKIP() << why.toStdString();
     }
     const int seconds = qEnvironmentVariableIsSet("TAVRODV_SCREEN_SECONDS")
-                             ? qEnvironmentVariableIntValue("TAVRODV_SCREEN_SECONDS")
-                             : 15;
+                            ? qEnvironmentVariableIntValue("TAVRODV_SCREEN_SECONDS")
+                            : 15;
     ASSERT_GE(seconds, 5);
     const ScreenSoundCheck::Report report = ScreenSoundCheck::run(server, media.path(), seconds);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
@@ -513,21 +516,28 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_LE(std::abs(report.worstHeardMinusDueMs), 10.0);
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
-    // While the machine was held, the pictures due were passed over, and two may come late: the
-    // one being put as it stopped, and the one due as it went on again, whose making it held (its
-    // put comes after its time when the stall ends just before it). Any other miss (a frame
-    // skipped, a break in the sound, a picture late or unseen elsewhere) is the witness's to judge.
+    // While the machine was held, the pictures due were passed over, and two may be seen late:
+    // the one being put as it stopped, and the one due as it went on again, whose making it held
+    // (its put comes after its time when the stall ends just before it). Puts may come late until
+    // half a second after it, as the program's threads and the X server catch up with the
+    // pictures it held; the grab sees whether any is late enough to tell. Any other miss (a frame
+    // skipped, a break in the sound, a picture late or unseen elsewhere) is the witness's to
+    // judge.
     using Kind = ScreenSoundCheck::Miss::Kind;
     constexpr int kLateAStall = 2;
+    constexpr qint64 kCatchUpNs = 500000000;
     std::vector<int> latePictures(stalls.size(), 0);
     for (const ScreenSoundCheck::Miss &m : report.misses) {
         bool allowed = false;
         for (size_t i = 0; i < stalls.size() && !allowed; ++i) {
             const bool during = m.fromNs <= stalls[i].second && m.toNs >= stalls[i].first;
-            allowed = during
-                      && (m.kind == Kind::PicturesUnseen
-                          || (m.kind == Kind::PictureBeyondAFrame
-                              && latePictures[i] < kLateAStall));
+            const bool after =
+                m.fromNs <= stalls[i].second + kCatchUpNs && m.toNs >= stalls[i].first;
+            allowed =
+                (m.kind == Kind::PutLate && after)
+                || (during
+                    && (m.kind == Kind::PicturesUnseen
+                        || (m.kind == Kind::PictureBeyondAFrame && latePictures[i] < kLateAStall)));
             latePictures[i] += allowed && m.kind == Kind::PictureBeyondAFrame ? 1 : 0;
         }
         if (!allowed) {

@@ -36,6 +36,8 @@
 namespace ScreenSoundCheck {
 
 constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
+// Within this of a time, a frame's number names one copy of the clip.
+constexpr qint64 kHalfClipNs = qint64(kClipFrames) * 40000000 / 2;
 constexpr int kSamplesAFrame = 1920;
 // Pictures of a run never seen: those still waiting for their sound, a stream's delay (some six
 // frames) behind, when the output stops.
@@ -46,20 +48,26 @@ constexpr int kBarsLit =
 // before it plays out (the sound's lead) and a frame, before the device runs dry or the pictures,
 // timed by the sound, catch up.
 constexpr qint64 kAfterStallNs = (media::ScreenOutput::kAudioLeadMs + 40) * qint64(1000000);
+// A picture put on the screen later than this after its sound is heard stands there half its
+// frame short: the program's own miss, whether or not the grab saw it. (A stall of a core shorter
+// than this is not told apart from a busy moment: the witness sees those of 20 ms or more.)
+constexpr qint64 kLatePutNs = 20000000;
 
 // A timing miss of the run, with the span (steady ns) in which a stall of the machine would
 // explain it: for Witness::miss.
 struct Miss
 {
-    enum class Kind { PictureBeyondAFrame, PicturesUnseen, SoundBreak, FramesSkipped };
+    enum class Kind { PictureBeyondAFrame, PicturesUnseen, SoundBreak, FramesSkipped, PutLate };
 
     Kind kind;
     QString what;
     qint64 fromNs = 0;
     qint64 toNs = 0;
-    // Unseen though the program drew it within a frame of its time: the grab's miss, or the X
-    // server's, which run where they may.
+    // Unseen or seen late though the program drew it within a frame of its time, or put late
+    // behind the X server: the grab's miss, or the X server's, which run where they may.
     bool drawnOnTime = false;
+    // The core the program's thread that missed ran on, where known (-1: not known).
+    int core = -1;
 };
 
 struct Report
@@ -172,23 +180,42 @@ struct DrawnPicture
     qint64 dueNs = 0;
     qint64 putNs = 0;
     qint64 drawnNs = 0;
+    int core = -1; // the presenting thread's as it put the picture
+    qint64 madeNs = 0;
+    int madeOnCore = -1; // the making thread's as it made it
+};
+
+// A picture passed over, the presenting thread behind: when, and on which core it was.
+struct PassedOver
+{
+    qint64 position = 0;
+    qint64 atNs = 0;
+    int core = -1;
 };
 
 inline std::mutex g_drawnMutex;
 inline std::vector<DrawnPicture> g_drawn;
+inline std::vector<PassedOver> g_passedOver;
 inline QtMessageHandler g_previousHandler = nullptr;
 
 inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (context.category && qstrcmp(context.category, "tavrodv.screen") == 0) {
         const QStringList f = text.split(QLatin1Char(' '));
-        if (f.size() == 10 && f[0] == QStringLiteral("frame")) {
+        if (f.size() == 16 && f[0] == QStringLiteral("frame")) {
             std::lock_guard lock(g_drawnMutex);
             g_drawn.push_back({f[1].toLongLong(),
                                f[3].toLongLong(),
                                f[5].toLongLong(),
                                f[7].toLongLong(),
-                               f[9].toLongLong()});
+                               f[9].toLongLong(),
+                               f[11].toInt(),
+                               f[13].toLongLong(),
+                               f[15].toInt()});
+        } else if (f.size() == 6 && f[0] == QStringLiteral("frame")
+                   && f[2] == QStringLiteral("passed")) {
+            std::lock_guard lock(g_drawnMutex);
+            g_passedOver.push_back({f[1].toLongLong(), media::steadyNowNs(), f[5].toInt()});
         }
         return;
     }
@@ -413,6 +440,8 @@ inline Report run(SoundServer &server,
         std::lock_guard lock(g_drawnMutex);
         g_drawn.clear();
         g_drawn.reserve(size_t(seconds) * 25 + 100);
+        g_passedOver.clear();
+        g_passedOver.reserve(size_t(seconds) * 25 + 100);
     }
     LateFrames lateFrames;
     const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, true);
@@ -498,7 +527,6 @@ inline Report run(SoundServer &server,
         heardByFrame.emplace(f, heardNs);
     }
     const auto heardNear = [&heardByFrame](int frame, qint64 atNs) {
-        constexpr qint64 kHalfClipNs = qint64(kClipFrames) * 40000000 / 2;
         qint64 best = -1;
         const auto [from, to] = heardByFrame.equal_range(frame);
         for (auto it = from; it != to; ++it) {
@@ -510,15 +538,52 @@ inline Report run(SoundServer &server,
         return best;
     };
     std::vector<DrawnPicture> drawn;
+    std::vector<PassedOver> passedOver;
     {
         std::lock_guard lock(g_drawnMutex);
         drawn.swap(g_drawn);
+        passedOver.swap(g_passedOver);
     }
     for (size_t i = 0; i < drawn.size(); ++i) {
         const DrawnPicture &d = drawn[i];
         if ((i > 0 && drawn[i - 1].position == d.position)
             || (i + 1 < drawn.size() && drawn[i + 1].position == d.position)) {
             continue; // a frame held while the program stands still: its sound is silence
+        }
+        if (d.putNs > playedAtNs && d.putNs - d.dueNs > kLatePutNs) {
+            // Whose miss: the X server's where the put before it was still being drawn (the
+            // presenting thread waits on it), the making thread's where the picture was made too
+            // late to put on time, else the presenting thread's, which woke late.
+            // A put takes the X server 2 to 4 ms: it starts that much before the picture's time.
+            constexpr qint64 kPutAheadNs = 5000000;
+            const bool serverLate = i > 0 && drawn[i - 1].drawnNs > d.dueNs - kPutAheadNs;
+            const bool madeLate = d.madeNs > d.dueNs - kPutAheadNs;
+            const QString whose =
+                serverLate ? QStringLiteral("the X server still drawing the one before")
+                : madeLate ? QStringLiteral("made %1 ms after its time on core %2")
+                                 .arg(double(d.madeNs - d.dueNs) / 1e6, 0, 'f', 1)
+                                 .arg(d.madeOnCore)
+                           : QStringLiteral("made in time, put on core %1").arg(d.core);
+            const QString before =
+                i == 0
+                    ? QString()
+                    : QStringLiteral(", the put before it %1 ms onto the screen and done %2 ms "
+                                     "before this one's")
+                          .arg(double(drawn[i - 1].drawnNs - drawn[i - 1].putNs) / 1e6, 0, 'f', 1)
+                          .arg(double(d.putNs - drawn[i - 1].drawnNs) / 1e6, 0, 'f', 1);
+            report.misses.push_back(
+                {Miss::Kind::PutLate,
+                 QStringLiteral("frame %1 put %2 ms after its time at %3 s (%4%5)")
+                     .arg(d.position)
+                     .arg(double(d.putNs - d.dueNs) / 1e6, 0, 'f', 1)
+                     .arg(double(d.dueNs - playedAtNs) / 1e9, 0, 'f', 2)
+                     .arg(whose, before),
+                 d.dueNs - 40000000,
+                 d.putNs,
+                 serverLate,
+                 serverLate ? -1
+                 : madeLate ? d.madeOnCore
+                            : d.core});
         }
         const qint64 heardNs = heardNear(int(d.position % kClipFrames), d.drawnNs);
         if (d.drawnNs <= playedAtNs || heardNs < 0) {
@@ -571,16 +636,26 @@ inline Report run(SoundServer &server,
             second.push_back(d.dueNs - d.writtenNs);
         }
     }
-    // The program's line for the picture the grab saw at atNs: the same frame, drawn nearest.
-    const auto drawnNear = [&drawn](int frame, qint64 atNs) -> const DrawnPicture * {
-        const DrawnPicture *best = nullptr;
-        for (const DrawnPicture &d : drawn) {
-            if (d.position % kClipFrames == frame
-                && (!best || std::abs(d.drawnNs - atNs) < std::abs(best->drawnNs - atNs))) {
-                best = &d;
+    // Of the program's lines (of pictures drawn, or passed over), the one of frame nearest atNs by
+    // timeOf, within half a clip's length (the clip's next copy names its frames again); nullptr
+    // when there is none.
+    const auto nearest = [](const auto &lines, int frame, qint64 atNs, auto timeOf) {
+        decltype(&lines[0]) best = nullptr;
+        for (const auto &line : lines) {
+            if (line.position % kClipFrames == frame && std::abs(timeOf(line) - atNs) < kHalfClipNs
+                && (!best || std::abs(timeOf(line) - atNs) < std::abs(timeOf(*best) - atNs))) {
+                best = &line;
             }
         }
         return best;
+    };
+    // The program's line for the picture the grab saw at atNs: the same frame, drawn nearest.
+    const auto drawnNear = [&](int frame, qint64 atNs) {
+        return nearest(drawn, frame, atNs, [](const DrawnPicture &d) { return d.drawnNs; });
+    };
+    // The presenting thread's line for a picture it passed over near atNs.
+    const auto passedNear = [&](int frame, qint64 atNs) {
+        return nearest(passedOver, frame, atNs, [](const PassedOver &p) { return p.atNs; });
     };
     // The grabs' stamps on either side of atNs, for what the grab could see there.
     const auto grabGapMs = [&grabs](qint64 atNs) {
@@ -608,11 +683,17 @@ inline Report run(SoundServer &server,
             // What the program says of the first unseen, and what the grab could see then.
             const int unseen = (last.first + 1) % kClipFrames;
             const DrawnPicture *d = drawnNear(unseen, last.second);
+            // Never drawn, it was passed over by the presenting thread, behind on the core it
+            // woke on.
+            const PassedOver *passed = d ? nullptr : passedNear(unseen, last.second);
             const QString drawn =
-                d ? QStringLiteral("drawn %1 ms after its time, the grabs %2 ms apart then")
+                d ? QStringLiteral("put %1 ms and drawn %2 ms after its time, the grabs %3 ms "
+                                   "apart then")
+                        .arg(double(d->putNs - d->dueNs) / 1e6, 0, 'f', 1)
                         .arg(double(d->drawnNs - d->dueNs) / 1e6, 0, 'f', 1)
                         .arg(grabGapMs(d->drawnNs), 0, 'f', 1)
-                  : QStringLiteral("never drawn");
+                : passed ? QStringLiteral("passed over on core %1").arg(passed->core)
+                         : QStringLiteral("never drawn");
             report.misses.push_back(
                 {Miss::Kind::PicturesUnseen,
                  QStringLiteral("%1 pictures unseen after frame %2 at %3 s (%4)")
@@ -622,7 +703,8 @@ inline Report run(SoundServer &server,
                      .arg(drawn),
                  last.second - kAfterStallNs,
                  shown[i].second,
-                 d && std::abs(d->drawnNs - d->dueNs) < 40000000});
+                 d && std::abs(d->drawnNs - d->dueNs) < 40000000,
+                 passed ? passed->core : -1});
         }
         last = shown[i];
     }
@@ -643,14 +725,16 @@ inline Report run(SoundServer &server,
             report.worstOffsetMs = offset;
         }
         if (std::abs(offset) > 40.0) {
+            // Drawn within a frame of its sound, the picture was seen late by the grab alone.
+            const DrawnPicture *d = drawnNear(frame, atNs);
             report.misses.push_back({Miss::Kind::PictureBeyondAFrame,
                                      QStringLiteral("frame %1 shown %2 ms from its sound at %3 s")
                                          .arg(frame)
                                          .arg(offset, 0, 'f', 1)
                                          .arg(double(atNs - playedAtNs) / 1e9, 0, 'f', 2),
                                      std::min(atNs, best) - kAfterStallNs,
-                                     std::max(atNs, best)});
-            const DrawnPicture *d = drawnNear(frame, atNs);
+                                     std::max(atNs, best),
+                                     d && std::abs(best - d->drawnNs) < 40000000});
             report.beyond.append(
                 QStringLiteral("frame %1 at %2 s: heard - grabbed %3 ms (grabs %4 ms apart); "
                                "heard - drawn %5 ms, heard - due %6 ms, drawn - put %7 ms, "

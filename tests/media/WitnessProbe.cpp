@@ -10,6 +10,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <pthread.h>
 #include <sched.h>
 #include <thread>
@@ -65,11 +66,15 @@ protected:
             QStringLiteral("a frame due while the process was held"), from + 50 * kMs, to);
     }
 
+    // Whose miss beside another core held: this thread's, which ran all along (said with no core,
+    // or with its own); a picture the screen grab did not see (the grab may have been on the core
+    // held); or a thread's that slept on the core held and woke late there, said with its core.
+    enum class Whose { ThisThread, ThisThreadOnItsCore, TheWatch, ThreadOnTheCoreHeld };
+
     // Holds one core other than this thread's 60 ms with a thread of real-time priority above the
     // witness's, spinning, as another program's real-time thread does, and misses a frame due
-    // then on this thread, which ran all along; or, ofTheWatch, a picture drawn then that the
-    // screen grab did not see (the grab may have been on the core held).
-    static void missBesideAnotherCoreHeld(bool ofTheWatch = false)
+    // then as whose says.
+    static void missBesideAnotherCoreHeld(Whose whose = Whose::ThisThread)
     {
         cpu_set_t mine;
         ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
@@ -83,35 +88,71 @@ protected:
         CPU_ZERO(&one);
         CPU_SET(here, &one);
         ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+        cpu_set_t there;
+        CPU_ZERO(&there);
+        CPU_SET(other, &there);
+        // The thread that misses on the core held: asleep there before the spinning starts, due
+        // 20 ms into it, it wakes once the core is let go.
+        const qint64 dueNs = media::steadyNowNs() + 30 * kMs;
+        qint64 wokeNs = 0;
+        int wokeOn = -1;
+        std::thread sleeper;
+        if (whose == Whose::ThreadOnTheCoreHeld) {
+            sleeper = std::thread([&] {
+                (void)pthread_setaffinity_np(pthread_self(), sizeof there, &there);
+                const timespec at{time_t(dueNs / 1000000000), long(dueNs % 1000000000)};
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+                }
+                wokeNs = media::steadyNowNs();
+                wokeOn = sched_getcpu();
+            });
+            // A fixed wait: the sleeper on its core and asleep (it shows no state to wait on).
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         qint64 from = 0;
         qint64 to = 0;
         int refused = 0;
         std::thread spinner([&] {
-            cpu_set_t there;
-            CPU_ZERO(&there);
-            CPU_SET(other, &there);
             sched_param above{};
             above.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
             refused = pthread_setaffinity_np(pthread_self(), sizeof there, &there);
-            refused = refused != 0 ? refused
-                                   : pthread_setschedparam(pthread_self(), SCHED_FIFO, &above);
+            refused =
+                refused != 0 ? refused : pthread_setschedparam(pthread_self(), SCHED_FIFO, &above);
             from = media::steadyNowNs();
             while (media::steadyNowNs() < from + 60 * kMs) {
             }
             to = media::steadyNowNs();
         });
         spinner.join();
+        if (sleeper.joinable()) {
+            sleeper.join();
+        }
         ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mine, &mine), 0);
         ASSERT_EQ(refused, 0) << "no real-time priority to hold a core with";
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the held witness awake
-        if (ofTheWatch) {
+        switch (whose) {
+        case Whose::ThisThread:
+            Witness::miss(
+                QStringLiteral("a frame due while another core was held"), from + 10 * kMs, to);
+            break;
+        case Whose::ThisThreadOnItsCore:
+            Witness::missOnCore(
+                QStringLiteral("a frame due on a core not held"), from + 10 * kMs, to, here);
+            break;
+        case Whose::TheWatch:
             Witness::missOfTheWatch(
                 QStringLiteral("a picture drawn while another core was held, unseen by the grab"),
                 from + 10 * kMs,
                 to);
-        } else {
-            Witness::miss(
-                QStringLiteral("a frame due while another core was held"), from + 10 * kMs, to);
+            break;
+        case Whose::ThreadOnTheCoreHeld:
+            ASSERT_GT(wokeNs - dueNs, 20 * kMs) << "the sleeper was not held";
+            Witness::missOnCore(QStringLiteral("a frame due on the core held, %1 ms late")
+                                    .arg(double(wokeNs - dueNs) / 1e6, 0, 'f', 1),
+                                dueNs,
+                                wokeNs,
+                                wokeOn);
+            break;
         }
     }
 };
@@ -147,10 +188,22 @@ TEST_F(WitnessProbe, MissesBesideAnotherCoreHeld)
     missBesideAnotherCoreHeld();
 }
 
+TEST_F(WitnessProbe, MissesOnItsOwnCoreBesideAnotherHeld)
+{
+    missBesideAnotherCoreHeld(Whose::ThisThreadOnItsCore);
+}
+
 TEST_F(WitnessProbe, MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun)
 {
     if (firstRun()) {
-        missBesideAnotherCoreHeld(true);
+        missBesideAnotherCoreHeld(Whose::TheWatch);
+    }
+}
+
+TEST_F(WitnessProbe, MissesOnTheCoreHeldOnItsFirstRun)
+{
+    if (firstRun()) {
+        missBesideAnotherCoreHeld(Whose::ThreadOnTheCoreHeld);
     }
 }
 

@@ -13,7 +13,8 @@ namespace {
 // (WitnessProbe.cpp) from a CTest folder of its own, beside the witness, and says last which
 // misses were excused and why. Only a miss in a stall of the whole process (every core), with
 // nothing else wrong, is excused: a miss beside a stall of another core fails. A miss of the
-// screen grab, which runs on any core, is excused by a stall of one. An excused test runs again
+// screen grab, which runs on any core, is excused by a stall of one; a miss said with the core
+// its thread ran on, by a stall of that core only. An excused test runs again
 // and counts once a run passes; one excused on every run was never judged and fails.
 TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyOnceJudged)
 {
@@ -40,12 +41,14 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
          "FAILED WitnessProbe.MissesWithTheMachineRunning: a frame 5 ms late, the machine "
          "running "},
         {"MissesBesideAnotherCoreHeld", false, 0, "not of every core"},
+        {"MissesOnItsOwnCoreBesideAnotherHeld", false, 0, ", not of core "},
         {"MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
+        {"MissesOnTheCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesWhileHeldAlways",
          false,
          3,
-         "FAILED Probe: never judged: each of its 3 runs missed in a stall of every core"},
+         "FAILED Probe: never judged: each of its 3 runs missed only in stalls of the machine"},
         {"MissesWhileHeldThenWithTheMachineRunning", false, 1, "(failed on run 2)"},
         {"MissesInAStallItCausedItself", false, 0, "held (0."},
         {"ShowsAWrongFrameWhileHeld", false, 0, "ShowsAWrongFrameWhileHeld: not on timing"},
@@ -76,14 +79,15 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         EXPECT_EQ(run.exitCode() == 0, c.passes);
         EXPECT_TRUE(output.contains(QLatin1String(c.says)));
         // Last, the misses excused: each with the test, the miss and the stall that covered it:
-        // some 150 ms of every core, or for the grab's miss some 60 ms of one.
+        // some 150 ms of every core, or for the grab's miss and the miss on the core held some 60
+        // ms of one.
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         const qsizetype head = lines.indexOf(
             QStringLiteral("Real-time misses the witness excused: %1").arg(c.excused));
         ASSERT_GE(head, 0);
         EXPECT_EQ(lines.size() - head - 1, c.excused);
         const QRegularExpression excuse(QStringLiteral(
-            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores) at )"));
+            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,) at )"));
         for (qsizetype i = head + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
         }

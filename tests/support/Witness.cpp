@@ -61,6 +61,8 @@ public:
     // Why it has no real-time priority (an errno), or 0.
     int refused() const { return m_refused; }
 
+    int cpu() const { return m_cpu; }
+
     // When it last woke: it has seen every stall of its core that ended before.
     qint64 lastWakeNs() const { return m_lastWakeNs; }
 
@@ -114,7 +116,7 @@ struct Stall
 };
 
 // A witness on each core the process may run on. Which core a thread that missed ran on is not
-// known, and it may move: only a stall of every core at once surely held it.
+// known unless it says (it may move): only a stall of every core at once surely held it.
 class Witnesses
 {
 public:
@@ -176,6 +178,19 @@ public:
             held.back()[size_t(core)] = true;
         }
         return joined;
+    }
+
+    // The stalls of the core cpu alone, overlapping span and less the spans caused.
+    std::vector<Stall>
+    stallsOfCore(int cpu, const Span &span, const std::vector<Span> &caused) const
+    {
+        std::vector<Stall> held;
+        for (const auto &[piece, core] : piecesWithin(span, caused)) {
+            if (m_sleepers[size_t(core)]->cpu() == cpu) {
+                held.push_back(Stall{piece, 1, piece.lengthNs()});
+            }
+        }
+        return held;
     }
 
     // The spans, overlapping span and less the spans caused, in which every core was held at
@@ -269,6 +284,7 @@ struct Miss
     QString what;
     Span span;
     bool ofTheWatch = false; // excused by a stall of any core
+    int core = -1;           // excused by a stall of this core (-1: of every core)
 };
 
 // The test under way: its misses, the stalls it caused and whether it failed on anything else.
@@ -304,6 +320,14 @@ QString describe(const Stall &stall)
         .arg(double(stall.longestNs) / 1e6, 0, 'f', 1)
         .arg(stall.cores)
         .arg(witnesses().cores())
+        .arg(secondsAndClock(stall.span.fromNs));
+}
+
+QString describeOnCore(const Stall &stall, int core)
+{
+    return QStringLiteral("a stall of %1 ms of core %2, the one it ran on, at %3")
+        .arg(double(stall.longestNs) / 1e6, 0, 'f', 1)
+        .arg(core)
         .arg(secondsAndClock(stall.span.fromNs));
 }
 
@@ -392,16 +416,19 @@ public:
         for (const Miss &m : g_test.misses) {
             const QString miss = QStringLiteral("%1 (%2 to %3)")
                                      .arg(m.what, seconds(m.span.fromNs), seconds(m.span.toNs));
-            const std::vector<Stall> covering = m.ofTheWatch
-                                                    ? w.stalls(m.span, g_test.caused)
+            const std::vector<Stall> covering = m.ofTheWatch ? w.stalls(m.span, g_test.caused)
+                                                : m.core >= 0
+                                                    ? w.stallsOfCore(m.core, m.span, g_test.caused)
                                                     : w.stallsOfEveryCore(m.span, g_test.caused);
             if (covering.empty()) {
                 const std::vector<Stall> some = w.stalls(m.span, g_test.caused);
-                const QString why =
-                    !w.running()   ? QStringLiteral("no witness watched")
-                    : some.empty() ? QStringLiteral("the witness saw no stall then")
-                                   : QStringLiteral("the witness saw only %1, not of every core")
-                                         .arg(describe(some.front()));
+                const QString whose = m.core >= 0 ? QStringLiteral("of core %1").arg(m.core)
+                                                  : QStringLiteral("of every core");
+                const QString why = !w.running() ? QStringLiteral("no witness watched")
+                                    : some.empty()
+                                        ? QStringLiteral("the witness saw no stall then")
+                                        : QStringLiteral("the witness saw only %1, not %2")
+                                              .arg(describe(some.front()), whose);
                 say(QStringLiteral("%1: not excused, %2").arg(miss, why));
                 append({QStringLiteral("failed"), g_test.name, miss + QStringLiteral(": ") + why});
                 continue;
@@ -411,15 +438,16 @@ public:
                     return a.longestNs < b.longestNs;
                 });
             ++excused;
-            say(QStringLiteral("%1: excused by %2%3").arg(miss, describe(longest), how));
-            append({QStringLiteral("excused"), g_test.name, miss, describe(longest) + how});
+            const QString stall = m.core >= 0 ? describeOnCore(longest, m.core) : describe(longest);
+            say(QStringLiteral("%1: excused by %2%3").arg(miss, stall, how));
+            append({QStringLiteral("excused"), g_test.name, miss, stall + how});
         }
         if (g_test.otherFailures > 0) {
             say(QStringLiteral("%1 failures not on timing: the test fails whatever the machine did")
                     .arg(g_test.otherFailures));
             append({QStringLiteral("failed"), g_test.name, QStringLiteral("not on timing")});
         } else if (excused == int(g_test.misses.size())) {
-            say(QStringLiteral("%1 failed only on misses a stall of every core explains")
+            say(QStringLiteral("%1 failed only on misses that stalls of the machine explain")
                     .arg(g_test.name));
         }
     }
@@ -439,10 +467,11 @@ void addMiss(const QString &what,
              qint64 fromNs,
              qint64 toNs,
              bool ofTheWatch,
+             int core,
              const std::source_location &where)
 {
     g_test.misses.push_back(
-        Miss{what, Span{std::min(fromNs, toNs), std::max(fromNs, toNs)}, ofTheWatch});
+        Miss{what, Span{std::min(fromNs, toNs), std::max(fromNs, toNs)}, ofTheWatch, core});
     g_test.reportingMiss = true;
     ADD_FAILURE_AT(where.file_name(), int(where.line())) << "real-time miss: " << qPrintable(what);
     g_test.reportingMiss = false;
@@ -451,7 +480,7 @@ void addMiss(const QString &what,
 
 void Witness::miss(const QString &what, qint64 fromNs, qint64 toNs, std::source_location where)
 {
-    addMiss(what, fromNs, toNs, false, where);
+    addMiss(what, fromNs, toNs, false, -1, where);
 }
 
 void Witness::missOfTheWatch(const QString &what,
@@ -459,7 +488,13 @@ void Witness::missOfTheWatch(const QString &what,
                              qint64 toNs,
                              std::source_location where)
 {
-    addMiss(what, fromNs, toNs, true, where);
+    addMiss(what, fromNs, toNs, true, -1, where);
+}
+
+void Witness::missOnCore(
+    const QString &what, qint64 fromNs, qint64 toNs, int core, std::source_location where)
+{
+    addMiss(what, fromNs, toNs, false, core, where);
 }
 
 void Witness::caused(qint64 fromNs, qint64 toNs)

@@ -20,10 +20,11 @@
 //
 // Each miss fails the test. A miss is excused only where every core was held at once while it
 // was due (the whole process stopped, as a virtual machine's pause stops it): a stall of other
-// cores leaves the thread that missed free to run. A test whose every failure is an excused miss
-// is run again by scripts/run-alone.sh and counts only once a run passes, with all its checks;
-// one excused on every run fails. A wrong sample, frame or state is no miss: assert it as usual.
-// Main thread only.
+// cores leaves the thread that missed free to run. Where the thread that missed says the core it
+// ran on (missOnCore), a stall of that core excuses it, and of no other. A test whose every failure
+// is an excused miss is run again by scripts/run-alone.sh and counts only once a run passes, with
+// all its checks; one excused on every run fails. A wrong sample, frame or state is no miss: assert
+// it as usual. Main thread only.
 class Witness
 {
 public:
@@ -40,6 +41,14 @@ public:
                                qint64 fromNs,
                                qint64 toNs,
                                std::source_location where = std::source_location::current());
+    // A miss of a thread of the program that says which core it ran on as it missed (the
+    // presenting thread, as it woke late for a put): a stall of that core excuses it, since a
+    // thread held there by the machine cannot move until the core runs again.
+    static void missOnCore(const QString &what,
+                           qint64 fromNs,
+                           qint64 toNs,
+                           int core,
+                           std::source_location where = std::source_location::current());
 
     // Judges each test's misses as it ends, saying so on standard output and in the file that
     // TAVRODV_WITNESS_LOG names; with that set, the witness watches every test. For TestMain.
