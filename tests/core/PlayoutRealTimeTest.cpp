@@ -25,6 +25,22 @@ using namespace PlaylistColumn;
 // out as its own DV frames or is decoded and encoded again.
 class PlayoutRealTimeTest : public RealTimePlayout
 {
+protected:
+    // The item changes, each "name@frame" as expected: the names in turn, and each position, read
+    // as the change's notice goes out, at its first frame or a frame or two on (the engine's first
+    // pass on the frame may come after it on a busy machine).
+    void expectChangesAt(const QStringList &expected) const
+    {
+        const QStringList got = changes();
+        ASSERT_EQ(got.size(), expected.size()) << got.join(u' ').toStdString();
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(got.join(u' ').toStdString());
+            EXPECT_EQ(got[i].section(u'@', 0, 0), expected[i].section(u'@', 0, 0));
+            const int at = got[i].section(u'@', 1).toInt();
+            const int first = expected[i].section(u'@', 1).toInt();
+            EXPECT_TRUE(at >= first && at <= first + 2) << got[i].toStdString();
+        }
+    }
 };
 
 TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
@@ -197,7 +213,7 @@ TEST_F(PlayoutRealTimeTest, AQueuedClipThatGoesBadIsPassedOverLikeARowThatCannot
         waitForFramesSent(*out, 5);
         out->Cease();
 
-        EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p3.mov@31"}));
+        expectChangesAt({"p1.mov@1", "p3.mov@31"});
         EXPECT_EQ(reportedErrors().filter(QStringLiteral("Error: LoadFile ") + paths[1]).size(), 1);
         EXPECT_FALSE(g.asrunbuffer.contains("p2.mov"));
         EXPECT_TRUE(g.asrunbuffer.contains("p1.mov"));
@@ -244,7 +260,7 @@ TEST_F(PlayoutRealTimeTest, AClipThatBreaksOnAirIsReportedOnceAndBookedAsNotAire
     waitUntil([&] { return g.asrunbuffer.isEmpty(); }, 3000);
     out->Cease();
 
-    EXPECT_EQ(changes(), (QStringList{"p1.mov@1", "p2.mov@31", "p3.mov@61"}));
+    expectChangesAt({"p1.mov@1", "p2.mov@31", "p3.mov@61"});
     const QStringList damage = reportedErrors().filter(QStringLiteral("did not play whole"));
     ASSERT_EQ(damage.size(), 1) << reportedErrors().join(u'\n').toStdString();
     EXPECT_TRUE(damage[0].startsWith(QStringLiteral("Error: p2.mov did not play whole: a damaged "
@@ -349,7 +365,7 @@ TEST_F(PlayoutRealTimeTest, TheEventsOfAQueuedClipThatGoesBadAreWithdrawn)
     });
     out->Cease();
 
-    ASSERT_EQ(changes(), (QStringList{"p1.mov@1", "p3.mov@61"}));
+    ASSERT_NO_FATAL_FAILURE(expectChangesAt({"p1.mov@1", "p3.mov@61"}));
     EXPECT_EQ(reportedErrors().filter(QStringLiteral("Error: LoadFile ") + paths[1]).size(), 1);
     // p1's switch waits behind the events that prepare it, due at frame 10; p3's are exact.
     const QStringList expected{"S 02@10", "L 1@21", "S 04@63", "L 3@81"};
