@@ -25,22 +25,6 @@ using namespace PlaylistColumn;
 // out as its own DV frames or is decoded and encoded again.
 class PlayoutRealTimeTest : public RealTimePlayout
 {
-protected:
-    // The item changes, each "name@frame" as expected: the names in turn, and each position, read
-    // as the change's notice goes out, at its first frame or a frame or two on (the engine's first
-    // pass on the frame may come after it on a busy machine).
-    void expectChangesAt(const QStringList &expected) const
-    {
-        const QStringList got = changes();
-        ASSERT_EQ(got.size(), expected.size()) << got.join(u' ').toStdString();
-        for (qsizetype i = 0; i < got.size(); ++i) {
-            SCOPED_TRACE(got.join(u' ').toStdString());
-            EXPECT_EQ(got[i].section(u'@', 0, 0), expected[i].section(u'@', 0, 0));
-            const int at = got[i].section(u'@', 1).toInt();
-            const int first = expected[i].section(u'@', 1).toInt();
-            EXPECT_TRUE(at >= first && at <= first + 2) << got[i].toStdString();
-        }
-    }
 };
 
 TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
@@ -74,12 +58,7 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     // Items shorter than the two seconds' lead are all appended before the second begins; each
     // still goes on air in its turn (its frames are checked in the stream below; the position
     // read as the notice goes out may be a frame or two on, as elsewhere).
-    EXPECT_EQ(changedTo(), (QStringList{"p1.mov", "p2.mov", "p3.mov"}));
-    const int firstFrames[] = {1, 21, 31};
-    for (qsizetype i = 0; i < std::min<qsizetype>(changes().size(), 3); ++i) {
-        const int at = changes()[i].section(u'@', 1).toInt();
-        EXPECT_TRUE(at >= firstFrames[i] && at <= firstFrames[i] + 2) << changes()[i].toStdString();
-    }
+    expectChangesAt({"p1.mov@1", "p2.mov@21", "p3.mov@31"});
 
     // The stream holds a frame before play starts and after the end; in between, the list.
     const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);

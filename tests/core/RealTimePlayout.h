@@ -119,6 +119,22 @@ protected:
         return names;
     }
 
+    // The item changes, each "name@frame" as expected: the names in turn, and each position, read
+    // as the change's notice goes out, at its first frame or a frame or two on (the engine's first
+    // pass on the frame may come after it on a busy machine).
+    void expectChangesAt(const QStringList &expected) const
+    {
+        const QStringList got = changes();
+        ASSERT_EQ(got.size(), expected.size()) << got.join(u' ').toStdString();
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(got.join(u' ').toStdString());
+            EXPECT_EQ(got[i].section(u'@', 0, 0), expected[i].section(u'@', 0, 0));
+            const int at = got[i].section(u'@', 1).toInt();
+            const int first = expected[i].section(u'@', 1).toInt();
+            EXPECT_TRUE(at >= first && at <= first + 2) << got[i].toStdString();
+        }
+    }
+
     // The as-run records queued, as "name status length" (the Base format).
     static QStringList booked()
     {
