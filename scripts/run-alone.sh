@@ -2,9 +2,10 @@
 # Runs the real-time tests whose CTest names match REGEX (in the CTest folder it is started in),
 # one at a time, each beside a witness that notes the machine's stalls (tests/support/Witness.h).
 # A run whose every failure is a timing miss that a stall the witness saw explains (of every core,
-# or of the core the thread that missed ran on) is excused: the test runs again, up to three runs
-# in all, and counts only once a run passes, every check of it run. Any other failure, or a test excused on every run (never judged), fails the run. Prints,
-# last, the misses excused and why, and exits 1 on any failure.
+# of the core the thread that missed ran on, or for a miss of the screen grab, of the grab itself)
+# is excused: the test runs again, up to three runs in all, and counts only once a run passes,
+# every check of it run. Any other failure, or a test excused on every run (never judged), fails
+# the run. Prints, last, the misses excused and why, and exits 1 on any failure.
 #
 #   run-alone.sh REGEX [EXCLUDE]     (those matching the regex EXCLUDE left to another run)
 #

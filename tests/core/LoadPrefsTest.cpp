@@ -382,7 +382,8 @@ TEST_F(LoadPrefsTest, TheFolderChoosersShowTheirPromptsWholeInside)
             QTest::mouseClick(select, Qt::LeftButton);
             answered = true;
         };
-        QTimer::singleShot(0, [&] {
+        QObject answering; // this case's answer, if not given, is not left to the next case
+        QTimer::singleShot(0, &answering, [&] {
             auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             answer(dialog);
             if (!answered && dialog) {

@@ -104,6 +104,7 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
             announced.emplace(line.mid(prefix.size()), media::steadyNowNs());
         }
     };
+    ScreenSoundCheck::catchDrawnPictures(kItems * kFrames + 100);
     w->dostartplay(false);
     QElapsedTimer waited;
     waited.start();
@@ -120,6 +121,7 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
     }
     // What was seen and heard up to now is in: the recording and the grabs come a little after.
     const qint64 endNs = media::steadyNowNs();
+    const std::vector<ScreenSoundCheck::DrawnPicture> drawn = ScreenSoundCheck::caughtDrawn();
     ASSERT_TRUE(server.waitUntilHeard(endNs) && grab.waitUntilGrabbed(endNs));
     out.Cease();
     grab.stop();
@@ -146,14 +148,35 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
 
     // Each told within a frame of the picture: else a miss, from when a stall would tell on the
     // picture (the sound written before it plays out first) to the later of the two.
-    const auto expectWithinAFrame = [](const char *what, qint64 shownNs, qint64 toldNs) {
-        if (std::abs(toldNs - shownNs) > 40000000) {
-            Witness::miss(QStringLiteral("%1 %2 ms from the first picture shown")
-                              .arg(QLatin1String(what))
-                              .arg(double(toldNs - shownNs) / 1e6, 0, 'f', 1),
-                          std::min(shownNs, toldNs) - ScreenSoundCheck::kAfterStallNs,
-                          std::max(shownNs, toldNs));
+    const auto expectWithinAFrame =
+        [](const char *what, qint64 shownNs, qint64 toldNs, const QString &drawnThen) {
+            if (std::abs(toldNs - shownNs) > 40000000) {
+                Witness::miss(QStringLiteral("%1 %2 ms from the first picture shown%3")
+                                  .arg(QLatin1String(what))
+                                  .arg(double(toldNs - shownNs) / 1e6, 0, 'f', 1)
+                                  .arg(drawnThen),
+                              std::min(shownNs, toldNs) - ScreenSoundCheck::kAfterStallNs,
+                              std::max(shownNs, toldNs));
+            }
+        };
+    // The output's own account of the picture due as heardNs is heard, to tell whose the miss is:
+    // a picture put early or drawn late, or one seen at another time than it was drawn.
+    const auto drawnWhenHeard = [&drawn](qint64 heardNs, qint64 shownNs) {
+        const ScreenSoundCheck::DrawnPicture *nearest = nullptr;
+        for (const ScreenSoundCheck::DrawnPicture &d : drawn) {
+            if (!nearest || std::abs(d.dueNs - heardNs) < std::abs(nearest->dueNs - heardNs)) {
+                nearest = &d;
+            }
         }
+        if (!nearest) {
+            return QStringLiteral(" (the output drew no picture)");
+        }
+        const auto from = [due = nearest->dueNs](qint64 atNs) {
+            return QString::number(double(atNs - due) / 1e6, 'f', 1);
+        };
+        return QStringLiteral("; the output's picture due %1 ms from that sound was put at %2 ms, "
+                              "drawn at %3 ms and seen at %4 ms from its time")
+            .arg(from(heardNs), from(nearest->putNs), from(nearest->drawnNs), from(shownNs));
     };
     for (int clip = 1; clip <= kItems; ++clip) {
         SCOPED_TRACE(clip);
@@ -166,16 +189,17 @@ TEST_F(ScreenOnAirTest, AnItemIsMarkedAnnouncedAndBookedWithinAFrameOfItsFirstPi
                           shownNs);
         }
         ASSERT_TRUE(firstHeard.count(clip));
-        expectWithinAFrame("its first sound", shownNs, firstHeard[clip]);
+        const QString drawnThen = drawnWhenHeard(firstHeard[clip], shownNs);
+        expectWithinAFrame("its first sound", shownNs, firstHeard[clip], drawnThen);
         ASSERT_TRUE(announced.count(name));
-        expectWithinAFrame("CLIPNAME", shownNs, announced[name]);
+        expectWithinAFrame("CLIPNAME", shownNs, announced[name], drawnThen);
         ASSERT_TRUE(marked.count(clip));
-        expectWithinAFrame("the on-air mark", shownNs, marked[clip]);
+        expectWithinAFrame("the on-air mark", shownNs, marked[clip], drawnThen);
         if (clip < kItems) { // the last is booked when the list ends
             ASSERT_TRUE(booked.count(name));
         }
         if (booked.count(name)) {
-            expectWithinAFrame("the as-run start", shownNs, booked[name]);
+            expectWithinAFrame("the as-run start", shownNs, booked[name], drawnThen);
         }
     }
 }

@@ -128,6 +128,9 @@ protected:
     static void tellWitness(const ScreenSoundCheck::Miss &m)
     {
         if (m.drawnOnTime) {
+            if (m.grabHeldToNs > m.grabHeldFromNs) {
+                Witness::watchHeld(m.grabHeldFromNs, m.grabHeldToNs);
+            }
             Witness::missOfTheWatch(m.what, m.fromNs, m.toNs);
         } else if (m.core >= 0) {
             Witness::missOnCore(m.what, m.fromNs, m.toNs, m.core);
@@ -518,11 +521,11 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
     // While the machine was held, the pictures due were passed over, and two may be seen late:
     // the one being put as it stopped, and the one due as it went on again, whose making it held
-    // (its put comes after its time when the stall ends just before it). Puts may come late until
-    // half a second after it, as the program's threads and the X server catch up with the
-    // pictures it held; the grab sees whether any is late enough to tell. Any other miss (a frame
-    // skipped, a break in the sound, a picture late or unseen elsewhere) is the witness's to
-    // judge.
+    // (its put comes after its time when the stall ends just before it). Until half a second
+    // after it, as the program's threads and the X server catch up with the pictures it held,
+    // puts may come late and pictures not made in time are passed over; the grab sees whether any
+    // picture shown is late enough to tell. Any other miss (a frame skipped, a break in the
+    // sound, a picture late or unseen elsewhere) is the witness's to judge.
     using Kind = ScreenSoundCheck::Miss::Kind;
     constexpr int kLateAStall = 2;
     constexpr qint64 kCatchUpNs = 500000000;
@@ -534,10 +537,10 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
             const bool after =
                 m.fromNs <= stalls[i].second + kCatchUpNs && m.toNs >= stalls[i].first;
             allowed =
-                (m.kind == Kind::PutLate && after)
-                || (during
-                    && (m.kind == Kind::PicturesUnseen
-                        || (m.kind == Kind::PictureBeyondAFrame && latePictures[i] < kLateAStall)));
+                ((m.kind == Kind::PutLate || (m.kind == Kind::PicturesUnseen && m.passedOver))
+                 && after)
+                || (during && m.kind == Kind::PicturesUnseen)
+                || (during && m.kind == Kind::PictureBeyondAFrame && latePictures[i] < kLateAStall);
             latePictures[i] += allowed && m.kind == Kind::PictureBeyondAFrame ? 1 : 0;
         }
         if (!allowed) {

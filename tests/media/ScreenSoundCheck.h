@@ -52,6 +52,10 @@ constexpr qint64 kAfterStallNs = (media::ScreenOutput::kAudioLeadMs + 40) * qint
 // frame short: the program's own miss, whether or not the grab saw it. (A stall of a core shorter
 // than this is not told apart from a busy moment: the witness sees those of 20 ms or more.)
 constexpr qint64 kLatePutNs = 20000000;
+// The grab's pace, and how far apart two grabs come where it was held: the X server it asks, or
+// the grabbing process, stood meanwhile.
+constexpr qint64 kGrabPaceNs = 1000000000 / ScreenGrab::kRateHz;
+constexpr qint64 kGrabHeldNs = kGrabPaceNs * 3 / 2;
 
 // A timing miss of the run, with the span (steady ns) in which a stall of the machine would
 // explain it: for Witness::miss.
@@ -63,11 +67,17 @@ struct Miss
     QString what;
     qint64 fromNs = 0;
     qint64 toNs = 0;
-    // Unseen or seen late though the program drew it within a frame of its time, or put late
-    // behind the X server: the grab's miss, or the X server's, which run where they may.
+    // Unseen or seen late though the program drew it within a frame of its time, or put it on
+    // time and the X server drew it late, or put late behind the X server: the grab's miss, or the
+    // X server's, which run where they may.
     bool drawnOnTime = false;
     // The core the program's thread that missed ran on, where known (-1: not known).
     int core = -1;
+    // Unseen, never drawn: the presenting thread, behind, passed over it.
+    bool passedOver = false;
+    // Unseen where the grab itself was held: its grabs on either side (for Witness::watchHeld).
+    qint64 grabHeldFromNs = 0;
+    qint64 grabHeldToNs = 0;
 };
 
 struct Report
@@ -222,6 +232,35 @@ inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const 
     if (g_previousHandler) {
         g_previousHandler(type, context, text);
     }
+}
+
+// The screen output's lines are caught from here until caughtDrawn, room made for about count.
+inline void catchDrawnPictures(size_t count)
+{
+    {
+        std::lock_guard lock(g_drawnMutex);
+        g_drawn.clear();
+        g_drawn.reserve(count);
+        g_passedOver.clear();
+        g_passedOver.reserve(count);
+    }
+    const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, true);
+    g_previousHandler = qInstallMessageHandler(catchDrawn);
+}
+
+// What was caught since catchDrawnPictures; passedOver, where given, takes the pictures passed
+// over.
+inline std::vector<DrawnPicture> caughtDrawn(std::vector<PassedOver> *passedOver = nullptr)
+{
+    qInstallMessageHandler(g_previousHandler);
+    const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, false);
+    std::vector<DrawnPicture> drawn;
+    std::lock_guard lock(g_drawnMutex);
+    drawn.swap(g_drawn);
+    if (passedOver) {
+        passedOver->swap(g_passedOver);
+    }
+    return drawn;
 }
 
 // The counter clip, of kClipFrames frames of the standard (the right channel names frames of
@@ -436,16 +475,8 @@ inline Report run(SoundServer &server,
         report.failure = QStringLiteral("the screen grab brought nothing");
         return report;
     }
-    {
-        std::lock_guard lock(g_drawnMutex);
-        g_drawn.clear();
-        g_drawn.reserve(size_t(seconds) * 25 + 100);
-        g_passedOver.clear();
-        g_passedOver.reserve(size_t(seconds) * 25 + 100);
-    }
     LateFrames lateFrames;
-    const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, true);
-    g_previousHandler = qInstallMessageHandler(catchDrawn);
+    catchDrawnPictures(size_t(seconds) * 25 + 100);
     const qint64 playedAtNs = media::steadyNowNs();
     movie->PlayMBS();
     report.lowestLoad = report.highestLoad = loadAverage();
@@ -470,8 +501,8 @@ inline Report run(SoundServer &server,
     report.framesLate = out->framesLate();
     out->Cease();
     const qint64 ceasedNs = media::steadyNowNs();
-    qInstallMessageHandler(g_previousHandler);
-    const_cast<QLoggingCategory &>(media::lcScreen()).setEnabled(QtDebugMsg, false);
+    std::vector<PassedOver> passedOver;
+    const std::vector<DrawnPicture> drawn = caughtDrawn(&passedOver);
     for (const LateFrames::Late &l : lateFrames.late()) {
         if (l.frames == 0) {
             continue; // the picture on air put again: seen in the grab, if at all
@@ -537,13 +568,6 @@ inline Report run(SoundServer &server,
         }
         return best;
     };
-    std::vector<DrawnPicture> drawn;
-    std::vector<PassedOver> passedOver;
-    {
-        std::lock_guard lock(g_drawnMutex);
-        drawn.swap(g_drawn);
-        passedOver.swap(g_passedOver);
-    }
     for (size_t i = 0; i < drawn.size(); ++i) {
         const DrawnPicture &d = drawn[i];
         if ((i > 0 && drawn[i - 1].position == d.position)
@@ -657,16 +681,21 @@ inline Report run(SoundServer &server,
     const auto passedNear = [&](int frame, qint64 atNs) {
         return nearest(passedOver, frame, atNs, [](const PassedOver &p) { return p.atNs; });
     };
-    // The grabs' stamps on either side of atNs, for what the grab could see there.
-    const auto grabGapMs = [&grabs](qint64 atNs) {
+    // The grabs' stamps on either side of atNs, for what the grab could see there ({0, 0} at
+    // either end).
+    const auto grabsAround = [&grabs](qint64 atNs) {
         const auto after = std::lower_bound(
             grabs.begin(), grabs.end(), atNs, [](const ScreenGrab::Grab &g, qint64 t) {
                 return g.atNs < t;
             });
         if (after == grabs.begin() || after == grabs.end()) {
-            return 0.0;
+            return std::pair<qint64, qint64>{0, 0};
         }
-        return double(after->atNs - std::prev(after)->atNs) / 1e6;
+        return std::pair{std::prev(after)->atNs, after->atNs};
+    };
+    const auto grabGapMs = [&grabsAround](qint64 atNs) {
+        const auto [beforeNs, afterNs] = grabsAround(atNs);
+        return double(afterNs - beforeNs) / 1e6;
     };
 
     // Pictures never seen: between two seen (frames of the clip, which repeats), or before the
@@ -694,17 +723,27 @@ inline Report run(SoundServer &server,
                         .arg(grabGapMs(d->drawnNs), 0, 'f', 1)
                 : passed ? QStringLiteral("passed over on core %1").arg(passed->core)
                          : QStringLiteral("never drawn");
-            report.misses.push_back(
-                {Miss::Kind::PicturesUnseen,
-                 QStringLiteral("%1 pictures unseen after frame %2 at %3 s (%4)")
-                     .arg(gap - 1)
-                     .arg(last.first)
-                     .arg(double(last.second - playedAtNs) / 1e9, 0, 'f', 2)
-                     .arg(drawn),
-                 last.second - kAfterStallNs,
-                 shown[i].second,
-                 d && std::abs(d->drawnNs - d->dueNs) < 40000000,
-                 passed ? passed->core : -1});
+            Miss miss{Miss::Kind::PicturesUnseen,
+                      QStringLiteral("%1 pictures unseen after frame %2 at %3 s (%4)")
+                          .arg(gap - 1)
+                          .arg(last.first)
+                          .arg(double(last.second - playedAtNs) / 1e9, 0, 'f', 2)
+                          .arg(drawn),
+                      last.second - kAfterStallNs,
+                      shown[i].second,
+                      d && std::abs(d->drawnNs - d->dueNs) < 40000000,
+                      passed ? passed->core : -1,
+                      passed != nullptr};
+            // Drawn on time, it stood up until the next was drawn, with no grab meanwhile: where
+            // the grabs came further apart than their pace, the grab was held over it.
+            if (miss.drawnOnTime) {
+                const auto [beforeNs, afterNs] = grabsAround(d->drawnNs);
+                if (afterNs - beforeNs >= kGrabHeldNs) {
+                    miss.grabHeldFromNs = beforeNs;
+                    miss.grabHeldToNs = afterNs;
+                }
+            }
+            report.misses.push_back(miss);
         }
         last = shown[i];
     }
@@ -725,7 +764,8 @@ inline Report run(SoundServer &server,
             report.worstOffsetMs = offset;
         }
         if (std::abs(offset) > 40.0) {
-            // Drawn within a frame of its sound, the picture was seen late by the grab alone.
+            // Drawn within a frame of its sound, the picture was seen late by the grab alone; put
+            // on time, it was drawn late by the X server.
             const DrawnPicture *d = drawnNear(frame, atNs);
             report.misses.push_back({Miss::Kind::PictureBeyondAFrame,
                                      QStringLiteral("frame %1 shown %2 ms from its sound at %3 s")
@@ -734,7 +774,9 @@ inline Report run(SoundServer &server,
                                          .arg(double(atNs - playedAtNs) / 1e9, 0, 'f', 2),
                                      std::min(atNs, best) - kAfterStallNs,
                                      std::max(atNs, best),
-                                     d && std::abs(best - d->drawnNs) < 40000000});
+                                     d
+                                         && (std::abs(best - d->drawnNs) < 40000000
+                                             || d->putNs - d->dueNs < kLatePutNs)});
             report.beyond.append(
                 QStringLiteral("frame %1 at %2 s: heard - grabbed %3 ms (grabs %4 ms apart); "
                                "heard - drawn %5 ms, heard - due %6 ms, drawn - put %7 ms, "

@@ -207,6 +207,27 @@ TEST_F(WitnessProbe, MissesOnTheCoreHeldOnItsFirstRun)
     }
 }
 
+// The screen grab's grabs 30 ms apart where it grabs every 10: a picture up less than that, unseen,
+// is the watch's miss; a frame of the program's own due then is not excused by it.
+TEST_F(WitnessProbe, MissesTheWatchWhileItWasHeldOnItsFirstRun)
+{
+    if (firstRun()) {
+        const qint64 nowNs = media::steadyNowNs();
+        Witness::watchHeld(nowNs - 30 * kMs, nowNs);
+        Witness::missOfTheWatch(QStringLiteral("a picture up 15 ms, unseen by the grab"),
+                                nowNs - 20 * kMs,
+                                nowNs - 5 * kMs);
+    }
+}
+
+TEST_F(WitnessProbe, MissesWhileTheWatchWasHeld)
+{
+    const qint64 nowNs = media::steadyNowNs();
+    Witness::watchHeld(nowNs - 30 * kMs, nowNs);
+    Witness::miss(
+        QStringLiteral("a frame due while the watch was held"), nowNs - 20 * kMs, nowNs - 5 * kMs);
+}
+
 TEST_F(WitnessProbe, MissesInAStallItCausedItself)
 {
     missWhileHeld(true);

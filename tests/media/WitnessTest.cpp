@@ -14,7 +14,8 @@ namespace {
 // misses were excused and why. Only a miss in a stall of the whole process (every core), with
 // nothing else wrong, is excused: a miss beside a stall of another core fails. A miss of the
 // screen grab, which runs on any core, is excused by a stall of one; a miss said with the core
-// its thread ran on, by a stall of that core only. An excused test runs again
+// its thread ran on, by a stall of that core only; a hold of the grab itself excuses the grab's
+// miss and no other. An excused test runs again
 // and counts once a run passes; one excused on every run was never judged and fails.
 TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyOnceJudged)
 {
@@ -44,6 +45,8 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         {"MissesOnItsOwnCoreBesideAnotherHeld", false, 0, ", not of core "},
         {"MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesOnTheCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
+        {"MissesTheWatchWhileItWasHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
+        {"MissesWhileTheWatchWasHeld", false, 0, "the witness saw no stall then"},
         {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesWhileHeldAlways",
          false,
@@ -87,7 +90,7 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         ASSERT_GE(head, 0);
         EXPECT_EQ(lines.size() - head - 1, c.excused);
         const QRegularExpression excuse(QStringLiteral(
-            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,) at )"));
+            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,|a picture up 15 ms, unseen by the grab \(.*\), in a hold of the watch of 30\.0 ms) at )"));
         for (qsizetype i = head + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
         }

@@ -294,6 +294,7 @@ struct TestUnderWay
     qint64 startNs = 0;
     std::vector<Miss> misses;
     std::vector<Span> caused;
+    std::vector<Span> watchHeld;
     int otherFailures = 0;
     bool reportingMiss = false; // the failure being added is a miss
 };
@@ -420,6 +421,19 @@ public:
                                                 : m.core >= 0
                                                     ? w.stallsOfCore(m.core, m.span, g_test.caused)
                                                     : w.stallsOfEveryCore(m.span, g_test.caused);
+            const auto held =
+                std::find_if(g_test.watchHeld.begin(), g_test.watchHeld.end(), [&m](const Span &s) {
+                    return m.ofTheWatch && s.fromNs <= m.span.toNs && s.toNs >= m.span.fromNs;
+                });
+            if (covering.empty() && held != g_test.watchHeld.end()) {
+                ++excused;
+                const QString hold = QStringLiteral("a hold of the watch of %1 ms at %2")
+                                         .arg(double(held->lengthNs()) / 1e6, 0, 'f', 1)
+                                         .arg(secondsAndClock(held->fromNs));
+                say(QStringLiteral("%1: excused by %2").arg(miss, hold));
+                append({QStringLiteral("excused"), g_test.name, miss, hold});
+                continue;
+            }
             if (covering.empty()) {
                 const std::vector<Stall> some = w.stalls(m.span, g_test.caused);
                 const QString whose = m.core >= 0 ? QStringLiteral("of core %1").arg(m.core)
@@ -495,6 +509,11 @@ void Witness::missOnCore(
     const QString &what, qint64 fromNs, qint64 toNs, int core, std::source_location where)
 {
     addMiss(what, fromNs, toNs, false, core, where);
+}
+
+void Witness::watchHeld(qint64 fromNs, qint64 toNs)
+{
+    g_test.watchHeld.push_back(Span{std::min(fromNs, toNs), std::max(fromNs, toNs)});
 }
 
 void Witness::caused(qint64 fromNs, qint64 toNs)

@@ -21,10 +21,11 @@
 // Each miss fails the test. A miss is excused only where every core was held at once while it
 // was due (the whole process stopped, as a virtual machine's pause stops it): a stall of other
 // cores leaves the thread that missed free to run. Where the thread that missed says the core it
-// ran on (missOnCore), a stall of that core excuses it, and of no other. A test whose every failure
-// is an excused miss is run again by scripts/run-alone.sh and counts only once a run passes, with
-// all its checks; one excused on every run fails. A wrong sample, frame or state is no miss: assert
-// it as usual. Main thread only.
+// ran on (missOnCore), a stall of that core excuses it, and of no other; a miss of the watch
+// (missOfTheWatch), a stall of any core or a hold of the watch itself (watchHeld). A test whose
+// every failure is an excused miss is run again by scripts/run-alone.sh and counts only once a run
+// passes, with all its checks; one excused on every run fails. A wrong sample, frame or state is no
+// miss: assert it as usual. Main thread only.
 class Witness
 {
 public:
@@ -41,6 +42,10 @@ public:
                                qint64 fromNs,
                                qint64 toNs,
                                std::source_location where = std::source_location::current());
+    // The watch itself seen held from fromNs to toNs: the screen grab's own grabs that far apart,
+    // where it keeps a steady pace (so the X server it asks, or the grab, stood meanwhile). It
+    // excuses a miss of the watch over that span, and nothing else.
+    static void watchHeld(qint64 fromNs, qint64 toNs);
     // A miss of a thread of the program that says which core it ran on as it missed (the
     // presenting thread, as it woke late for a put): a stall of that core excuses it, since a
     // thread held there by the machine cannot move until the core runs again.

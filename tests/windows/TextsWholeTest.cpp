@@ -136,7 +136,8 @@ TEST_F(TextsWholeTest, TheIncorrectClipFormatBoxHasRoomForItsTitle)
     TitleRoom room;
     int bar = 0;
     QString title;
-    QTimer::singleShot(0, [&] {
+    QObject answering; // gone before what the answer fills in, with any answer not yet given
+    QTimer::singleShot(0, &answering, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(waitUntilPlaced(box));
