@@ -107,6 +107,9 @@ struct Report
     double longestGrabGapMs = 0;     // between two grabs' stamps
     double lowestLoad = 0;           // the load average, read every few seconds while playing
     double highestLoad = 0;
+    // Each picture drawn: when the program expected its sound heard (steady ns), and the
+    // recorded heard time less that (ms).
+    std::vector<std::pair<qint64, double>> heardMinusDueMs;
     QStringList beyond; // each picture beyond a frame, with what the program and the grab say
 };
 
@@ -627,6 +630,7 @@ inline Report run(SoundServer &server,
                     .arg(double(d.dueNs - d.writtenNs) / 1e6, 0, 'f', 1));
         }
         const double heardMinusDue = double(heardNs - d.dueNs) / 1e6;
+        report.heardMinusDueMs.emplace_back(d.dueNs, heardMinusDue);
         if (std::abs(heardMinusDue) > std::abs(report.worstHeardMinusDueMs)) {
             report.worstHeardMinusDueMs = heardMinusDue;
         }
