@@ -10,9 +10,17 @@ extern "C" {
 
 namespace media {
 
+namespace {
+// A line of width pixels and the scaler's slack after it.
+qsizetype scalerLineBytes(int width)
+{
+    return (qsizetype(width) * 4 + 63) / 64 * 64 + kScalerSlackBytes;
+}
+} // namespace
+
 QImage scalerTargetImage(QSize size)
 {
-    const qsizetype bytesPerLine = (qsizetype(size.width()) * 4 + 63) / 64 * 64 + kScalerSlackBytes;
+    const qsizetype bytesPerLine = scalerLineBytes(size.width());
     auto *data =
         static_cast<uchar *>(av_malloc(size_t(bytesPerLine * size.height() + kScalerSlackBytes)));
     if (!data) {
@@ -33,8 +41,11 @@ QImage scaledImage(const uint8_t *const planes[],
                    ScalerPtr &scaler,
                    QImage reuse)
 {
-    QImage image =
-        reuse.size() == size && reuse.isDetached() ? std::move(reuse) : scalerTargetImage(size);
+    // Only an image with the scaler's room is scaled into again: a black one made by filling has
+    // none, and the scaler would write past its end.
+    const bool reusable = reuse.size() == size && reuse.isDetached()
+                          && reuse.bytesPerLine() == scalerLineBytes(size.width());
+    QImage image = reusable ? std::move(reuse) : scalerTargetImage(size);
     scaler.reset(sws_getCachedContext(scaler.release(),
                                       width,
                                       height,

@@ -18,8 +18,8 @@ constexpr int kScalerSlackBytes = 64;
 QImage scalerTargetImage(QSize size);
 
 // The frame's picture as an RGB image of width x height. scaler is the caller's cached converter
-// (start empty). reuse, an image these functions made before
-// that nothing else holds now, is scaled into instead of a new one where it has the size. Any
+// (start empty). reuse, an image that nothing else holds now, is scaled into instead of a new one
+// where it has the size and the scaler's room (made by these functions or scalerTargetImage). Any
 // thread.
 QImage
 frameImage(const MediaFrame &frame, int width, int height, ScalerPtr &scaler, QImage reuse = {});

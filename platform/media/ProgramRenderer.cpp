@@ -276,7 +276,7 @@ void ProgramRenderer::putMonitor(const AVFrame *picture,
         picture ? pictureImage(picture, size, m_toMonitor, std::move(reuse))
                 : frameImage(frame, size.width(), size.height(), m_toMonitor, std::move(reuse));
     if (frame.monitor.isNull()) {
-        frame.monitor = QImage(size, QImage::Format_RGB32);
+        frame.monitor = scalerTargetImage(size); // to be scaled into again
         frame.monitor.fill(Qt::black);
     }
 }
@@ -293,7 +293,7 @@ void ProgramRenderer::putBlack(const RenderRequest &request, MediaFrame &frame) 
         std::memset(frame.yuv420p.data() + w * h, 128, size_t(w * h / 2));
     }
     if (!request.monitor.isEmpty()) {
-        frame.monitor = QImage(request.monitor, QImage::Format_RGB32);
+        frame.monitor = scalerTargetImage(request.monitor); // to be scaled into again
         frame.monitor.fill(Qt::black);
     }
 }
