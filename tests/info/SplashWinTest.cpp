@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QTest>
 
 #include <fcntl.h>
@@ -55,6 +56,11 @@ TEST_F(SplashWinTest, ShowsTheVersionAndTheDayTheProgramWasBuilt)
     const QString data = Folders::application();
     QDir().mkpath(data);
     const QString program = QCoreApplication::applicationFilePath();
+    // The program's file is this test binary's, which another run of this test may date back at
+    // the same time (the window-manager group runs it beside the offscreen one): one at a time,
+    // each putting back the time it found.
+    QLockFile others(program + QStringLiteral(".times.lock"));
+    ASSERT_TRUE(others.lock());
     const QDate linked = QFileInfo(program).lastModified().toUTC().date();
     const QDateTime past(QDate(2001, 2, 3), QTime(4, 5));
     const FileTimeSet dataTime(data, past);
