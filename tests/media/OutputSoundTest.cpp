@@ -510,9 +510,10 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
     // little apart from it, and such a picture has been heard up to half a frame early.
     double worstHeardMinusDueMs = 0;
     for (const auto &[dueNs, ms] : report.heardMinusDueMs) {
-        const bool catchingUp = std::any_of(stalls.begin(), stalls.end(), [at = dueNs](auto s) {
-            return at >= s.first && at <= s.second + kCatchUpSoundNs;
-        });
+        const bool catchingUp = std::any_of(
+            stalls.begin(), stalls.end(), [at = dueNs, catchUp = kCatchUpSoundNs](auto s) {
+                return at >= s.first && at <= s.second + catchUp;
+            });
         if (!catchingUp && std::abs(ms) > std::abs(worstHeardMinusDueMs)) {
             worstHeardMinusDueMs = ms;
         }

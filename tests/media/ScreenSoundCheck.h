@@ -102,7 +102,6 @@ struct Report
     // set against the same recording: what of the pictures beyond a frame the program did.
     qint64 picturesDrawn = 0;        // pictures the program says it put on the screen
     qint64 drawnBeyondAFrame = 0;    // of those, drawn more than a frame from their sound
-    double worstHeardMinusDueMs = 0; // recorded heard minus the heard time the program expected
     double worstDrawnMinusDueMs = 0; // put on the screen after (or before) its due time
     double longestGrabGapMs = 0;     // between two grabs' stamps
     double lowestLoad = 0;           // the load average, read every few seconds while playing
@@ -629,11 +628,7 @@ inline Report run(SoundServer &server,
                     .arg(double(d.drawnNs - d.putNs) / 1e6, 0, 'f', 1)
                     .arg(double(d.dueNs - d.writtenNs) / 1e6, 0, 'f', 1));
         }
-        const double heardMinusDue = double(heardNs - d.dueNs) / 1e6;
-        report.heardMinusDueMs.emplace_back(d.dueNs, heardMinusDue);
-        if (std::abs(heardMinusDue) > std::abs(report.worstHeardMinusDueMs)) {
-            report.worstHeardMinusDueMs = heardMinusDue;
-        }
+        report.heardMinusDueMs.emplace_back(d.dueNs, double(heardNs - d.dueNs) / 1e6);
         const double drawnMinusDue = double(d.drawnNs - d.dueNs) / 1e6;
         if (std::abs(drawnMinusDue) > std::abs(report.worstDrawnMinusDueMs)) {
             report.worstDrawnMinusDueMs = drawnMinusDue;
