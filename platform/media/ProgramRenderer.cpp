@@ -276,8 +276,7 @@ void ProgramRenderer::putMonitor(const AVFrame *picture,
         picture ? pictureImage(picture, size, m_toMonitor, std::move(reuse))
                 : frameImage(frame, size.width(), size.height(), m_toMonitor, std::move(reuse));
     if (frame.monitor.isNull()) {
-        frame.monitor = scalerTargetImage(size); // to be scaled into again
-        frame.monitor.fill(Qt::black);
+        putBlack(RenderRequest{false, false, size, false}, frame);
     }
 }
 
