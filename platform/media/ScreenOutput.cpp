@@ -154,7 +154,8 @@ bool ScreenOutput::send(const MediaFrame &frame)
         m_due.push_back(std::move(due));
     }
     m_delayNs = std::max<qint64>(0, heardAtNs - steadyNowNs());
-    m_dueChanged.notify_all();
+    m_toMake.notify_one();
+    m_toPresent.notify_one();
     return true;
 }
 
@@ -227,13 +228,13 @@ void ScreenOutput::makeLoop()
             }
         }
         if (unmade == m_due.end()) {
-            m_dueChanged.wait(lock);
+            m_toMake.wait(lock);
             continue;
         }
         Due &due = *unmade;
         if (due.yuv.isEmpty()) {
             due.made = true; // no picture: the one shown stays
-            m_dueChanged.notify_all();
+            m_toPresent.notify_one();
             continue;
         }
         due.making = true;
@@ -262,7 +263,7 @@ void ScreenOutput::makeLoop()
         spent.yuv = std::move(frame.yuv420p);
         spent.picture = std::move(picture); // null, but where its frame went meanwhile
         recycle(spent);
-        m_dueChanged.notify_all();
+        m_toPresent.notify_one();
     }
 }
 
@@ -273,7 +274,7 @@ void ScreenOutput::presentLoop()
     std::unique_lock lock(m_dueMutex);
     while (!m_stopThreads) {
         if (m_due.empty()) {
-            m_dueChanged.wait(lock);
+            m_toPresent.wait(lock);
             continue;
         }
         // Offered as much earlier as the window takes to show it: seen when its sound is heard.
@@ -291,7 +292,7 @@ void ScreenOutput::presentLoop()
             continue;
         }
         if (wait > 0 || !m_due.front().made) {
-            m_dueChanged.wait_for(lock, std::chrono::nanoseconds(std::max<qint64>(wait, 1000000)));
+            m_toPresent.wait_for(lock, std::chrono::nanoseconds(std::max<qint64>(wait, 1000000)));
             continue;
         }
         QImage picture = std::move(m_due.front().picture);
@@ -338,7 +339,8 @@ bool ScreenOutput::close()
         std::lock_guard lock(m_dueMutex);
         m_stopThreads = true;
     }
-    m_dueChanged.notify_all();
+    m_toMake.notify_one();
+    m_toPresent.notify_one();
     for (std::thread *thread : {&m_maker, &m_presenter}) {
         if (thread->joinable()) {
             thread->join();

@@ -124,7 +124,13 @@ private:
     std::thread m_maker; // makes the pictures, ahead
     std::thread m_presenter;
     std::mutex m_dueMutex;
-    std::condition_variable m_dueChanged;
+    // One condition for each thread that waits. Two threads waiting on one would tie them
+    // together: one woken and not yet run (its core held by the machine) holds up every later
+    // notice, and the other's time-out, until it runs, since the C library lets a notice through
+    // only once the threads the one before woke have left the wait. The making thread held would
+    // hold the puts, and the output thread with them.
+    std::condition_variable m_toMake;    // the making thread's: a picture came, or a stop
+    std::condition_variable m_toPresent; // the presenting thread's: one came or was made, a stop
     std::deque<Due> m_due;
     std::vector<QByteArray> m_spareYuv;  // room for pictures' bytes, taken again and again
     std::vector<QImage> m_sparePictures; // pictures drawn, to make the next ones into

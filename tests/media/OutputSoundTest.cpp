@@ -7,6 +7,7 @@
 #include "tests/media/ScreenSoundCheck.h"
 #include "tests/media/ScreenStarts.h"
 #include "tests/media/ToneClips.h"
+#include "tests/support/CoreHold.h"
 #include "tests/support/ProcessFreezer.h"
 #include "tests/support/ScreenGrab.h"
 #include "tests/support/SoundServer.h"
@@ -115,6 +116,18 @@ protected:
                                70);
             }
         }
+    }
+
+    // What a screen run of seconds showed, for a failure's message.
+    static std::string shownTrace(const ScreenSoundCheck::Report &report, int seconds)
+    {
+        return QStringLiteral("load %1, worst %2 ms, %3 of %4 pictures shown\n%5")
+            .arg(ScreenSoundCheck::loadAverage())
+            .arg(report.worstOffsetMs)
+            .arg(report.picturesShown)
+            .arg(seconds * 25)
+            .arg(report.beyond.join(QLatin1Char('\n')))
+            .toStdString();
     }
 
     // Each timing miss of a screen run goes to the witness.
@@ -578,16 +591,55 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 200);
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
-    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, %3 of %4 pictures shown\n%5")
-                     .arg(ScreenSoundCheck::loadAverage())
-                     .arg(report.worstOffsetMs)
-                     .arg(report.picturesShown)
-                     .arg(kSeconds * 25)
-                     .arg(report.beyond.join(QLatin1Char('\n')))
-                     .toStdString());
+    SCOPED_TRACE(shownTrace(report, kSeconds));
     EXPECT_GE(report.picturesShown + report.picturesUnseen,
               kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
     tellWitness(report);
+}
+
+// The thread that makes the pictures held where it stood now and then, as a virtual machine
+// holds one of its cores for 20 to 120 ms (here 150 ms, its core taken by a thread of the test
+// above the program's priority): each picture is still put on time and shown with its sound, and
+// the output sends every frame and sample. The pictures come a quarter of a second before they are
+// due, so those that came meanwhile are made once it runs again. The holds made here excuse
+// nothing; other stalls the witness saw do.
+TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileItsMakingThreadIsHeld)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
+    }
+    if (QString why; !ScreenGrab::enoughCores(&why)) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    const int core = CoreHold::spareCore();
+    ASSERT_GE(core, 0);
+    constexpr int kSeconds = 10;
+    constexpr int kHoldMs = 150;
+    int holds = 0;
+    QString why;
+    const ScreenSoundCheck::Report report =
+        ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
+            if (second == 1) {
+                ASSERT_TRUE(CoreHold::pin(QStringLiteral("tavrodv picture"), core, &why))
+                    << why.toStdString();
+            }
+            if (second % 3 == 1 && second < kSeconds - 1) {
+                // A fixed wait: the hold placed somewhere else in the frame each time.
+                QThread::usleep(uint(second * 7919 % 40000));
+                qint64 from = 0;
+                qint64 to = 0;
+                ASSERT_TRUE(CoreHold::hold(core, kHoldMs, &from, &to, &why)) << why.toStdString();
+                Witness::caused(from, to);
+                ++holds;
+            }
+        });
+    ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
+    SCOPED_TRACE(shownTrace(report, kSeconds));
+    ASSERT_EQ(holds, 3);
+    EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
+    EXPECT_GE(report.picturesShown + report.picturesUnseen,
+              kSeconds * 25 - ScreenSoundCheck::kUnshownAtStop);
+    tellWitness(report); // pictures put late or unseen, breaks in the sound, frames skipped
 }
 
 // A station's starts on the Screen output: the output up and holding its frame in silence, then a

@@ -2,6 +2,7 @@
 // runs its real-time tests; the suite never runs them itself. TAVRODV_PROBE_RUNS names a folder
 // where each run leaves a mark, so a test can tell its first run from its retry.
 #include "platform/media/ProgramTimeline.h"
+#include "tests/support/CoreHold.h"
 #include "tests/support/ProcessFreezer.h"
 #include "tests/support/Witness.h"
 
@@ -111,24 +112,13 @@ protected:
         }
         qint64 from = 0;
         qint64 to = 0;
-        int refused = 0;
-        std::thread spinner([&] {
-            sched_param above{};
-            above.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-            refused = pthread_setaffinity_np(pthread_self(), sizeof there, &there);
-            refused =
-                refused != 0 ? refused : pthread_setschedparam(pthread_self(), SCHED_FIFO, &above);
-            from = media::steadyNowNs();
-            while (media::steadyNowNs() < from + 60 * kMs) {
-            }
-            to = media::steadyNowNs();
-        });
-        spinner.join();
+        QString why;
+        const bool held = CoreHold::hold(other, 60, &from, &to, &why);
         if (sleeper.joinable()) {
             sleeper.join();
         }
         ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof mine, &mine), 0);
-        ASSERT_EQ(refused, 0) << "no real-time priority to hold a core with";
+        ASSERT_TRUE(held) << why.toStdString();
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // the held witness awake
         switch (whose) {
         case Whose::ThisThread:
