@@ -285,8 +285,11 @@ void ScreenOutput::presentLoop()
         // picture due now.
         if (m_due.size() > 1
             && passesOver(m_due.front().atNs, m_due[1].atNs, showNs, steadyNowNs())) {
-            qCDebug(
-                lcScreen, "frame %lld passed over on %d", m_due.front().position, sched_getcpu());
+            qCDebug(lcScreen,
+                    "frame %lld passed over on %d due %lld",
+                    m_due.front().position,
+                    sched_getcpu(),
+                    m_due.front().atNs);
             recycle(m_due.front());
             m_due.pop_front();
             continue;

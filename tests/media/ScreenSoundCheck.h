@@ -52,6 +52,9 @@ constexpr qint64 kAfterStallNs = (media::ScreenOutput::kAudioLeadMs + 40) * qint
 // frame short: the program's own miss, whether or not the grab saw it. (A stall of a core shorter
 // than this is not told apart from a busy moment: the witness sees those of 20 ms or more.)
 constexpr qint64 kLatePutNs = 20000000;
+// A put takes the X server 2 to 4 ms: the presenting thread starts that much before the picture's
+// time.
+constexpr qint64 kPutAheadNs = 5000000;
 // The grab's pace, and how far apart two grabs come where it was held: the X server it asks, or
 // the grabbing process, stood meanwhile.
 constexpr qint64 kGrabPaceNs = 1000000000 / ScreenGrab::kRateHz;
@@ -197,12 +200,14 @@ struct DrawnPicture
     int madeOnCore = -1; // the making thread's as it made it
 };
 
-// A picture passed over, the presenting thread behind: when, and on which core it was.
+// A picture passed over, the presenting thread behind: when, on which core it was, and when the
+// picture was due.
 struct PassedOver
 {
     qint64 position = 0;
     qint64 atNs = 0;
     int core = -1;
+    qint64 dueNs = 0;
 };
 
 inline std::mutex g_drawnMutex;
@@ -224,10 +229,11 @@ inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const 
                                f[11].toInt(),
                                f[13].toLongLong(),
                                f[15].toInt()});
-        } else if (f.size() == 6 && f[0] == QStringLiteral("frame")
+        } else if (f.size() == 8 && f[0] == QStringLiteral("frame")
                    && f[2] == QStringLiteral("passed")) {
             std::lock_guard lock(g_drawnMutex);
-            g_passedOver.push_back({f[1].toLongLong(), media::steadyNowNs(), f[5].toInt()});
+            g_passedOver.push_back(
+                {f[1].toLongLong(), media::steadyNowNs(), f[5].toInt(), f[7].toLongLong()});
         }
         return;
     }
@@ -580,8 +586,6 @@ inline Report run(SoundServer &server,
             // Whose miss: the X server's where the put before it was still being drawn (the
             // presenting thread waits on it), the making thread's where the picture was made too
             // late to put on time, else the presenting thread's, which woke late.
-            // A put takes the X server 2 to 4 ms: it starts that much before the picture's time.
-            constexpr qint64 kPutAheadNs = 5000000;
             const bool serverLate = i > 0 && drawn[i - 1].drawnNs > d.dueNs - kPutAheadNs;
             const bool madeLate = d.madeNs > d.dueNs - kPutAheadNs;
             const QString whose =
@@ -712,14 +716,28 @@ inline Report run(SoundServer &server,
             const int unseen = (last.first + 1) % kClipFrames;
             const DrawnPicture *d = drawnNear(unseen, last.second);
             // Never drawn, it was passed over by the presenting thread, behind on the core it
-            // woke on.
+            // woke on, or behind the X server: the put before it still being drawn when it was due
+            // (the presenting thread waits on each put).
             const PassedOver *passed = d ? nullptr : passedNear(unseen, last.second);
+            const DrawnPicture *putBefore = nullptr;
+            for (const DrawnPicture &p : drawn) {
+                if (passed && p.putNs < passed->atNs
+                    && (!putBefore || p.putNs > putBefore->putNs)) {
+                    putBefore = &p;
+                }
+            }
+            const bool behindServer = putBefore && putBefore->drawnNs > passed->dueNs - kPutAheadNs;
             const QString drawn =
                 d ? QStringLiteral("put %1 ms and drawn %2 ms after its time, the grabs %3 ms "
                                    "apart then")
                         .arg(double(d->putNs - d->dueNs) / 1e6, 0, 'f', 1)
                         .arg(double(d->drawnNs - d->dueNs) / 1e6, 0, 'f', 1)
                         .arg(grabGapMs(d->drawnNs), 0, 'f', 1)
+                : behindServer
+                    ? QStringLiteral("passed over on core %1, the X server still drawing the one "
+                                     "before, %2 ms onto the screen")
+                          .arg(passed->core)
+                          .arg(double(putBefore->drawnNs - putBefore->putNs) / 1e6, 0, 'f', 1)
                 : passed ? QStringLiteral("passed over on core %1").arg(passed->core)
                          : QStringLiteral("never drawn");
             Miss miss{Miss::Kind::PicturesUnseen,
@@ -730,12 +748,12 @@ inline Report run(SoundServer &server,
                           .arg(drawn),
                       last.second - kAfterStallNs,
                       shown[i].second,
-                      d && std::abs(d->drawnNs - d->dueNs) < 40000000,
-                      passed ? passed->core : -1,
+                      (d && std::abs(d->drawnNs - d->dueNs) < 40000000) || behindServer,
+                      passed && !behindServer ? passed->core : -1,
                       passed != nullptr};
             // Drawn on time, it stood up until the next was drawn, with no grab meanwhile: where
             // the grabs came further apart than their pace, the grab was held over it.
-            if (miss.drawnOnTime) {
+            if (miss.drawnOnTime && d) {
                 const auto [beforeNs, afterNs] = grabsAround(d->drawnNs);
                 if (afterNs - beforeNs >= kGrabHeldNs) {
                     miss.grabHeldFromNs = beforeNs;
