@@ -613,10 +613,13 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileItsMakingThreadIsHeld)
     }
     const int core = CoreHold::spareCore();
     ASSERT_GE(core, 0);
+    QString why;
+    if (qint64 from = 0, to = 0; !CoreHold::hold(core, 0, &from, &to, &why)) {
+        GTEST_SKIP() << why.toStdString(); // no real-time priority here
+    }
     constexpr int kSeconds = 10;
     constexpr int kHoldMs = 150;
     int holds = 0;
-    QString why;
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
             if (second == 1) {
