@@ -213,7 +213,7 @@ QImage ScreenOutput::sparePicture(QSize size)
 // three times the usual) never holds up the put of one made before.
 void ScreenOutput::makeLoop()
 {
-    (void)useOutputPriority("tavrodv picture"); // the output's priority, where allowed
+    (void)useOutputPriority(kMakingThreadName); // the output's priority, where allowed
     std::unique_lock lock(m_dueMutex);
     while (!m_stopThreads) {
         // The first still to make, but for those the presenting thread will pass over, the sound

@@ -47,6 +47,8 @@ public:
     // machine may hold every real-time thread of every process a tenth of a second at once (a
     // shared virtual machine does, now and then, quiet or busy), and that must not be heard.
     static constexpr int kAudioLeadMs = 200;
+    // The name the thread that makes the pictures goes by (in ps, a debugger, /proc).
+    static constexpr const char *kMakingThreadName = "tavrodv picture";
 
     // screenIndex: the display, in the order the system lists them. audioDevice: the sound
     // server's name of the device (empty: the system's default).
