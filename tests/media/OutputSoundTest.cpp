@@ -118,6 +118,16 @@ protected:
         }
     }
 
+    // Why a screen run with its grab cannot be had here, or nothing.
+    static QString whyNoScreenRun()
+    {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            return QStringLiteral("runs on an X screen (scripts/with-window-manager.sh)");
+        }
+        QString why;
+        return ScreenGrab::enoughCores(&why) ? QString() : why;
+    }
+
     // What a screen run of seconds showed, for a failure's message.
     static std::string shownTrace(const ScreenSoundCheck::Report &report, int seconds)
     {
@@ -445,10 +455,7 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
 // one of 1600 x 1000 (OutputSoundTest.OnAnXScreen).
 TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
-    }
-    if (QString why; !ScreenGrab::enoughCores(&why)) {
+    if (const QString why = whyNoScreenRun(); !why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }
     const int seconds = qEnvironmentVariableIsSet("TAVRODV_SCREEN_SECONDS")
@@ -489,10 +496,7 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 // stood may come late. The stalls made here excuse nothing; others the witness saw do.
 TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
-    }
-    if (QString why; !ScreenGrab::enoughCores(&why)) {
+    if (const QString why = whyNoScreenRun(); !why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }
     ProcessFreezer machine;
@@ -581,10 +585,7 @@ TEST_F(OutputSoundTest, TheScreenOutputRidesOutStallsOfTheMachine)
 // miss is excused only in a stall of the whole machine that the witness saw.
 TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
-    }
-    if (QString why; !ScreenGrab::enoughCores(&why)) {
+    if (const QString why = whyNoScreenRun(); !why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }
     constexpr int kSeconds = 12;
@@ -605,10 +606,7 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
 // nothing; other stalls the witness saw do.
 TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileItsMakingThreadIsHeld)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        GTEST_SKIP() << "runs on an X screen (scripts/with-window-manager.sh)";
-    }
-    if (QString why; !ScreenGrab::enoughCores(&why)) {
+    if (const QString why = whyNoScreenRun(); !why.isEmpty()) {
         GTEST_SKIP() << why.toStdString();
     }
     const int core = CoreHold::spareCore();
@@ -623,7 +621,8 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileItsMakingThreadIsHeld)
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
             if (second == 1) {
-                ASSERT_TRUE(CoreHold::pin(QStringLiteral("tavrodv picture"), core, &why))
+                ASSERT_TRUE(CoreHold::pin(
+                    QString::fromLatin1(media::ScreenOutput::kMakingThreadName), core, &why))
                     << why.toStdString();
             }
             if (second % 3 == 1 && second < kSeconds - 1) {

@@ -55,6 +55,14 @@ constexpr qint64 kLatePutNs = 20000000;
 // A put takes the X server 2 to 4 ms: the presenting thread starts that much before the picture's
 // time.
 constexpr qint64 kPutAheadNs = 5000000;
+
+// Whether the put before was still being drawn when a picture was due at dueNs: the presenting
+// thread, which waits on each put, was held behind the X server.
+inline bool stillDrawing(qint64 drawnBeforeNs, qint64 dueNs)
+{
+    return drawnBeforeNs > dueNs - kPutAheadNs;
+}
+
 // The grab's pace, and how far apart two grabs come where it was held: the X server it asks, or
 // the grabbing process, stood meanwhile.
 constexpr qint64 kGrabPaceNs = 1000000000 / ScreenGrab::kRateHz;
@@ -586,7 +594,7 @@ inline Report run(SoundServer &server,
             // Whose miss: the X server's where the put before it was still being drawn (the
             // presenting thread waits on it), the making thread's where the picture was made too
             // late to put on time, else the presenting thread's, which woke late.
-            const bool serverLate = i > 0 && drawn[i - 1].drawnNs > d.dueNs - kPutAheadNs;
+            const bool serverLate = i > 0 && stillDrawing(drawn[i - 1].drawnNs, d.dueNs);
             const bool madeLate = d.madeNs > d.dueNs - kPutAheadNs;
             const QString whose =
                 serverLate ? QStringLiteral("the X server still drawing the one before")
@@ -726,7 +734,7 @@ inline Report run(SoundServer &server,
                     putBefore = &p;
                 }
             }
-            const bool behindServer = putBefore && putBefore->drawnNs > passed->dueNs - kPutAheadNs;
+            const bool behindServer = putBefore && stillDrawing(putBefore->drawnNs, passed->dueNs);
             const QString drawn =
                 d ? QStringLiteral("put %1 ms and drawn %2 ms after its time, the grabs %3 ms "
                                    "apart then")
