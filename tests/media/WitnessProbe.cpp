@@ -1,6 +1,7 @@
 // Tests made to miss, for WitnessTest: it runs them through scripts/run-alone.sh, as the suite
 // runs its real-time tests; the suite never runs them itself. TAVRODV_PROBE_RUNS names a folder
 // where each run leaves a mark, so a test can tell its first run from its retry.
+#include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramTimeline.h"
 #include "tests/support/CoreHold.h"
 #include "tests/support/ProcessFreezer.h"
@@ -33,13 +34,7 @@ bool firstRun()
 class WitnessProbe : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        Witness::watch();
-        // A fixed wait: the witness threads up and asleep to their first deadlines (the witness
-        // shows no state to wait on).
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    void SetUp() override { Witness::watch(); }
 
     // A frame due 5 ms ago goes out now, the machine running all along.
     static void missWithTheMachineRunning()
@@ -71,11 +66,37 @@ protected:
     // or with its own); a picture the screen grab did not see (the grab may have been on the core
     // held); or a thread's that slept on the core held and woke late there, said with its core.
     enum class Whose { ThisThread, ThisThreadOnItsCore, TheWatch, ThreadOnTheCoreHeld };
+    // What holds the other core: the machine (a thread above every thread of the program, as the
+    // host's own work is), or a thread of the program at its output's deadline priority, spinning
+    // (a fault of the program's, which must not excuse its own miss).
+    enum class Holder { TheMachine, TheProgram };
 
-    // Holds one core other than this thread's 60 ms with a thread of real-time priority above the
-    // witness's, spinning, as another program's real-time thread does, and misses a frame due
-    // then as whose says.
-    static void missBesideAnotherCoreHeld(Whose whose = Whose::ThisThread)
+    // Spins on the core cpu for ms as a thread of the program at its deadline priority would.
+    static bool spinAsTheProgram(int cpu, int ms, qint64 *fromNs, qint64 *toNs, QString *why)
+    {
+        int refused = 0;
+        std::thread spinner([&] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            refused = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+            refused = refused != 0 ? refused
+                                   : media::useOutputPriority("tavrodv spinner",
+                                                              media::OutputRank::Deadline);
+            *fromNs = media::steadyNowNs();
+            while (refused == 0 && media::steadyNowNs() < *fromNs + qint64(ms) * kMs) {
+            }
+            *toNs = media::steadyNowNs();
+        });
+        spinner.join();
+        *why = QStringLiteral("no deadline priority to spin on core %1 with").arg(cpu);
+        return refused == 0;
+    }
+
+    // Holds one core other than this thread's 60 ms as holder says, spinning, and misses a frame
+    // due then as whose says.
+    static void missBesideAnotherCoreHeld(Whose whose = Whose::ThisThread,
+                                          Holder holder = Holder::TheMachine)
     {
         cpu_set_t mine;
         ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
@@ -113,7 +134,9 @@ protected:
         qint64 from = 0;
         qint64 to = 0;
         QString why;
-        const bool held = CoreHold::hold(other, 60, &from, &to, &why);
+        const bool held = holder == Holder::TheMachine
+                              ? CoreHold::hold(other, 60, &from, &to, &why)
+                              : spinAsTheProgram(other, 60, &from, &to, &why);
         if (sleeper.joinable()) {
             sleeper.join();
         }
@@ -195,6 +218,13 @@ TEST_F(WitnessProbe, MissesOnTheCoreHeldOnItsFirstRun)
     if (firstRun()) {
         missBesideAnotherCoreHeld(Whose::ThreadOnTheCoreHeld);
     }
+}
+
+// A thread of the program that keeps a core busy at the output's deadline priority holds the
+// program's own threads there, and never the witness: the miss is the program's.
+TEST_F(WitnessProbe, MissesOnACoreAThreadOfTheProgramSpunOn)
+{
+    missBesideAnotherCoreHeld(Whose::ThreadOnTheCoreHeld, Holder::TheProgram);
 }
 
 // The screen grab's grabs 30 ms apart where it grabs every 10: a picture up less than that, unseen,

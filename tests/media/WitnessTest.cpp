@@ -14,7 +14,8 @@ namespace {
 // misses were excused and why. Only a miss in a stall of the whole process (every core), with
 // nothing else wrong, is excused: a miss beside a stall of another core fails. A miss of the
 // screen grab, which runs on any core, is excused by a stall of one; a miss said with the core
-// its thread ran on, by a stall of that core only; a hold of the grab itself excuses the grab's
+// its thread ran on, by a stall of that core only (a thread of the program spinning there makes
+// none: the witness ranks above it); a hold of the grab itself excuses the grab's
 // miss and no other. An excused test runs again
 // and counts once a run passes; one excused on every run was never judged and fails.
 TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyOnceJudged)
@@ -45,6 +46,10 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         {"MissesOnItsOwnCoreBesideAnotherHeld", false, 0, ", not of core "},
         {"MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesOnTheCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
+        {"MissesOnACoreAThreadOfTheProgramSpunOn",
+         false,
+         0,
+         "not excused, the witness saw no stall then"},
         {"MissesTheWatchWhileItWasHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesWhileTheWatchWasHeld", false, 0, "the witness saw no stall then"},
         {"MissesWhileHeldOnItsFirstRun", true, 1, "(passed on run 2)"},

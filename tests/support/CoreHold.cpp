@@ -44,7 +44,8 @@ bool CoreHold::hold(int cpu, int ms, qint64 *fromNs, qint64 *toNs, QString *why)
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
-        // Above the program's output threads and the witness, as the host's own work is.
+        // Above the program's output threads and the witness (8 above the lowest), as the host's
+        // own work is.
         sched_param above{};
         above.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
         refused = pthread_setaffinity_np(pthread_self(), sizeof one, &one);

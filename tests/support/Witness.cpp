@@ -1,6 +1,5 @@
 #include "tests/support/Witness.h"
 
-#include "platform/media/OutputPriority.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QFile>
@@ -24,6 +23,14 @@ namespace {
 constexpr qint64 kPeriodNs = 2000000;
 constexpr qint64 kStallNs = 20000000; // a wake later than this: the machine held the core
 constexpr size_t kMostStalls = 4096;  // a stall every 2 ms for 8 s: beyond any machine's
+// The witness's real-time priority (FIFO, above the lowest): above every thread of the program
+// (the output's, 1 and 2 above the lowest), of the tests (the recorder, the screen grab, the helper
+// that thaws a frozen group: up to 3) and of the test's sound server (its threads at 5), so that no
+// thread of theirs, however busy, keeps it from waking and makes a stall that would excuse the
+// program. Only the machine holds it, and CoreHold, which stands for the machine, above it.
+constexpr int kRankAboveLowest = 8;
+// How long the witnesses may take to start, each to its first wake.
+constexpr int kMostStartMs = 2000;
 
 struct Span
 {
@@ -37,6 +44,7 @@ struct Span
 
 // One core's witness: a thread held to the core that sleeps to each deadline on the steady clock,
 // the way the output's clock thread waits, and allocates, locks and writes nothing while it runs.
+// It watches from its first wake on, at its own priority.
 // The stalls are published through a count (each written once, then counted), so any thread reads
 // them.
 class CoreSleeper
@@ -66,6 +74,9 @@ public:
     // When it last woke: it has seen every stall of its core that ended before.
     qint64 lastWakeNs() const { return m_lastWakeNs; }
 
+    // Whether it has woken once at its priority: it watches its core from then on.
+    bool watching() const { return m_watching; }
+
     std::vector<Span> stalls() const
     {
         const size_t count = m_count.load(std::memory_order_acquire);
@@ -79,7 +90,10 @@ private:
         CPU_ZERO(&one);
         CPU_SET(m_cpu, &one);
         (void)pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-        m_refused = media::useOutputPriority("tavrodv witness", media::OutputRank::Deadline);
+        pthread_setname_np(pthread_self(), "tavrodv witness");
+        sched_param rank{};
+        rank.sched_priority = sched_get_priority_min(SCHED_FIFO) + kRankAboveLowest;
+        m_refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &rank);
         qint64 deadline = media::steadyNowNs() + kPeriodNs;
         while (!m_stop) {
             const timespec at{time_t(deadline / 1000000000), long(deadline % 1000000000)};
@@ -87,6 +101,7 @@ private:
             }
             const qint64 woke = media::steadyNowNs();
             m_lastWakeNs = woke;
+            m_watching = true;
             const size_t count = m_count.load(std::memory_order_relaxed);
             if (woke - deadline > kStallNs && count < kMostStalls) {
                 // Held from before the deadline: since the wake before it, at the earliest.
@@ -101,6 +116,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_refused{0};
     std::atomic<qint64> m_lastWakeNs{0};
+    std::atomic<bool> m_watching{false};
     std::array<Span, kMostStalls> m_stalls{};
     std::atomic<size_t> m_count{0};
     std::thread m_thread; // last: it starts once the rest is made
@@ -120,6 +136,7 @@ struct Stall
 class Witnesses
 {
 public:
+    // Returns once every witness watches its core: a stall from then on is seen on every core.
     void start()
     {
         if (!m_sleepers.empty()) {
@@ -134,6 +151,14 @@ public:
             if (CPU_ISSET(cpu, &cores)) {
                 m_sleepers.push_back(std::make_unique<CoreSleeper>(cpu));
             }
+        }
+        const auto watching = [this] {
+            return std::all_of(m_sleepers.begin(), m_sleepers.end(), [](const auto &s) {
+                return s->watching();
+            });
+        };
+        for (int i = 0; i < kMostStartMs && !watching(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a poll step
         }
     }
 

@@ -6,12 +6,13 @@
 #include <source_location>
 
 // Tells a real-time test's timing misses that the machine caused from those the program did. On
-// each core the test may run on, a witness thread at the output's deadline priority does nothing
-// but sleep to a deadline every 2 ms; a wake more than 20 ms late is a stall of that core (a
+// each core the test may run on, a witness thread at a real-time priority above every thread of
+// the program and of the test does nothing but sleep to a deadline every 2 ms; a wake more than 20 ms late is a stall of that core (a
 // virtual machine holds one core, or all at once, for 20 to 100 ms now and then). In a real-time
 // test (the `alone` list of scripts/test.sh):
 //
-//   Witness::watch();                          // as it starts: the witness runs from now on
+//   Witness::watch();                          // as it starts: the witness watches every core
+//                                              // from its return on
 //   Witness::miss(what, fromNs, toNs);         // each timing miss (a frame late, a gap in the
 //                                              // sound), with the span, on the steady clock
 //                                              // (media::steadyNowNs), in which a stall would
