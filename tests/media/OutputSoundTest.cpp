@@ -755,4 +755,35 @@ TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput
     }
 }
 
+// Whose miss a picture seen more than a frame from its sound is: the watch's (the grab's or the X
+// server's, excused by a stall of any core) only where the program drew it within a frame of its
+// sound, or put it on time and the X server was slow to draw it; put late or early, the program's.
+TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPutItOnTime)
+{
+    constexpr qint64 kMs = 1000000;
+    struct Case
+    {
+        const char *what;
+        qint64 putMs; // after its time (its sound heard at 0)
+        qint64 drawnMs;
+        bool theWatchs;
+    };
+    const Case cases[] = {
+        {"put on time, drawn on time: the grab saw it late", -3, 0, true},
+        {"put on time, drawn late by the X server", -3, 60, true},
+        {"put a little late, drawn late by the X server", 15, 60, true},
+        {"put late", 25, 60, false},
+        {"put a frame early", -60, -57, false},
+        {"put early, drawn later still by the X server", -15, 45, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenSoundCheck::DrawnPicture d;
+        d.dueNs = 1000 * kMs;
+        d.putNs = d.dueNs + c.putMs * kMs;
+        d.drawnNs = d.dueNs + c.drawnMs * kMs;
+        EXPECT_EQ(ScreenSoundCheck::seenLateByTheWatch(d, d.dueNs), c.theWatchs);
+    }
+}
+
 } // namespace

@@ -55,6 +55,9 @@ constexpr qint64 kLatePutNs = 20000000;
 // A put takes the X server 2 to 4 ms: the presenting thread starts that much before the picture's
 // time.
 constexpr qint64 kPutAheadNs = 5000000;
+// A picture put earlier than this before its time was put early by the program: its own miss,
+// whatever the X server or the grab did after.
+constexpr qint64 kEarlyPutNs = 2 * kPutAheadNs;
 
 // Whether the put before was still being drawn when a picture was due at dueNs: the presenting
 // thread, which waits on each put, was held behind the X server.
@@ -207,6 +210,16 @@ struct DrawnPicture
     qint64 madeNs = 0;
     int madeOnCore = -1; // the making thread's as it made it
 };
+
+// Whether a picture seen more than a frame from its sound, heard at heardNs, was the watch's miss
+// (the grab's, or the X server's) rather than the program's: drawn within a frame of its sound, so
+// the grab saw it late; or put on time, neither early nor late, and drawn late by the X server.
+inline bool seenLateByTheWatch(const DrawnPicture &d, qint64 heardNs)
+{
+    const qint64 putMinusDueNs = d.putNs - d.dueNs;
+    return std::abs(heardNs - d.drawnNs) < 40000000
+           || (putMinusDueNs >= -kEarlyPutNs && putMinusDueNs < kLatePutNs);
+}
 
 // A picture passed over, the presenting thread behind: when, on which core it was, and when the
 // picture was due.
@@ -799,9 +812,7 @@ inline Report run(SoundServer &server,
                                          .arg(double(atNs - playedAtNs) / 1e9, 0, 'f', 2),
                                      std::min(atNs, best) - kAfterStallNs,
                                      std::max(atNs, best),
-                                     d
-                                         && (std::abs(best - d->drawnNs) < 40000000
-                                             || d->putNs - d->dueNs < kLatePutNs)});
+                                     d && seenLateByTheWatch(*d, best)});
             report.beyond.append(
                 QStringLiteral("frame %1 at %2 s: heard - grabbed %3 ms (grabs %4 ms apart); "
                                "heard - drawn %5 ms, heard - due %6 ms, drawn - put %7 ms, "
