@@ -5,11 +5,14 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -53,7 +56,7 @@ bool writeTo(const QString &path, const QByteArray &text, QString *why)
     return true;
 }
 
-// In the forked helper: async-signal-safe calls only.
+// In the helper that thaws the group: raw system calls only.
 bool writeRaw(const char *path, const char *text, size_t size)
 {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
@@ -112,29 +115,54 @@ bool ProcessFreezer::add(qint64 pid, QString *why)
     return true;
 }
 
+namespace {
+
+// What the helper that freezes and thaws the group is told.
+struct HoldOrder
+{
+    const char *origin; // the origin group's cgroup.procs
+    const char *freeze; // the group's cgroup.freeze
+    int ms;
+};
+
+// The helper, a process of its own sharing this one's memory: raw system calls only, nothing that
+// takes a lock of the C library's or writes memory but its own stack.
+int freezeAndThaw(void *order)
+{
+    const HoldOrder &o = *static_cast<const HoldOrder *>(order);
+    // Above the output's priority, so that a busy machine does not hold the group longer.
+    sched_param priority{};
+    priority.sched_priority = sched_get_priority_min(SCHED_RR) + 2;
+    (void)sched_setscheduler(0, SCHED_RR, &priority);
+    // Out of the group first: what freezes the group must thaw it.
+    if (!writeRaw(o.origin, "0", 1) || !writeRaw(o.freeze, "1", 1)) {
+        _exit(1);
+    }
+    // The deliberate stall: the group held ms.
+    timespec held{o.ms / 1000, long(o.ms % 1000) * 1000000};
+    while (nanosleep(&held, &held) != 0 && errno == EINTR) {
+    }
+    _exit(writeRaw(o.freeze, "0", 1) ? 0 : 2);
+}
+
+} // namespace
+
 bool ProcessFreezer::hold(int ms, QString *why)
 {
     const QByteArray origin = (m_origin + QStringLiteral("/cgroup.procs")).toLocal8Bit();
     const QByteArray freeze = (m_group + QStringLiteral("/cgroup.freeze")).toLocal8Bit();
-    const pid_t helper = fork();
+    HoldOrder order{origin.constData(), freeze.constData(), ms};
+    // The helper shares this process's memory, as posix_spawn's child does, rather than being a
+    // fork: a fork marks every page of the process copy-on-write, and each page written after it
+    // takes a fault and a flush of every core's address cache. The output, writing its pictures
+    // and sound, would then stand in a storm of faults after every hold (some 100 ms on a busy
+    // virtual machine) that no stall of a machine makes. This thread waits until the helper ends.
+    std::vector<char> stack(64 * 1024);
+    const pid_t helper =
+        clone(&freezeAndThaw, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &order);
     if (helper < 0) {
-        *why = QStringLiteral("cannot fork a helper to thaw the group");
+        *why = QStringLiteral("cannot start a helper to thaw the group");
         return false;
-    }
-    if (helper == 0) {
-        // Above the output's priority, so that a busy machine does not hold the group longer.
-        sched_param priority{};
-        priority.sched_priority = sched_get_priority_min(SCHED_RR) + 2;
-        (void)sched_setscheduler(0, SCHED_RR, &priority);
-        // Out of the group first: what freezes the group must thaw it.
-        if (!writeRaw(origin.constData(), "0", 1) || !writeRaw(freeze.constData(), "1", 1)) {
-            _exit(1);
-        }
-        // The deliberate stall: the group held ms.
-        timespec held{ms / 1000, long(ms % 1000) * 1000000};
-        while (nanosleep(&held, &held) != 0 && errno == EINTR) {
-        }
-        _exit(writeRaw(freeze.constData(), "0", 1) ? 0 : 2);
     }
     int status = 0;
     while (waitpid(helper, &status, 0) < 0 && errno == EINTR) {
