@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 namespace {
 
 void BM_ScreenSoundWithPictures(benchmark::State &state)
@@ -61,7 +63,12 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["load_highest"] = r.highestLoad;
         state.counters["drawn"] = double(r.picturesDrawn);
         state.counters["drawn_beyond_a_frame"] = double(r.drawnBeyondAFrame);
-        state.counters["worst_heard_minus_due_ms"] = r.worstHeardMinusDueMs;
+        double worstHeardMinusDueMs = 0;
+        for (const auto &[dueNs, ms] : r.heardMinusDueMs) {
+            worstHeardMinusDueMs = std::abs(ms) > std::abs(worstHeardMinusDueMs) ? ms
+                                                                                 : worstHeardMinusDueMs;
+        }
+        state.counters["worst_heard_minus_due_ms"] = worstHeardMinusDueMs;
         state.counters["worst_drawn_minus_due_ms"] = r.worstDrawnMinusDueMs;
         state.counters["longest_grab_gap_ms"] = r.longestGrabGapMs;
         for (const QString &line : r.beyond) {

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh tavrodv_check
+# Every target, the benchmarks and tools too, so that none can rot unbuilt.
+bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
 # Tests that hold real-time sound, a real-time bus or every frame and sample of a list against their
