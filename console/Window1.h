@@ -152,11 +152,12 @@ public:
 
     // ---- core/Window1_output.cpp: output device and program movie ----
     void initdvout();
-    // Tells frames the output skipped or repeated to keep time since the last tick (SkipReports):
-    // each incident on the console, and on air at most one error-display line a minute of each.
+    // Tells frames the output skipped or repeated to keep time, and breaks in its sound, since the
+    // last tick (SkipReports): each incident on the console, and on air at most one error-display
+    // line a minute of each.
     void reportskippedframes();
-    // The same with the output's counts of frames skipped and repeated so far.
-    void reportskippedframes(qint64 skipped, qint64 repeated);
+    // The same with the output's counts of frames skipped and repeated and of breaks so far.
+    void reportskippedframes(qint64 skipped, qint64 repeated, qint64 breaks = 0);
     void setvideostandard(const QString &standard);
     void sizemovieplayer();
     void SetMovieSoundOutputComponent(Movie *m, int component);

@@ -4,11 +4,25 @@
 
 QString SkippedFrames::verb(Kind kind)
 {
-    return kind == Kind::Repeated ? QStringLiteral("repeated") : QStringLiteral("skipped");
+    switch (kind) {
+    case Kind::Repeated:
+        return QStringLiteral("repeated");
+    case Kind::SoundBroke:
+        return QStringLiteral("broke off");
+    case Kind::Skipped:
+        break;
+    }
+    return QStringLiteral("skipped");
 }
 
 QString SkippedFrames::Incident::text() const
 {
+    if (kind == Kind::SoundBroke) {
+        return QStringLiteral("Output sound broke off %1 %2 at %3")
+            .arg(frames)
+            .arg(frames == 1 ? QStringLiteral("time") : QStringLiteral("times"))
+            .arg(QLocale().toString(from.time(), QLocale::LongFormat));
+    }
     return QStringLiteral("Output %1 %2 %3 at %4 to keep time")
         .arg(verb(kind))
         .arg(frames)

@@ -5,7 +5,8 @@
 #include <optional>
 
 // Frames the output skipped to keep time, or repeated (the frame on air again, when none was made
-// in time), told as incidents so that a starved machine shows in the logs. The clock tick hands
+// in time), or breaks in its sound (its audio device ran dry), told as incidents so that a starved
+// machine shows in the logs. The clock tick hands
 // over the output's running count: an incident begins at the first tick that finds the count grown
 // and is told at the first tick that finds it unchanged; one that goes on is told every kLongestMs,
 // so it shows while it lasts.
@@ -15,6 +16,7 @@ public:
     enum class Kind {
         Skipped,
         Repeated,
+        SoundBroke, // counted in breaks, not frames
     };
 
     struct Incident
@@ -24,7 +26,8 @@ public:
         Kind kind = Kind::Skipped;
 
         // "Output skipped 12 frames at 10:00:03 to keep time", or "Output repeated 1 frame at
-        // ..." (the time in the long format of the locale; "1 frame" for one).
+        // ..." (the time in the long format of the locale; "1 frame" for one); "Output sound
+        // broke off 2 times at 10:00:03" for breaks.
         QString text() const;
     };
 
@@ -34,7 +37,7 @@ public:
         : m_kind(kind)
     {}
 
-    // What the output did to the frames counted: "skipped" or "repeated".
+    // What the output did to the frames counted: "skipped" or "repeated" ("broke off": its sound).
     static QString verb(Kind kind);
 
     // count: the output's count of frames skipped (or repeated) so far; a count lower than the

@@ -233,15 +233,16 @@ void Window1::reportskippedframes()
 {
     const Globals &g = Globals::get();
     reportskippedframes(g.m_oVOUT ? g.m_oVOUT->framesLate() : 0,
-                        g.m_oVOUT ? g.m_oVOUT->framesRepeated() : 0);
+                        g.m_oVOUT ? g.m_oVOUT->framesRepeated() : 0,
+                        g.m_oVOUT ? g.m_oVOUT->soundBreaks() : 0);
 }
 
-void Window1::reportskippedframes(qint64 skipped, qint64 repeated)
+void Window1::reportskippedframes(qint64 skipped, qint64 repeated, qint64 breaks)
 {
     Globals &g = Globals::get();
     const bool onAir = !sameText(g.videostate, QStringLiteral("STOPPED"));
     const SkipReports::Lines lines =
-        g.skipreports.tick(skipped, repeated, onAir, Clock::current().now());
+        g.skipreports.tick(skipped, repeated, breaks, onAir, Clock::current().now());
     for (const QString &line : lines.console) {
         g.debugconsole(line);
     }

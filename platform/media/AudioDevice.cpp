@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <utility>
 #include <pulse/pulseaudio.h>
 
 namespace media {
@@ -48,10 +49,15 @@ struct AudioDeviceCallbacks
         static_cast<AudioDevice *>(device)->m_started = true;
     }
 
-    // The device ran dry: the next write is a new start and takes a lead again.
+    // The device ran dry: the next write is a new start and takes a lead again. Dry while it
+    // sounded what was written (not after a flush, nor at the end of the silence of open), a
+    // break was heard.
     static void underflow(pa_stream *, void *device)
     {
-        static_cast<AudioDevice *>(device)->m_needLead = true;
+        auto *d = static_cast<AudioDevice *>(device);
+        if (!std::exchange(d->m_needLead, true)) {
+            d->m_breaks.fetch_add(1, std::memory_order_relaxed);
+        }
     }
 
     struct Listing

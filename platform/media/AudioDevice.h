@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     // Samples a channel written since the last flush, and of those the ones heard by now.
     qint64 writtenSamples();
     qint64 heardSamples();
+    // Times the device ran dry while sounding, its writer too late for the lead: each a break
+    // heard in the sound. A flush, and the end of the silence written at open, are none.
+    qint64 breaks() const { return m_breaks.load(std::memory_order_relaxed); }
 
 private:
     AudioDevice() = default;
@@ -99,6 +103,7 @@ private:
     DelayFollower m_follower; // the delay held, once settled after a lead
     bool m_holdDelay = true;
     std::vector<qint16> m_scratch;
+    std::atomic<qint64> m_breaks{0};
 
     friend struct AudioDeviceCallbacks;
 };

@@ -64,6 +64,10 @@ public:
     // A frame later than that, or than a frame period, is skipped and the output keeps time.
     virtual qint64 lateAllowanceNs() const { return 0; }
 
+    // Breaks heard in the output's sound since open (its audio device ran dry), for an output
+    // that plays its sound on one. Any thread.
+    virtual qint64 soundBreaks() const { return 0; }
+
     // The output thread's failure text, empty while it works. Read on the main thread after the
     // output thread posted that it failed.
     virtual QString lastError() const = 0;

@@ -14,9 +14,11 @@ namespace media {
 class PlayedReports
 {
 public:
-    // A catch-up takes a few ms; a device's own clock parts from the system's by well under a
-    // sample in this time.
-    static constexpr qint64 kHoldUs = 250000;
+    // A catch-up takes a few ms on a quiet machine; on one whose every core other programs keep
+    // busy, where the sound server's main thread (of normal priority) waits its turn to answer,
+    // reports have lagged for some 300 ms after a stall. A device's own clock parts from the
+    // system's by a few samples at most in this time.
+    static constexpr qint64 kHoldUs = 1000000;
 
     // The stream was flushed or ran dry: nothing to carry forward.
     void restart() { m_anchorUs = -1; }

@@ -159,6 +159,11 @@ bool ScreenOutput::send(const MediaFrame &frame)
     return true;
 }
 
+qint64 ScreenOutput::soundBreaks() const
+{
+    return m_audio ? m_audio->breaks() : 0;
+}
+
 bool ScreenOutput::passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64 nowNs)
 {
     // Put now, it is drawn at nowNs + showNs and stays up until the next is drawn at its time. A

@@ -75,6 +75,8 @@ public:
         return m_audio ? std::max<qint64>(m_delayNs, qint64(kAudioLeadMs) * 1000000) : 0;
     }
 
+    qint64 soundBreaks() const override;
+
     bool close() override;
 
     QString lastError() const override { return m_lastError; }

@@ -171,6 +171,11 @@ qint64 VideoOut::framesRepeated() const
     return m_repeatedBefore + (m_thread ? m_thread->framesRepeated() : 0);
 }
 
+qint64 VideoOut::soundBreaks() const
+{
+    return m_output && m_running ? m_output->soundBreaks() : 0;
+}
+
 QString VideoOut::takeLateness()
 {
     if (m_thread) {

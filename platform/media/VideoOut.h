@@ -79,6 +79,8 @@ public:
     qint64 framesLate() const;
     // Frames that went out again in place of one not made in time since Commence.
     qint64 framesRepeated() const;
+    // Breaks heard in the output's sound since it commenced (its audio device ran dry).
+    qint64 soundBreaks() const;
     // Which of the output's threads was late, and by how much at worst, since the last call: for
     // the console, beside the frames skipped or repeated. Empty when neither was.
     QString takeLateness();

@@ -72,6 +72,8 @@ TEST(SkippedFramesTest, TheReportSaysHowManyFramesInWords)
         {12, Kind::Skipped, QStringLiteral("Output skipped 12 frames at %1 to keep time").arg(at)},
         {1, Kind::Repeated, QStringLiteral("Output repeated 1 frame at %1 to keep time").arg(at)},
         {3, Kind::Repeated, QStringLiteral("Output repeated 3 frames at %1 to keep time").arg(at)},
+        {1, Kind::SoundBroke, QStringLiteral("Output sound broke off 1 time at %1").arg(at)},
+        {2, Kind::SoundBroke, QStringLiteral("Output sound broke off 2 times at %1").arg(at)},
     };
 
     for (const auto &c : cases) {
@@ -147,6 +149,43 @@ TEST_F(SkipReportsTest, AnIdleStationTellsTheConsoleAndOnAirTheDisplayGetsALineA
             QStringLiteral("Error: Output repeated 3 frames since %1 to keep time").arg(at(49)),
             QStringLiteral("Error: ") + incident("skipped", 6, 129),
         }));
+}
+
+// A break in the output's sound (its device ran dry) is told as a skipped frame is: each on the
+// console with its count, and on air the first on the display at once, those within the next
+// minute together once it is up.
+TEST_F(SkipReportsTest, ABreakInTheSoundIsToldAsASkippedFrameIs)
+{
+    Window1 &w = Window1::get();
+    w.checktime.setMode(Timer::ModeOff);
+    Globals &g = Globals::get();
+    const QDateTime start(QDate(2026, 1, 5), QTime(10, 0, 0));
+    clock.setDateTime(start);
+    g.videostate = QStringLiteral("PLAYING");
+    const std::map<int, qint64> breaks = {{5, 1}, {20, 2}, {40, 1}};
+    qint64 broken = 0;
+    for (int t = 0; t <= 70; ++t) {
+        broken += breaks.count(t) ? breaks.at(t) : 0;
+        w.reportskippedframes(0, 0, broken);
+        clock.advance(1000);
+    }
+
+    const auto at = [&](int t) {
+        return QLocale().toString(start.addSecs(t).time(), QLocale::LongFormat);
+    };
+    EXPECT_EQ(console.filter(QStringLiteral("Output sound broke off")),
+              (QStringList{
+                  QStringLiteral("TAVRO DV: Output sound broke off 1 time at %1").arg(at(4)),
+                  QStringLiteral("TAVRO DV: Output sound broke off 2 times at %1").arg(at(19)),
+                  QStringLiteral("TAVRO DV: Output sound broke off 1 time at %1").arg(at(39)),
+              }));
+    EXPECT_EQ(reportedErrors(),
+              (QStringList{
+                  QStringLiteral("Error: Output sound broke off 1 time at %1").arg(at(4)),
+                  QStringLiteral("Error: Output sound broke off 3 times since %1").arg(at(19)),
+              }));
+    // No frame was skipped: nothing is said of which thread lost one.
+    EXPECT_TRUE(console.filter(QStringLiteral("TAVRO DV: frames")).isEmpty());
 }
 
 } // namespace

@@ -68,11 +68,11 @@ TEST(PlayedReportsTest, ADeviceReallyFallenBackOrSlowerIsFollowed)
          1000 * kMs + media::PlayedReports::kHoldUs + 100 * kMs,
          1},
         // A sound card's clock 300 parts in a million slower than the system's, over ten minutes:
-        // off by no more than the clocks part while reports are set aside (a tenth of a ms).
+        // off by no more than the clocks part while reports are set aside (a third of a ms).
         {"slow clock",
          [](qint64 us) { return qint64(std::llround(double(us) * kRate / 1e6 * (1 - 300e-6))); },
          0,
-         6},
+         qint64(300e-6 * double(media::PlayedReports::kHoldUs) * kRate / 1e6) + 2},
         {"fast clock",
          [](qint64 us) { return qint64(std::llround(double(us) * kRate / 1e6 * (1 + 300e-6))); },
          0,
