@@ -45,12 +45,12 @@ struct Report
     std::vector<Span> gaps;  // each silence inside a play
 };
 
-// Starts stress-ng keeping twice as many processors busy as the machine has, ended by its own
-// time-out after seconds should its caller stop; returns once its workers (a process each) run,
-// false when it does not start.
-inline bool startStressor(QProcess &stressor, int seconds)
+// Starts stress-ng at normal priority keeping perCore processes busy on each processor the machine
+// has (twice over by default), ended by its own time-out after seconds should its caller stop;
+// returns once its workers (a process each) run, false when it does not start.
+inline bool startStressor(QProcess &stressor, int seconds, int perCore = 2)
 {
-    const int workers = 2 * QThread::idealThreadCount();
+    const int workers = perCore * QThread::idealThreadCount();
     stressor.start(QStringLiteral("stress-ng"),
                    {QStringLiteral("--cpu"),
                     QString::number(workers),
