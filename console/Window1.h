@@ -177,6 +177,9 @@ public:
     void dostartplay(bool cueing);
     // Shows the time of day seconds from now (when the list will end) in Showends_lbl.
     void updateshowend(double seconds);
+    // With playout stopped, the list's clocks show the list as PLAY would start it now, from the
+    // selected row (the first when none): Countdown what it has to play, Show Ends when that ends.
+    void showstoppedclocks();
     // The same starts with a continuation, run once the first item's load has ended and playout
     // is set going, with how the load ended (NotLoaded also when there was no item); a start made
     // after it drops it.

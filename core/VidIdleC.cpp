@@ -608,9 +608,7 @@ void VidIdleC::updateclocks()
     // Written out only when its seconds change (once in ten times).
     if (g.mytimescale > 0 && (left != m_backtimeSeconds || z3 != w.backtime_lbl->text())) {
         m_backtimeSeconds = left;
-        z3 = QStringLiteral("%1:%2")
-                 .arg(left / 60, 2, 10, QLatin1Char('0'))
-                 .arg(left % 60, 2, 10, QLatin1Char('0'));
+        z3 = backtimetext(left);
         show(w.backtime_lbl, z3);
     }
     // An item of no frames shows no progress rather than dividing by zero.
@@ -621,6 +619,13 @@ void VidIdleC::updateclocks()
         w.playprogress->Refresh(true);
     }
     updatenextevent(position);
+}
+
+QString VidIdleC::backtimetext(qint64 seconds)
+{
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 void VidIdleC::updatemeters(qint64 position)

@@ -52,6 +52,8 @@ public:
 
     // Updates the elapsed, remaining and back-time clocks and the progress bar.
     void updateclocks();
+    // The back-time clock's text for whole seconds left in the list: minutes and seconds.
+    static QString backtimetext(qint64 seconds);
     // Takes over at once what has gone on air since the last pass, before a stop changes the
     // program movie: an item whose first frames went out is announced and booked.
     void catchup();

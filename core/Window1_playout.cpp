@@ -313,6 +313,22 @@ double Window1::secondsleft() const
     return std::max(left, 0.0);
 }
 
+void Window1::showstoppedclocks()
+{
+    const Globals &g = Globals::get();
+    const int from = std::max(CSchedList->ListIndex(), 0);
+    const double before =
+        from == 0 ? 0 : RowTimes::decimalValue(CSchedList->Cell(from - 1, RunningEnd));
+    // Counted in frames at the standard's exact rate, as the engine counts the list down.
+    const auto frames =
+        static_cast<double>(g.framesOfSeconds(g.mytotaltrt) - g.framesOfSeconds(before));
+    const double left = g.secondsOfFrames(std::max(frames, 0.0));
+    if (g.mytimescale > 0) {
+        backtime_lbl->setText(VidIdleC::backtimetext(static_cast<qint64>(left)));
+    }
+    updateshowend(left);
+}
+
 void Window1::updateshowend(double seconds)
 {
     const QDateTime end = Clock::current().now().addMSecs(std::llround(seconds * 1000));

@@ -1,6 +1,7 @@
 #include "console/Window1.h"
 #include "core/ClipCheck.h"
 #include "core/Globals.h"
+#include "core/SameText.h"
 #include "platform/Clock.h"
 #include "platform/DialogService.h"
 #include "schedule/CustomCellListbox.h"
@@ -123,15 +124,21 @@ void Window1::openSchedule(const QString &file, std::function<void(bool read)> t
         makeautomationcells(row, *grid);
         makerunningend(row, before);
     });
-    scheduleReads->read(path,
-                        std::move(reader),
-                        [this, path, then = std::move(then)](
-                            std::optional<ScheduleReader::Loaded> loaded, const QString &error) {
-                            const bool read = takeSchedule(*this, path, std::move(loaded), error);
-                            if (then) {
-                                then(read);
-                            }
-                        });
+    scheduleReads->read(
+        path,
+        std::move(reader),
+        [this, path, then = std::move(then)](std::optional<ScheduleReader::Loaded> loaded,
+                                             const QString &error) {
+            const bool read = takeSchedule(*this, path, std::move(loaded), error);
+            if (then) {
+                then(read);
+            }
+            // Playing, the engine counts the new list down; stopped (and not started by then),
+            // the clocks show it at once.
+            if (read && sameText(Globals::get().videostate, "STOPPED") && !loadinflight()) {
+                showstoppedclocks();
+            }
+        });
 }
 
 bool Window1::scheduleReading() const

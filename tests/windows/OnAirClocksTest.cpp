@@ -4,11 +4,14 @@
 #include "platform/media/FrameRate.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "schedule/SCHED_WIN.h"
 #include "tests/media/DvFixture.h"
 #include "tests/windows/StationFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -102,6 +105,78 @@ TEST_F(OnAirClocksTest, ShowEndsMovesOnWhileTheListIsHeld)
     ASSERT_EQ(Globals::get().videostate, "PAUSED");
     EXPECT_TRUE(showsEnd(4)) << "paused 7 s: " << w.Showends_lbl->text().toStdString();
     QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+}
+
+// A list loaded or reloaded while playout is stopped: the clocks of the list show it at once, not
+// the list stopped before it: Countdown reads its whole length and Show Ends when it would end if
+// played now. The list stopped is 10 s, 2 s into it; the chooser ("Load Schedule", then Load)
+// takes a schedule of 23 s, then Reload the same file made 41 s.
+TEST_F(OnAirClocksTest, AListLoadedWhileStoppedShowsOnTheClocks)
+{
+    Window1 &w = startUp();
+    ASSERT_NO_FATAL_FAILURE(listClips({125, 125}, true));
+    w.CSchedList->setListIndex(0);
+    QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
+    run(2000);
+    QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+    run(1000);
+    ASSERT_EQ(Globals::get().videostate, "STOPPED");
+    ASSERT_NE(w.backtime_lbl->text(), "00:00");
+
+    // The chooser opens on the schedule of the half hour running today.
+    const QDateTime now = clock.now();
+    const QString day = QLocale(QLocale::English).dayName(now.date().dayOfWeek());
+    const QString file = now.toString(QStringLiteral("HH"))
+                         + (now.time().minute() < 30 ? QStringLiteral("00") : QStringLiteral("30"));
+    const QString path = clipRoot() + "/Schedules/" + day + "/" + file;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    // Live events of the given seconds.
+    const auto write = [&path](const QList<int> &seconds) {
+        QByteArray bytes = "S\r";
+        for (qsizetype i = 0; i < seconds.size(); ++i) {
+            QStringList fields(20);
+            fields[1] = QStringLiteral("Live");
+            fields[2] = QStringLiteral("Live Event Timed");
+            fields[3] = QString::number(seconds[i]);
+            fields[9] = QStringLiteral("L%1").arg(i);
+            fields[10] = fields[11] = QStringLiteral("0");
+            fields[13] = QString(38, QLatin1Char('0'));
+            bytes += fields.join(QLatin1Char('\t')).toUtf8() + '\r';
+        }
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+
+    const struct
+    {
+        const char *way;
+        bool reload;
+        QList<int> seconds;
+        QString total;
+    } loads[] = {{"the chooser's Load", false, {3, 20}, "00:23"},
+                 {"Reload", true, {3, 20, 18}, "00:41"}};
+
+    for (const auto &load : loads) {
+        SCOPED_TRACE(load.way);
+        ASSERT_TRUE(write(load.seconds));
+        if (load.reload) {
+            QTest::mouseClick(w.BevelButton1, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(w.OpenSched_bt, Qt::LeftButton);
+            SCHED_WIN *chooser = shownWindow<SCHED_WIN>();
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_NE(chooser->timelist->currentItem(), nullptr);
+            ASSERT_EQ(chooser->timelist->currentItem()->text(), file);
+            QTest::mouseClick(chooser->PushButton1, Qt::LeftButton);
+        }
+        run(100);
+        ASSERT_EQ(w.CSchedList->ListCount(), load.seconds.size());
+        EXPECT_EQ(Globals::get().videostate, "STOPPED");
+        EXPECT_EQ(w.TotalSchedTime->text(), load.total);
+        EXPECT_EQ(w.backtime_lbl->text(), load.total) << "Countdown";
+        const int seconds = std::accumulate(load.seconds.begin(), load.seconds.end(), 0);
+        EXPECT_TRUE(showsEnd(seconds)) << "Show Ends " << w.Showends_lbl->text().toStdString();
+    }
 }
 
 // An item's duration clock reads as its row in the list, in NTSC (frames at 30000/1001) as in
