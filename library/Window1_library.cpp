@@ -9,9 +9,6 @@
 
 void Window1::cschedadd_Action()
 {
-    // Pressed from the keyboard (a click leaves the button without the focus): the keys go on in
-    // the browser's list; clicked, the keyboard stays in the playlist.
-    const bool fromKeyboard = cschedadd->hasFocus();
     clipselect &browser = clipselect::get();
     browser.preview.setMovie(nullptr);
     browser.clippreview->setMovie(nullptr);
@@ -20,12 +17,11 @@ void Window1::cschedadd_Action()
     const int remembered = Globals::get().lastbrowserpop;
     browser.sourcefolderpop->setCurrentIndex(
         remembered >= 0 && remembered < browser.sourcefolderpop->count() ? remembered : 0);
-    // Shown once it lists the folder: it opens as wide as the names it lists need.
+    // Shown once it lists the folder: it opens as wide as the names it lists need. Clicked or
+    // pressed from the keyboard, the keys go on in its list (Escape gives them back).
     browser.ShowWithin(this);
-    if (fromKeyboard) {
-        browser.filelist->setFocus();
-        bringForward(&browser);
-    }
+    browser.filelist->setFocus();
+    bringForward(&browser);
 }
 
 void Window1::showrowinbrowser(int row)

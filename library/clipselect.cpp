@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -114,7 +115,7 @@ clipselect::clipselect()
     resize(kDesignWidth, kDesignHeight);
     setMinimumSize(223, 64);
     setMaximumSize(600, 32000);
-    // The keyboard mostly stays in the playlist beside it: a cut name's tip shows all the same.
+    // The keyboard is mostly in the playlist beside it: a cut name's tip shows all the same.
     setAttribute(Qt::WA_AlwaysShowToolTips);
     CreateControls();
     fitCaptions(this);
@@ -256,6 +257,13 @@ void clipselect::BindEvents()
     connect(Live_bt, &QPushButton::clicked, this, [this] { Live_bt_Action(); });
     Canvas2->MouseDown = [this](int x, int y) { return Canvas2_MouseDown(x, y); };
     Canvas2->installEventFilter(this);
+    // Escape, wherever the keys are in the browser, gives them back to the playlist; the browser
+    // stays open beside it.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, [] {
+        Window1 &main = Window1::get();
+        bringForward(&main);
+        main.CSchedList->setFocus();
+    });
 }
 
 // The drawer opens at the main window's left edge, or at its right edge when the screen has no

@@ -23,6 +23,7 @@
 #include "tests/support/WindowWait.h"
 #include "tests/support/Witness.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QHeaderView>
@@ -362,8 +363,8 @@ TEST_F(ClipBrowserTest, TheBrowserOpensWideEnoughForItsNames)
 
 // Names longer than the widest browser: each is cut in its middle where it still differs from
 // the other (its end kept), and resting the pointer on a cut name shows it whole; a name shown
-// whole has no tip. The keyboard stays in the playlist meanwhile (the browser is not the active
-// window under a window manager), as when the operator has just pressed the add button.
+// whole has no tip. The keyboard is back in the playlist meanwhile (Escape in the browser: it is
+// not the active window under a window manager), as the operator goes on in the playlist.
 TEST_F(ClipBrowserTest, ANameCutShowsWholeUnderThePointer)
 {
     const QString middle(120, QLatin1Char('x'));
@@ -371,6 +372,8 @@ TEST_F(ClipBrowserTest, ANameCutShowsWholeUnderThePointer)
     ASSERT_NO_FATAL_FAILURE(openOnNews(names));
     clipselect &b = browser();
     CGridSort &list = *b.filelist;
+    QTest::keyClick(&list, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::focusWidget() == &playlist(); }));
     EXPECT_LE(b.width(), b.maximumWidth());
     for (const QString &name : {names[0], names[1], QStringLiteral("A.dv")}) {
         SCOPED_TRACE(name.toStdString());

@@ -256,13 +256,15 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
         }
     }
 
-    // The operator moves it to the other corner of the screen and goes on in the playlist.
+    // The operator moves it to the other corner of the screen and goes on in the playlist, the
+    // keys back from the browser (Escape).
     const QPoint corner = frame.left() - screen.left() > screen.right() - frame.right()
                               ? screen.topLeft()
                               : QPoint(screen.right() + 1 - frame.width(), screen.top());
     const QPoint moved = corner + QPoint(0, screen.height() - frame.height());
     ASSERT_TRUE(moveAsTheOperator(display, moved))
         << "to " << moved.x() << "," << moved.y() << ": at " << text(display->frameGeometry());
+    QTest::keyClick(browser->filelist, Qt::Key_Escape);
     QTest::mouseClick(w.CSchedList->viewport(), Qt::LeftButton);
     const bool focus = QGuiApplication::platformName() == QLatin1String("xcb");
     if (focus) {

@@ -10,6 +10,7 @@
 #include "settings/Window2.h"
 #include "settings/prefs_win.h"
 #include "tests/media/DvFixture.h"
+#include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
 #include <QAbstractButton>
@@ -209,6 +210,59 @@ TEST_F(FocusTest, TheButtonsAndTheClipBrowserFromTheKeyboard)
     settle();
     ASSERT_EQ(w.CSchedList->ListCount(), 2);
     EXPECT_EQ(w.CSchedList->Cell(1, PlaylistColumn::Name), QFileInfo(chosen).fileName());
+}
+
+// A click on "+" opens the clip browser with the keys in its clip list, as Space on "+" does.
+// Escape, wherever the keys are in the browser, gives them back to the playlist in the main
+// window; the browser stays open beside it. The operator presses Escape once the browser has
+// opened (under a window manager, a request for the keys made the moment another window has
+// just taken them may be refused).
+TEST_F(FocusTest, TheClipBrowserTakesTheKeysAndEscapeGivesThemBack)
+{
+    const QString folder = clipRoot() + QStringLiteral("/Promos");
+    QDir().mkpath(folder);
+    for (const char *name : {"Promo A.dv", "Promo B.dv"}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    Window1 &w = startUp();
+    for (int row = 0; row < 4; ++row) {
+        addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    }
+    w.CSchedList->setListIndex(0);
+    workInMainWindow(w);
+    w.CSchedList->setFocus();
+
+    const struct
+    {
+        const char *place;
+        std::function<QWidget *(clipselect &)> widget;
+    } places[] = {
+        {"the clip list", [](clipselect &b) -> QWidget * { return b.filelist; }},
+        {"the folder pop-up", [](clipselect &b) -> QWidget * { return b.sourcefolderpop; }},
+        {"Refresh", [](clipselect &b) -> QWidget * { return b.BevelButton4; }},
+    };
+
+    for (const auto &place : places) {
+        SCOPED_TRACE(place.place);
+        QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+        ASSERT_TRUE(clipselect::exists() && clipselect::get().isVisible());
+        clipselect &browser = clipselect::get();
+        ASSERT_TRUE(waitUntilPlaced(&browser));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard() == browser.filelist; }))
+            << "the click left the keys in " << nameOf(keyboard());
+        QWidget *in = place.widget(browser);
+        in->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard() == in; }))
+            << "the keys are in " << nameOf(keyboard());
+        const int row = w.CSchedList->ListIndex();
+        QTest::keyClick(keyboard(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard() == w.CSchedList; }))
+            << "the keys went to " << nameOf(keyboard());
+        EXPECT_TRUE(browser.isVisible());
+        QTest::keyClick(keyboard(), Qt::Key_Down);
+        EXPECT_EQ(w.CSchedList->ListIndex(), row + 1) << "Down moved the playlist's selection";
+    }
 }
 
 // With the grid in front and the keyboard in it, reports come in (frames skipped, a row that
