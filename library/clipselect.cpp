@@ -2,6 +2,7 @@
 
 #include "console/CGridSort.h"
 #include "console/CaptionFont.h"
+#include "console/NameCells.h"
 #include "console/NearestFont.h"
 #include "console/SuperMovSlider.h"
 #include "console/Window1.h"
@@ -15,12 +16,10 @@
 #include "schedule/CustomCellListbox.h"
 #include "sync/Automation.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -28,63 +27,13 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
-#include <QToolTip>
+#include <QStyle>
 
 #include <climits>
 
 namespace {
 // The page panel's origin in window coordinates; page controls are placed from window coordinates.
 constexpr QPoint kPanelOrigin(-10, 27);
-
-// The text margins of a cell of list, as the style draws them.
-int cellMargins(const QWidget *list)
-{
-    const QStyle *style = list ? list->style() : QApplication::style();
-    return 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-}
-
-// The name column's cells: a name too long for its column is shown cut where it still differs
-// from the other names (ClipNameFit), and whole in a tip while the pointer rests on it.
-class NameCells : public QStyledItemDelegate
-{
-public:
-    NameCells(QAbstractItemView *list, ClipNameFit &names)
-        : QStyledItemDelegate(list)
-        , m_names(names)
-    {}
-
-    bool helpEvent(QHelpEvent *event,
-                   QAbstractItemView *view,
-                   const QStyleOptionViewItem &option,
-                   const QModelIndex &index) override
-    {
-        if (event->type() == QEvent::ToolTip && index.isValid()) {
-            QStyleOptionViewItem cell = option;
-            initStyleOption(&cell, index);
-            const QString name = index.data().toString();
-            if (cell.text != name) {
-                QToolTip::showText(event->globalPos(), name, view->viewport(), option.rect);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        // Measuring the cell for its size leaves the rectangle empty: the whole name counts.
-        if (option->rect.width() > 0) {
-            const int width = option->rect.width() - cellMargins(option->widget);
-            option->text = m_names.shown(option->text, option->font, width);
-        }
-    }
-
-private:
-    ClipNameFit &m_names;
-};
 
 template <typename T> T *make(QWidget *parent, QRect where, int pointSize = 0)
 {
@@ -165,7 +114,11 @@ void clipselect::CreateControls()
     filelist->setWordWrap(false);
     // Tab leaves the list for the controls around it; the arrow keys choose the clip.
     filelist->setTabKeyNavigation(false);
-    filelist->setItemDelegateForColumn(0, new NameCells(filelist, m_names));
+    // A name too long for its column is cut where it still differs from the other names.
+    filelist->setItemDelegateForColumn(
+        0, new NameCells(filelist, [this](const QString &name, const QFont &font, int width) {
+            return m_names.shown(name, font, width);
+        }));
     previewcontrol = make<SuperMovSlider>(clips, {50, 199, 158, 22});
     previewcontrol->small = true;
     previewcontrol->LiveScroll = true;
@@ -466,7 +419,7 @@ QString clipselect::shownName(int row)
 {
     return m_names.shown(filelist->CellText(1, row),
                          filelist->font(),
-                         filelist->columnWidth(0) - cellMargins(filelist));
+                         filelist->columnWidth(0) - NameCells::margins(filelist));
 }
 
 void clipselect::sourcefolderpop_Change()

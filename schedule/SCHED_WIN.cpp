@@ -1,6 +1,7 @@
 #include "schedule/SCHED_WIN.h"
 
 #include "console/CaptionFont.h"
+#include "console/NameCells.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -79,6 +81,13 @@ QListWidget *makeList(QWidget *parent, int left)
     list->setGeometry(left, 2, 100, 384);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A name too long for the list ends in an ellipsis, whole in a tip under the pointer, rather
+    // than run out of sight to be scrolled to.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setItemDelegate(
+        new NameCells(list, [](const QString &name, const QFont &font, int width) {
+            return QFontMetrics(font).elidedText(name, Qt::ElideRight, width);
+        }));
     return list;
 }
 } // namespace

@@ -1,12 +1,18 @@
+#include "console/NameCells.h"
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/SCHED_WIN.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/Hover.h"
 
+#include <QDir>
+#include <QFontMetrics>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 QStringList texts(const QListWidget *list)
@@ -119,6 +125,62 @@ TEST_F(SchedWinTest, OpensOnTodayAndTheHalfHourThatRuns)
         EXPECT_EQ(time ? time->text() : QString(), QString::fromLatin1(c.halfHour));
         EXPECT_EQ(opened.PushButton1->isEnabled(), time != nullptr);
         SCHED_WIN::destroy();
+    }
+}
+
+// A name too long for its list ends in an ellipsis after as much of its start as the list has
+// room for, and shows whole in a tip while the pointer rests on it; a name that fits shows whole,
+// with no tip. The chooser is opened with Load Schedule.
+TEST_F(SchedWinTest, ACutNameEndsInAnEllipsisAndShowsWholeUnderThePointer)
+{
+    for (const char *name : {"1000", "BackTime NTSC", "Holiday Special Christmas Eve"}) {
+        writeFile(schedRoot(), QStringLiteral("Schedules/Monday/") + name, "S\r");
+    }
+    QDir().mkpath(schedRoot() + QStringLiteral("/Schedules/Christmas Week Specials"));
+    clock.setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 0))); // a Monday
+    w().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
+    QTest::mouseClick(w().OpenSched_bt, Qt::LeftButton);
+    SCHED_WIN &opened = chooser();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+
+    const struct
+    {
+        QListWidget *list;
+        QString name;
+        bool cut;
+    } cases[] = {
+        {opened.timelist, "1000", false},
+        {opened.timelist, "BackTime NTSC", true},
+        {opened.timelist, "Holiday Special Christmas Eve", true},
+        {opened.DayList, "Monday", false},
+        {opened.DayList, "Christmas Week Specials", true},
+    };
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QList<QListWidgetItem *> found = c.list->findItems(c.name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        const QModelIndex index = c.list->indexFromItem(found.first());
+        // What the row shows: the name as it is where the list does not cut it.
+        const auto *cells = dynamic_cast<const NameCells *>(c.list->itemDelegate());
+        const QString shown = cells ? cells->shown(index) : c.name;
+        const int room = c.list->viewport()->width() - NameCells::margins(c.list);
+        const QFontMetrics metrics(c.list->font());
+        EXPECT_LE(metrics.horizontalAdvance(shown), room) << shown.toStdString();
+        EXPECT_FALSE(c.list->horizontalScrollBar()->isVisible());
+        restPointerAt(c.list->viewport(), c.list->visualRect(index).center());
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.name);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+            continue;
+        }
+        ASSERT_GT(metrics.horizontalAdvance(c.name), room) << "the name fits its list";
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && c.name.startsWith(shown.chopped(1)))
+            << shown.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&c] { return QToolTip::isVisible() && QToolTip::text() == c.name; }, 5000))
+            << "tip: " << QToolTip::text().toStdString();
     }
 }
 
