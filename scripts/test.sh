@@ -5,10 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# Every target, the benchmarks and tools too, so that none can rot unbuilt.
-bash scripts/build.sh
+bash scripts/build.sh tavrodv_check
 export QT_QPA_PLATFORM=offscreen
 cd build
+# The other targets too (the benchmarks and tools), so that none can rot unbuilt: at the lowest
+# priority, beside the parallel part, whose tests time nothing; before the real-time tests start.
+rest="$(mktemp)"
+nice -n 19 cmake --build . --parallel "$(nproc)" >"$rest" 2>&1 &
+restBuild=$!
 # Tests that hold real-time sound, a real-time bus or every frame and sample of a list against their
 # own deadlines run alone, after the rest: beside a full parallel suite they measure the machine's
 # load, not the program. The window-manager groups, which run many tests in one process, leave
@@ -26,6 +30,12 @@ alone="$sound|$stream|$grabs|$onScreen"
 status=0
 TAVRODV_ALONE="$alone" ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$alone" ||
     status=1
+if ! wait "$restBuild"; then
+    cat "$rest"
+    echo "The benchmarks and tools did not build"
+    status=1
+fi
+rm -f "$rest"
 # Each beside a witness of the machine's stalls (this virtual machine holds every core at once for
 # 20 to 120 ms about every two minutes): a test that fails only on timing misses such a stall
 # explains runs again, and counts once a run passes; the last lines say which and why.
