@@ -694,13 +694,8 @@ QList<QList<const QWidget *>> Window1::inSight() const
 {
     // The transport buttons count where playout shows them, also while they are hidden.
     return {
-        {PLay_bt,
-         Jpause_bt,
-         Jump_bt,
-         PAUSE_BT,
-         Pauseend_bt,
-         STOP_BT,
-         current_lbl,
+        {PLay_bt, Jpause_bt, Jump_bt, PAUSE_BT, Pauseend_bt, STOP_BT},
+        {current_lbl,
          dtime_lbl,
          ctime_lbl,
          mtime_lbl,

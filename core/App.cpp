@@ -20,22 +20,6 @@ static void initResources()
     Q_INIT_RESOURCE(resources);
 }
 
-namespace {
-// The automation panel (sync/autowin): made when none is open, and shown. A panel made here
-// stands where start-up puts it, its left edge 10 pixels right of the main window's right edge and
-// its top level with the main window's, where it is whole on the screen there and over no other
-// window; else where it leaves the main window's transport, list buttons and clocks in sight.
-void showAutomationPanel()
-{
-    bringForward(&autowin::get([](autowin &panel) {
-        if (Window1::exists()) {
-            const Window1 &w = Window1::get();
-            placeAtOrInSightOf(&panel, QPoint(w.x() + w.width() + 10, w.y()), &w, w.inSight());
-        }
-    }));
-}
-} // namespace
-
 App::App()
 {
     initResources();
@@ -60,7 +44,7 @@ void App::Event_Open()
 
 bool App::_ShowAutoWin_Action()
 {
-    showAutomationPanel();
+    bringForward(&autowin::beside(Window1::get()));
     return false;
 }
 

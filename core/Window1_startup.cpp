@@ -37,21 +37,6 @@ bool startAsRunWriter()
     return true;
 }
 
-// The automation panel (sync/autowin): shown beside the main window, its left edge 10 pixels right
-// of the main window's and its top level with it. Both are then moved, where needed, to stand whole
-// on the screen, title bars included: on a screen too narrow for the two side by side the panel
-// covers the main window's right part. Both places are given before the windows are shown, as
-// their frames' corners: a window manager would otherwise place the main window, still hidden, by
-// its own rule, away from the panel lined up beside it.
-void showAutomationPanel(Window1 &w)
-{
-    keepOnScreen(&w);
-    autowin::get([&w](autowin &panel) {
-        panel.move(w.x() + w.width() + 10, w.y());
-        keepOnScreen(&panel);
-    });
-}
-
 // ---- Start-up's own steps ----
 
 // "logs" and "errors" in the application folder, made when missing.
@@ -142,7 +127,11 @@ void setUpGridAndAutomation(Window1 &w)
         w.CSchedList->setColumnWidthActual(c.column, c.width);
     }
     w.resize(950, w.height());
-    showAutomationPanel(w);
+    // Both places are given before the windows are shown, as their frames' corners: a window
+    // manager would otherwise place the main window, still hidden, by its own rule, away from the
+    // panel beside it.
+    keepOnScreen(&w);
+    autowin::beside(w);
     const Automation &a = Automation::get();
     w.autosocket->connectToHost(a.autoaddress, static_cast<quint16>(a.autoport));
 }

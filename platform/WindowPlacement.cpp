@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <optional>
 #include <tuple>
 
@@ -22,17 +23,30 @@ QMargins frameOf(const QWidget *window)
     if (handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
     }
-    // A window manager frames windows of one kind alike (a tool window's title bar may be lower):
-    // a shown window of the same kind tells best.
+    // A window manager frames windows of one kind alike (a tool window's title bar may be lower),
+    // and gives a window the operator can resize a grip along its bottom edge, one of fixed size
+    // a bottom edge as its sides: a shown window of the same kind tells best, one that is resized
+    // or not as this one is better still.
+    const auto fixed = [](const QWidget *w) { return w->minimumSize() == w->maximumSize(); };
+    std::optional<QMargins> sameKind;
     std::optional<QMargins> otherKind;
     for (const QWidget *other : QApplication::topLevelWidgets()) {
         const QWindow *framed = other->windowHandle();
         if (other != window && other->isVisible() && framed && !framed->frameMargins().isNull()) {
-            if (other->windowType() == window->windowType()) {
+            if (other->windowType() != window->windowType()) {
+                otherKind = otherKind.value_or(framed->frameMargins());
+            } else if (fixed(other) == fixed(window)) {
                 return framed->frameMargins();
+            } else if (!sameKind) {
+                sameKind = framed->frameMargins();
+                if (fixed(window)) {
+                    sameKind->setBottom(std::max(sameKind->left(), sameKind->right()));
+                }
             }
-            otherKind = otherKind.value_or(framed->frameMargins());
         }
+    }
+    if (sameKind) {
+        return *sameKind;
     }
     if (!otherKind) {
         return kUsualFrame;
@@ -221,7 +235,8 @@ QRect placeInSight(QSize size,
                    const QRect &area)
 {
     // A place pushed against whatever stops it stands at an edge of the area, of a place to keep
-    // in sight or of a busy frame on each axis: those are the places tried.
+    // in sight or of a busy frame on each axis, or one pixel over it (the first place that
+    // touches it): those are the places tried.
     QList<QRect> edges = busy;
     for (const QList<QRect> &rank : keep) {
         edges << rank;
@@ -229,10 +244,16 @@ QRect placeInSight(QSize size,
     QList<int> xs = {area.left(), area.right() + 1 - size.width()};
     QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
     for (const QRect &edge : std::as_const(edges)) {
-        xs << edge.left() - size.width() << edge.right() + 1 << edge.left()
-           << edge.right() + 1 - size.width();
-        ys << edge.top() - size.height() << edge.bottom() + 1 << edge.top()
-           << edge.bottom() + 1 - size.height();
+        for (const int over : {0, 1}) {
+            xs << edge.left() - size.width() + over << edge.right() + 1 - over << edge.left() + over
+               << edge.right() + 1 - size.width() - over;
+            ys << edge.top() - size.height() + over << edge.bottom() + 1 - over << edge.top() + over
+               << edge.bottom() + 1 - size.height() - over;
+        }
+    }
+    for (QList<int> *axis : {&xs, &ys}) {
+        std::sort(axis->begin(), axis->end());
+        axis->erase(std::unique(axis->begin(), axis->end()), axis->end());
     }
     QList<QPoint> corners;
     for (const int x : std::as_const(xs)) {
@@ -241,12 +262,16 @@ QRect placeInSight(QSize size,
         }
     }
     // What a place hides, compared rank by rank: the first rank of keep first, the busy frames
-    // after the last; then its distance from the first busy frame.
+    // after the last; then its distance from the first busy frame. In a rank, the controls it
+    // touches count first (one hidden in part is lost to the operator as much as one hidden
+    // whole), then how much of them it covers.
     const auto cost = [&](const QPoint &corner) {
         const QRect place(corner, size);
         QList<qint64> hidden;
         for (const QList<QRect> &rank : keep) {
-            hidden << coveredArea(place, rank);
+            hidden << std::count_if(rank.begin(), rank.end(), [&place](const QRect &control) {
+                return control.intersects(place);
+            }) << coveredArea(place, rank);
         }
         hidden << coveredArea(place, busy);
         if (!busy.isEmpty()) {
@@ -271,6 +296,67 @@ QRect placeInSight(QSize size,
     return QRect(best, size);
 }
 
+namespace {
+// The frame of a top-level window: where it stands, or for one not shown, where it is to open.
+QRect plannedFrame(QWidget *window)
+{
+    window->winId(); // its frame as the platform knows it before the window is shown
+    if (window->isVisible()) {
+        return window->frameGeometry();
+    }
+    return QRect(window->pos(), window->size().grownBy(frameOf(window)));
+}
+
+// Where the controls in keep stand on the desktop when the frame of their window stands at frame,
+// each rank in turn.
+QList<QList<QRect>>
+placesOf(const QList<QList<const QWidget *>> &keep, const QWidget *owner, const QRect &frame)
+{
+    const QMargins margins = frameOf(owner);
+    const QPoint contents =
+        owner->isVisible() && !awaitsItsFrame(owner)
+            ? owner->mapToGlobal(QPoint(0, 0)) + frame.topLeft() - owner->frameGeometry().topLeft()
+            : frame.topLeft() + QPoint(margins.left(), margins.top());
+    QList<QList<QRect>> places;
+    for (const QList<const QWidget *> &rank : keep) {
+        QList<QRect> rects;
+        for (const QWidget *control : rank) {
+            rects << QRect(contents + control->mapTo(owner, QPoint(0, 0)), control->size());
+        }
+        places << rects;
+    }
+    return places;
+}
+
+// The frames of the program's shown windows but window and owner.
+QList<QRect> framesOfOthers(const QWidget *window, const QWidget *owner)
+{
+    QList<QRect> frames;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != window && other != owner && other->isVisible() && type != Qt::Popup
+            && type != Qt::ToolTip) {
+            frames << other->frameGeometry();
+        }
+    }
+    return frames;
+}
+
+// Moves a top-level window's frame to corner: one not shown as placeFrameAt places it; one shown
+// but not framed yet takes the place of its contents.
+void moveFrameTo(QWidget *window, const QPoint &corner)
+{
+    if (!window->isVisible()) {
+        placeFrameAt(window, corner);
+    } else if (awaitsItsFrame(window)) {
+        const QMargins margins = frameOf(window);
+        window->move(corner + QPoint(margins.left(), margins.top()));
+    } else {
+        window->move(corner);
+    }
+}
+} // namespace
+
 void placeInSightOf(QWidget *window,
                     const QWidget *owner,
                     const QList<QList<const QWidget *>> &keep)
@@ -278,51 +364,64 @@ void placeInSightOf(QWidget *window,
     if (!owner || !owner->isVisible() || !owner->screen()) {
         return;
     }
-    QList<QList<QRect>> places;
-    for (const QList<const QWidget *> &rank : keep) {
-        QList<QRect> rects;
-        for (const QWidget *control : rank) {
-            rects << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-        }
-        places << rects;
-    }
-    QList<QRect> busy = {owner->frameGeometry()};
-    for (const QWidget *other : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = other->windowType();
-        if (other != window && other != owner && other->isVisible() && type != Qt::Popup
-            && type != Qt::ToolTip) {
-            busy << other->frameGeometry();
-        }
-    }
+    const QRect frame = owner->frameGeometry();
     window->winId(); // its frame as the platform knows it before the window is shown
     const QSize size = window->size().grownBy(frameOf(window));
     const QRect area = owner->screen()->availableGeometry();
-    placeFrameAt(window, placeInSight(size, places, busy, area).topLeft());
+    placeFrameAt(window,
+                 placeInSight(size,
+                              placesOf(keep, owner, frame),
+                              QList<QRect>{frame} + framesOfOthers(window, owner),
+                              area)
+                     .topLeft());
 }
 
-void placeAtOrInSightOf(QWidget *window,
-                        const QPoint &corner,
-                        const QWidget *owner,
-                        const QList<QList<const QWidget *>> &keep)
+Beside placeBeside(const QRect &owner,
+                   QSize size,
+                   const QPoint &offset,
+                   const QList<QList<QRect>> &keep,
+                   const QList<QRect> &others,
+                   const QRect &area)
 {
-    if (!owner || !owner->isVisible() || !owner->screen()) {
+    const auto clear = [&others](const QRect &place) {
+        return std::none_of(others.begin(), others.end(), [&place](const QRect &other) {
+            return other.intersects(place);
+        });
+    };
+    const QRect beside(owner.topLeft() + offset, size);
+    if (area.contains(beside) && clear(beside)) {
+        return {owner, beside};
+    }
+    const QRect both = owner.united(beside);
+    const QRect fitted = fitInto(both, area);
+    if (area.contains(fitted) && clear(fitted)) {
+        const QPoint by = fitted.topLeft() - both.topLeft();
+        return {owner.translated(by), beside.translated(by)};
+    }
+    return {owner, placeInSight(size, keep, QList<QRect>{owner} + others, area)};
+}
+
+void placeBesideOf(QWidget *window,
+                   QWidget *owner,
+                   int gap,
+                   const QList<QList<const QWidget *>> &keep)
+{
+    const QScreen *screen = owner ? owner->screen() : nullptr;
+    if (!screen) {
         return;
     }
+    const QRect frame = plannedFrame(owner);
     window->winId(); // its frame as the platform knows it before the window is shown
-    const QRect frame(corner, window->size().grownBy(frameOf(window)));
-    bool clear = owner->screen()->availableGeometry().contains(frame);
-    for (const QWidget *other : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = other->windowType();
-        if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip
-            && other->frameGeometry().intersects(frame)) {
-            clear = false;
-        }
+    const Beside placed = placeBeside(frame,
+                                      window->size().grownBy(frameOf(window)),
+                                      QPoint(owner->width() + gap, 0),
+                                      placesOf(keep, owner, frame),
+                                      framesOfOthers(window, owner),
+                                      screen->availableGeometry());
+    if (placed.owner != frame) {
+        moveFrameTo(owner, placed.owner.topLeft());
     }
-    if (clear) {
-        placeFrameAt(window, corner);
-    } else {
-        placeInSightOf(window, owner, keep);
-    }
+    placeFrameAt(window, placed.window.topLeft());
 }
 
 void keepInFrontOf(QWidget *window, const QWidget *owner)
@@ -363,10 +462,9 @@ void keepOnScreen(QWidget *window)
         return;
     }
     const QRect fitted = fitInto(frame, screen->availableGeometry());
-    if (!window->isVisible()) {
-        // Also where it stays: made above, it would take its place for its contents' corner.
-        placeFrameAt(window, fitted.topLeft());
-    } else if (fitted.topLeft() != frame.topLeft()) {
-        window->move(unframed ? fitted.topLeft() + toContents : fitted.topLeft());
+    // One not shown is placed also where it stays: made above, it would take its place for its
+    // contents' corner.
+    if (!window->isVisible() || fitted.topLeft() != frame.topLeft()) {
+        moveFrameTo(window, fitted.topLeft());
     }
 }

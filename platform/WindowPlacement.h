@@ -49,8 +49,9 @@ void placeClearOfOthers(QWidget *window);
 // Where a frame of size stands whole in area covering the least of keep, then the least of busy,
 // then as near the first of busy as there is room. keep holds the places an operator must see
 // (a transport, on-air clocks), in ranks, the most needed first: a place that covers less of the
-// first rank is taken, however much of the next it covers. busy holds the frames of the windows
-// in use, the one to stand beside first.
+// first rank is taken, however much of the next it covers. In a rank, a place touching fewer of
+// the places is taken, then one covering less of them. busy holds the frames of the windows in
+// use, the one to stand beside first.
 QRect placeInSight(QSize size,
                    const QList<QList<QRect>> &keep,
                    const QList<QRect> &busy,
@@ -64,14 +65,33 @@ void placeInSightOf(QWidget *window,
                     const QWidget *owner,
                     const QList<QList<const QWidget *>> &keep);
 
-// Puts a top-level window that has not been shown with its frame's top left corner at corner
-// when its frame stands there whole on the screen of owner and over none of the program's other
-// shown windows; else as placeInSightOf places it. A window whose owner is not shown is left where
-// it is.
-void placeAtOrInSightOf(QWidget *window,
-                        const QPoint &corner,
-                        const QWidget *owner,
-                        const QList<QList<const QWidget *>> &keep);
+// Where a window stands beside the window it belongs with, and where that window then stands.
+struct Beside
+{
+    QRect owner;  // the frame of the window it belongs with
+    QRect window; // its own frame
+};
+
+// Where a frame of size stands beside owner (the frame of the window it belongs with), its corner
+// offset from owner's: there, where it is whole in area and over none of others (the frames of the
+// other windows in use). Else, where owner and it fit side by side in area, both are moved as
+// little as brings them whole into it, over none of others. Else owner stays and the frame goes
+// where placeInSight places it, keep being the places in owner to leave in sight.
+Beside placeBeside(const QRect &owner,
+                   QSize size,
+                   const QPoint &offset,
+                   const QList<QList<QRect>> &keep,
+                   const QList<QRect> &others,
+                   const QRect &area);
+
+// Puts a top-level window that has not been shown as placeBeside places its frame, its left edge
+// gap pixels right of owner's right edge (owner's contents, as its width counts) and its top level
+// with owner's, on the screen of owner; owner is moved too where placeBeside moves it, shown or
+// about to be. keep are controls of owner, each where it stands whether shown or not.
+void placeBesideOf(QWidget *window,
+                   QWidget *owner,
+                   int gap,
+                   const QList<QList<const QWidget *>> &keep);
 
 // Ties a top-level window that has not been shown to owner: the window manager keeps it in front
 // of owner, so that a click on owner does not hide it, and minimises it with owner.

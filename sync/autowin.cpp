@@ -6,6 +6,7 @@
 #include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/NextEventLabel.h"
+#include "platform/WindowPlacement.h"
 #include "sync/Automation.h"
 
 #include <QCloseEvent>
@@ -104,6 +105,12 @@ autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
         panel.show();
     }
     return panel;
+}
+
+autowin &autowin::beside(Window1 &main)
+{
+    constexpr int kGap = 10;
+    return get([&main](autowin &panel) { placeBesideOf(&panel, &main, kGap, main.inSight()); });
 }
 
 void autowin::openShared()

@@ -182,12 +182,74 @@ TEST(WindowPlacementTest, AFrameIsPlacedWhereItLeavesTheMostNeededInSight)
          {{100, 0, 50, 100}},
          {0, 0, 300, 100},
          {50, 0}},
+        {"fewer of a rank's places, though more of their area",
+         {30, 50},
+         {{{0, 0, 2, 50}, {4, 0, 2, 50}, {8, 0, 2, 50}, {20, 0, 80, 50}}},
+         {},
+         {0, 0, 100, 50},
+         {10, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QRect placed = placeInSight(c.size, c.keep, c.busy, c.area);
         EXPECT_EQ(placed.size(), c.size);
         EXPECT_EQ(placed.topLeft(), c.placed);
+    }
+}
+
+// A window that belongs with another (the automation panel with the main window) stands beside it
+// where there is room; where only moving both brings them whole on the screen side by side, both
+// move as little as that takes; else the other stays and the window leaves its controls in sight.
+TEST(WindowPlacementTest, AFrameStandsBesideItsOwnerOrBothMoveOrItLeavesTheOwnerInSight)
+{
+    const QRect owner(50, 0, 100, 50);
+    const QPoint offset(110, 0);
+    const QList<QList<QRect>> menus = {{{50, 0, 100, 20}}};
+
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        QList<QRect> others;
+        QRect area;
+        std::optional<Beside> placed; // none: the owner stays, the frame over none of menus
+    };
+
+    const Case cases[] = {
+        {"beside, where there is room",
+         {50, 50},
+         {},
+         {0, 0, 300, 100},
+         Beside{owner, {160, 0, 50, 50}}},
+        {"both moved left as far as side by side needs",
+         {50, 50},
+         {},
+         {0, 0, 200, 100},
+         Beside{{40, 0, 100, 50}, {150, 0, 50, 50}}},
+        {"both moved up, the frame taller than the room below the owner's top",
+         {50, 90},
+         {},
+         {0, -20, 300, 100},
+         Beside{{50, -10, 100, 50}, {160, -10, 50, 90}}},
+        {"too wide for both side by side", {150, 60}, {}, {0, 0, 200, 100}, std::nullopt},
+        {"side by side over another window", {50, 50}, {{0, 0, 45, 50}}, {0, 0, 200, 100}, {}},
+        {"beside another window", {50, 50}, {{160, 0, 50, 50}}, {0, 0, 300, 100}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Beside placed = placeBeside(owner, c.size, offset, menus, c.others, c.area);
+        EXPECT_EQ(placed.window.size(), c.size);
+        EXPECT_TRUE(c.area.contains(placed.window));
+        if (c.placed) {
+            EXPECT_EQ(placed.owner, c.placed->owner);
+            EXPECT_EQ(placed.window, c.placed->window);
+            continue;
+        }
+        EXPECT_EQ(placed.owner, owner);
+        EXPECT_FALSE(placed.window.intersects(menus[0][0]));
+        for (const QRect &other : c.others) {
+            EXPECT_FALSE(placed.window.intersects(other));
+        }
     }
 }
 

@@ -304,7 +304,8 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     // Under a window manager both are framed and placed after they are shown.
     ASSERT_TRUE(waitUntilPlaced(&panel));
     ASSERT_TRUE(waitUntilPlaced(w));
-    // Beside the main window, or moved whole onto a screen too narrow for the two side by side.
+    // Beside the main window, level with it, or whole on a screen too narrow for the two side by
+    // side.
     const QRect screen = panel.screen()->availableGeometry();
     const QRect beside(QPoint(w->x() + w->width() + 10, w->y()), panel.frameGeometry().size());
     if (screen.contains(beside)) {
@@ -312,7 +313,6 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     } else {
         EXPECT_TRUE(screen.contains(panel.frameGeometry()));
     }
-    EXPECT_EQ(panel.y(), w->y());
     EXPECT_EQ(panel.Switch_bt[2]->text(), "Camera 3");
     EXPECT_EQ(panel.Switch_bt[3]->text(), "Input #4");
     EXPECT_EQ(panel.AutoOnOff->filltext, "Automation On");

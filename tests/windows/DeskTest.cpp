@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -287,73 +288,100 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
     EXPECT_EQ(display->ListBox1->topLevelItemCount(), 1);
 }
 
-// The least of rects that a frame of size standing wholly on area covers: the places tried are
-// 4 pixels apart.
-qint64 leastCovered(const QList<QRect> &rects, QSize size, const QRect &area)
+// Automation › Show Automation Window, and start-up with automation on: the panel stands 10 pixels
+// right of the main window and level with it, where it is whole on the screen there and over no
+// other window. Where it is not, but the two fit side by side on the screen, the main window moves
+// left (or up) as far as that needs, over no other window. Only where they do not fit does the
+// panel go over the main window, and then over none of the transport, as few of the clocks as the
+// screen allows, then as few of the list's buttons.
+TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport)
 {
-    qint64 least = std::numeric_limits<qint64>::max();
-    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 4) {
-        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 4) {
-            least = std::min(least, coveredArea(QRect(QPoint(x, y), size), rects));
-        }
-    }
-    return least;
-}
+    struct Case
+    {
+        const char *name;
+        // Brings the desk up to where the operator opens the panel; false when it did not come.
+        std::function<bool(Window1 &)> before;
+        bool atStartUp = false; // the panel opens at start-up, not from the menu
+    };
 
-// Automation › Show Automation Window, with the main window alone and beside the clip browser:
-// the panel stands where start-up puts it, 10 pixels right of the main window and level with it,
-// where it is whole on the screen there and over no other window. Else it covers as little of the
-// transport and the clocks as the screen allows (none where it has room), and then none of the
-// list's buttons, where the screen has room for that too.
-TEST_F(DeskTest, TheAutomationPanelOpensBesideTheMainWindowOrLeavesItsControlsInSight)
-{
-    for (const bool browser : {false, true}) {
-        SCOPED_TRACE(browser ? "beside the browser" : "the main window alone");
-        Window1 &w = startUp();
-        ASSERT_TRUE(waitUntilPlaced(&w));
-        QList<QWidget *> others = {&w};
-        if (browser) {
-            ASSERT_NE(openBrowser(w), nullptr);
-            others << &clipselect::get();
+    const auto screenOf = [](const Window1 &w) { return w.screen()->availableGeometry(); };
+    const Case cases[] = {
+        {"the main window where start-up puts it", [](Window1 &) { return true; }},
+        {"the main window moved to the right edge of the screen",
+         [screenOf](Window1 &w) {
+             const QRect screen = screenOf(w);
+             const QRect frame = w.frameGeometry();
+             return moveAsTheOperator(
+                 &w,
+                 QPoint(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height()));
+         }},
+        {"the main window moved to the left edge of the screen",
+         [screenOf](Window1 &w) {
+             return moveAsTheOperator(&w, QPoint(screenOf(w).left(), w.frameGeometry().top()));
+         }},
+        {"the main window widened",
+         [](Window1 &w) {
+             return resizeAndWait(&w, QSize(1100, w.height())) && waitUntilPlaced(&w);
+         }},
+        {"the main window beside the browser",
+         [this](Window1 &w) { return openBrowser(w) != nullptr; }},
+        {"start-up with automation on", nullptr, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Window1 &w = c.atStartUp
+                         ? startUp({QStringLiteral("Automation On"), QStringLiteral("true")})
+                         : startUp();
+        autowin *panel = nullptr;
+        QRect before;
+        if (c.atStartUp) {
+            panel = shownWindow<autowin>();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(waitUntilPlaced({&w, panel}));
+            before = w.frameGeometry();
+        } else {
+            ASSERT_TRUE(waitUntilPlaced(&w));
+            ASSERT_TRUE(c.before(w));
+            before = w.frameGeometry();
+            Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
+            panel = shownWindow<autowin>();
+            ASSERT_NE(panel, nullptr);
+            ASSERT_TRUE(waitUntilPlaced({&w, panel}));
         }
-        Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
-        autowin *panel = shownWindow<autowin>();
-        ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(waitUntilPlaced(panel));
+        QList<QRect> others;
+        if (clipselect::exists() && clipselect::get().isVisible()) {
+            others << clipselect::get().frameGeometry();
+        }
 
         const QRect frame = panel->frameGeometry();
-        const QRect screen = panel->screen()->availableGeometry();
-        const QRect beside(QPoint(w.x() + w.width() + 10, w.y()), frame.size());
-        SCOPED_TRACE("panel " + text(frame) + ", main window " + text(w.frameGeometry())
-                     + ", screen " + text(screen));
+        const QRect main = w.frameGeometry();
+        const QRect screen = screenOf(w);
+        SCOPED_TRACE("panel " + text(frame) + ", main window " + text(main) + " (before "
+                     + text(before) + "), screen " + text(screen));
         EXPECT_TRUE(screen.contains(frame));
-        const bool room =
-            screen.contains(beside) && std::none_of(others.begin(), others.end(), [&](QWidget *o) {
-                return o->frameGeometry().intersects(beside);
+        // 10 pixels right of a main window whose frame stands at corner.
+        const auto beside = [&](const QPoint &corner) {
+            return QRect(corner + QPoint(w.width() + 10, 0), frame.size());
+        };
+        const auto overOthers = [&others](const QRect &place) {
+            return std::any_of(others.begin(), others.end(), [&place](const QRect &other) {
+                return other.intersects(place);
             });
-        if (room) {
-            EXPECT_EQ(frame.topLeft(), beside.topLeft()) << "not beside the main window";
-            TearDown();
-            SetUp();
-            continue;
-        }
-        // The transport and the clocks first, then the list's buttons.
-        const QList<Control> buttons = buttonsOf(w);
-        QList<QRect> first;
-        QList<QRect> then;
-        for (const auto &[what, control] : buttons.mid(0, 6) + readoutsOf(w)) {
-            if (control != w.CSchedList && control != w.audiometerdis) {
-                first << onDesktop(control);
-            }
-        }
-        for (const auto &[what, control] : buttons.mid(6)) {
-            then << onDesktop(control);
-        }
-        const qint64 least = leastCovered(first, frame.size(), screen);
-        EXPECT_LE(coveredArea(frame, first), least)
-            << "over more of the transport and the clocks than it needs to be";
-        if (least == 0 && roomClearOf(first + then, frame.size(), screen)) {
-            EXPECT_EQ(coveredArea(frame, then), 0) << "over the list's buttons";
+        };
+        const QRect besideBefore = beside(before.topLeft());
+        const QRect pair = before.united(besideBefore);
+        const QRect laidOut = fitInto(pair, screen);
+        const QPoint moved = before.topLeft() + laidOut.topLeft() - pair.topLeft();
+        if (screen.contains(besideBefore) && !overOthers(besideBefore)) {
+            EXPECT_EQ(main.topLeft(), before.topLeft()) << "the main window moved";
+            EXPECT_EQ(frame.topLeft(), besideBefore.topLeft()) << "not beside the main window";
+        } else if (screen.contains(laidOut) && !overOthers(laidOut)) {
+            EXPECT_EQ(main.topLeft(), moved) << "the main window not moved as far as needed";
+            EXPECT_EQ(frame.topLeft(), beside(main.topLeft()).topLeft())
+                << "not beside the main window";
+        } else {
+            EXPECT_EQ(main.topLeft(), before.topLeft()) << "the main window moved";
+            EXPECT_TRUE(leavesInSight(frame, w, screen));
         }
         TearDown();
         SetUp();

@@ -17,40 +17,14 @@
 namespace {
 // Windows the operator opens from the main window, on whatever screen the station has (the suite
 // runs these on screens of 1920 x 1080, 1600 x 1000 and 1280 x 800 under openbox): they leave the
-// transport's PAUSE and STOP and the clocks in sight, and About stays in sight over the main
-// window until it is closed.
+// transport in sight, and the clocks and the list's buttons as far as the screen allows, and About
+// stays in sight over the main window until it is closed.
 class InSightTest : public StationFixture
 {
 protected:
     static bool underAWindowManager()
     {
         return QGuiApplication::platformName() == QLatin1String("xcb");
-    }
-
-    // The controls of the main window that window covers: of the transport, PAUSE, PAUSE@END and
-    // STOP (PLAY, CUE and JUMP are spared where the screen has room); every clock that counts.
-    static QStringList hidden(const QWidget *window)
-    {
-        const Window1 &w = Window1::get();
-        const std::pair<const char *, const QWidget *> controls[] = {
-            {"PAUSE", w.PAUSE_BT},
-            {"PAUSE@END", w.Pauseend_bt},
-            {"STOP", w.STOP_BT},
-            {"count-down clock", w.dtime_lbl},
-            {"count-up clock", w.ctime_lbl},
-            {"item clock", w.mtime_lbl},
-            {"Show TRT", w.TotalSchedTime},
-            {"Countdown", w.backtime_lbl},
-            {"Show Ends", w.Showends_lbl},
-        };
-        QStringList names;
-        for (const auto &[name, control] : controls) {
-            const QRect place(control->mapToGlobal(QPoint(0, 0)), control->size());
-            if (window->frameGeometry().intersects(place)) {
-                names << QString::fromStdString(std::string(name) + " " + describe(place));
-            }
-        }
-        return names;
     }
 };
 
@@ -60,8 +34,9 @@ struct Case
     std::function<QWidget *(Window1 &)> open;
 };
 
-// Item Settings and Movie Stats open where the transport's PAUSE and STOP and the clocks stay in
-// sight, whole on the screen, with the automation panel or without; Movie Stats closes on Escape.
+// Item Settings and Movie Stats open over none of the transport, and over as few of the clocks,
+// then of the list's buttons, as the screen allows; whole on the screen, with the automation panel
+// or without. Movie Stats closes on Escape.
 TEST_F(InSightTest, ItemSettingsAndMovieStatsLeaveTheTransportAndTheClocksInSight)
 {
     const Case cases[] = {
@@ -93,8 +68,7 @@ TEST_F(InSightTest, ItemSettingsAndMovieStatsLeaveTheTransportAndTheClocksInSigh
                 << describe(window->frameGeometry()) << " on " << describe(screen);
             // A screen smaller than a station's (the offscreen platform's 800 x 800) has no room.
             if (screen.width() >= 1280 && screen.height() >= 800) {
-                EXPECT_EQ(hidden(window), QStringList())
-                    << "at " << describe(window->frameGeometry()) << " on " << describe(screen);
+                EXPECT_TRUE(leavesInSight(window->frameGeometry(), w, screen));
             }
             if (c.window == std::string("Movie Stats")) {
                 const QPointer<QWidget> open = window;

@@ -31,12 +31,14 @@ TEST_F(OnScreenTest, TheAutomationPanelOpensWholeOnTheScreenBesideTheMainWindow)
     EXPECT_TRUE(screen.contains(panel->frameGeometry()))
         << "panel " << panel->frameGeometry().x() << "," << panel->frameGeometry().y() << " on a "
         << screen.width() << " x " << screen.height() << " screen";
-    EXPECT_EQ(panel->frameGeometry().top(), w.frameGeometry().top())
-        << "level with the main window";
     // The main window is wider than some screens: its title bar at least is on the screen.
     EXPECT_TRUE(screen.contains(w.frameGeometry().topLeft()));
     if (screen.width() >= w.frameGeometry().width() + 10 + panel->frameGeometry().width()) {
+        EXPECT_EQ(panel->frameGeometry().top(), w.frameGeometry().top())
+            << "level with the main window";
         EXPECT_GE(panel->frameGeometry().left(), w.frameGeometry().right()) << "beside it";
+    } else {
+        EXPECT_TRUE(leavesInSight(panel->frameGeometry(), w, screen));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "tests/windows/StationFixture.h"
 
+#include "console/Colorbar.h"
 #include "library/clipselect.h"
+#include "platform/Controls.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "sync/autowin.h"
@@ -16,6 +18,34 @@
 namespace {
 // The splash stands 121 ticks: 2016.7 ms on the clock.
 constexpr qint64 kSplashMs = 2017;
+
+// How many of each of ranks place touches.
+QList<int> touched(const QRect &place, const QList<QList<QRect>> &ranks)
+{
+    QList<int> counts;
+    for (const QList<QRect> &rank : ranks) {
+        counts << int(std::count_if(rank.begin(), rank.end(), [&place](const QRect &control) {
+            return control.intersects(place);
+        }));
+    }
+    return counts;
+}
+
+// The least that a frame of size standing wholly on area touches of ranks, the first rank first:
+// the places tried are 4 pixels apart.
+QList<int> leastTouched(const QList<QList<QRect>> &ranks, QSize size, const QRect &area)
+{
+    QList<int> least;
+    for (int y = area.top(); y + size.height() - 1 <= area.bottom(); y += 4) {
+        for (int x = area.left(); x + size.width() - 1 <= area.right(); x += 4) {
+            const QList<int> counts = touched(QRect(QPoint(x, y), size), ranks);
+            if (least.isEmpty() || counts < least) {
+                least = counts;
+            }
+        }
+    }
+    return least;
+}
 } // namespace
 
 void StationFixture::TearDown()
@@ -144,6 +174,45 @@ bool StationFixture::roomClearOf(const QList<QRect> &rects, QSize size, const QR
         }
     }
     return false;
+}
+
+testing::AssertionResult
+StationFixture::leavesInSight(const QRect &frame, const Window1 &w, const QRect &area)
+{
+    const QList<Control> buttons = buttonsOf(w);
+    const QList<const QWidget *> clocks = {w.current_lbl,
+                                           w.dtime_lbl,
+                                           w.ctime_lbl,
+                                           w.mtime_lbl,
+                                           w.playprogress,
+                                           w.TotalSchedTime,
+                                           w.backtime_lbl,
+                                           w.Showends_lbl};
+    const auto onDesktop = [](const QWidget *control) {
+        return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+    };
+    QList<QList<QRect>> ranks(3);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        ranks[i < 6 ? 0 : 2] << onDesktop(buttons[i].second);
+    }
+    for (const QWidget *clock : clocks) {
+        ranks[1] << onDesktop(clock);
+    }
+    const QList<int> covered = touched(frame, ranks);
+    const QList<int> least = leastTouched(ranks, frame.size(), area);
+    if (covered <= least) {
+        return testing::AssertionSuccess();
+    }
+    const auto counts = [](const QList<int> &c) {
+        return QStringLiteral("%1 of the transport, %2 clocks, %3 of the list's buttons")
+            .arg(c[0])
+            .arg(c[1])
+            .arg(c[2])
+            .toStdString();
+    };
+    return testing::AssertionFailure()
+           << "over " << counts(covered) << " at " << text(frame) << " on " << text(area)
+           << "; the least is " << counts(least);
 }
 
 std::string StationFixture::text(const QRect &rect)

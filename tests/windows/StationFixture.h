@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -65,6 +66,13 @@ protected:
     // Whether a frame of size could stand somewhere wholly on area, clear of every one of rects:
     // the places tried are 4 pixels apart.
     static bool roomClearOf(const QList<QRect> &rects, QSize size, const QRect &area);
+
+    // Whether a window whose frame stands at frame on area leaves the main window's controls in
+    // sight as far as area allows: it touches as few of the transport as any place on area would
+    // (none on a station's screen); then of the clocks; then of the list's buttons. An operator
+    // loses a control when any of it is hidden.
+    static testing::AssertionResult
+    leavesInSight(const QRect &frame, const Window1 &w, const QRect &area);
 
     // "x,y widthxheight", for messages.
     static std::string text(const QRect &rect);
