@@ -167,12 +167,23 @@ Window1::Window1()
     CreateControls();
     fitCaptions(this);
     // What the operator works with and reads on air: a window the program opens beside this one
-    // leaves them in sight wherever the screen has room for that.
-    keepClear({PLay_bt,         Jpause_bt,      Jump_bt,      PAUSE_BT,     Pauseend_bt,
-               STOP_BT,         OpenSched_bt,   cschedadd,    cscheddelete, cSchedUp,
-               cSchedDwn,       cschededitio,   BevelButton1, CSchedList,   current_lbl,
-               dtime_lbl,       ctime_lbl,      mtime_lbl,    playprogress, audiometerdis,
-               curschedule_lbl, TotalSchedTime, backtime_lbl, Showends_lbl});
+    // leaves them in sight wherever the screen has room for that, else the most needed. The
+    // transport buttons count where playout shows them, also while they are hidden.
+    keepClear({PLay_bt, Jpause_bt, Jump_bt, PAUSE_BT, Pauseend_bt, STOP_BT}, Need::Transport);
+    keepClear({current_lbl,
+               dtime_lbl,
+               ctime_lbl,
+               mtime_lbl,
+               playprogress,
+               TotalSchedTime,
+               backtime_lbl,
+               Showends_lbl},
+              Need::Clocks);
+    keepClear({bar}, Need::Menus);
+    keepClear(
+        {OpenSched_bt, cschedadd, cscheddelete, cSchedUp, cSchedDwn, cschededitio, BevelButton1},
+        Need::Buttons);
+    keepClear({CSchedList, audiometerdis, curschedule_lbl}, Need::Lists);
     BindEvents();
     setKeyboardOrder();
     surface->installEventFilter(this);
@@ -689,23 +700,6 @@ void Window1::Showclipcount()
 }
 
 // ---- The playlist grid's events ----
-
-QList<QList<const QWidget *>> Window1::inSight() const
-{
-    // The transport buttons count where playout shows them, also while they are hidden.
-    return {
-        {PLay_bt, Jpause_bt, Jump_bt, PAUSE_BT, Pauseend_bt, STOP_BT},
-        {current_lbl,
-         dtime_lbl,
-         ctime_lbl,
-         mtime_lbl,
-         playprogress,
-         TotalSchedTime,
-         backtime_lbl,
-         Showends_lbl},
-        {OpenSched_bt, cschedadd, cscheddelete, cSchedUp, cSchedDwn, cschededitio, BevelButton1},
-        {CSchedList}};
-}
 
 void Window1::CSchedList_Open()
 {

@@ -45,10 +45,6 @@ public:
     void sizecolumns();
     // "Clip Name (n items)" in the heading of the name column.
     void Showclipcount();
-    // What an operator watches and presses on air, in ranks, the most needed first: the transport,
-    // the clocks, the list's buttons, the list. A window that opens over the main window leaves as
-    // much of it in sight as it can (placeInSightOf).
-    QList<QList<const QWidget *>> inSight() const;
 
     // The playlist grid's events.
     void CSchedList_Open();

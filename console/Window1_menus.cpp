@@ -335,7 +335,7 @@ bool Window1::_ShowMovieStats_Action()
 {
     MovieStatsWin &stats = MovieStatsWin::get();
     if (!stats.isVisible()) {
-        placeInSightOf(&stats, this, inSight()); // not over the transport or the on-air clocks
+        placeInSightOf(&stats, this); // not over the transport or the on-air clocks
     }
     bringForward(&stats);
     return false;

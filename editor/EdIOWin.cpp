@@ -62,7 +62,7 @@ EdIOWin::EdIOWin()
     EdIOOK_bt_Open();
     // Beside the main window where there is room, else over the parts of it an operator can best
     // spare: the transport and the clocks stay in sight (Qt would centre it over them).
-    placeInSightOf(this, parentWidget(), Window1::get().inSight());
+    placeInSightOf(this, parentWidget());
 }
 
 void EdIOWin::CreateControls()

@@ -69,14 +69,16 @@ clipselect::clipselect()
     CreateControls();
     fitCaptions(this);
     setKeyboardOrder();
-    // The list and the insert buttons stay in sight of a window the program opens beside it.
+    // The list and the insert buttons stay in sight of a window the program opens beside it, as
+    // the main window's list does.
     keepClear({filelist,
                BevelButton1,
                BevelButton3,
                PushButton1,
                PushButton2,
                InsertLive_BT,
-               InsertLiveEnd_BT});
+               InsertLiveEnd_BT},
+              Need::Lists);
     BindEvents();
     filelist->Event_Open();
     LiveSrc_pop_Open();

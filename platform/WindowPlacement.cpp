@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
 
 namespace {
 // A title bar and borders as most window managers draw them, for a window not yet framed when no
@@ -133,100 +132,25 @@ QRect fitInto(const QRect &frame, const QRect &area)
                  frame.size());
 }
 
-void keepClear(const QList<QWidget *> &controls)
+void keepClear(const QList<QWidget *> &controls, Need need)
 {
     for (QWidget *control : controls) {
-        control->setProperty(kKeptClear, true);
+        control->setProperty(kKeptClear, int(need));
     }
 }
 
-QList<QRect> keptClear(const QWidget *window)
+QList<QList<const QWidget *>> keptClear(const QWidget *window)
 {
-    QList<QRect> places;
+    QList<QList<const QWidget *>> ranks;
     for (const QWidget *control : window->findChildren<QWidget *>()) {
         // Not those of a window of its own within it (a drawer, a tool window).
-        if (control->window() == window && control->property(kKeptClear).toBool()) {
-            places << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+        const QVariant rank = control->property(kKeptClear);
+        if (control->window() == window && rank.isValid()) {
+            ranks.resize(std::max(ranks.size(), qsizetype(rank.toInt()) + 1));
+            ranks[rank.toInt()] << control;
         }
     }
-    return places;
-}
-
-QRect placeClear(QSize size, const QList<QRect> &busy, const QList<QRect> &keep, const QRect &area)
-{
-    // A place that covers the least, pushed left (or up) until it meets an edge, stands at an edge
-    // of the area or of a frame or control on each axis: those are the places tried.
-    QList<int> xs = {area.left(), area.right() + 1 - size.width()};
-    QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
-    for (const QList<QRect> *rects : {&busy, &keep}) {
-        for (const QRect &rect : *rects) {
-            xs << rect.right() + 1 << rect.left() - size.width() << rect.left()
-               << rect.right() + 1 - size.width();
-            ys << rect.bottom() + 1 << rect.top() - size.height() << rect.top()
-               << rect.bottom() + 1 - size.height();
-        }
-    }
-    // How far a place stands from the first busy frame, the one to stand beside.
-    const auto gap = [&busy](const QRect &place) {
-        if (busy.isEmpty()) {
-            return 0;
-        }
-        const QRect &first = busy.first();
-        const int dx =
-            std::max({0, first.left() - place.right() - 1, place.left() - first.right() - 1});
-        const int dy =
-            std::max({0, first.top() - place.bottom() - 1, place.top() - first.bottom() - 1});
-        return dx + dy;
-    };
-    // What a place hides, the least first: controls kept clear, then the windows, then how far
-    // it stands from the first.
-    const auto cost = [&](const QRect &place) {
-        return std::tuple(coveredArea(place, keep), coveredArea(place, busy), gap(place));
-    };
-    QRect best = fitInto(QRect(area.topLeft(), size), area);
-    auto least = cost(best);
-    for (const int x : std::as_const(xs)) {
-        for (const int y : std::as_const(ys)) {
-            const QRect place = fitInto(QRect(QPoint(x, y), size), area);
-            const auto hides = cost(place);
-            if (hides < least) {
-                best = place;
-                least = hides;
-            }
-        }
-    }
-    return best;
-}
-
-void placeClearOfOthers(QWidget *window)
-{
-    QList<const QWidget *> others;
-    for (const QWidget *other : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = other->windowType();
-        if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
-            others << other;
-        }
-    }
-    const auto areaOf = [](const QWidget *w) {
-        return qint64(w->frameGeometry().width()) * w->frameGeometry().height();
-    };
-    std::stable_sort(others.begin(), others.end(), [&areaOf](const QWidget *a, const QWidget *b) {
-        return areaOf(a) > areaOf(b);
-    });
-    QList<QRect> busy;
-    QList<QRect> keep;
-    for (const QWidget *other : std::as_const(others)) {
-        busy << other->frameGeometry();
-        keep << keptClear(other);
-    }
-    const QScreen *screen =
-        busy.isEmpty() ? QGuiApplication::primaryScreen() : screenOf(busy.first());
-    if (!screen) {
-        return;
-    }
-    window->winId(); // its frame as the platform knows it before the window is shown
-    const QSize size = window->size().grownBy(frameOf(window));
-    placeFrameAt(window, placeClear(size, busy, keep, screen->availableGeometry()).topLeft());
+    return ranks;
 }
 
 QRect placeInSight(QSize size,
@@ -357,9 +281,42 @@ void moveFrameTo(QWidget *window, const QPoint &corner)
 }
 } // namespace
 
-void placeInSightOf(QWidget *window,
-                    const QWidget *owner,
-                    const QList<QList<const QWidget *>> &keep)
+void placeClearOfOthers(QWidget *window)
+{
+    QList<const QWidget *> others;
+    for (const QWidget *other : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = other->windowType();
+        if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
+            others << other;
+        }
+    }
+    const auto areaOf = [](const QWidget *w) {
+        return qint64(w->frameGeometry().width()) * w->frameGeometry().height();
+    };
+    std::stable_sort(others.begin(), others.end(), [&areaOf](const QWidget *a, const QWidget *b) {
+        return areaOf(a) > areaOf(b);
+    });
+    QList<QRect> busy;
+    QList<QList<QRect>> keep;
+    for (const QWidget *other : std::as_const(others)) {
+        busy << other->frameGeometry();
+        const QList<QList<QRect>> ranks = placesOf(keptClear(other), other, other->frameGeometry());
+        keep.resize(std::max(keep.size(), ranks.size()));
+        for (qsizetype rank = 0; rank < ranks.size(); ++rank) {
+            keep[rank] << ranks[rank];
+        }
+    }
+    const QScreen *screen =
+        busy.isEmpty() ? QGuiApplication::primaryScreen() : screenOf(busy.first());
+    if (!screen) {
+        return;
+    }
+    window->winId(); // its frame as the platform knows it before the window is shown
+    const QSize size = window->size().grownBy(frameOf(window));
+    placeFrameAt(window, placeInSight(size, keep, busy, screen->availableGeometry()).topLeft());
+}
+
+void placeInSightOf(QWidget *window, const QWidget *owner)
 {
     if (!owner || !owner->isVisible() || !owner->screen()) {
         return;
@@ -370,7 +327,7 @@ void placeInSightOf(QWidget *window,
     const QRect area = owner->screen()->availableGeometry();
     placeFrameAt(window,
                  placeInSight(size,
-                              placesOf(keep, owner, frame),
+                              placesOf(keptClear(owner), owner, frame),
                               QList<QRect>{frame} + framesOfOthers(window, owner),
                               area)
                      .topLeft());
@@ -401,10 +358,7 @@ Beside placeBeside(const QRect &owner,
     return {owner, placeInSight(size, keep, QList<QRect>{owner} + others, area)};
 }
 
-void placeBesideOf(QWidget *window,
-                   QWidget *owner,
-                   int gap,
-                   const QList<QList<const QWidget *>> &keep)
+void placeBesideOf(QWidget *window, QWidget *owner, int gap)
 {
     const QScreen *screen = owner ? owner->screen() : nullptr;
     if (!screen) {
@@ -415,7 +369,7 @@ void placeBesideOf(QWidget *window,
     const Beside placed = placeBeside(frame,
                                       window->size().grownBy(frameOf(window)),
                                       QPoint(owner->width() + gap, 0),
-                                      placesOf(keep, owner, frame),
+                                      placesOf(keptClear(owner), owner, frame),
                                       framesOfOthers(window, owner),
                                       screen->availableGeometry());
     if (placed.owner != frame) {

@@ -27,21 +27,20 @@ QMargins frameMargins(const QWidget *window);
 // How much of rects place covers, in square pixels (an area covered by two counts twice).
 qint64 coveredArea(const QRect &place, const QList<QRect> &rects);
 
-// Marks controls as ones the operator works with or reads all the time (a window's buttons, its
-// list, its clocks): a window the program places covers none of them where the screen has room
-// elsewhere, shown or hidden for now.
-void keepClear(const QList<QWidget *> &controls);
+// What an operator loses when a window covers a control, the most needed first: a transport
+// button; a clock; the menus (a click meant for one lands in the window); a button of a list; a
+// list.
+enum class Need { Transport, Clocks, Menus, Buttons, Lists };
 
-// Where the controls of window marked by keepClear stand on the desktop.
-QList<QRect> keptClear(const QWidget *window);
+// Marks controls as ones the operator works with or reads all the time: a window the program
+// places covers none of them where the screen has room elsewhere, shown or hidden for now; where it
+// has not, it covers as few of the most needed as it can, then of the next (placeInSight).
+void keepClear(const QList<QWidget *> &controls, Need need);
 
-// Where a frame of size stands whole in area and covers none of keep (the controls kept clear in
-// the windows in use) and none of busy (the frames of those windows, the one to stand beside
-// first), as near the first of them as there is room. Where no place is clear, the one that
-// covers the least of keep, then the least of busy.
-QRect placeClear(QSize size, const QList<QRect> &busy, const QList<QRect> &keep, const QRect &area);
+// The controls of window marked by keepClear, by need: element r holds those of need r.
+QList<QList<const QWidget *>> keptClear(const QWidget *window);
 
-// Puts a top-level window that has not been shown as placeClear places its frame, clear of the
+// Puts a top-level window that has not been shown as placeInSight places its frame, clear of the
 // controls kept clear in the other shown windows of the program and of those windows, the largest
 // first, on the screen that holds the largest.
 void placeClearOfOthers(QWidget *window);
@@ -58,12 +57,10 @@ QRect placeInSight(QSize size,
                    const QRect &area);
 
 // Puts a top-level window that has not been shown as placeInSight places its frame, on the screen
-// of owner: keep are controls of shown windows, each where it stands whether shown or not (the
-// place a transport button takes when playout shows it), busy the frames of the other shown
-// windows of the program, owner first. A window whose owner is not shown is left where it is.
-void placeInSightOf(QWidget *window,
-                    const QWidget *owner,
-                    const QList<QList<const QWidget *>> &keep);
+// of owner: keep are the controls kept clear in owner, each where it stands whether shown or not
+// (the place a transport button takes when playout shows it), busy the frames of the shown windows
+// of the program, owner first. A window whose owner is not shown is left where it is.
+void placeInSightOf(QWidget *window, const QWidget *owner);
 
 // Where a window stands beside the window it belongs with, and where that window then stands.
 struct Beside
@@ -87,11 +84,8 @@ Beside placeBeside(const QRect &owner,
 // Puts a top-level window that has not been shown as placeBeside places its frame, its left edge
 // gap pixels right of owner's right edge (owner's contents, as its width counts) and its top level
 // with owner's, on the screen of owner; owner is moved too where placeBeside moves it, shown or
-// about to be. keep are controls of owner, each where it stands whether shown or not.
-void placeBesideOf(QWidget *window,
-                   QWidget *owner,
-                   int gap,
-                   const QList<QList<const QWidget *>> &keep);
+// about to be. The controls kept clear in owner count where they stand whether shown or not.
+void placeBesideOf(QWidget *window, QWidget *owner, int gap);
 
 // Ties a top-level window that has not been shown to owner: the window manager keeps it in front
 // of owner, so that a click on owner does not hide it, and minimises it with owner.

@@ -110,7 +110,7 @@ autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
 autowin &autowin::beside(Window1 &main)
 {
     constexpr int kGap = 10;
-    return get([&main](autowin &panel) { placeBesideOf(&panel, &main, kGap, main.inSight()); });
+    return get([&main](autowin &panel) { placeBesideOf(&panel, &main, kGap); });
 }
 
 void autowin::openShared()

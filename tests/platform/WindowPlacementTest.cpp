@@ -123,7 +123,7 @@ TEST(WindowPlacementTest, AFrameIsPlacedClearOfTheWindowsInUseAndTheirControls)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect placed = placeClear(display, c.busy, c.keep, c.area);
+        const QRect placed = placeInSight(display, {c.keep}, c.busy, c.area);
         EXPECT_EQ(placed.size(), display);
         EXPECT_TRUE(c.area.contains(placed));
         if (c.placed) {

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
@@ -219,10 +220,12 @@ TEST_F(DeskTest, AlikeNamesShowWholeWordsInTheBrowser)
 }
 
 // A report comes in while the operator works in the main window and the clip browser: the error
-// display opens covering none of the transport, the list's buttons, the columns and clocks the
-// operator reads, nor the browser's list and insert buttons, where the screen has room for that.
-// The operator moves it; the reports after that bring it in front where the operator put it,
-// without the keyboard; closed, it opens there again with the next report.
+// display opens covering none of the transport, the menus, the list's buttons, the columns and
+// clocks the operator reads, nor the browser's list and insert buttons, where the screen has room
+// for that; where it has not, none of the transport, then as few of the clocks, the menus and the
+// list's buttons as the screen allows. The operator moves it; the reports after that bring it in
+// front where the operator put it, without the keyboard; closed, it opens there again with the next
+// report.
 TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt)
 {
     Window1 &w = startUp();
@@ -243,7 +246,7 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
                  + ", browser " + text(browser->frameGeometry()) + ", screen " + text(screen));
     EXPECT_TRUE(screen.contains(frame));
     QList<Control> controls = buttonsOf(w) + readoutsOf(w);
-    controls << Control{"the clip list", browser->filelist}
+    controls << Control{"the menus", w.menuBar()} << Control{"the clip list", browser->filelist}
              << Control{"< Insert", browser->BevelButton1}
              << Control{"< Insert at End", browser->BevelButton3};
     QList<QRect> places;
@@ -256,6 +259,9 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
                 << "over " << what << " at " << text(onDesktop(control));
         }
     }
+    // A click meant for "File" does not land on a report: the menus stay in reach, after the
+    // transport and the clocks, before the list's buttons.
+    EXPECT_TRUE(leavesInSight(frame, w, screen));
 
     // The operator moves it to the other corner of the screen and goes on in the playlist, the
     // keys back from the browser (Escape).

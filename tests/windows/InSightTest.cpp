@@ -17,8 +17,8 @@
 namespace {
 // Windows the operator opens from the main window, on whatever screen the station has (the suite
 // runs these on screens of 1920 x 1080, 1600 x 1000 and 1280 x 800 under openbox): they leave the
-// transport in sight, and the clocks and the list's buttons as far as the screen allows, and About
-// stays in sight over the main window until it is closed.
+// transport in sight, and the clocks, the menus and the list's buttons as far as the screen allows,
+// and About stays in sight over the main window until it is closed.
 class InSightTest : public StationFixture
 {
 protected:
@@ -35,8 +35,9 @@ struct Case
 };
 
 // Item Settings and Movie Stats open over none of the transport, and over as few of the clocks,
-// then of the list's buttons, as the screen allows; whole on the screen, with the automation panel
-// or without. Movie Stats closes on Escape.
+// then of the menus (a click meant for "File" does not land in them), then of the list's buttons,
+// as the screen allows; whole on the screen, with the automation panel or without. Movie Stats
+// closes on Escape.
 TEST_F(InSightTest, ItemSettingsAndMovieStatsLeaveTheTransportAndTheClocksInSight)
 {
     const Case cases[] = {

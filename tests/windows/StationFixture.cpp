@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenuBar>
 #include <QTest>
 
 #include <algorithm>
@@ -191,23 +192,26 @@ StationFixture::leavesInSight(const QRect &frame, const Window1 &w, const QRect 
     const auto onDesktop = [](const QWidget *control) {
         return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
     };
-    QList<QList<QRect>> ranks(3);
+    QList<QList<QRect>> ranks(4);
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        ranks[i < 6 ? 0 : 2] << onDesktop(buttons[i].second);
+        ranks[i < 6 ? 0 : 3] << onDesktop(buttons[i].second);
     }
     for (const QWidget *clock : clocks) {
         ranks[1] << onDesktop(clock);
     }
+    ranks[2] << onDesktop(w.menuBar());
     const QList<int> covered = touched(frame, ranks);
     const QList<int> least = leastTouched(ranks, frame.size(), area);
     if (covered <= least) {
         return testing::AssertionSuccess();
     }
     const auto counts = [](const QList<int> &c) {
-        return QStringLiteral("%1 of the transport, %2 clocks, %3 of the list's buttons")
+        return QStringLiteral(
+                   "%1 of the transport, %2 clocks, %3 menu bar, %4 of the list's buttons")
             .arg(c[0])
             .arg(c[1])
             .arg(c[2])
+            .arg(c[3])
             .toStdString();
     };
     return testing::AssertionFailure()

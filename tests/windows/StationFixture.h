@@ -69,8 +69,8 @@ protected:
 
     // Whether a window whose frame stands at frame on area leaves the main window's controls in
     // sight as far as area allows: it touches as few of the transport as any place on area would
-    // (none on a station's screen); then of the clocks; then of the list's buttons. An operator
-    // loses a control when any of it is hidden.
+    // (none on a station's screen); then of the clocks; then the menu bar; then of the list's
+    // buttons. An operator loses a control when any of it is hidden.
     static testing::AssertionResult
     leavesInSight(const QRect &frame, const Window1 &w, const QRect &area);
 
