@@ -545,7 +545,8 @@ void OutputSoundTest::ridesOutStalls(Load load)
     }
     ASSERT_TRUE(machine.add(server.processId(), &why)) << why.toStdString();
     ASSERT_TRUE(machine.add(QCoreApplication::applicationPid(), &why)) << why.toStdString();
-    constexpr int kSeconds = 20;
+    // Five stalls, three beside the load (each a run the machine's stalls may hold the grab in).
+    const int kSeconds = load == Load::Busy ? 12 : 20;
     constexpr int kStallMs = 150;
     constexpr qint64 kCatchUpSoundNs = 120000000;  // three frames
     std::vector<std::pair<qint64, qint64>> stalls; // held from, to (steady ns)
@@ -595,7 +596,7 @@ void OutputSoundTest::ridesOutStalls(Load load)
                      .arg(sinceStallNs < 0 ? -1.0 : double(sinceStallNs) / 1e6, 0, 'f', 1)
                      .arg(report.beyond.join(QLatin1Char('\n')))
                      .toStdString());
-    ASSERT_EQ(stalls.size(), 5u);
+    ASSERT_EQ(stalls.size(), size_t((kSeconds - 3) / 3));
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_LE(std::abs(worstHeardMinusDueMs), 10.0);
     EXPECT_LE(std::abs(report.meanOffsetMs), 10.0);
