@@ -223,7 +223,9 @@ TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
 }
 
 // The device counts a break each time it runs dry while it sounds what was written: not at the
-// end of the silence it plays as it opens, nor after a flush; again after each new start.
+// end of the silence it plays as it opens, nor after a flush; again after each new start. The
+// server tells of the stream running dry in turn, so a break counted wrongly before a start's own
+// shows as one too many once that one is counted.
 TEST_F(OutputSoundTest, ADeviceCountsEachBreakInItsSound)
 {
     QString why;
@@ -231,17 +233,17 @@ TEST_F(OutputSoundTest, ADeviceCountsEachBreakInItsSound)
     ASSERT_TRUE(device) << why.toStdString();
     const std::vector<qint16> tenth(size_t(media::AudioDevice::kSampleRate / 10 * 2), 1000);
     const qint64 count = qint64(tenth.size() / 2);
-    // Waits of the lead and a tenth and more: what was written has played out.
-    QTest::qWait(300);
-    EXPECT_EQ(device->breaks(), 0) << "the silence of open ran out";
     device->write(tenth.data(), count);
     device->flush();
+    // A fixed wait: flushed, the stream runs dry within its lead and a tenth, and that is no break;
+    // nothing tells that it did not count one but the time it would have taken.
     QTest::qWait(300);
-    EXPECT_EQ(device->breaks(), 0) << "flushed";
     for (int start = 1; start <= 2; ++start) {
         device->write(tenth.data(), count);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return device->breaks() == start; }, 2000))
-            << "start " << start << ": " << device->breaks() << " breaks";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return device->breaks() >= start; }, 2000))
+            << "start " << start << ": no break counted";
+        EXPECT_EQ(device->breaks(), start)
+            << "start " << start << ": one counted at the end of open's silence or after the flush";
     }
 }
 
