@@ -1,7 +1,10 @@
 #include "platform/WindowPlacement.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -117,12 +120,48 @@ void bringForward(QWidget *window)
     window->activateWindow();
 }
 
+namespace {
+// Raises a window once more when a menu open at the time closes: the window the menu belongs to
+// then takes the keyboard back, and the window manager raises it over the others with it.
+class RaiseAfterMenu : public QObject
+{
+public:
+    RaiseAfterMenu(QWidget *menu, QWidget *window)
+        : QObject(menu)
+        , m_window(window)
+    {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            QPointer<QWidget> window = m_window;
+            QTimer::singleShot(0, watched, [window] {
+                if (window && window->isVisible()) {
+                    window->raise();
+                }
+            });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+} // namespace
+
 void showInFront(QWidget *window)
 {
     // The window manager is told, as the window maps, not to focus it.
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->show();
     window->raise();
+    if (QWidget *menu = QApplication::activePopupWidget()) {
+        new RaiseAfterMenu(menu, window);
+    }
 }
 
 QRect fitInto(const QRect &frame, const QRect &area)

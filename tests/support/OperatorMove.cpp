@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -11,9 +13,9 @@
 namespace {
 constexpr int kTimeoutMs = 5000;
 
-// Asks the window manager to move window's frame to corner (_NET_MOVERESIZE_WINDOW, the frame's
-// top left corner given, sent as by a pager); false without an X display.
-bool askWindowManager(QWidget *window, const QPoint &corner)
+// Sends the window manager a request about window (message, data), as a pager sends it for the
+// operator; false without an X display.
+bool askWindowManager(QWidget *window, const char *message, const std::array<uint32_t, 3> &data)
 {
     // The display Qt uses: DISPLAY, as xcb_connect reads it.
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -21,9 +23,8 @@ bool askWindowManager(QWidget *window, const QPoint &corner)
         xcb_disconnect(c);
         return false;
     }
-    const char name[] = "_NET_MOVERESIZE_WINDOW";
     xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(message), message), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     if (!atom) {
         xcb_disconnect(c);
@@ -35,13 +36,7 @@ bool askWindowManager(QWidget *window, const QPoint &corner)
     move.window = xcb_window_t(window->winId());
     move.type = atom->atom;
     std::free(atom);
-    constexpr uint32_t kNorthWest = 1; // the frame's top left corner is given
-    constexpr uint32_t kX = 1u << 8;
-    constexpr uint32_t kY = 1u << 9;
-    constexpr uint32_t kFromPager = 2u << 12;
-    move.data.data32[0] = kNorthWest | kX | kY | kFromPager;
-    move.data.data32[1] = uint32_t(corner.x());
-    move.data.data32[2] = uint32_t(corner.y());
+    std::copy(data.begin(), data.end(), move.data.data32);
     // Checked, so that the server has taken it before the connection closes.
     xcb_generic_error_t *error =
         xcb_request_check(c,
@@ -61,11 +56,35 @@ bool askWindowManager(QWidget *window, const QPoint &corner)
 bool moveAsTheOperator(QWidget *window, const QPoint &corner)
 {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (!askWindowManager(window, corner)) {
+        // The frame's top left corner is given (north-west gravity), x and y, by a pager.
+        constexpr uint32_t kNorthWest = 1;
+        constexpr uint32_t kX = 1u << 8;
+        constexpr uint32_t kY = 1u << 9;
+        constexpr uint32_t kFromPager = 2u << 12;
+        if (!askWindowManager(
+                window,
+                "_NET_MOVERESIZE_WINDOW",
+                {kNorthWest | kX | kY | kFromPager, uint32_t(corner.x()), uint32_t(corner.y())})) {
             return false;
         }
     } else {
         window->move(corner);
     }
     return QTest::qWaitFor([&] { return window->frameGeometry().topLeft() == corner; }, kTimeoutMs);
+}
+
+bool clickAsTheOperator(QWidget *window)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Activated as a pager asks for the operator: the window manager raises and focuses it,
+        // as it does at a click (the time of the request unknown: 0).
+        constexpr uint32_t kFromPager = 2;
+        if (!askWindowManager(window, "_NET_ACTIVE_WINDOW", {kFromPager, 0, 0})) {
+            return false;
+        }
+    } else {
+        window->raise();
+        window->activateWindow();
+    }
+    return QTest::qWaitForWindowActive(window, kTimeoutMs);
 }

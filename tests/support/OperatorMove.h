@@ -10,3 +10,9 @@ class QWidget;
 // only from the window system; offscreen, where no window manager is, the window is moved. False
 // when the frame did not come there within a few seconds.
 [[nodiscard]] bool moveAsTheOperator(QWidget *window, const QPoint &corner);
+
+// Brings a shown top-level window in front with the keyboard as the operator's click in it does:
+// under a window manager (X11) the window manager is asked to activate it, as a pager asks on the
+// operator's behalf, and it raises it over the program's other windows by its own rule; offscreen
+// the window is raised and activated. False when it was not active within a few seconds.
+[[nodiscard]] bool clickAsTheOperator(QWidget *window);

@@ -10,6 +10,7 @@
 #include "settings/Window2.h"
 #include "settings/prefs_win.h"
 #include "tests/media/DvFixture.h"
+#include "tests/support/OperatorMove.h"
 #include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 
@@ -267,7 +270,10 @@ TEST_F(FocusTest, TheClipBrowserTakesTheKeysAndEscapeGivesThemBack)
 
 // With the grid in front and the keyboard in it, reports come in (frames skipped, a row that
 // cannot be played): the error display shows them on top, and the keys typed meanwhile still
-// reach the grid.
+// reach the grid. The operator has put the display over the main window and works there between
+// reports (the window manager raises the main window over it), a menu open as one comes: each new
+// report brings the display in front again, where it was put, and it stays there as the menu
+// closes.
 TEST_F(FocusTest, AReportComesInFrontWithoutTakingTheKeyboard)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -275,32 +281,49 @@ TEST_F(FocusTest, AReportComesInFrontWithoutTakingTheKeyboard)
                         "for a window manager (WindowManager.windows)";
     }
     Window1 &w = startUp();
-    for (int row = 0; row < 3; ++row) {
+    for (int row = 0; row < 4; ++row) {
         addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
     }
     workInMainWindow(w);
     w.CSchedList->setFocus();
     w.CSchedList->setListIndex(0);
-    for (int report = 0; report < 2; ++report) {
+    for (int report = 0; report < 3; ++report) {
         SCOPED_TRACE(report);
+        QMenu *file = w.menuBar()->actions().constFirst()->menu();
+        if (report == 1) {
+            // File open as the report comes, closed after it.
+            QTest::mouseClick(w.menuBar(),
+                              Qt::LeftButton,
+                              {},
+                              w.menuBar()->actionGeometry(file->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+        }
         Globals::get().dodiserror(QStringLiteral("Error: Output skipped 1 frame at 10:00:00 to "
                                                  "keep time"));
         diserror_win *display = shownWindow<diserror_win>();
         ASSERT_NE(display, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(display));
+        if (report == 1) {
+            QTest::keyClick(file, Qt::Key_Escape);
+            QTest::keyClick(w.menuBar(), Qt::Key_Escape);
+            ASSERT_TRUE(QTest::qWaitFor([file] { return !file->isVisible(); }));
+        }
+        if (report == 0) {
+            ASSERT_TRUE(waitUntilPlaced(display));
+            ASSERT_TRUE(moveAsTheOperator(display, w.frameGeometry().center()));
+        }
         // The window manager has its time to hand the focus on; it must not.
         QTest::qWait(300);
         EXPECT_EQ(QApplication::activeWindow(), &w);
         EXPECT_EQ(keyboard(), w.CSchedList);
         QTest::keyClick(keyboard(), Qt::Key_Down);
         EXPECT_EQ(w.CSchedList->ListIndex(), report + 1) << "the key moved the grid's selection";
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            const QPoint centre = display->geometry().center();
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                return QApplication::topLevelAt(centre) == display;
-            })) << "in front of the main window";
-        }
-        w.raise(); // the operator brings the main window back in front
+        const QPoint centre = display->geometry().center();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == display; }))
+            << "in front of the main window";
+        // The operator clicks in the main window: the window manager raises it over the display.
+        ASSERT_TRUE(clickAsTheOperator(&w));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::topLevelAt(centre) == &w; }));
     }
 }
 } // namespace
