@@ -335,7 +335,7 @@ bool Window1::_ShowMovieStats_Action()
 {
     MovieStatsWin &stats = MovieStatsWin::get();
     if (!stats.isVisible()) {
-        placeInSightOf(&stats, this); // not over the transport or the on-air clocks
+        placeBesideOf(&stats, this, kGapBeside, Side::Right); // the transport, clocks in sight
     }
     bringForward(&stats);
     return false;

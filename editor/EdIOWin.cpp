@@ -60,9 +60,9 @@ EdIOWin::EdIOWin()
     preview.setDisplay(MoviePlayer1);
     BindEvents();
     EdIOOK_bt_Open();
-    // Beside the main window where there is room, else over the parts of it an operator can best
+    // Beside the main window where the two fit, else over the parts of it an operator can best
     // spare: the transport and the clocks stay in sight (Qt would centre it over them).
-    placeInSightOf(this, parentWidget());
+    placeBesideOf(this, parentWidget(), kGapBeside, Side::Right);
 }
 
 void EdIOWin::CreateControls()

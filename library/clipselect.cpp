@@ -221,8 +221,7 @@ void clipselect::BindEvents()
     });
 }
 
-// The drawer opens at the main window's left edge, or at its right edge when the screen has no
-// room on the left.
+// The drawer opens at the main window's left edge, or its right edge, frame to frame.
 void clipselect::ShowWithin(QWidget *parent)
 {
     placeBeside(parent);
@@ -231,15 +230,7 @@ void clipselect::ShowWithin(QWidget *parent)
 
 void clipselect::placeBeside(QWidget *parent)
 {
-    const QRect frame = parent->frameGeometry();
-    const QScreen *screen = parent->screen();
-    const int screenLeft = screen ? screen->availableGeometry().left() : 0;
-    // Frame to frame: the browser's own borders stand beside the main window's.
-    const QMargins borders = frameMargins(this);
-    const int outer = width() + borders.left() + borders.right();
-    const int left = frame.left() - outer >= screenLeft ? frame.left() - outer : frame.right() + 1;
-    move(left, y());
-    keepOnScreen(this); // on a narrow screen it covers part of the main window
+    placeBesideOf(this, parent, 0, Side::Left);
 }
 
 void clipselect::widenForNames()
@@ -263,15 +254,14 @@ void clipselect::widenForNames()
         return;
     }
     int wanted = std::min(maximumWidth(), width() + needs - has);
-    // Standing beside the main window, no wider than the room on its wider side, so it covers no
-    // part of it; covering part of it already (a narrow screen), no wider than the screen.
+    // Standing beside the main window, no wider than the screen leaves beside it (the main window
+    // moves over to make the room), so it covers no part of it; covering part of it already (a
+    // narrow screen), no wider than the screen.
     if (const QWidget *main = parentWidget(); main && main->screen()) {
-        const QRect beside = main->frameGeometry();
         const QRect screen = main->screen()->availableGeometry();
         const QMargins margins = frameMargins(this);
         const int borders = margins.left() + margins.right();
-        const int room =
-            std::max(beside.left() - screen.left(), screen.right() - beside.right()) - borders;
+        const int room = screen.width() - main->frameGeometry().width() - borders;
         wanted = std::min(wanted, room >= width() ? room : screen.width() - borders);
     }
     if (wanted <= width()) {

@@ -355,49 +355,46 @@ void placeClearOfOthers(QWidget *window)
     placeFrameAt(window, placeInSight(size, keep, busy, screen->availableGeometry()).topLeft());
 }
 
-void placeInSightOf(QWidget *window, const QWidget *owner)
-{
-    if (!owner || !owner->isVisible() || !owner->screen()) {
-        return;
-    }
-    const QRect frame = owner->frameGeometry();
-    window->winId(); // its frame as the platform knows it before the window is shown
-    const QSize size = window->size().grownBy(frameOf(window));
-    const QRect area = owner->screen()->availableGeometry();
-    placeFrameAt(window,
-                 placeInSight(size,
-                              placesOf(keptClear(owner), owner, frame),
-                              QList<QRect>{frame} + framesOfOthers(window, owner),
-                              area)
-                     .topLeft());
-}
-
 Beside placeBeside(const QRect &owner,
                    QSize size,
-                   const QPoint &offset,
+                   int gap,
+                   Side first,
                    const QList<QList<QRect>> &keep,
                    const QList<QRect> &others,
                    const QRect &area)
 {
-    const auto clear = [&others](const QRect &place) {
-        return std::none_of(others.begin(), others.end(), [&place](const QRect &other) {
+    const auto overOthers = [&others](const QRect &place) {
+        return std::any_of(others.begin(), others.end(), [&place](const QRect &other) {
             return other.intersects(place);
         });
     };
-    const QRect beside(owner.topLeft() + offset, size);
-    if (area.contains(beside) && clear(beside)) {
-        return {owner, beside};
-    }
-    const QRect both = owner.united(beside);
-    const QRect fitted = fitInto(both, area);
-    if (area.contains(fitted) && clear(fitted)) {
+    std::optional<Beside> best;
+    std::pair<bool, int> least; // over others, how far owner moves
+    for (const Side side : {first, first == Side::Right ? Side::Left : Side::Right}) {
+        const QRect beside(QPoint(side == Side::Right ? owner.right() + 1 + gap
+                                                      : owner.left() - gap - size.width(),
+                                  owner.top()),
+                           size);
+        const QRect both = owner.united(beside);
+        const QRect fitted = fitInto(both, area);
         const QPoint by = fitted.topLeft() - both.topLeft();
-        return {owner.translated(by), beside.translated(by)};
+        // Moved, owner would hide another window the operator has in use.
+        if (!area.contains(fitted) || (!by.isNull() && overOthers(owner.translated(by)))) {
+            continue;
+        }
+        const std::pair<bool, int> cost{overOthers(beside.translated(by)), by.manhattanLength()};
+        if (!best || cost < least) {
+            best = Beside{owner.translated(by), beside.translated(by)};
+            least = cost;
+        }
+    }
+    if (best) {
+        return *best;
     }
     return {owner, placeInSight(size, keep, QList<QRect>{owner} + others, area)};
 }
 
-void placeBesideOf(QWidget *window, QWidget *owner, int gap)
+void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first)
 {
     const QScreen *screen = owner ? owner->screen() : nullptr;
     if (!screen) {
@@ -407,14 +404,15 @@ void placeBesideOf(QWidget *window, QWidget *owner, int gap)
     window->winId(); // its frame as the platform knows it before the window is shown
     const Beside placed = placeBeside(frame,
                                       window->size().grownBy(frameOf(window)),
-                                      QPoint(owner->width() + gap, 0),
+                                      gap,
+                                      first,
                                       placesOf(keptClear(owner), owner, frame),
                                       framesOfOthers(window, owner),
                                       screen->availableGeometry());
     if (placed.owner != frame) {
         moveFrameTo(owner, placed.owner.topLeft());
     }
-    placeFrameAt(window, placed.window.topLeft());
+    moveFrameTo(window, placed.window.topLeft());
 }
 
 void keepInFrontOf(QWidget *window, const QWidget *owner)

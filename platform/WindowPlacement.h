@@ -56,12 +56,6 @@ QRect placeInSight(QSize size,
                    const QList<QRect> &busy,
                    const QRect &area);
 
-// Puts a top-level window that has not been shown as placeInSight places its frame, on the screen
-// of owner: keep are the controls kept clear in owner, each where it stands whether shown or not
-// (the place a transport button takes when playout shows it), busy the frames of the shown windows
-// of the program, owner first. A window whose owner is not shown is left where it is.
-void placeInSightOf(QWidget *window, const QWidget *owner);
-
 // Where a window stands beside the window it belongs with, and where that window then stands.
 struct Beside
 {
@@ -69,23 +63,35 @@ struct Beside
     QRect window; // its own frame
 };
 
-// Where a frame of size stands beside owner (the frame of the window it belongs with), its corner
-// offset from owner's: there, where it is whole in area and over none of others (the frames of the
-// other windows in use). Else, where owner and it fit side by side in area, both are moved as
-// little as brings them whole into it, over none of others. Else owner stays and the frame goes
-// where placeInSight places it, keep being the places in owner to leave in sight.
+// The side of the window it belongs with that a window takes first.
+enum class Side { Right, Left };
+
+// The pixels between a window's frame and the main window's it stands beside (the clip browser,
+// a drawer, stands at none).
+constexpr int kGapBeside = 10;
+
+// Where a frame of size stands beside owner (the frame of the window it belongs with), gap pixels
+// from it, its top level with owner's: on the side first, or the other, where the two fit side by
+// side in area, owner as it stands or moved as little as brings both whole into it, never over one
+// of others (the frames of the program's other windows). A place with the frame over none of
+// others is taken first, then the one that moves owner least, then the side first. The frame may
+// stand over others (the operator's other windows are no reason to cover owner's controls); only
+// where the two do not fit side by side does owner stay and the frame go where placeInSight places
+// it, keep being the places in owner to leave in sight.
 Beside placeBeside(const QRect &owner,
                    QSize size,
-                   const QPoint &offset,
+                   int gap,
+                   Side first,
                    const QList<QList<QRect>> &keep,
                    const QList<QRect> &others,
                    const QRect &area);
 
-// Puts a top-level window that has not been shown as placeBeside places its frame, its left edge
-// gap pixels right of owner's right edge (owner's contents, as its width counts) and its top level
-// with owner's, on the screen of owner; owner is moved too where placeBeside moves it, shown or
-// about to be. The controls kept clear in owner count where they stand whether shown or not.
-void placeBesideOf(QWidget *window, QWidget *owner, int gap);
+// Puts a top-level window as placeBeside places its frame beside owner, on the screen of owner,
+// the frames of the program's other shown windows as others; owner is moved too where placeBeside
+// moves it, shown or about to be. The controls kept clear in owner count where they stand whether
+// shown or not. Every window the operator opens from the main window is placed so (the automation
+// panel, the clip browser, Item Settings, Movie Stats), however it opens.
+void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first);
 
 // Ties a top-level window that has not been shown to owner: the window manager keeps it in front
 // of owner, so that a click on owner does not hide it, and minimises it with owner.

@@ -30,11 +30,11 @@ constexpr int kLabelCount = 12; // switcher inputs 1 to 12
 const char *const kFontSizes[] = {"12", "14", "16", "18", "20", "22", "24", "28", "32", "36", "48"};
 const char *const kAsRunFormats[] = {"Base", "Sony", "CHAMP"};
 
-// The automation panel (sync/autowin) is fetched here, which opens it when closed, and its
-// switcher buttons take the labels.
+// The automation panel (sync/autowin) is fetched here, which opens it beside the main window when
+// closed, and its switcher buttons take the labels.
 void refreshAutomationPanel()
 {
-    autowin::get().refreshlabels();
+    autowin::beside(Window1::get()).refreshlabels();
 }
 
 // Places w at a rectangle given in the dialog's coordinates, whatever its parent.
@@ -474,11 +474,15 @@ bool prefs_win::putsettings()
     prefs.WritePrefsFile();
 
     if (a.automationon) {
-        refreshAutomationPanel();
         main.autosocket->abort();
         main.autosocket->connectToHost(a.autoaddress, quint16(a.autoport));
     }
     dismiss();
+    // Once the dialog is gone: the panel is placed beside the main window, not kept off a closing
+    // dialog.
+    if (a.automationon) {
+        refreshAutomationPanel();
+    }
     return true;
 }
 

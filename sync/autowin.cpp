@@ -109,8 +109,7 @@ autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
 
 autowin &autowin::beside(Window1 &main)
 {
-    constexpr int kGap = 10;
-    return get([&main](autowin &panel) { placeBesideOf(&panel, &main, kGap); });
+    return get([&main](autowin &panel) { placeBesideOf(&panel, &main, kGapBeside, Side::Right); });
 }
 
 void autowin::openShared()

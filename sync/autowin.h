@@ -26,9 +26,8 @@ public:
     // The shared instance (exists(), destroy(): SharedInstance): made and shown on first use.
     // placeNew, when given, places a panel made here before it is shown.
     static autowin &get(const std::function<void(autowin &)> &placeNew = {});
-    // The shared instance as get() gives it; a panel made here opens beside main, 10 pixels right
-    // of it and level with it, the two moved where only side by side they fit on the screen; where
-    // they do not fit, it leaves the main window's transport, clocks and buttons in sight.
+    // The shared instance as get() gives it; a panel made here opens beside main as
+    // placeBesideOf places it (right of it first): the way every opening of the panel takes.
     static autowin &beside(Window1 &main);
     using SharedInstance::destroy;
     // The open panel, or nullptr: code that only updates the panel goes through this, so an update

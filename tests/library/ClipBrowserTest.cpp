@@ -274,7 +274,11 @@ TEST_F(ClipBrowserTest, OpeningAndClosing)
     Window1::get().setGeometry(100, 120, 800, 600);
     Window1::get().cschedadd_Action();
     EXPECT_TRUE(browser().isVisible());
-    EXPECT_EQ(browser().y(), 120);
+    // Too wide for the two side by side on this screen: whole on it, over the main window where it
+    // spares the transport (the desk's tests place it on stations' screens).
+    EXPECT_TRUE(browser().screen()->availableGeometry().contains(browser().frameGeometry()));
+    EXPECT_FALSE(browser().frameGeometry().intersects(
+        QRect(Window1::get().PLay_bt->mapToGlobal(QPoint(0, 0)), Window1::get().PLay_bt->size())));
     EXPECT_EQ(browser().height(), 550);
     // Automation off: the live page cannot be reached.
     EXPECT_TRUE(browser().Live_bt->isHidden());

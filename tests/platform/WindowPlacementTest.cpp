@@ -197,13 +197,15 @@ TEST(WindowPlacementTest, AFrameIsPlacedWhereItLeavesTheMostNeededInSight)
     }
 }
 
-// A window that belongs with another (the automation panel with the main window) stands beside it
-// where there is room; where only moving both brings them whole on the screen side by side, both
-// move as little as that takes; else the other stays and the window leaves its controls in sight.
+// A window that belongs with another (the automation panel with the main window) stands beside it,
+// right first: where there is room as the other stands, or where moving the other as little as
+// brings both whole onto the screen side by side does it, the other over no window in use. A place
+// with the window over none of the others comes first, but the window goes over one rather than
+// over the other's controls: only where the two do not fit side by side does the other stay and the
+// window leave its controls in sight.
 TEST(WindowPlacementTest, AFrameStandsBesideItsOwnerOrBothMoveOrItLeavesTheOwnerInSight)
 {
     const QRect owner(50, 0, 100, 50);
-    const QPoint offset(110, 0);
     const QList<QList<QRect>> menus = {{{50, 0, 100, 20}}};
 
     struct Case
@@ -226,18 +228,36 @@ TEST(WindowPlacementTest, AFrameStandsBesideItsOwnerOrBothMoveOrItLeavesTheOwner
          {},
          {0, 0, 200, 100},
          Beside{{40, 0, 100, 50}, {150, 0, 50, 50}}},
+        {"on the left, where it fits there as the owner stands",
+         {40, 50},
+         {},
+         {0, 0, 190, 100},
+         Beside{owner, {0, 0, 40, 50}}},
         {"both moved up, the frame taller than the room below the owner's top",
          {50, 90},
          {},
          {0, -20, 300, 100},
          Beside{{50, -10, 100, 50}, {160, -10, 50, 90}}},
         {"too wide for both side by side", {150, 60}, {}, {0, 0, 200, 100}, std::nullopt},
-        {"side by side over another window", {50, 50}, {{0, 0, 45, 50}}, {0, 0, 200, 100}, {}},
-        {"beside another window", {50, 50}, {{160, 0, 50, 50}}, {0, 0, 300, 100}, {}},
+        {"over another window rather than over the owner",
+         {50, 50},
+         {{0, 0, 45, 50}},
+         {0, 0, 200, 100},
+         Beside{{60, 0, 100, 50}, {0, 0, 50, 50}}},
+        {"on the side clear of the others, the owner moved",
+         {50, 50},
+         {{160, 0, 50, 50}},
+         {0, 0, 300, 100},
+         Beside{{60, 0, 100, 50}, {0, 0, 50, 50}}},
+        {"side by side only with the owner over another window",
+         {50, 50},
+         {{0, 0, 45, 50}, {150, 0, 50, 50}},
+         {0, 0, 200, 100},
+         std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Beside placed = placeBeside(owner, c.size, offset, menus, c.others, c.area);
+        const Beside placed = placeBeside(owner, c.size, 10, Side::Right, menus, c.others, c.area);
         EXPECT_EQ(placed.window.size(), c.size);
         EXPECT_TRUE(c.area.contains(placed.window));
         if (c.placed) {
@@ -247,9 +267,6 @@ TEST(WindowPlacementTest, AFrameStandsBesideItsOwnerOrBothMoveOrItLeavesTheOwner
         }
         EXPECT_EQ(placed.owner, owner);
         EXPECT_FALSE(placed.window.intersects(menus[0][0]));
-        for (const QRect &other : c.others) {
-            EXPECT_FALSE(placed.window.intersects(other));
-        }
     }
 }
 

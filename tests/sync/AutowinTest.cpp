@@ -4,6 +4,7 @@
 
 #include "console/ColorBT.h"
 #include "core/App.h"
+#include "platform/WindowPlacement.h"
 #include "tests/core/PrefsFile.h"
 #include "tests/support/WindowWait.h"
 #include "tests/sync/AutomationFixture.h"
@@ -304,12 +305,17 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     // Under a window manager both are framed and placed after they are shown.
     ASSERT_TRUE(waitUntilPlaced(&panel));
     ASSERT_TRUE(waitUntilPlaced(w));
-    // Beside the main window, level with it, or whole on a screen too narrow for the two side by
-    // side.
+    // Beside the main window, level with it, 10 pixels right of its frame (a few more, as the
+    // borders of a frame guessed before the main window was shown are wider than the window
+    // manager's), or whole on a screen too narrow for the two side by side.
     const QRect screen = panel.screen()->availableGeometry();
-    const QRect beside(QPoint(w->x() + w->width() + 10, w->y()), panel.frameGeometry().size());
+    const QRect main = w->frameGeometry();
+    const QRect beside(QPoint(main.right() + 1 + kGapBeside, main.top()),
+                       panel.frameGeometry().size());
     if (screen.contains(beside)) {
-        EXPECT_EQ(panel.pos(), beside.topLeft());
+        EXPECT_EQ(panel.pos().y(), main.top());
+        EXPECT_GE(panel.pos().x(), beside.left());
+        EXPECT_LE(panel.pos().x(), beside.left() + 8);
     } else {
         EXPECT_TRUE(screen.contains(panel.frameGeometry()));
     }

@@ -8,6 +8,7 @@
 #include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
+#include "settings/prefs_win.h"
 #include "sync/autowin.h"
 #include "tests/media/DvFixture.h"
 #include "tests/support/CutNames.h"
@@ -47,6 +48,16 @@ protected:
             return nullptr;
         }
         return waitUntilPlaced(&clipselect::get()) ? &clipselect::get() : nullptr;
+    }
+
+    // A report of a clip that cannot be read: the Error Display shown with it and placed, or
+    // nullptr.
+    diserror_win *report()
+    {
+        Globals::get().dodiserror(QStringLiteral("Error: LoadFile ") + clipRoot()
+                                  + QStringLiteral("/Commercials/spot-17.dv"));
+        diserror_win *display = shownWindow<diserror_win>();
+        return display && waitUntilPlaced(display) ? display : nullptr;
     }
 };
 
@@ -231,12 +242,6 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
     Window1 &w = startUp();
     clipselect *browser = openBrowser(w);
     ASSERT_NE(browser, nullptr);
-    const auto report = [this] {
-        Globals::get().dodiserror(QStringLiteral("Error: LoadFile ") + clipRoot()
-                                  + QStringLiteral("/Commercials/spot-17.dv"));
-        diserror_win *display = shownWindow<diserror_win>();
-        return display && waitUntilPlaced(display) ? display : nullptr;
-    };
     diserror_win *display = report();
     ASSERT_NE(display, nullptr);
 
@@ -294,25 +299,31 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
     EXPECT_EQ(display->ListBox1->topLevelItemCount(), 1);
 }
 
-// Automation › Show Automation Window, and start-up with automation on: the panel stands 10 pixels
-// right of the main window and level with it, where it is whole on the screen there and over no
-// other window. Where it is not, but the two fit side by side on the screen, the main window moves
-// left (or up) as far as that needs, over no other window. Only where they do not fit does the
-// panel go over the main window, and then over none of the transport, as few of the clocks as the
-// screen allows, then as few of the list's buttons.
+// The automation panel, however it opens (Automation › Show Automation Window, start-up with
+// automation on, automation turned on in Preferences): where it fits beside the main window on the
+// screen, the two stand side by side, 10 pixels apart, the main window not moved where the panel
+// fits beside it as it stands, else moved as little as that needs, over no other window. The
+// program's other windows (the clip browser, the Error Display) are no reason to cover the main
+// window's controls: the panel stands over one of them where only so the two stand side by side.
+// Only where they do not fit does the panel go over the main window, and then over none of the
+// transport, as few of the clocks as the screen allows, then as few of the list's buttons.
 TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport)
 {
+    enum class Opens { FromTheMenu, FromPreferences, AtStartUp };
+
     struct Case
     {
         const char *name;
         // Brings the desk up to where the operator opens the panel; false when it did not come.
         std::function<bool(Window1 &)> before;
-        bool atStartUp = false; // the panel opens at start-up, not from the menu
+        Opens opens = Opens::FromTheMenu;
     };
 
     const auto screenOf = [](const Window1 &w) { return w.screen()->availableGeometry(); };
+    const auto asStartedUp = [](Window1 &) { return true; };
+    const auto reported = [this](Window1 &) { return report() != nullptr; };
     const Case cases[] = {
-        {"the main window where start-up puts it", [](Window1 &) { return true; }},
+        {"the main window where start-up puts it", asStartedUp},
         {"the main window moved to the right edge of the screen",
          [screenOf](Window1 &w) {
              const QRect screen = screenOf(w);
@@ -331,66 +342,129 @@ TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport
          }},
         {"the main window beside the browser",
          [this](Window1 &w) { return openBrowser(w) != nullptr; }},
-        {"start-up with automation on", nullptr, true},
+        {"the Error Display up", reported},
+        {"start-up with automation on", asStartedUp, Opens::AtStartUp},
+        {"automation turned on in Preferences", asStartedUp, Opens::FromPreferences},
+        {"automation turned on in Preferences, the Error Display up",
+         reported,
+         Opens::FromPreferences},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Window1 &w = c.atStartUp
+        Window1 &w = c.opens == Opens::AtStartUp
                          ? startUp({QStringLiteral("Automation On"), QStringLiteral("true")})
                          : startUp();
-        autowin *panel = nullptr;
-        QRect before;
-        if (c.atStartUp) {
-            panel = shownWindow<autowin>();
+        autowin *panel = shownWindow<autowin>();
+        QRect before = w.frameGeometry();
+        if (c.opens == Opens::AtStartUp) {
             ASSERT_NE(panel, nullptr);
             ASSERT_TRUE(waitUntilPlaced({&w, panel}));
             before = w.frameGeometry();
         } else {
+            ASSERT_EQ(panel, nullptr);
             ASSERT_TRUE(waitUntilPlaced(&w));
             ASSERT_TRUE(c.before(w));
             before = w.frameGeometry();
-            Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
+            if (c.opens == Opens::FromTheMenu) {
+                Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
+            } else {
+                // On ticked on the Automation page, then OK.
+                Menubar2::get().choose(QStringLiteral("MenuPrefs"));
+                prefs_win *prefs = shownWindow<prefs_win>();
+                ASSERT_NE(prefs, nullptr);
+                prefs->TabPanel1->setCurrentIndex(4);
+                QTest::mouseClick(prefs->autooncheck,
+                                  Qt::LeftButton,
+                                  {},
+                                  QPoint(8, prefs->autooncheck->height() / 2)); // its box
+                ASSERT_TRUE(prefs->autooncheck->isChecked());
+                QTest::mouseClick(prefs->PushButton1, Qt::LeftButton);
+                settle();
+            }
             panel = shownWindow<autowin>();
             ASSERT_NE(panel, nullptr);
             ASSERT_TRUE(waitUntilPlaced({&w, panel}));
         }
-        QList<QRect> others;
-        if (clipselect::exists() && clipselect::get().isVisible()) {
-            others << clipselect::get().frameGeometry();
-        }
-
         const QRect frame = panel->frameGeometry();
-        const QRect main = w.frameGeometry();
         const QRect screen = screenOf(w);
-        SCOPED_TRACE("panel " + text(frame) + ", main window " + text(main) + " (before "
-                     + text(before) + "), screen " + text(screen));
-        EXPECT_TRUE(screen.contains(frame));
-        // 10 pixels right of a main window whose frame stands at corner.
-        const auto beside = [&](const QPoint &corner) {
-            return QRect(corner + QPoint(w.width() + 10, 0), frame.size());
-        };
-        const auto overOthers = [&others](const QRect &place) {
-            return std::any_of(others.begin(), others.end(), [&place](const QRect &other) {
-                return other.intersects(place);
-            });
-        };
-        const QRect besideBefore = beside(before.topLeft());
-        const QRect pair = before.united(besideBefore);
-        const QRect laidOut = fitInto(pair, screen);
-        const QPoint moved = before.topLeft() + laidOut.topLeft() - pair.topLeft();
-        if (screen.contains(besideBefore) && !overOthers(besideBefore)) {
-            EXPECT_EQ(main.topLeft(), before.topLeft()) << "the main window moved";
-            EXPECT_EQ(frame.topLeft(), besideBefore.topLeft()) << "not beside the main window";
-        } else if (screen.contains(laidOut) && !overOthers(laidOut)) {
-            EXPECT_EQ(main.topLeft(), moved) << "the main window not moved as far as needed";
-            EXPECT_EQ(frame.topLeft(), beside(main.topLeft()).topLeft())
-                << "not beside the main window";
-        } else {
-            EXPECT_EQ(main.topLeft(), before.topLeft()) << "the main window moved";
-            EXPECT_TRUE(leavesInSight(frame, w, screen));
-        }
+        EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
+        // At start-up the main window's frame is guessed before it is shown: the gap may be as
+        // much wider as the guess's borders are.
+        EXPECT_TRUE(standsBeside(frame,
+                                 w,
+                                 before,
+                                 {kGapBeside, kGapBeside + (c.opens == Opens::AtStartUp ? 8 : 0)},
+                                 framesBut({&w, panel}),
+                                 screen));
+
+        // Asked for again, it comes in front where it is: neither moves.
+        const QRect main = w.frameGeometry();
+        Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
+        ASSERT_EQ(shownWindow<autowin>(), panel);
+        ASSERT_TRUE(waitUntilPlaced({&w, panel}));
+        EXPECT_EQ(panel->frameGeometry(), frame);
+        EXPECT_EQ(w.frameGeometry(), main);
         TearDown();
         SetUp();
+    }
+}
+
+// The clip browser ("+"), Item Settings (its button, on a row, stopped) and Movie Stats (the
+// menu), opened with the main window where start-up puts it, the Error Display up or not: each
+// stands beside the main window where the two fit side by side on the screen, as the automation
+// panel does (the browser frame to frame, the others 10 pixels apart), the main window moved as
+// little as that needs; only where they do not fit does it go over the main window, sparing the
+// transport, then the clocks.
+TEST_F(DeskTest, TheWindowsOpenedFromTheMainWindowStandBesideIt)
+{
+    struct Case
+    {
+        const char *window;
+        int gap;
+        std::function<QWidget *(Window1 &)> open;
+    };
+
+    const Case cases[] = {
+        {"the clip browser",
+         0,
+         [](Window1 &w) {
+             QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+             return clipselect::exists() && clipselect::get().isVisible() ? &clipselect::get()
+                                                                          : nullptr;
+         }},
+        {"Item Settings", kGapBeside, &openItemSettings},
+        {"Movie Stats", kGapBeside, &openMovieStats},
+    };
+    // A promo whose name the browser widens for, as far as the screen leaves beside the main
+    // window.
+    const QString folder = clipRoot() + QStringLiteral("/Promos");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_FALSE(
+        DvFixture::make(folder,
+                        QStringLiteral("Station Promo Autumn Evening News Weekend Extended Cut.dv"),
+                        false,
+                        10)
+            .isEmpty());
+    for (const bool reported : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.window) + (reported ? ", the Error Display up" : ""));
+            Window1 &w = startUp();
+            ASSERT_TRUE(waitUntilPlaced(&w));
+            if (reported) {
+                ASSERT_NE(report(), nullptr);
+            }
+            const QRect before = w.frameGeometry();
+            QWidget *window = c.open(w);
+            ASSERT_NE(window, nullptr);
+            ASSERT_TRUE(waitUntilPlaced({&w, window}));
+            const QRect frame = window->frameGeometry();
+            const QRect screen = w.screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
+            EXPECT_TRUE(
+                standsBeside(frame, w, before, {c.gap, c.gap}, framesBut({&w, window}), screen));
+            TearDown();
+            SetUp();
+        }
     }
 }
 } // namespace

@@ -1,6 +1,4 @@
 #include "core/Menubar2.h"
-#include "editor/EdIOWin.h"
-#include "info/MovieStatsWin.h"
 #include "info/SplashWin.h"
 #include "schedule/CustomCellListbox.h"
 #include "tests/support/QtPrinters.h"
@@ -41,20 +39,8 @@ struct Case
 TEST_F(InSightTest, ItemSettingsAndMovieStatsLeaveTheTransportAndTheClocksInSight)
 {
     const Case cases[] = {
-        {"Item Settings",
-         [](Window1 &w) {
-             addRow({QStringLiteral("Live"),
-                     QStringLiteral("Live Event Timed"),
-                     QStringLiteral("10")});
-             w.CSchedList->setListIndex(0);
-             QTest::mouseClick(w.cschededitio, Qt::LeftButton);
-             return shownWindow<EdIOWin>();
-         }},
-        {"Movie Stats",
-         [](Window1 &) {
-             Menubar2::get().choose(QStringLiteral("ShowMovieStats"));
-             return shownWindow<MovieStatsWin>();
-         }},
+        {"Item Settings", &openItemSettings},
+        {"Movie Stats", &openMovieStats},
     };
     for (const bool automation : {false, true}) {
         for (const Case &c : cases) {

@@ -1,8 +1,12 @@
 #include "tests/windows/StationFixture.h"
 
 #include "console/Colorbar.h"
+#include "core/Menubar2.h"
+#include "editor/EdIOWin.h"
+#include "info/MovieStatsWin.h"
 #include "library/clipselect.h"
 #include "platform/Controls.h"
+#include "platform/WindowPlacement.h"
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "sync/autowin.h"
@@ -15,6 +19,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace {
 // The splash stands 121 ticks: 2016.7 ms on the clock.
@@ -142,6 +148,20 @@ QList<Control> StationFixture::buttonsOf(const Window1 &w)
             {"Reload", w.BevelButton1}};
 }
 
+QWidget *StationFixture::openItemSettings(Window1 &w)
+{
+    addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    w.CSchedList->setListIndex(0);
+    QTest::mouseClick(w.cschededitio, Qt::LeftButton);
+    return shownWindow<EdIOWin>();
+}
+
+QWidget *StationFixture::openMovieStats(Window1 &)
+{
+    Menubar2::get().choose(QStringLiteral("ShowMovieStats"));
+    return shownWindow<MovieStatsWin>();
+}
+
 void StationFixture::press(QWidget *window, int key)
 {
     window->activateWindow();
@@ -217,6 +237,82 @@ StationFixture::leavesInSight(const QRect &frame, const Window1 &w, const QRect 
     return testing::AssertionFailure()
            << "over " << counts(covered) << " at " << text(frame) << " on " << text(area)
            << "; the least is " << counts(least);
+}
+
+testing::AssertionResult StationFixture::standsBeside(const QRect &frame,
+                                                      const Window1 &w,
+                                                      const QRect &before,
+                                                      std::pair<int, int> gap,
+                                                      const QList<QRect> &others,
+                                                      const QRect &area)
+{
+    const auto over = [&others](const QRect &place) {
+        return std::any_of(others.begin(), others.end(), [&place](const QRect &other) {
+            return other.intersects(place);
+        });
+    };
+    const auto besideOf = [&frame, gap](const QRect &main, bool right) {
+        return QRect(
+            QPoint(right ? main.right() + 1 + gap.first : main.left() - gap.first - frame.width(),
+                   main.top()),
+            frame.size());
+    };
+    // The least the main window moves to stand beside the window, first where the window is
+    // over none of the others: a pair is moved whole onto area, the main window over no other.
+    std::optional<std::pair<bool, int>> least;
+    for (const bool right : {true, false}) {
+        const QRect beside = besideOf(before, right);
+        const QRect both = before.united(beside);
+        const QRect fitted = fitInto(both, area);
+        const QPoint by = fitted.topLeft() - both.topLeft();
+        if (!area.contains(fitted) || (!by.isNull() && over(before.translated(by)))) {
+            continue;
+        }
+        const std::pair<bool, int> cost{over(beside.translated(by)), by.manhattanLength()};
+        least = least ? std::min(*least, cost) : cost;
+    }
+    const QRect main = w.frameGeometry();
+    const std::string where = " (at " + text(frame) + ", the main window at " + text(main)
+                              + " from " + text(before) + ", on " + text(area) + ")";
+    if (!least) {
+        if (main != before) {
+            return testing::AssertionFailure()
+                   << "the main window moved, where the two do not fit side by side" << where;
+        }
+        return leavesInSight(frame, w, area);
+    }
+    const bool beside = frame.top() == main.top()
+                        && ((frame.left() >= main.right() + 1 + gap.first
+                             && frame.left() <= main.right() + 1 + gap.second)
+                            || (main.left() >= frame.right() + 1 + gap.first
+                                && main.left() <= frame.right() + 1 + gap.second));
+    if (!beside) {
+        return testing::AssertionFailure() << "not beside the main window" << where;
+    }
+    if (const int moved = (main.topLeft() - before.topLeft()).manhattanLength();
+        moved != least->second) {
+        return testing::AssertionFailure()
+               << "the main window moved by " << moved << ", where " << least->second
+               << " brings the two side by side" << where;
+    }
+    if (over(frame) && !least->first) {
+        return testing::AssertionFailure()
+               << "over another window, where the two stand side by side clear of them" << where;
+    }
+    return testing::AssertionSuccess();
+}
+
+QList<QRect> StationFixture::framesBut(const QList<const QWidget *> &but)
+{
+    QList<QRect> frames;
+    for (const QWidget *window : topLevels()) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && !but.contains(window) && type != Qt::Popup
+            && type != Qt::ToolTip) {
+            frames << window->frameGeometry();
+        }
+    }
+    return frames;
 }
 
 std::string StationFixture::text(const QRect &rect)

@@ -57,6 +57,12 @@ protected:
     // The main window's transport and the list's buttons, shown or not.
     static QList<Control> buttonsOf(const Window1 &w);
 
+    // Item Settings, opened by its button on a live row added to the list and selected, stopped;
+    // nullptr when it did not open.
+    static QWidget *openItemSettings(Window1 &w);
+    // Movie Stats, chosen from the menu; nullptr when it did not open.
+    static QWidget *openMovieStats(Window1 &w);
+
     // Sends a key to the window as the keyboard would: to its focus widget, else to the window.
     static void press(QWidget *window, int key);
 
@@ -73,6 +79,25 @@ protected:
     // buttons. An operator loses a control when any of it is hidden.
     static testing::AssertionResult
     leavesInSight(const QRect &frame, const Window1 &w, const QRect &area);
+
+    // Whether a window opened from the main window w, its frame at frame on area, stands beside
+    // it where the two fit side by side: gap pixels (from the first to the second of gap) left or
+    // right of w's frame, the tops level, w moved from before (where it stood as the window
+    // opened) as little as brings the two onto area (not at all where the window fits beside it
+    // as it stood), never over one of others
+    // (the frames of the program's other windows), and the window over none of others where some
+    // such place has it over none. The window may stand over others rather than over w's
+    // controls: where the two do not fit side by side, w stays and the window leaves its controls
+    // in sight (leavesInSight).
+    static testing::AssertionResult standsBeside(const QRect &frame,
+                                                 const Window1 &w,
+                                                 const QRect &before,
+                                                 std::pair<int, int> gap,
+                                                 const QList<QRect> &others,
+                                                 const QRect &area);
+
+    // The frames of the shown top-level windows but those in but.
+    static QList<QRect> framesBut(const QList<const QWidget *> &but);
 
     // "x,y widthxheight", for messages.
     static std::string text(const QRect &rect);
