@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace media {
 namespace {
@@ -29,6 +30,8 @@ public:
     {}
 
     bool hasDevice() const override { return true; }
+
+    QString deviceDescription() const override { return m_device->description(); }
 
 protected:
     qint64 playedSamples() override
@@ -61,6 +64,8 @@ class NullSink final : public AudioSink
 {
 public:
     bool hasDevice() const override { return false; }
+
+    QString deviceDescription() const override { return {}; }
 
 protected:
     qint64 playedSamples() override
@@ -113,24 +118,31 @@ AudioLevels peaks(const std::vector<qint16> &samples)
 
 std::unique_ptr<AudioSink> AudioSink::open()
 {
-    QString why = QStringLiteral("no audio device");
-    if (qgetenv("TAVRODV_PREVIEW_AUDIO") != "none") {
+    QString why;
+    if (!silentByChoice()) {
         if (auto device = AudioDevice::open(QString(), kLeadMs, &why)) {
             // The preview's writer keeps the lead waiting by the delay each write reports, so it
             // follows the device's clock: every sample goes out once.
             device->setHoldDelay(false);
-            if (!g_deviceNoted) {
-                g_deviceNoted = true;
-                reportOnConsole(QStringLiteral("Preview: sound on ") + device->description());
-            }
             return std::make_unique<DeviceSink>(std::move(device));
         }
     }
-    if (!g_deviceNoted) {
-        g_deviceNoted = true;
-        reportOnConsole(QStringLiteral("Preview: no audio device, previews play without sound"));
-    }
     return std::make_unique<NullSink>();
+}
+
+bool AudioSink::silentByChoice()
+{
+    return qgetenv("TAVRODV_PREVIEW_AUDIO") == "none";
+}
+
+void AudioSink::noteOnce() const
+{
+    if (std::exchange(g_deviceNoted, true)) {
+        return;
+    }
+    reportOnConsole(hasDevice()
+                        ? QStringLiteral("Preview: sound on ") + deviceDescription()
+                        : QStringLiteral("Preview: no audio device, previews play without sound"));
 }
 
 void AudioSink::forgetNotes()

@@ -30,11 +30,17 @@ public:
     // Stop flushes what waits, so Stop is heard at once all the same.
     static constexpr int kLeadMs = 200;
 
-    // The default audio output, or the null sink when there is none or the environment variable
-    // TAVRODV_PREVIEW_AUDIO is "none". The first sink of a process names its device on the console
-    // (or says there is none), once.
+    // Any thread: the default audio output, or the null sink when there is none or previews are
+    // silent by choice. A device's stream can take the sound server seconds to start, so the
+    // main thread opens a sink aside (PreviewPlayer) unless silentByChoice().
     static std::unique_ptr<AudioSink> open();
-    // Lets the next open() that finds no device say so again (each test starts afresh).
+    // Whether the environment variable TAVRODV_PREVIEW_AUDIO is "none": open() then asks no
+    // server and returns the null sink at once.
+    static bool silentByChoice();
+    // Main thread: the first sink of a process names its device on the console (or says there is
+    // none), once.
+    void noteOnce() const;
+    // Lets the next sink noted that has no device say so again (each test starts afresh).
     static void forgetNotes();
 
     virtual ~AudioSink();
@@ -43,6 +49,8 @@ public:
 
     // False for the null sink.
     virtual bool hasDevice() const = 0;
+    // The device as the system describes it; empty for the null sink.
+    virtual QString deviceDescription() const = 0;
 
     // Any thread: queues samples (interleaved stereo) of a generation to be heard after what is
     // queued already; samples of another generation than the last reset's are dropped. Returns the

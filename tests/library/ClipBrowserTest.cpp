@@ -1042,6 +1042,7 @@ TEST_F(ClipBrowserTest, ThePreviewSoundsTheClipChosenInTheFolderListed)
 
     chooseFolder(commercials);
     clickFirstRow();
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(b.preview));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("pal48.dv")});
     EXPECT_NEAR(pitchPlayed(), 880, 2);
     chooseFolder(packages);

@@ -217,7 +217,10 @@ TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
     ASSERT_TRUE(FramePattern::writeClipWithTone(clip, 1, 10, true));
     first.setMovie(Movie::open(clip));
     second.setMovie(Movie::open(clip));
-    EXPECT_TRUE(first.audioSink().hasDevice());
+    // Each opens its sink aside, both at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.soundOpen() && second.soundOpen(); }, 10000));
+    EXPECT_TRUE(first.audioSink()->hasDevice());
+    EXPECT_TRUE(second.audioSink()->hasDevice());
     EXPECT_EQ(console.filter(QStringLiteral("Preview: sound on ")).size(), 1);
     EXPECT_EQ(console.filter(QStringLiteral("Preview: no audio device")).size(), 0);
 }
@@ -258,6 +261,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
         const QString path = ToneClips::make(media.path(), kind, 25);
         ASSERT_FALSE(path.isEmpty());
         player.setMovie(Movie::open(path));
+        ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
         bool ended = false;
         player.StopEvent = [&ended] { ended = true; };
         server.startRecording();
@@ -315,6 +319,7 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
         PreviewPlayer player;
         player.setDisplay(&display);
         player.setMovie(Movie::open(clip));
+        ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
         int stops = 0;
         player.StopEvent = [&stops] { ++stops; };
         server.startRecording();
@@ -357,6 +362,7 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJump)
     ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
     PreviewPlayer player;
     player.setMovie(Movie::open(clip));
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
     player.setTimeValue(10);
     server.startRecording();
     player.Play();
@@ -436,6 +442,7 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
     PreviewPlayer player;
     player.setDisplay(&display);
     player.setMovie(Movie::open(clip));
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
     server.startRecording();
     player.Play();
     std::vector<std::pair<int, qint64>> shown; // frame, steady ns
@@ -823,6 +830,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput
 TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPutItOnTime)
 {
     constexpr qint64 kMs = 1000000;
+
     struct Case
     {
         const char *what;
@@ -830,6 +838,7 @@ TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPut
         qint64 drawnMs;
         bool theWatchs;
     };
+
     const Case cases[] = {
         {"put on time, drawn on time: the grab saw it late", -3, 0, true},
         {"put on time, drawn late by the X server", -3, 60, true},
