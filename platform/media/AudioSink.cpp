@@ -47,8 +47,13 @@ protected:
 
     void drop() override
     {
-        m_device->flush();
+        m_device->flushAside();
         m_base = 0;
+    }
+
+    bool settle(quint64 generation) override
+    {
+        return m_device->settle([this, generation] { return wanted(generation); });
     }
 
     void rebase() override { m_base = m_device->writtenSamples(); }
@@ -154,6 +159,10 @@ AudioSink::~AudioSink() = default;
 
 qint64 AudioSink::write(std::vector<qint16> samples, quint64 generation)
 {
+    // Outside the lock: the main thread, waiting on it meanwhile, would wait on the output.
+    if (!settle(generation)) {
+        return -1;
+    }
     std::lock_guard lock(m_mutex);
     if (samples.size() < 2 || generation != m_generation) {
         return -1;
@@ -177,6 +186,7 @@ void AudioSink::reset(quint64 generation)
 {
     std::lock_guard lock(m_mutex);
     m_generation = generation;
+    m_wanted = generation;
     drop();
     m_chunks.clear();
     m_written = 0;
@@ -195,6 +205,7 @@ void AudioSink::follow(quint64 generation)
 {
     std::lock_guard lock(m_mutex);
     m_generation = generation;
+    m_wanted = generation;
     rebase();
     m_chunks.clear();
     m_written = 0;

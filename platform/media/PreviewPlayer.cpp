@@ -56,7 +56,11 @@ PreviewPlayer::~PreviewPlayer()
     if (m_show) {
         Clock::current().cancel(m_show);
     }
-    // The decoder's thread ends here, before anything it may post to can go.
+    // The decoder's thread ends here, before anything it may post to can go; a write of it waiting
+    // on the device gives up first.
+    if (m_sink) {
+        m_sink->reset(++m_generation);
+    }
     m_decoder.reset();
 }
 
@@ -78,11 +82,11 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
         m_tick = 0;
     }
     setPlaying(false);
-    m_decoder.reset();
     ++m_generation;
     if (m_sink) {
-        m_sink->reset(m_generation);
+        m_sink->reset(m_generation); // first: a writer waiting on the device gives up
     }
+    m_decoder.reset();
     m_movie = std::move(movie);
     m_rate = rate;
     m_length = 0;

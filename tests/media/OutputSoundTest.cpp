@@ -24,9 +24,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <numeric>
 #include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -428,6 +431,47 @@ TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
     stressor.terminate();
     stressor.waitForFinished(5000);
     expectPlaysWhole(report, false);
+}
+
+// A Stop, a Play and another clip while the sound server is held (stopped for a second, as a busy
+// machine holds it) hold up no pass of the main thread: each asks the stream to drop what waits,
+// and the decoder's thread waits for the server before it writes the next play's sound, which is
+// heard once the server runs again.
+TEST_F(OutputSoundTest, APreviewsStopAndPlayWaitOnNoHeldServer)
+{
+    const QString clip = media.filePath(QStringLiteral("tone.mov"));
+    ASSERT_TRUE(FramePattern::writeClipWithTone(clip, 1, 100, true));
+    PreviewPlayer player;
+    player.setMovie(Movie::open(clip));
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.levels().left > 0.05; })) << "never heard";
+
+    const qint64 server = this->server.processId();
+    ASSERT_EQ(::kill(pid_t(server), SIGSTOP), 0);
+    // The hold's length, the scenario's, kept by a thread of its own: the main thread may be held.
+    std::thread thaw([server] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(pid_t(server), SIGCONT);
+    });
+    const qint64 fromNs = media::steadyNowNs();
+    player.Stop();
+    player.setTimeValue(20);
+    player.Play();
+    player.Stop();
+    player.setMovie(Movie::open(clip));
+    player.Play();
+    const qint64 toNs = media::steadyNowNs();
+    thaw.join();
+    if (toNs - fromNs > 50000000) {
+        Witness::miss(QStringLiteral("the main thread held %1 ms by a held sound server")
+                          .arg((toNs - fromNs) / 1000000),
+                      fromNs,
+                      toNs);
+    }
+    // Heard again once the server runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.levels().left > 0.05; })) << "never heard";
+    player.Stop();
 }
 
 // A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the
