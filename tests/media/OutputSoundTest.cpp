@@ -199,6 +199,23 @@ protected:
 
     static constexpr qint64 kDryNs = (media::AudioSink::kLeadMs + 40) * qint64(1000000);
 
+    // The frames of a counter clip heard in sound (its right channel names each sample's frame),
+    // in turn, each with its samples.
+    static std::vector<std::pair<int, qint64>> framesHeard(const std::vector<short> &sound)
+    {
+        std::vector<std::pair<int, qint64>> heard;
+        for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+            if (sound[i + 1] <= 0) {
+                continue;
+            }
+            if (heard.empty() || heard.back().first != sound[i + 1] - 1) {
+                heard.emplace_back(sound[i + 1] - 1, 0);
+            }
+            ++heard.back().second;
+        }
+        return heard;
+    }
+
     SoundServer server;
     QTemporaryDir media;
 };
@@ -380,18 +397,8 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJump)
     ASSERT_TRUE(server.waitUntilHeard(endNs + (media::AudioSink::kLeadMs + 300) * 1000000LL));
     server.stopRecording();
 
-    // The frames heard, each with its samples.
-    std::vector<std::pair<int, qint64>> heard;
     const std::vector<short> sound = server.recorded();
-    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
-        if (sound[i + 1] <= 0) {
-            continue;
-        }
-        if (heard.empty() || heard.back().first != sound[i + 1] - 1) {
-            heard.emplace_back(sound[i + 1] - 1, 0);
-        }
-        ++heard.back().second;
-    }
+    const std::vector<std::pair<int, qint64>> heard = framesHeard(sound);
     ASSERT_GE(heard.size(), 40u);
     qint64 last = qint64(sound.size() / 2) - 1;
     while (last > 0 && sound[size_t(last) * 2 + 1] <= 0) {
@@ -431,6 +438,35 @@ TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
     stressor.terminate();
     stressor.waitForFinished(5000);
     expectPlaysWhole(report, false);
+}
+
+// The first Play of a preview, pressed as its clip is set while its device still opens, starts once
+// the device is open and is heard from the clip's first frame, every frame whole and in turn.
+TEST_F(OutputSoundTest, APlayPressedWhileTheDeviceOpensIsHeardFromItsFirstFrame)
+{
+    const QString clip = media.filePath(QStringLiteral("counter.mov"));
+    ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
+    server.startRecording();
+    PreviewPlayer player;
+    player.setMovie(Movie::open(clip));
+    player.Play();
+    EXPECT_FALSE(player.soundOpen()) << "open before Play: the test shows no Play that waits";
+    EXPECT_EQ(player.Rate(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.TimeValue() >= 30; }, 10000));
+    player.Stop();
+    ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs())) << "the recording stopped";
+    server.stopRecording();
+
+    const std::vector<std::pair<int, qint64>> heard = framesHeard(server.recorded());
+    ASSERT_GE(heard.size(), 25u);
+    EXPECT_EQ(heard.front().first, 0);
+    for (size_t i = 1; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].first, heard[i - 1].first + 1) << "a frame lost or repeated";
+        if (i + 1 < heard.size()) { // the last is cut short by Stop
+            EXPECT_EQ(heard[i].second, ScreenSoundCheck::kSamplesAFrame);
+        }
+    }
 }
 
 // A Stop, a Play and another clip while the sound server is held (stopped for a second, as a busy
