@@ -346,8 +346,7 @@ void clipselect::Canvas2_MouseExit()
 void clipselect::scanbase()
 {
     const QString root = Globals::get().mybasepath;
-    preview.setMovie(nullptr);
-    clippreview->setMovie(nullptr);
+    clearpreview();
     sourcefolderpop->clear();
     sourcefolderpop->addItems(ClipFolders::sourceFolders(root));
     if (!root.isEmpty() && sourcefolderpop->count() > 0) {
@@ -361,8 +360,7 @@ void clipselect::refreshdirectory()
     addingfiles = true;
     // The listing starts with no row selected: the clip previewed before, perhaps of another
     // folder, is no longer offered.
-    preview.setMovie(nullptr);
-    clippreview->setMovie(nullptr);
+    clearpreview();
     filelist->clearSelection();
     filelist->setRows(0);
     if (!root.isEmpty()) {
@@ -458,8 +456,7 @@ void clipselect::filelist_SelectionChanged()
     currentfile = QDir(currentdirectory).filePath(name);
     const QFileInfo file(currentfile);
     if (!file.exists()) {
-        preview.setMovie(nullptr);
-        clippreview->setMovie(nullptr);
+        clearpreview();
         return;
     }
     if (!file.isReadable()) {
@@ -483,6 +480,14 @@ void clipselect::filelist_SelectionChanged()
     if (Globals::get().valformat) {
         checkinfo(file.fileName(), codecinfo->text());
     }
+}
+
+// No clip chosen: a black preview, described as nothing, as the browser first opens.
+void clipselect::clearpreview()
+{
+    preview.setMovie(nullptr);
+    clippreview->setMovie(nullptr);
+    codecinfo->clear();
 }
 
 bool clipselect::checkinfo(const QString &fileName, const QString &format)

@@ -130,6 +130,7 @@ private:
     // at its end, in the grid's order.
     void insertclips(bool selectedOnly, bool atEnd);
     void setInsertButtonsEnabled(bool enabled);
+    void clearpreview();
     // Moves the browser to its side of parent.
     void placeBeside(QWidget *parent);
     // Widens the browser, as far as its largest width and the screen beside the main window allow,

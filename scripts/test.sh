@@ -20,7 +20,7 @@ restBuild=$!
 # sound take turns at a sound server of their own (tests/support/SoundServer.cpp); the rest are
 # judged on the stream an output sent and the times it sent it; the screen-grab groups judge what a
 # viewer sees on an X screen against what the sink recorded.
-sound='OutputSoundTest|VideoOutTest.TheMeter|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound'
+sound='OutputSoundTest|VideoOutTest.TheMeter|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|PreviewOnAirTest'
 stream='FirewireOutputTest|VideoOutTest.AStart|VideoOutTest.APause|VideoOutTest.EverySample|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ClipEdgesOnAirTest|OutputThreadTest|WitnessTest'
 grabs='OnAnXScreen'
 # The grab groups' tests, as CTest lists them apart; offscreen they only say they need an X screen.

@@ -248,6 +248,15 @@ bool AudioDevice::connect(const QString &name, int leadMs, QString *error)
 
 AudioDevice::~AudioDevice()
 {
+    if (m_dropping || m_reporting) {
+        pa_threaded_mainloop_lock(m_loop);
+        for (pa_operation *operation : {m_dropping, m_reporting}) {
+            if (operation) {
+                pa_operation_unref(operation);
+            }
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+    }
     disconnectContext(m_loop, m_context, m_stream);
 }
 
@@ -295,6 +304,7 @@ qint64 AudioDevice::write(const qint16 *samples, qint64 count, Content content)
         return 0;
     }
     pa_threaded_mainloop_lock(m_loop);
+    settleLocked({}); // a drop asked since the writer's settle(): rare
     qint64 delay = delayLocked();
     qint64 correction = 0; // samples a channel dropped (positive) or repeated (negative)
     if (m_needLead || delay < 0) {
@@ -357,6 +367,62 @@ void AudioDevice::flush()
     m_streamed = 0;
     m_silence = 0;
     pa_threaded_mainloop_unlock(m_loop);
+}
+
+void AudioDevice::flushAside()
+{
+    pa_threaded_mainloop_lock(m_loop);
+    // The server does the drops in turn: the last one, and the report after it, are waited for.
+    for (pa_operation **operation : {&m_dropping, &m_reporting}) {
+        if (*operation) {
+            pa_operation_unref(std::exchange(*operation, nullptr));
+        }
+    }
+    m_dropping = pa_stream_flush(m_stream, &Callbacks::success, m_loop);
+    // Nothing of what was written before counts as heard.
+    m_needLead = true;
+    m_written = 0;
+    m_streamed = 0;
+    m_silence = 0;
+    pa_threaded_mainloop_signal(m_loop, 0);
+    pa_threaded_mainloop_unlock(m_loop);
+}
+
+bool AudioDevice::settle(const std::function<bool()> &wanted)
+{
+    pa_threaded_mainloop_lock(m_loop);
+    const bool settled = settleLocked(wanted);
+    pa_threaded_mainloop_unlock(m_loop);
+    return settled;
+}
+
+// Under the lock: the drop done and the server's report after it taken, so that the next write's
+// lead is reckoned from the stream as the drop left it.
+bool AudioDevice::settleLocked(const std::function<bool()> &wanted)
+{
+    const auto done = [](pa_operation *operation) {
+        return operation && pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
+    };
+    for (;;) {
+        if (done(m_dropping)) {
+            pa_operation_unref(std::exchange(m_dropping, nullptr));
+            m_reporting = pa_stream_update_timing_info(m_stream, &Callbacks::success, m_loop);
+            if (!m_reporting) {
+                m_played.restart();
+            }
+        }
+        if (!m_dropping && done(m_reporting)) {
+            pa_operation_unref(std::exchange(m_reporting, nullptr));
+            m_played.restart();
+        }
+        if (!m_dropping && !m_reporting) {
+            return true;
+        }
+        if (wanted && !wanted()) {
+            return false;
+        }
+        pa_threaded_mainloop_wait(m_loop);
+    }
 }
 
 qint64 AudioDevice::writtenSamples()

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,12 @@ public:
     qint64 write(const qint16 *samples, qint64 count, Content content = Content::Sound);
     // Drops what waits: the device falls silent within its own short buffer.
     void flush();
+    // The same without waiting on the server, for a caller that must not (the preview's main
+    // thread): the next write, or settle(), waits for the drop instead. Wakes a settle() waiting.
+    void flushAside();
+    // The writer's thread, before it writes: waits for a drop asked aside to be done, while
+    // wanted() holds (it is asked again at each flushAside); false when it was given up.
+    bool settle(const std::function<bool()> &wanted);
     // Samples a channel written since the last flush, and of those the ones heard by now.
     qint64 writtenSamples();
     qint64 heardSamples();
@@ -86,6 +93,7 @@ private:
     // Under the loop's lock: what waits before a sample written now is heard, or -1 unknown.
     qint64 delayLocked();
     void waitFor(pa_operation *operation);
+    bool settleLocked(const std::function<bool()> &wanted);
 
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
@@ -94,6 +102,8 @@ private:
     qint64 m_leadSamples = 0;
 
     // Under the loop's lock.
+    pa_operation *m_dropping = nullptr;  // a drop asked aside, not yet done
+    pa_operation *m_reporting = nullptr; // the server's report asked after it
     bool m_needLead = true; // the next write starts sound: silence up to the lead first
     qint64 m_written = 0;   // samples a channel written since the last flush, leads apart
     qint64 m_streamed = 0;  // samples a channel handed to the server since the last flush

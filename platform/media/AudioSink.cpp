@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace media {
 namespace {
@@ -30,6 +31,8 @@ public:
 
     bool hasDevice() const override { return true; }
 
+    QString deviceDescription() const override { return m_device->description(); }
+
 protected:
     qint64 playedSamples() override
     {
@@ -44,8 +47,13 @@ protected:
 
     void drop() override
     {
-        m_device->flush();
+        m_device->flushAside();
         m_base = 0;
+    }
+
+    bool settle(quint64 generation) override
+    {
+        return m_device->settle([this, generation] { return wanted(generation); });
     }
 
     void rebase() override { m_base = m_device->writtenSamples(); }
@@ -61,6 +69,8 @@ class NullSink final : public AudioSink
 {
 public:
     bool hasDevice() const override { return false; }
+
+    QString deviceDescription() const override { return {}; }
 
 protected:
     qint64 playedSamples() override
@@ -113,24 +123,31 @@ AudioLevels peaks(const std::vector<qint16> &samples)
 
 std::unique_ptr<AudioSink> AudioSink::open()
 {
-    QString why = QStringLiteral("no audio device");
-    if (qgetenv("TAVRODV_PREVIEW_AUDIO") != "none") {
+    QString why;
+    if (!silentByChoice()) {
         if (auto device = AudioDevice::open(QString(), kLeadMs, &why)) {
             // The preview's writer keeps the lead waiting by the delay each write reports, so it
             // follows the device's clock: every sample goes out once.
             device->setHoldDelay(false);
-            if (!g_deviceNoted) {
-                g_deviceNoted = true;
-                reportOnConsole(QStringLiteral("Preview: sound on ") + device->description());
-            }
             return std::make_unique<DeviceSink>(std::move(device));
         }
     }
-    if (!g_deviceNoted) {
-        g_deviceNoted = true;
-        reportOnConsole(QStringLiteral("Preview: no audio device, previews play without sound"));
-    }
     return std::make_unique<NullSink>();
+}
+
+bool AudioSink::silentByChoice()
+{
+    return qgetenv("TAVRODV_PREVIEW_AUDIO") == "none";
+}
+
+void AudioSink::noteOnce() const
+{
+    if (std::exchange(g_deviceNoted, true)) {
+        return;
+    }
+    reportOnConsole(hasDevice()
+                        ? QStringLiteral("Preview: sound on ") + deviceDescription()
+                        : QStringLiteral("Preview: no audio device, previews play without sound"));
 }
 
 void AudioSink::forgetNotes()
@@ -142,6 +159,10 @@ AudioSink::~AudioSink() = default;
 
 qint64 AudioSink::write(std::vector<qint16> samples, quint64 generation)
 {
+    // Outside the lock: the main thread, waiting on it meanwhile, would wait on the output.
+    if (!settle(generation)) {
+        return -1;
+    }
     std::lock_guard lock(m_mutex);
     if (samples.size() < 2 || generation != m_generation) {
         return -1;
@@ -165,6 +186,7 @@ void AudioSink::reset(quint64 generation)
 {
     std::lock_guard lock(m_mutex);
     m_generation = generation;
+    m_wanted = generation;
     drop();
     m_chunks.clear();
     m_written = 0;
@@ -183,6 +205,7 @@ void AudioSink::follow(quint64 generation)
 {
     std::lock_guard lock(m_mutex);
     m_generation = generation;
+    m_wanted = generation;
     rebase();
     m_chunks.clear();
     m_written = 0;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -18,7 +19,8 @@ namespace media {
 // frame's sound from its own thread as it is made; what was decoded for an earlier play is refused
 // by its generation. The sink keeps each chunk written until it has been heard, so the levels it
 // reports are those of the samples playing now, not of the samples decoded last. write() runs on
-// any thread, the rest on the main thread.
+// any thread, the rest on the main thread, which waits on no sound server: a stop asks the stream
+// to drop what waits, and the writer waits for the drop before its next samples.
 class AudioSink
 {
 public:
@@ -30,11 +32,17 @@ public:
     // Stop flushes what waits, so Stop is heard at once all the same.
     static constexpr int kLeadMs = 200;
 
-    // The default audio output, or the null sink when there is none or the environment variable
-    // TAVRODV_PREVIEW_AUDIO is "none". The first sink of a process names its device on the console
-    // (or says there is none), once.
+    // Any thread: the default audio output, or the null sink when there is none or previews are
+    // silent by choice. A device's stream can take the sound server seconds to start, so the
+    // main thread opens a sink aside (PreviewPlayer) unless silentByChoice().
     static std::unique_ptr<AudioSink> open();
-    // Lets the next open() that finds no device say so again (each test starts afresh).
+    // Whether the environment variable TAVRODV_PREVIEW_AUDIO is "none": open() then asks no
+    // server and returns the null sink at once.
+    static bool silentByChoice();
+    // Main thread: the first sink of a process names its device on the console (or says there is
+    // none), once.
+    void noteOnce() const;
+    // Lets the next sink noted that has no device say so again (each test starts afresh).
     static void forgetNotes();
 
     virtual ~AudioSink();
@@ -43,6 +51,8 @@ public:
 
     // False for the null sink.
     virtual bool hasDevice() const = 0;
+    // The device as the system describes it; empty for the null sink.
+    virtual QString deviceDescription() const = 0;
 
     // Any thread: queues samples (interleaved stereo) of a generation to be heard after what is
     // queued already; samples of another generation than the last reset's are dropped. Returns the
@@ -72,7 +82,15 @@ protected:
     // Hands samples to the output (the writer's thread); returns what waits to be heard after
     // them, samples a channel, or -1 unknown.
     virtual qint64 push(const std::vector<qint16> &samples) = 0;
+    // Drops what waits without waiting on the output (the main thread calls it).
     virtual void drop() = 0;
+
+    // The writer's thread, before it takes the sink's lock: waits for a drop to be done while
+    // the samples of generation are wanted; false when they no longer are.
+    virtual bool settle(quint64) { return true; }
+
+    // Any thread: whether the samples of generation are taken (a reset or a follow since, no).
+    bool wanted(quint64 generation) const { return m_wanted.load() == generation; }
 
     // What is queued stays to be heard, but is no longer counted as written (a jump).
     virtual void rebase() { drop(); }
@@ -98,6 +116,7 @@ private:
     std::deque<Chunk> m_chunks;
     qint64 m_written = 0;
     quint64 m_generation = 0;
+    std::atomic<quint64> m_wanted{0}; // m_generation, read without the lock
 };
 
 } // namespace media

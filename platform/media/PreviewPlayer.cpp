@@ -7,23 +7,60 @@
 
 #include <QLocale>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QTime>
 
 #include <algorithm>
+#include <mutex>
+
+// The sink as the decoders' threads reach it: none until it is open, then the same one for the
+// preview's life.
+struct PreviewPlayer::SoundWay
+{
+    std::mutex mutex;
+    std::shared_ptr<media::AudioSink> sink;
+
+    // Any thread.
+    qint64 write(std::vector<qint16> samples, quint64 generation)
+    {
+        std::shared_ptr<media::AudioSink> heard;
+        {
+            std::lock_guard lock(mutex);
+            heard = sink;
+        }
+        return heard ? heard->write(std::move(samples), generation) : -1;
+    }
+};
+
+// A sink opening on a thread of the pool, and the preview to hand it to while that lives.
+struct PreviewPlayer::SoundOpening
+{
+    std::mutex mutex;
+    PreviewPlayer *player = nullptr; // null once the preview has gone: the sink goes unheard
+};
 
 PreviewPlayer::PreviewPlayer(QObject *parent)
     : QObject(parent)
+    , m_soundWay(std::make_shared<SoundWay>())
 {}
 
 PreviewPlayer::~PreviewPlayer()
 {
+    if (m_opening) {
+        std::lock_guard lock(m_opening->mutex);
+        m_opening->player = nullptr;
+    }
     if (m_tick) {
         Clock::current().cancel(m_tick);
     }
     if (m_show) {
         Clock::current().cancel(m_show);
     }
-    // The decoder's thread ends here, before anything it may post to can go.
+    // The decoder's thread ends here, before anything it may post to can go; a write of it waiting
+    // on the device gives up first.
+    if (m_sink) {
+        m_sink->reset(++m_generation);
+    }
     m_decoder.reset();
 }
 
@@ -45,11 +82,11 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
         m_tick = 0;
     }
     setPlaying(false);
-    m_decoder.reset();
     ++m_generation;
     if (m_sink) {
-        m_sink->reset(m_generation);
+        m_sink->reset(m_generation); // first: a writer waiting on the device gives up
     }
+    m_decoder.reset();
     m_movie = std::move(movie);
     m_rate = rate;
     m_length = 0;
@@ -70,9 +107,9 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
     if (!m_movie || !m_movie->clip()) {
         return;
     }
+    openSound(); // ahead of the first Play
     // Both run on the decoder's thread: the pictures are taken on the main thread, the sound goes
     // to the sink as it is made.
-    std::shared_ptr<media::AudioSink> heard = m_sink ? m_sink : (m_sink = media::AudioSink::open());
     m_decoder = std::make_unique<media::PreviewDecoder>(
         m_movie->clip(),
         rate,
@@ -80,8 +117,8 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
             QMetaObject::invokeMethod(
                 this, [this] { deliver(); }, Qt::QueuedConnection);
         },
-        [heard](std::vector<qint16> samples, quint64 generation) {
-            return heard->write(std::move(samples), generation);
+        [way = m_soundWay](std::vector<qint16> samples, quint64 generation) {
+            return way->write(std::move(samples), generation);
         });
     ask(0, false);
 }
@@ -90,7 +127,7 @@ void PreviewPlayer::setMovie(std::shared_ptr<Movie> movie, FrameRate rate)
 
 qint64 PreviewPlayer::positionAt(qint64 nowMs) const
 {
-    if (!m_playing) {
+    if (!started()) {
         return m_startFrame;
     }
     return std::min(m_startFrame + m_rate.framesInMsecs(nowMs - m_startMs), m_length);
@@ -108,7 +145,7 @@ void PreviewPlayer::setTimeValue(qint64 frame)
     }
     frame = std::clamp<qint64>(frame, 0, m_length);
     ++m_generation;
-    if (!m_playing) {
+    if (!started()) {
         m_startFrame = frame;
         ask(std::min(frame, lastFrame()), false);
         return;
@@ -122,6 +159,7 @@ void PreviewPlayer::setTimeValue(qint64 frame)
         return;
     }
     anchor(frame);
+    m_sink->follow(m_generation); // the sound goes on from the new place
     ask(frame, !soundFromDecoder(), m_startMs);
     playSound();
     if (m_tick) {
@@ -143,17 +181,33 @@ void PreviewPlayer::Play()
     if (m_startFrame >= m_length) {
         m_startFrame = 0; // played to its end: again from the start, as a player does
     }
-    ++m_generation;
-    // Play starts when its sound is heard: a lead after it is written where there is a device.
-    m_leadMs = sink().hasDevice() ? media::AudioSink::kLeadMs : 0;
-    anchor(m_startFrame);
     setPlaying(true);
-    ask(m_startFrame, !soundFromDecoder(), m_startMs);
-    playSound();
-    scheduleTick();
+    if (m_sink) {
+        startPlay();
+    } else {
+        m_awaitingSound = true; // soundOpened starts it
+        openSound();
+    }
     if (PlayEvent) {
         PlayEvent();
     }
+}
+
+// Play goes from the position, the sink open. It starts when its sound is heard: a lead after it
+// is written where there is a device.
+void PreviewPlayer::startPlay()
+{
+    if (m_startFrame >= m_length) { // moved to the end while the sink opened
+        reachedEnd();
+        return;
+    }
+    ++m_generation;
+    m_leadMs = m_sink->hasDevice() ? media::AudioSink::kLeadMs : 0;
+    m_sink->reset(m_generation);
+    anchor(m_startFrame);
+    ask(m_startFrame, !soundFromDecoder(), m_startMs);
+    playSound();
+    scheduleTick();
 }
 
 void PreviewPlayer::Stop()
@@ -169,7 +223,9 @@ void PreviewPlayer::Stop()
         if (m_decoder) {
             m_decoder->stopSound();
         }
-        sink().reset(m_generation);
+        if (m_sink) {
+            m_sink->reset(m_generation);
+        }
         m_pending.clear();
         // What was on its way is dropped: the frame held is asked for again.
         ask(std::min(m_startFrame, lastFrame()), false);
@@ -179,17 +235,12 @@ void PreviewPlayer::Stop()
     }
 }
 
-// A jump: play goes on from frame now, its sound from there.
+// Play goes on from frame now (a start or a jump), heard a lead from now.
 void PreviewPlayer::anchor(qint64 frame)
 {
     m_startFrame = frame;
     m_startMs = Clock::current().msecs() + m_leadMs;
     m_requested = 0;
-    if (m_playing) {
-        sink().follow(m_generation); // a jump: the sound goes on from the new place
-    } else {
-        sink().reset(m_generation);
-    }
 }
 
 // While playing on a device, the decoder writes the sound from the anchor on by itself.
@@ -236,7 +287,7 @@ void PreviewPlayer::tick()
         }
         m_requested = k;
     }
-    sink().service();
+    m_sink->service();
     scheduleTick();
 }
 
@@ -261,6 +312,9 @@ void PreviewPlayer::reachedEnd()
 void PreviewPlayer::setPlaying(bool playing)
 {
     m_playing = playing;
+    if (!playing) {
+        m_awaitingSound = false;
+    }
     if (m_display) {
         m_display->Rate = playing ? 1 : 0;
     }
@@ -363,12 +417,44 @@ void PreviewPlayer::setVolume(int level)
     }
 }
 
-media::AudioSink &PreviewPlayer::sink()
+void PreviewPlayer::openSound()
 {
-    if (!m_sink) {
-        m_sink = media::AudioSink::open(); // kept for the preview's life: never restarted
+    if (m_sink || m_opening) {
+        return;
     }
-    return *m_sink;
+    if (media::AudioSink::silentByChoice()) {
+        soundOpened(media::AudioSink::open()); // the null sink: no server is asked
+        return;
+    }
+    m_opening = std::make_shared<SoundOpening>();
+    m_opening->player = this;
+    QThreadPool::globalInstance()->start([opening = m_opening] {
+        // A thread of the pool: the server may take seconds to start the stream.
+        std::shared_ptr<media::AudioSink> sink = media::AudioSink::open();
+        std::lock_guard lock(opening->mutex);
+        if (PreviewPlayer *player = opening->player) {
+            // Dropped unrun should the preview go first.
+            QMetaObject::invokeMethod(
+                player, [player, sink] { player->soundOpened(sink); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+// The sink is kept for the preview's life: a new stream would be granted less room.
+void PreviewPlayer::soundOpened(std::shared_ptr<media::AudioSink> sink)
+{
+    m_opening.reset();
+    m_sink = std::move(sink);
+    m_sink->noteOnce();
+    m_sink->reset(m_generation);
+    {
+        std::lock_guard lock(m_soundWay->mutex);
+        m_soundWay->sink = m_sink;
+    }
+    if (m_awaitingSound) {
+        m_awaitingSound = false;
+        startPlay();
+    }
 }
 
 AudioLevels PreviewPlayer::levels()

@@ -37,6 +37,12 @@ class AudioSink;
 // decoder falls behind, pictures are skipped, never queued up; every frame's sound is heard all
 // the same.
 //
+// The sink opens aside, on a thread of the pool, as the first clip is set: a device's stream can
+// take the sound server seconds to start, and the main thread waits on no server. A Play before
+// it is open plays once it is (the button already says playing, the position held), so the play
+// is heard whole from its first frame; with no device the preview plays silent on the program's
+// clock, as it always does then. The sink is kept for the preview's life.
+//
 // The decoder lives while a clip is set: choosing another clip, or none, or ending the preview
 // closes it. Main thread only.
 class PreviewPlayer : public QObject
@@ -96,9 +102,13 @@ public:
     // Peak levels of the samples being heard now, 0.0 to 1.0 a channel; zero while stopped.
     AudioLevels levels();
 
-    // The sink, opened at the first play (or here). Tests read the samples handed to it: with no
-    // device (the null sink, on the manual clock) nothing else hears them.
-    media::AudioSink &audioSink() { return sink(); }
+    // The sink, once open (nullptr before the first clip is set, and while it opens). Tests read
+    // the samples handed to it: with no device (the null sink, on the manual clock) nothing else
+    // hears them.
+    media::AudioSink *audioSink() const { return m_sink.get(); }
+
+    // Whether the sink is open: a play starts at once (tests that time plays wait for it first).
+    bool soundOpen() const { return m_sink != nullptr; }
 
     // ---- Picture ----
     // Frames that could not be shown in time (the clock ran ahead of the decoder).
@@ -115,13 +125,20 @@ private:
     qint64 lastFrame() const { return std::max<qint64>(m_length - 1, 0); }
 
     qint64 positionAt(qint64 nowMs) const;
+
+    // Playing from the position once the sink is open.
+    bool started() const { return m_playing && !m_awaitingSound; }
+
+    void startPlay();
     void anchor(qint64 frame);
     void playSound();
 
     // The decoder writes the sound of a play on a device; with none, each frame's is asked.
     bool soundFromDecoder() const { return m_leadMs > 0; }
 
-    media::AudioSink &sink();
+    // Opens the sink aside unless it is open or opening; soundOpened takes it on the main thread.
+    void openSound();
+    void soundOpened(std::shared_ptr<media::AudioSink> sink);
     void scheduleTick();
     void tick();
     // Asks the decoder for frame: its picture (to show at dueMs) unless picture is false, and its
@@ -136,13 +153,19 @@ private:
     FrameRate m_rate;
     qint64 m_length = 0;
     QPointer<MoviePlayer> m_display;
-    std::shared_ptr<media::AudioSink> m_sink; // shared with the decoder's thread
+    std::shared_ptr<media::AudioSink> m_sink; // null until open
+    // The sink as the decoders' threads reach it, and the opening on the pool's thread.
+    struct SoundWay;
+    struct SoundOpening;
+    std::shared_ptr<SoundWay> m_soundWay;
+    std::shared_ptr<SoundOpening> m_opening;
     std::unique_ptr<media::PreviewDecoder> m_decoder;
 
     bool m_playing = false;
-    qint64 m_startFrame = 0; // where play started, or where the position is held
-    qint64 m_startMs = 0;    // clock time when play started
-    qint64 m_requested = -1; // the last frame asked for while playing
+    bool m_awaitingSound = false; // Play came before the sink was open
+    qint64 m_startFrame = 0;      // where play started, or where the position is held
+    qint64 m_startMs = 0;         // clock time when play started
+    qint64 m_requested = -1;      // the last frame asked for while playing
     qint64 m_skipped = 0;
     Clock::CallId m_tick = 0;
     quint64 m_generation = 0; // results asked for before a stop or a jump are dropped

@@ -568,6 +568,7 @@ TEST_F(EdIOWinTest, ThePreviewSoundsAtTheClipsPitchAtTheStationsRate)
     Globals::get().mytimescale = 30;
     EdIOWin &e = edit(1);
     ASSERT_EQ(e.preview.rate(), FrameRate::ntsc());
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(e.preview));
     server.startRecording();
     QTest::mouseClick(e.BevelButton6, Qt::LeftButton); // play
     QTest::qWait(1000); // a fixed wait, the scenario's length: a second of tone to measure

@@ -509,6 +509,43 @@ TEST_F(ClipBrowserTest, SelectionDescribesAndChecksTheClip)
     EXPECT_EQ(dialogs.prompts.size(), 1);
 }
 
+// Opened again with the main window's button, after its title bar's close box or while it is
+// open, the browser lists its folder with no clip chosen, as it did when it first opened: black,
+// and no description of the clip chosen before.
+TEST_F(ClipBrowserTest, AReopenedBrowserDescribesNoClipUntilOneIsChosen)
+{
+    ASSERT_NO_FATAL_FAILURE(openOnNews({}));
+    clipselect &b = browser();
+    auto nothingChosen = [&b] {
+        EXPECT_TRUE(b.filelist->selectionModel()->selectedRows().isEmpty());
+        EXPECT_EQ(b.preview.movie(), nullptr);
+        EXPECT_EQ(b.clippreview->currentFrame(), QImage());
+        EXPECT_EQ(b.codecinfo->text(), "");
+    };
+    auto clickClip = [this, &b](const QString &name) {
+        const int row = int(listedNames().indexOf(name));
+        const QRect cell = b.filelist->visualRect(b.filelist->model()->index(row, 0));
+        QTest::mouseClick(b.filelist->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(b.codecinfo->text(), kPal);
+        EXPECT_TRUE(b.preview.settle());
+        EXPECT_FALSE(b.clippreview->currentFrame().isNull());
+    };
+    nothingChosen();
+
+    const std::function<void()> closings[] = {
+        [&b] { b.close(); }, // the title bar's close box: hidden, kept
+        [] {},               // still open
+    };
+    for (const auto &close : closings) {
+        clickClip(QStringLiteral("b.dv"));
+        close();
+        QTest::mouseClick(Window1::get().cschedadd, Qt::LeftButton);
+        ASSERT_TRUE(b.isVisible());
+        ASSERT_EQ(b.sourcefolderpop->currentText(), "News");
+        nothingChosen();
+    }
+}
+
 TEST_F(ClipBrowserTest, FormatCheckOfEachKindOfFile)
 {
     ASSERT_TRUE(s_others);
@@ -1009,6 +1046,7 @@ TEST_F(ClipBrowserTest, ThePreviewSoundsTheClipChosenInTheFolderListed)
 
     chooseFolder(commercials);
     clickFirstRow();
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(b.preview));
     EXPECT_EQ(listedNames(), QStringList{QStringLiteral("pal48.dv")});
     EXPECT_NEAR(pitchPlayed(), 880, 2);
     chooseFolder(packages);

@@ -24,9 +24,12 @@
 #include <QThread>
 #include <QTimer>
 
+#include <chrono>
+#include <csignal>
 #include <map>
 #include <numeric>
 #include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -196,6 +199,23 @@ protected:
 
     static constexpr qint64 kDryNs = (media::AudioSink::kLeadMs + 40) * qint64(1000000);
 
+    // The frames of a counter clip heard in sound (its right channel names each sample's frame),
+    // in turn, each with its samples.
+    static std::vector<std::pair<int, qint64>> framesHeard(const std::vector<short> &sound)
+    {
+        std::vector<std::pair<int, qint64>> heard;
+        for (size_t i = 0; i + 1 < sound.size(); i += 2) {
+            if (sound[i + 1] <= 0) {
+                continue;
+            }
+            if (heard.empty() || heard.back().first != sound[i + 1] - 1) {
+                heard.emplace_back(sound[i + 1] - 1, 0);
+            }
+            ++heard.back().second;
+        }
+        return heard;
+    }
+
     SoundServer server;
     QTemporaryDir media;
 };
@@ -217,7 +237,10 @@ TEST_F(OutputSoundTest, TheSoundServersDevicesAreListedAndTheDefaultNamedOnce)
     ASSERT_TRUE(FramePattern::writeClipWithTone(clip, 1, 10, true));
     first.setMovie(Movie::open(clip));
     second.setMovie(Movie::open(clip));
-    EXPECT_TRUE(first.audioSink().hasDevice());
+    // Each opens its sink aside, both at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.soundOpen() && second.soundOpen(); }, 10000));
+    EXPECT_TRUE(first.audioSink()->hasDevice());
+    EXPECT_TRUE(second.audioSink()->hasDevice());
     EXPECT_EQ(console.filter(QStringLiteral("Preview: sound on ")).size(), 1);
     EXPECT_EQ(console.filter(QStringLiteral("Preview: no audio device")).size(), 0);
 }
@@ -258,6 +281,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipPreviewsAtItsPitchAndLevel)
         const QString path = ToneClips::make(media.path(), kind, 25);
         ASSERT_FALSE(path.isEmpty());
         player.setMovie(Movie::open(path));
+        ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
         bool ended = false;
         player.StopEvent = [&ended] { ended = true; };
         server.startRecording();
@@ -315,6 +339,7 @@ TEST_F(OutputSoundTest, APreviewSoundsWholeWhileTheMainThreadIsHeld)
         PreviewPlayer player;
         player.setDisplay(&display);
         player.setMovie(Movie::open(clip));
+        ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
         int stops = 0;
         player.StopEvent = [&stops] { ++stops; };
         server.startRecording();
@@ -357,6 +382,7 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJump)
     ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
     PreviewPlayer player;
     player.setMovie(Movie::open(clip));
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
     player.setTimeValue(10);
     server.startRecording();
     player.Play();
@@ -371,18 +397,8 @@ TEST_F(OutputSoundTest, APreviewSoundsItsFramesInOrderThroughAJump)
     ASSERT_TRUE(server.waitUntilHeard(endNs + (media::AudioSink::kLeadMs + 300) * 1000000LL));
     server.stopRecording();
 
-    // The frames heard, each with its samples.
-    std::vector<std::pair<int, qint64>> heard;
     const std::vector<short> sound = server.recorded();
-    for (size_t i = 0; i + 1 < sound.size(); i += 2) {
-        if (sound[i + 1] <= 0) {
-            continue;
-        }
-        if (heard.empty() || heard.back().first != sound[i + 1] - 1) {
-            heard.emplace_back(sound[i + 1] - 1, 0);
-        }
-        ++heard.back().second;
-    }
+    const std::vector<std::pair<int, qint64>> heard = framesHeard(sound);
     ASSERT_GE(heard.size(), 40u);
     qint64 last = qint64(sound.size() / 2) - 1;
     while (last > 0 && sound[size_t(last) * 2 + 1] <= 0) {
@@ -424,6 +440,76 @@ TEST_F(OutputSoundTest, ThirtyPreviewPlaysEachSoundWholeBesideAStressor)
     expectPlaysWhole(report, false);
 }
 
+// The first Play of a preview, pressed as its clip is set while its device still opens, starts once
+// the device is open and is heard from the clip's first frame, every frame whole and in turn.
+TEST_F(OutputSoundTest, APlayPressedWhileTheDeviceOpensIsHeardFromItsFirstFrame)
+{
+    const QString clip = media.filePath(QStringLiteral("counter.mov"));
+    ASSERT_TRUE(ScreenSoundCheck::writeCounterClip(clip));
+    server.startRecording();
+    PreviewPlayer player;
+    player.setMovie(Movie::open(clip));
+    player.Play();
+    EXPECT_FALSE(player.soundOpen()) << "open before Play: the test shows no Play that waits";
+    EXPECT_EQ(player.Rate(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.TimeValue() >= 30; }, 10000));
+    player.Stop();
+    ASSERT_TRUE(server.waitUntilHeard(media::steadyNowNs())) << "the recording stopped";
+    server.stopRecording();
+
+    const std::vector<std::pair<int, qint64>> heard = framesHeard(server.recorded());
+    ASSERT_GE(heard.size(), 25u);
+    EXPECT_EQ(heard.front().first, 0);
+    for (size_t i = 1; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].first, heard[i - 1].first + 1) << "a frame lost or repeated";
+        if (i + 1 < heard.size()) { // the last is cut short by Stop
+            EXPECT_EQ(heard[i].second, ScreenSoundCheck::kSamplesAFrame);
+        }
+    }
+}
+
+// A Stop, a Play and another clip while the sound server is held (stopped for a second, as a busy
+// machine holds it) hold up no pass of the main thread: each asks the stream to drop what waits,
+// and the decoder's thread waits for the server before it writes the next play's sound, which is
+// heard once the server runs again.
+TEST_F(OutputSoundTest, APreviewsStopAndPlayWaitOnNoHeldServer)
+{
+    const QString clip = media.filePath(QStringLiteral("tone.mov"));
+    ASSERT_TRUE(FramePattern::writeClipWithTone(clip, 1, 100, true));
+    PreviewPlayer player;
+    player.setMovie(Movie::open(clip));
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
+    player.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.levels().left > 0.05; })) << "never heard";
+
+    const qint64 server = this->server.processId();
+    ASSERT_EQ(::kill(pid_t(server), SIGSTOP), 0);
+    // The hold's length, the scenario's, kept by a thread of its own: the main thread may be held.
+    std::thread thaw([server] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ::kill(pid_t(server), SIGCONT);
+    });
+    const qint64 fromNs = media::steadyNowNs();
+    player.Stop();
+    player.setTimeValue(20);
+    player.Play();
+    player.Stop();
+    player.setMovie(Movie::open(clip));
+    player.Play();
+    const qint64 toNs = media::steadyNowNs();
+    thaw.join();
+    if (toNs - fromNs > 50000000) {
+        Witness::miss(QStringLiteral("the main thread held %1 ms by a held sound server")
+                          .arg((toNs - fromNs) / 1000000),
+                      fromNs,
+                      toNs);
+    }
+    // Heard again once the server runs.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.levels().left > 0.05; })) << "never heard";
+    player.Stop();
+}
+
 // A preview shows each picture when its sound is heard: the sound is written a lead ahead, and the
 // picture waits for it. The clip's pictures name their frame and its sound carries the frame's
 // number, so each picture seen is found in the recording.
@@ -436,6 +522,7 @@ TEST_F(OutputSoundTest, APreviewShowsEachPictureWhenItsSoundIsHeard)
     PreviewPlayer player;
     player.setDisplay(&display);
     player.setMovie(Movie::open(clip));
+    ASSERT_TRUE(SoundServer::waitForPreviewSound(player));
     server.startRecording();
     player.Play();
     std::vector<std::pair<int, qint64>> shown; // frame, steady ns
@@ -823,6 +910,7 @@ TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput
 TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPutItOnTime)
 {
     constexpr qint64 kMs = 1000000;
+
     struct Case
     {
         const char *what;
@@ -830,6 +918,7 @@ TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPut
         qint64 drawnMs;
         bool theWatchs;
     };
+
     const Case cases[] = {
         {"put on time, drawn on time: the grab saw it late", -3, 0, true},
         {"put on time, drawn late by the X server", -3, 60, true},

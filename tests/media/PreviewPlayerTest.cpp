@@ -7,6 +7,9 @@
 #include "tests/media/FramePattern.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -230,7 +233,8 @@ TEST_F(PreviewPlayerTest, ADecoderBehindDropsPicturesButNeverSound)
 TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
 {
     player.setMovie(open("one.mov"));
-    EXPECT_FALSE(player.audioSink().hasDevice());
+    ASSERT_TRUE(player.soundOpen()) << "no server is asked for the null sink: it opens at once";
+    EXPECT_FALSE(player.audioSink()->hasDevice());
     EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
     EXPECT_EQ(player.levels().left, 0);
 
@@ -243,7 +247,7 @@ TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
         SCOPED_TRACE(level);
         player.setVolume(level);
         playFor(120, {&player});
-        const std::vector<qint16> heard = player.audioSink().heard();
+        const std::vector<qint16> heard = player.audioSink()->heard();
         ASSERT_EQ(heard.size(), 2u * 1920);
         if (level == 256) {
             unity = peak(heard);
@@ -258,7 +262,7 @@ TEST_F(PreviewPlayerTest, SoundAtThePreviewsLevelReachesTheSinkAndTheMeter)
     // Stopped, nothing is heard; a second preview says nothing more of the device.
     player.Stop();
     EXPECT_EQ(player.levels().left, 0);
-    EXPECT_TRUE(player.audioSink().heard().empty());
+    EXPECT_TRUE(player.audioSink()->heard().empty());
     PreviewPlayer other;
     other.setMovie(open("one.mov"));
     other.Play();
@@ -339,6 +343,79 @@ TEST_F(PreviewPlayerTest, AClipRemovedWhileItsPreviewOpensItStopsNothing)
         ASSERT_TRUE(QFile::remove(path));
         ASSERT_TRUE(going.settle());
     }
+}
+
+} // namespace
+
+namespace {
+
+// A sound server that takes connections and never answers, then is gone: the previews' sinks open
+// aside all the while. Nothing waits on it: the pictures show, a Play holds its first frame until
+// the sink is open, and a Stop, another clip or the preview's end while it opens are safe. With
+// the server gone, each preview plays silent on the program's clock, as with no device.
+TEST_F(PreviewPlayerTest, TheSoundOpensAsideAndAPlayBeforeItStartsOnceItIsOpen)
+{
+    QTemporaryDir folder;
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(folder.filePath(QStringLiteral("native"))));
+    const QByteArray oldServer = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(silent.fullServerName()));
+    qunsetenv("TAVRODV_PREVIEW_AUDIO");
+    const auto restore = qScopeGuard([&oldServer] {
+        qputenv("TAVRODV_PREVIEW_AUDIO", "none");
+        if (oldServer.isNull()) {
+            qunsetenv("PULSE_SERVER");
+        } else {
+            qputenv("PULSE_SERVER", oldServer);
+        }
+    });
+
+    auto going = std::make_unique<PreviewPlayer>();
+    going->setMovie(open("one.mov"));
+    going->Play();
+    PreviewPlayer other;
+    other.setDisplay(&second);
+    player.setMovie(open("one.mov"));
+    other.setMovie(open("two.mov"));
+    ASSERT_TRUE(QTest::qWaitFor([&silent] { return silent.hasPendingConnections(); }));
+    EXPECT_EQ(shown(), FramePattern::code(1, 0));
+    going.reset(); // ends while its sink opens
+    int plays = 0;
+    int stops = 0;
+    player.PlayEvent = [&plays] { ++plays; };
+    player.StopEvent = [&stops] { ++stops; };
+    player.setTimeValue(4);
+    player.Play();
+    other.Play();
+    playFor(200, {&player, &other});
+    EXPECT_FALSE(player.soundOpen());
+    EXPECT_EQ(player.Rate(), 1);
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(player.TimeValue(), 4) << "played before its sound could be heard";
+    EXPECT_EQ(shown(), FramePattern::code(1, 4));
+    other.Stop();
+    EXPECT_EQ(other.Rate(), 0);
+    other.setMovie(open("ntsc.mov"));
+
+    // The server goes: each sink is found to have no device.
+    silent.close();
+    while (QLocalSocket *connection = silent.nextPendingConnection()) {
+        delete connection;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.soundOpen() && other.soundOpen(); }, 10000));
+    EXPECT_FALSE(player.audioSink()->hasDevice());
+    EXPECT_FALSE(other.audioSink()->hasDevice());
+    EXPECT_EQ(console.count("Preview: no audio device, previews play without sound"), 1);
+    EXPECT_EQ(player.TimeValue(), 4);
+    playFor(200, {&player, &other});
+    EXPECT_EQ(player.TimeValue(), 9);
+    EXPECT_EQ(shown(), FramePattern::code(1, 9));
+    EXPECT_GT(player.levels().left, 0.05);
+    EXPECT_EQ(other.Rate(), 0);
+    EXPECT_EQ(other.TimeValue(), 0);
+    player.Stop();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(plays, 1);
 }
 
 } // namespace

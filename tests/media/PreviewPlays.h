@@ -94,6 +94,10 @@ inline Report run(SoundServer &server, const QString &folder, int plays)
     PreviewPlayer player;
     player.setDisplay(&display);
     player.setMovie(Movie::open(clips[0]));
+    if (!SoundServer::waitForPreviewSound(player)) {
+        report.failure = QStringLiteral("the preview's sound never opened");
+        return report;
+    }
     server.startRecording();
     constexpr int kPauseMs = 250;
     for (int play = 0; play < plays; ++play) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <netinet/in.h>
@@ -62,6 +63,7 @@ public:
     {
         m_longestCpuMs = 0;
         m_longestWallMs = 0;
+        m_longestWallFromNs = m_longestWallToNs = m_lastNs = steadyNs();
         m_turns = 0;
         m_wall.start();
         m_lastCpuMs = threadCpuMs();
@@ -81,6 +83,11 @@ public:
 
     // The same in wall time.
     double longestWallMs() const { return m_longestWallMs; }
+
+    // When that longest stretch in wall time began and ended, on the steady clock (ns).
+    qint64 longestWallFromNs() const { return m_longestWallFromNs; }
+
+    qint64 longestWallToNs() const { return m_longestWallToNs; }
 
     // How many times socket input was served.
     long turns() const { return m_turns; }
@@ -117,11 +124,24 @@ private:
     {
         const double cpu = threadCpuMs();
         const double wall = double(m_wall.nsecsElapsed()) / 1e6;
+        const qint64 now = steadyNs();
         m_longestCpuMs = std::max(m_longestCpuMs, cpu - m_lastCpuMs);
-        m_longestWallMs = std::max(m_longestWallMs, wall - m_lastWallMs);
+        if (wall - m_lastWallMs > m_longestWallMs) {
+            m_longestWallMs = wall - m_lastWallMs;
+            m_longestWallFromNs = m_lastNs;
+            m_longestWallToNs = now;
+        }
         m_lastCpuMs = cpu;
         m_lastWallMs = wall;
+        m_lastNs = now;
         ++m_turns;
+    }
+
+    static qint64 steadyNs()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 
     int m_reader = -1;
@@ -132,5 +152,8 @@ private:
     double m_lastWallMs = 0;
     double m_longestCpuMs = 0;
     double m_longestWallMs = 0;
+    qint64 m_lastNs = 0;
+    qint64 m_longestWallFromNs = 0;
+    qint64 m_longestWallToNs = 0;
     long m_turns = 0;
 };

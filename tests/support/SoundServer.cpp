@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/media/OutputPriority.h"
+#include "platform/media/PreviewPlayer.h"
 #include "platform/media/ProgramTimeline.h"
 
 #include <QFileInfo>
@@ -107,6 +108,11 @@ bool SoundServer::startForPreviews(QString *why)
     qunsetenv("TAVRODV_PREVIEW_AUDIO");
     m_previewsSound = true;
     return true;
+}
+
+bool SoundServer::waitForPreviewSound(const PreviewPlayer &preview)
+{
+    return QTest::qWaitFor([&preview] { return preview.soundOpen(); }, 10000);
 }
 
 void SoundServer::startRecording(const QString &sink)

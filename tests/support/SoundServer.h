@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+class PreviewPlayer;
+
 // A sound server of the test's own: PulseAudio with two null sinks, on a socket in a temporary
 // folder, which PULSE_SERVER points this process at while it lives. It records what the sink
 // plays (its monitor) with the steady time each sample was heard, so a test hears the program as
@@ -28,6 +30,11 @@ public:
     // with the previews' device on (the suite's other tests keep them silent, as they are again
     // once the server goes).
     [[nodiscard]] bool startForPreviews(QString *why);
+
+    // Serves events until preview's sound is open (it opens aside as the preview's first clip is
+    // set, and a Play before waits for it), so that a play timed from Play starts at once; false
+    // when it did not within a few seconds.
+    [[nodiscard]] static bool waitForPreviewSound(const PreviewPlayer &preview);
 
     // The null sink's name (the system default of the server).
     static QString sinkName() { return QStringLiteral("tavrodv_null"); }
