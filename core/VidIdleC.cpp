@@ -655,11 +655,24 @@ void VidIdleC::updatemeters(qint64 position)
 void VidIdleC::updatenextevent(qint64 position)
 {
     Globals &g = Globals::get();
-    // The automation panel counts to the head event; before its frame the time shows with a "-".
     const Automation &a = Automation::get();
-    if (g.autowinopen && a.nexteventtime > 0) {
+    if (!g.autowinopen) {
+        return;
+    }
+    if (a.nexteventtime > 0) {
+        // The automation panel counts to the head event: before its frame the time shows with a
+        // "-", unless it reads as no time at all (the event is due).
         g.idletempsec2 = static_cast<double>(position) - a.nexteventtime;
         const QString shown = g.framestodistime(std::abs(g.idletempsec2));
-        writeNextEventLabel(g.idletempsec2 < 0 ? QStringLiteral("-") + shown : shown);
+        const bool before = g.idletempsec2 < 0 && shown != g.framestodistime(0);
+        writeNextEventLabel(before ? QStringLiteral("-") + shown : shown);
+        m_countedEvent = a.nexteventtime;
+    } else if (m_countedEvent > 0) {
+        // The event counted to has fired: its count ends at its frame and stays there until the
+        // next event is loaded. One cleared before its frame keeps the count it had.
+        if (static_cast<double>(position) >= m_countedEvent) {
+            writeNextEventLabel(g.framestodistime(0));
+        }
+        m_countedEvent = 0;
     }
 }

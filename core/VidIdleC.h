@@ -154,6 +154,7 @@ private:
 
     ListKey m_listKey;
     qint64 m_listFrames = 0;
+    double m_countedEvent = 0; // the frame of the event the panel counted to last (0: none)
     quint64 m_waitGeneration = 0;
     // The item on air not played yet (a cue holds it): its name and frames.
     QString m_unplayedName;
