@@ -192,6 +192,10 @@ public:
     // Seconds of the list still to play: what is left of the item on air and the rows after it
     // (before the first item of a start goes on air: the row chosen and the rows after it).
     double secondsleft() const;
+    // A row's length in frames, its seconds made frames as its load makes them (0 for no row);
+    // the frames of rows from to before to, which the list counts its time in.
+    qint64 rowframes(int row) const;
+    qint64 listframes(int from, int to) const;
     // The item id of the row on air; empty before a start's first item goes on air.
     QString onairid;
     // The marks follow the frame that goes out. At an item change the new row is marked "➤"

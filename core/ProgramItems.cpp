@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 void ProgramItems::add(ProgramItem item)
 {
     item.wrap = item.wrap || m_wrapNext;
     m_wrapNext = false;
+    item.skippedFrames += std::exchange(m_skippedFrames, 0);
     if (watch) {
         watch(&item);
     }
@@ -44,7 +46,16 @@ std::optional<ProgramItem> ProgramItems::takeAt(qint64 start)
         std::prev(it)->holdAfter = true; // the hold after it follows the item before it
         item.holdAfter = false;
     }
-    for (auto later = m_items.erase(it); later != m_items.end(); ++later) {
+    const auto after = m_items.erase(it);
+    const qint64 passedOver = item.skippedFrames + item.listFrames;
+    if (after == m_items.end()) {
+        m_skippedFrames += passedOver;
+        m_wrapNext = m_wrapNext || item.wrap;
+    } else {
+        after->skippedFrames += passedOver;
+        after->wrap = after->wrap || item.wrap;
+    }
+    for (auto later = after; later != m_items.end(); ++later) {
         later->start -= item.end - item.start;
         later->end -= item.end - item.start;
     }
@@ -58,4 +69,5 @@ void ProgramItems::clear()
     }
     m_items.clear();
     m_wrapNext = false;
+    m_skippedFrames = 0;
 }

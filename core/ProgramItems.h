@@ -5,19 +5,22 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // One item appended to the program movie: where it lies there and what the engine announces and
 // books when it goes on air.
 struct ProgramItem
 {
-    qint64 start = 0;       // its first frame in the program movie
-    qint64 end = 0;         // the frame after its last
-    QString name;           // the display name: a clip file's, or "Live Source " and a number
-    QString kind;           // "Clip" or "Live"
-    QString itemId;         // the item id of its row
-    int row = -1;           // its row when it was appended
-    bool wrap = false;      // the first item of a new pass through a looped list
-    bool holdAfter = false; // a held live event follows it: playout pauses at its end
+    qint64 start = 0;         // its first frame in the program movie
+    qint64 end = 0;           // the frame after its last
+    QString name;             // the display name: a clip file's, or "Live Source " and a number
+    QString kind;             // "Clip" or "Live"
+    QString itemId;           // the item id of its row
+    int row = -1;             // its row when it was appended
+    bool wrap = false;        // the first item of a new pass through a looped list
+    bool holdAfter = false;   // a held live event follows it: playout pauses at its end
+    qint64 listFrames = 0;    // its row's length in the list, in frames
+    qint64 skippedFrames = 0; // the list's frames passed over just before it: rows not loaded
 };
 
 // The items appended to the program movie that have not gone on air yet, in program order. The
@@ -32,6 +35,14 @@ public:
 
     // The next item added is the first of a new pass through the list.
     void wrapNext() { m_wrapNext = true; }
+
+    // A row of frames list frames could not be loaded: the list's time passes over it at the next
+    // item added (its skippedFrames).
+    void skip(qint64 frames) { m_skippedFrames += frames; }
+
+    // The list's frames passed over since the item added last, taken out: rows that failed with
+    // no item after them.
+    qint64 takeSkipped() { return std::exchange(m_skippedFrames, 0); }
 
     // A held live event follows the item appended last: true when that item is still to come
     // (it pauses at its own end), false when it is the one on air.
@@ -48,7 +59,8 @@ public:
     // The item starting at start, taken out, the items after it moved back by its length (its
     // frames are cut from the program movie: its clip cannot be read at its turn). A held live
     // event after it follows the item before it; it keeps holdAfter only when that item is the
-    // one on air.
+    // one on air. Its list time is passed over with the item after it (or the next one added),
+    // which also starts the new pass when it did.
     std::optional<ProgramItem> takeAt(qint64 start);
     void clear();
 
@@ -61,4 +73,5 @@ public:
 private:
     std::deque<ProgramItem> m_items;
     bool m_wrapNext = false;
+    qint64 m_skippedFrames = 0;
 };

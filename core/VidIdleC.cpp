@@ -402,6 +402,8 @@ void VidIdleC::itemchange(const ProgramItem &item)
         // A new pass through the list: the back-time counts it down from its whole length.
         g.startbase = -static_cast<double>(item.start);
     }
+    // The rows passed over to reach it never play: the list has their time less to play.
+    g.startbase += static_cast<double>(item.skippedFrames);
     w.updateshowend(w.secondsleft());
 }
 
@@ -515,6 +517,8 @@ void VidIdleC::endoflist()
 {
     Globals &g = Globals::get();
     Window1 &w = Window1::get();
+    // The last rows of this pass that could not be loaded leave its time at once.
+    g.startbase += static_cast<double>(g.programitems.takeSkipped());
     // A whole pass through the list (or an empty list) appended nothing: looping would only
     // cycle through it again and again. Said once; the list ends as an unlooped one does.
     const bool nothingPlayable = w.failedloads >= w.CSchedList->ListCount();
@@ -601,8 +605,7 @@ void VidIdleC::updateclocks()
     show(w.dtime_lbl, g.framestodistime(std::max(g.idletempsec2, 0.0)));
     // Back-time: frames left in the list, shown as the whole minutes and seconds they last at the
     // standard's exact rate, as the list counts its running time; below zero it shows 00:00.
-    tempsec2 = static_cast<double>(g.framesOfSeconds(g.mytotaltrt))
-               - (static_cast<double>(position) + g.startbase);
+    tempsec2 = static_cast<double>(listframes()) - (static_cast<double>(position) + g.startbase);
     const auto left = static_cast<qint64>(g.secondsOfFrames(std::max(tempsec2, 0.0)));
     g.secsintoclip = static_cast<double>(left);
     // Written out only when its seconds change (once in ten times).
@@ -619,6 +622,19 @@ void VidIdleC::updateclocks()
         w.playprogress->Refresh(true);
     }
     updatenextevent(position);
+}
+
+qint64 VidIdleC::listframes()
+{
+    const Globals &g = Globals::get();
+    const Window1 &w = Window1::get();
+    // Worked out again only when the list's running time, its rows or the standard change.
+    const ListKey key{g.mytotaltrt, g.mytimescale, w.CSchedList->ListCount()};
+    if (key != m_listKey) {
+        m_listKey = key;
+        m_listFrames = w.listframes(0, key.rows);
+    }
+    return m_listFrames;
 }
 
 QString VidIdleC::backtimetext(qint64 seconds)
@@ -639,11 +655,24 @@ void VidIdleC::updatemeters(qint64 position)
 void VidIdleC::updatenextevent(qint64 position)
 {
     Globals &g = Globals::get();
-    // The automation panel counts to the head event; before its frame the time shows with a "-".
     const Automation &a = Automation::get();
-    if (g.autowinopen && a.nexteventtime > 0) {
+    if (!g.autowinopen) {
+        return;
+    }
+    if (a.nexteventtime > 0) {
+        // The automation panel counts to the head event: before its frame the time shows with a
+        // "-", unless it reads as no time at all (the event is due).
         g.idletempsec2 = static_cast<double>(position) - a.nexteventtime;
         const QString shown = g.framestodistime(std::abs(g.idletempsec2));
-        writeNextEventLabel(g.idletempsec2 < 0 ? QStringLiteral("-") + shown : shown);
+        const bool before = g.idletempsec2 < 0 && shown != g.framestodistime(0);
+        writeNextEventLabel(before ? QStringLiteral("-") + shown : shown);
+        m_countedEvent = a.nexteventtime;
+    } else if (m_countedEvent > 0) {
+        // The event counted to has fired: its count ends at its frame and stays there until the
+        // next event is loaded. One cleared before its frame keeps the count it had.
+        if (static_cast<double>(position) >= m_countedEvent) {
+            writeNextEventLabel(g.framestodistime(0));
+        }
+        m_countedEvent = 0;
     }
 }

@@ -161,16 +161,20 @@ void Window1::loadfile(const QString &file,
 {
     Globals &g = Globals::get();
     cancelload();
-    // Every load that appends nothing counts towards a list in which nothing can be played.
-    done = [this, done = std::move(done)](LoadResult result) {
+    // Every load that appends nothing counts towards a list in which nothing can be played, and
+    // its row's time leaves what the list has to play.
+    const qint64 rowFrames = rowframes(currow);
+    done = [this, rowFrames, done = std::move(done)](LoadResult result) {
         if (result == LoadResult::Loaded) {
             failedloads = 0;
         } else if (result == LoadResult::NotLoaded) {
             ++failedloads;
+            Globals::get().programitems.skip(rowFrames);
         }
         done(result);
     };
     ProgramItem item{0, 0, QString(), QString(), curid, currow};
+    item.listFrames = rowFrames;
     if (isLive) {
         item.kind = QStringLiteral("Live");
         done(loadlive(file, liveSeconds, std::move(item)) ? LoadResult::Loaded

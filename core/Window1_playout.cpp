@@ -13,6 +13,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace PlaylistColumn;
@@ -63,10 +64,8 @@ void Window1::dostartplaythen(bool cueing, Then then)
     // No item is on air until the first one is taken over by the engine.
     g.currentmoviebase = 0;
     g.currentmovieend = 0;
-    // The list's time at the program movie's start, in frames at the standard's exact rate.
-    const double listSeconds =
-        currow == -1 ? 0 : RowTimes::decimalValue(CSchedList->Cell(currow, RunningEnd));
-    g.startbase = static_cast<double>(g.framesOfSeconds(listSeconds));
+    // The list's time at the program movie's start: the frames of the rows before the start.
+    g.startbase = static_cast<double>(listframes(0, currow + 1));
     g.debugconsole(QStringLiteral("TAVRODV: Startbase ") + RowTimes::decimalText(g.startbase));
     // Whether an engine runs decides whether one is started, never the state's text: a station
     // paused or resumed while stopped still gets its engine.
@@ -313,20 +312,38 @@ double Window1::secondsleft() const
     return std::max(left, 0.0);
 }
 
+qint64 Window1::rowframes(int row) const
+{
+    if (row < 0 || row >= CSchedList->ListCount()) {
+        return 0;
+    }
+    return Globals::get().framesOfSeconds(RowTimes::decimalValue(CSchedList->Cell(row, Duration)));
+}
+
+qint64 Window1::listframes(int from, int to) const
+{
+    qint64 frames = 0;
+    for (int row = std::max(from, 0); row < std::min(to, CSchedList->ListCount()); ++row) {
+        frames += rowframes(row);
+    }
+    return frames;
+}
+
 void Window1::showstoppedclocks()
 {
     const Globals &g = Globals::get();
     const int from = std::max(CSchedList->ListIndex(), 0);
     const double before =
         from == 0 ? 0 : RowTimes::decimalValue(CSchedList->Cell(from - 1, RunningEnd));
-    // Counted in frames at the standard's exact rate, as the engine counts the list down.
-    const auto frames =
-        static_cast<double>(g.framesOfSeconds(g.mytotaltrt) - g.framesOfSeconds(before));
-    const double left = g.secondsOfFrames(std::max(frames, 0.0));
+    // With nothing played, Countdown reads the list's seconds as Show TRT does, their whole
+    // seconds (a difference of two running ends read to the microsecond, so 3.3 less 0.3 is 3).
+    // Show Ends adds the time the rows' frames take.
+    const double seconds = from == 0 ? g.mytotaltrt : g.mytotaltrt - before + 1e-6;
     if (g.mytimescale > 0) {
-        backtime_lbl->setText(VidIdleC::backtimetext(static_cast<qint64>(left)));
+        backtime_lbl->setText(VidIdleC::backtimetext(static_cast<qint64>(std::max(seconds, 0.0))));
     }
-    updateshowend(left);
+    const auto frames = static_cast<double>(listframes(from, CSchedList->ListCount()));
+    updateshowend(g.secondsOfFrames(frames));
 }
 
 void Window1::updateshowend(double seconds)

@@ -325,6 +325,26 @@ TEST_F(PlayoutTest, AtMostOneEngineRuns)
     EXPECT_EQ(g.videostate, "PLAYING");
 }
 
+// A looped list whose first row cannot be loaded (5 s): each pass counts down the 5 s the list can
+// play, the row's time left out from the start of the pass, as the item after it goes on air.
+TEST_F(PlayoutTest, ARowThatCannotBeLoadedIsLeftOutOfEachPassOfALoopedList)
+{
+    w->Loop_bt->setChecked(true);
+    addMissing();
+    addClip("c1.dv");
+    addClip("c3.dv");
+    w->dostartplay(false);
+    run(200);
+    EXPECT_EQ(w->backtime_lbl->text(), "00:04");
+    run(4800 + 20);
+    EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76", "c1.dv@126"}));
+    run(200);
+    EXPECT_EQ(w->backtime_lbl->text(), "00:04") << "the second pass";
+    run(4700);
+    EXPECT_EQ(w->backtime_lbl->text(), "00:00");
+    w->dostop();
+}
+
 TEST_F(PlayoutTest, CueHoldsTheSelectedItemAtItsStart)
 {
     Globals &g = Globals::get();

@@ -51,3 +51,58 @@ TEST(ProgramItemsTest, ACutOutItemsHoldFollowsTheItemBeforeIt)
         EXPECT_TRUE(items.empty());
     }
 }
+
+// A row passed over leaves the list's time with the item after it: rows that failed to load
+// (skip) and an item cut out at its turn add their list frames to the next item's skippedFrames,
+// or, with nothing after them, wait for the next item added. A cut-out first item of a new pass
+// leaves the new pass to the item after it.
+TEST(ProgramItemsTest, TheListTimeOfRowsPassedOverGoesWithTheNextItem)
+{
+    const auto item = [](qint64 start, qint64 end, qint64 listFrames) {
+        ProgramItem i;
+        i.start = start;
+        i.end = end;
+        i.listFrames = listFrames;
+        return i;
+    };
+
+    struct Case
+    {
+        const char *name;
+        bool itemAfterCut; // C is added before B is cut out, else after
+    };
+
+    const Case cases[] = {{"an item after the cut", true}, {"the cut item last", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramItems items;
+        items.add(item(1, 51, 50));
+        items.skip(150); // a row of 6 s that could not be loaded
+        items.wrapNext();
+        items.add(item(51, 126, 75)); // B: the new pass begins with it
+        if (c.itemAfterCut) {
+            items.add(item(126, 226, 100));
+        }
+        ASSERT_TRUE(items.takeAt(51));
+        if (!c.itemAfterCut) {
+            items.add(item(51, 151, 100));
+        }
+        const std::optional<ProgramItem> a = items.takeReached(1);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->skippedFrames, 0);
+        const std::optional<ProgramItem> after = items.takeReached(51);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->skippedFrames, 150 + 75);
+        EXPECT_TRUE(after->wrap);
+        EXPECT_EQ(items.takeSkipped(), 0);
+    }
+    // Rows that failed at the end of the list wait to be taken; a cut of the program drops them.
+    ProgramItems items;
+    items.skip(25);
+    items.skip(50);
+    EXPECT_EQ(items.takeSkipped(), 75);
+    EXPECT_EQ(items.takeSkipped(), 0);
+    items.skip(25);
+    items.clear();
+    EXPECT_EQ(items.takeSkipped(), 0);
+}

@@ -5,7 +5,9 @@
 #include "console/ColorBT.h"
 #include "core/App.h"
 #include "platform/WindowPlacement.h"
+#include "tests/core/PlayoutFixture.h"
 #include "tests/core/PrefsFile.h"
+#include "tests/core/StudioAutomation.h"
 #include "tests/support/WindowWait.h"
 #include "tests/sync/AutomationFixture.h"
 
@@ -324,4 +326,35 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     EXPECT_EQ(panel.AutoOnOff->filltext, "Automation On");
     ASSERT_TRUE(waitFor([this] { return linkConnected(); }));
     EXPECT_EQ(panel.autocondis->FillColor(), QColor(0, 255, 0));
+}
+
+// The panel's event clock while a list plays, on the manual clock: an item of 3 s whose events
+// switch the program bus and turn a logo on 37 frames in (with the link down, each event's moment
+// is told on the console). The clock counts down to each event with a "-", reads 00:00.0 at its
+// frame and, once the last one has fired, stays there to the list's end: never "-00:00.0".
+class AutowinOnAirTest : public PlayoutFixture
+{
+};
+
+TEST_F(AutowinOnAirTest, TheEventClockCountsToEachEventWithoutANegativeZero)
+{
+    Automation::get().automationon = true;
+    autowin &panel = autowin::get();
+    addClip("c1.dv");
+    w->CSchedList->setCell(
+        0, PlaylistColumn::AutoString, StudioAutomation::itemString(37, QStringLiteral("02"), 1));
+    w->dostartplay(false);
+    QStringList shown;
+    for (int frame = 0; frame < 120; ++frame) {
+        run(40);
+        if (shown.isEmpty() || shown.last() != panel.nexttimedis->text()) {
+            shown << panel.nexttimedis->text();
+        }
+    }
+    const std::string texts = shown.join(' ').toStdString();
+    EXPECT_TRUE(shown.contains("-00:01.0")) << texts;
+    EXPECT_TRUE(shown.contains("-00:00.1")) << texts;
+    EXPECT_FALSE(shown.contains("-00:00.0")) << texts;
+    EXPECT_EQ(shown.last(), "00:00.0") << texts;
+    EXPECT_EQ(Globals::get().videostate, "STOPPED");
 }

@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/VidIdleC.h"
 #include "library/clipselect.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/FrameRate.h"
@@ -80,6 +81,9 @@ protected:
         }
         return false;
     }
+
+    // Plays a list for 2 s and stops it, then loads schedules through the chooser and Reload.
+    void loadWhileStopped(const QString &standard);
 };
 
 // Held, the list ends later by every second the hold lasts: "Show Ends" moves on while an item is
@@ -108,13 +112,24 @@ TEST_F(OnAirClocksTest, ShowEndsMovesOnWhileTheListIsHeld)
 }
 
 // A list loaded or reloaded while playout is stopped: the clocks of the list show it at once, not
-// the list stopped before it: Countdown reads its whole length and Show Ends when it would end if
-// played now. The list stopped is 10 s, 2 s into it; the chooser ("Load Schedule", then Load)
-// takes a schedule of 23 s, then Reload the same file made 41 s.
+// the list stopped before it: Countdown reads its whole length, as Show TRT does, and Show Ends
+// when it would end if played now. The list stopped is 10 s, 2 s into it; the chooser ("Load
+// Schedule", then Load) takes a schedule of 23 s, then Reload the same file made 41 s, then 28 s
+// in rows of whole seconds. In NTSC too, where a row of 8 s is 240 frames at 30000/1001.
 TEST_F(OnAirClocksTest, AListLoadedWhileStoppedShowsOnTheClocks)
 {
-    Window1 &w = startUp();
-    ASSERT_NO_FATAL_FAILURE(listClips({125, 125}, true));
+    for (const char *standard : {"PAL", "NTSC"}) {
+        SCOPED_TRACE(standard);
+        ASSERT_NO_FATAL_FAILURE(loadWhileStopped(QString::fromLatin1(standard)));
+        TearDown();
+        SetUp();
+    }
+}
+
+void OnAirClocksTest::loadWhileStopped(const QString &standard)
+{
+    Window1 &w = startUp({}, standard);
+    ASSERT_NO_FATAL_FAILURE(listClips({125, 125}, standard == QLatin1String("PAL")));
     w.CSchedList->setListIndex(0);
     QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
     run(2000);
@@ -154,7 +169,8 @@ TEST_F(OnAirClocksTest, AListLoadedWhileStoppedShowsOnTheClocks)
         QList<int> seconds;
         QString total;
     } loads[] = {{"the chooser's Load", false, {3, 20}, "00:23"},
-                 {"Reload", true, {3, 20, 18}, "00:41"}};
+                 {"Reload", true, {3, 20, 18}, "00:41"},
+                 {"Reload", true, {8, 3, 6, 3, 8}, "00:28"}};
 
     for (const auto &load : loads) {
         SCOPED_TRACE(load.way);
@@ -176,6 +192,46 @@ TEST_F(OnAirClocksTest, AListLoadedWhileStoppedShowsOnTheClocks)
         EXPECT_EQ(w.backtime_lbl->text(), load.total) << "Countdown";
         const int seconds = std::accumulate(load.seconds.begin(), load.seconds.end(), 0);
         EXPECT_TRUE(showsEnd(seconds)) << "Show Ends " << w.Showends_lbl->text().toStdString();
+    }
+}
+
+// A row that cannot be loaded leaves the list's time: once the list has passed it, Countdown
+// reads what Show Ends says is left, and at the list's end 00:00, in NTSC as in PAL. Clips of 2, 3,
+// 6 and 4 s; the third one's file is gone when its turn comes.
+TEST_F(OnAirClocksTest, ARowThatCannotBeLoadedLeavesTheCountdown)
+{
+    const struct
+    {
+        const char *standard;
+        QList<int> frames;
+    } cases[] = {{"PAL", {50, 75, 150, 100}}, {"NTSC", {60, 90, 180, 120}}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.standard);
+        const bool pal = QString::fromLatin1(c.standard) == QLatin1String("PAL");
+        Window1 &w = startUp({}, QString::fromLatin1(c.standard));
+        ASSERT_NO_FATAL_FAILURE(listClips(c.frames, pal));
+        ASSERT_TRUE(QFile::remove(clipRoot() + QStringLiteral("/Promos/promo3.dv")));
+        w.CSchedList->setListIndex(0);
+        QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
+        for (int waited = 0; rowOnAir() != 3 && waited < 300; ++waited) {
+            run(100);
+        }
+        ASSERT_EQ(rowOnAir(), 3);
+        for (int second = 0; second < 3; ++second) {
+            run(1000);
+            const QString shown = w.backtime_lbl->text();
+            const int left = shown.section(':', 0, 0).toInt() * 60 + shown.section(':', 1).toInt();
+            EXPECT_TRUE(showsEnd(left)) << "Countdown " << shown.toStdString() << ", Show Ends "
+                                        << w.Showends_lbl->text().toStdString();
+        }
+        for (int waited = 0; Globals::get().mydvidle->isRunning() && waited < 100; ++waited) {
+            run(100);
+        }
+        ASSERT_EQ(Globals::get().videostate, "STOPPED");
+        EXPECT_EQ(w.backtime_lbl->text(), "00:00") << "Countdown at the list's end";
+        TearDown();
+        SetUp();
     }
 }
 
