@@ -455,9 +455,10 @@ void keepWorst(LinkWaits &worst, const LinkWaits &waits)
 }
 
 // One relay "LOAD" of schedule (a name in the Monday folder) on a station with automation on, its
-// clips checked and the rows it replaced freed, while the relay writes a line every 5 ms and the device controller one every
-// controllerEvery from threads of their own: how long a line waited unread in each socket. The
-// clip checker must be installed and checked set by the console's sink at the check's end.
+// clips checked and the rows it replaced freed, while the relay writes a line every 5 ms and the
+// device controller one every controllerEvery from threads of their own: how long a line waited
+// unread in each socket. The clip checker must be installed and checked set by the console's sink
+// at the check's end.
 LinkWaits loadWithLinksWriting(const QString &schedule,
                                std::chrono::milliseconds controllerEvery,
                                const bool &checked)

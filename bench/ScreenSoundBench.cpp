@@ -65,8 +65,8 @@ void BM_ScreenSoundWithPictures(benchmark::State &state)
         state.counters["drawn_beyond_a_frame"] = double(r.drawnBeyondAFrame);
         double worstHeardMinusDueMs = 0;
         for (const auto &[dueNs, ms] : r.heardMinusDueMs) {
-            worstHeardMinusDueMs = std::abs(ms) > std::abs(worstHeardMinusDueMs) ? ms
-                                                                                 : worstHeardMinusDueMs;
+            worstHeardMinusDueMs =
+                std::abs(ms) > std::abs(worstHeardMinusDueMs) ? ms : worstHeardMinusDueMs;
         }
         state.counters["worst_heard_minus_due_ms"] = worstHeardMinusDueMs;
         state.counters["worst_drawn_minus_due_ms"] = r.worstDrawnMinusDueMs;

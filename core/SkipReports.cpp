@@ -33,19 +33,17 @@ void SkipReports::tell(Told &told, qint64 count, bool onAir, const QDateTime &no
         return;
     }
     const SkippedFrames::Incident held{told.heldFrames, told.heldFrom, told.kind};
-    lines.display << QStringLiteral("Error: ")
-                         + (told.heldIncidents == 1
-                                ? held.text()
-                            : told.kind == SkippedFrames::Kind::SoundBroke
-                                ? QStringLiteral("Output sound broke off %1 times since %2")
-                                      .arg(told.heldFrames)
-                                      .arg(QLocale().toString(told.heldFrom.time(),
-                                                              QLocale::LongFormat))
-                                : QStringLiteral("Output %1 %2 frames since %3 to keep time")
-                                      .arg(SkippedFrames::verb(told.kind))
-                                      .arg(told.heldFrames)
-                                      .arg(QLocale().toString(told.heldFrom.time(),
-                                                              QLocale::LongFormat)));
+    lines.display
+        << QStringLiteral("Error: ")
+               + (told.heldIncidents == 1 ? held.text()
+                  : told.kind == SkippedFrames::Kind::SoundBroke
+                      ? QStringLiteral("Output sound broke off %1 times since %2")
+                            .arg(told.heldFrames)
+                            .arg(QLocale().toString(told.heldFrom.time(), QLocale::LongFormat))
+                      : QStringLiteral("Output %1 %2 frames since %3 to keep time")
+                            .arg(SkippedFrames::verb(told.kind))
+                            .arg(told.heldFrames)
+                            .arg(QLocale().toString(told.heldFrom.time(), QLocale::LongFormat)));
     told.lastShown = now;
     told.heldFrames = 0;
     told.heldIncidents = 0;

@@ -9,11 +9,11 @@
 #include <array>
 
 // What is said of the frames the output skipped to keep time, of those it repeated (the frame on
-// air again when none was made in time) and of the breaks in its sound (its audio device ran dry). Every incident goes to the console with its count
-// (SkippedFrames tells when). The Error Display is for the operator on air: while nothing is on air
-// it is left alone, and on air it gets at most one line a minute of each kind with every frame
-// skipped (or repeated) on air since its last line: the first incident at once, those that follow
-// within the minute together once the minute is up.
+// air again when none was made in time) and of the breaks in its sound (its audio device ran dry).
+// Every incident goes to the console with its count (SkippedFrames tells when). The Error Display
+// is for the operator on air: while nothing is on air it is left alone, and on air it gets at most
+// one line a minute of each kind with every frame skipped (or repeated) on air since its last line:
+// the first incident at once, those that follow within the minute together once the minute is up.
 class SkipReports
 {
 public:

@@ -8,8 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <utility>
 #include <pulse/pulseaudio.h>
+#include <utility>
 
 namespace media {
 

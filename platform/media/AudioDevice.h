@@ -83,6 +83,7 @@ public:
     // Samples a channel written since the last flush, and of those the ones heard by now.
     qint64 writtenSamples();
     qint64 heardSamples();
+
     // Times the device ran dry while sounding, its writer too late for the lead: each a break
     // heard in the sound. A flush, and the end of the silence written at open, are none.
     qint64 breaks() const { return m_breaks.load(std::memory_order_relaxed); }

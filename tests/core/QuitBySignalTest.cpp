@@ -124,9 +124,8 @@ TEST_F(QuitBySignalTest, SigtermToAPlayingStationBooksTheItemItCutsOffAndSavesTh
         << program.readAll().toStdString();
     station = hub.nextPendingConnection();
     station->write("AIR\t1\tB\tLOAD\tMonday\t1000\nAIR\t1\tB\tPLAYFROMSTART\n");
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return received().join('\n').contains("CLIPNAME\tLong.dv"); },
-                        30000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return received().join('\n').contains("CLIPNAME\tLong.dv"); }, 30000))
         << received().join('\n').toStdString() << program.readAll().toStdString();
     // A fixed wait, the scenario's length: on air a second and a half, so its record has a length
     // (the time on air by the wall clock; outside the program nothing shows its position).

@@ -93,8 +93,8 @@ protected:
         movie->setTimeValue(first);
         EXPECT_TRUE(out.Commence());
         movie->PlayMBS();
-        (void)QTest::qWaitFor(
-            [&] { return out.framesSent() >= movie->TimeDuration() - first; }, 60000);
+        (void)QTest::qWaitFor([&] { return out.framesSent() >= movie->TimeDuration() - first; },
+                              60000);
         out.Cease();
         // The middle frame of each second.
         QStringList select;

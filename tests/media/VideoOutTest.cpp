@@ -1263,9 +1263,8 @@ TEST_F(VideoOutTest, TheMeterReadsEachFramesSoundWhenTheFrameIsPresented)
             ASSERT_TRUE(out.Commence());
             // Held frames fill what the output holds ahead: the pipe's queue until its reader
             // takes from it, the Screen output's sound stream its lead.
-            waitUntil([&] {
-                return (screen || taking) && out.framesSent() >= rate.framesInMsecs(1000);
-            });
+            waitUntil(
+                [&] { return (screen || taking) && out.framesSent() >= rate.framesInMsecs(1000); });
             movie->PlayMBS();
             (void)movie->audioLevels();
             // The position at the first loud level read, and at the read before it.

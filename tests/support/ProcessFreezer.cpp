@@ -11,7 +11,6 @@
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
 #include <vector>
 
 namespace {
@@ -158,8 +157,8 @@ bool ProcessFreezer::hold(int ms, QString *why)
     // and sound, would then stand in a storm of faults after every hold (some 100 ms on a busy
     // virtual machine) that no stall of a machine makes. This thread waits until the helper ends.
     std::vector<char> stack(64 * 1024);
-    const pid_t helper =
-        clone(&freezeAndThaw, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &order);
+    const pid_t helper = clone(
+        &freezeAndThaw, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &order);
     if (helper < 0) {
         *why = QStringLiteral("cannot start a helper to thaw the group");
         return false;

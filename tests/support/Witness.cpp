@@ -153,9 +153,8 @@ public:
             }
         }
         const auto watching = [this] {
-            return std::all_of(m_sleepers.begin(), m_sleepers.end(), [](const auto &s) {
-                return s->watching();
-            });
+            return std::all_of(
+                m_sleepers.begin(), m_sleepers.end(), [](const auto &s) { return s->watching(); });
         };
         for (int i = 0; i < kMostStartMs && !watching(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a poll step

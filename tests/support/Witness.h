@@ -7,9 +7,9 @@
 
 // Tells a real-time test's timing misses that the machine caused from those the program did. On
 // each core the test may run on, a witness thread at a real-time priority above every thread of
-// the program and of the test does nothing but sleep to a deadline every 2 ms; a wake more than 20 ms late is a stall of that core (a
-// virtual machine holds one core, or all at once, for 20 to 100 ms now and then). In a real-time
-// test (the `alone` list of scripts/test.sh):
+// the program and of the test does nothing but sleep to a deadline every 2 ms; a wake more than 20
+// ms late is a stall of that core (a virtual machine holds one core, or all at once, for 20 to 100
+// ms now and then). In a real-time test (the `alone` list of scripts/test.sh):
 //
 //   Witness::watch();                          // as it starts: the witness watches every core
 //                                              // from its return on
