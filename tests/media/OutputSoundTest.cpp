@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <map>
 #include <numeric>
 #include <sched.h>
@@ -672,19 +673,21 @@ void OutputSoundTest::ridesOutStalls(Load load)
     for (const auto &[from, to] : stalls) {
         sinceStallNs = worstDueNs > to ? worstDueNs - to : sinceStallNs;
     }
-    SCOPED_TRACE(QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 "
-                                "pictures shown, worst heard - due %7 ms (due %8 ms after a stall "
-                                "ended, -1: before the first)\n%9")
-                     .arg(ScreenSoundCheck::loadAverage())
-                     .arg(report.worstOffsetMs)
-                     .arg(report.meanOffsetMs)
-                     .arg(report.beyondAFrame)
-                     .arg(report.picturesShown)
-                     .arg(kSeconds * 25)
-                     .arg(worstHeardMinusDueMs)
-                     .arg(sinceStallNs < 0 ? -1.0 : double(sinceStallNs) / 1e6, 0, 'f', 1)
-                     .arg(report.beyond.join(QLatin1Char('\n')))
-                     .toStdString());
+    const QString figures =
+        QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 pictures "
+                       "shown, worst heard - due %7 ms (due %8 ms after a stall ended, -1: before "
+                       "the first)")
+            .arg(ScreenSoundCheck::loadAverage())
+            .arg(report.worstOffsetMs)
+            .arg(report.meanOffsetMs)
+            .arg(report.beyondAFrame)
+            .arg(report.picturesShown)
+            .arg(kSeconds * 25)
+            .arg(worstHeardMinusDueMs)
+            .arg(sinceStallNs < 0 ? -1.0 : double(sinceStallNs) / 1e6, 0, 'f', 1);
+    std::printf("%s\n", qPrintable(figures)); // for the runs' tables (docs/performance.md)
+    SCOPED_TRACE(
+        (figures + QLatin1Char('\n') + report.beyond.join(QLatin1Char('\n'))).toStdString());
     ASSERT_EQ(stalls.size(), size_t((kSeconds - 3) / 3));
     EXPECT_EQ(report.corrections, 0) << "samples dropped or repeated";
     EXPECT_LE(std::abs(worstHeardMinusDueMs), 10.0);
