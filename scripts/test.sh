@@ -18,10 +18,11 @@ restBuild=$!
 # load, not the program. The window-manager groups, which run many tests in one process, leave
 # them out (TAVRODV_ALONE, tests/support/TestMain.cpp): each runs once, alone. Those that time
 # sound take turns at a sound server of their own (tests/support/SoundServer.cpp); the rest are
-# judged on the stream an output sent and the times it sent it; the screen-grab groups judge what a
-# viewer sees on an X screen against what the sink recorded.
+# judged on the stream an output sent and the times it sent it (or, the long LOAD's, on the main
+# thread's own CPU time, in which a core the host held counts too); the screen-grab groups judge
+# what a viewer sees on an X screen against what the sink recorded.
 sound='OutputSoundTest|VideoOutTest.TheMeter|ClipBrowserTest.ThePreviewSounds|EdIOWinTest.ThePreviewSounds|Window2Test.TheScreensSound|PreviewOnAirTest'
-stream='FirewireOutputTest|VideoOutTest.AStart|VideoOutTest.APause|VideoOutTest.EverySample|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ClipEdgesOnAirTest|OutputThreadTest|WitnessTest'
+stream='LongLoadTest.(SocketInput|TheRelayAndTheAutomationLink)|FirewireOutputTest|VideoOutTest.AStart|VideoOutTest.APause|VideoOutTest.EverySample|PlayoutRealTimeTest|AutomationOnAirTest|CuedAndReplacedClipsTest|ClipEdgesOnAirTest|OutputThreadTest|WitnessTest'
 grabs='OnAnXScreen'
 # The grab groups' tests, as CTest lists them apart; offscreen they only say they need an X screen.
 onScreen='ScreenOnAirTest|OutputSoundTest.TheScreenOutput(Shows|Rides|Keeps)'

@@ -11,6 +11,7 @@
 #include "tests/support/RelayHub.h"
 #include "tests/support/SocketPeer.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/Witness.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +32,10 @@ using namespace PlaylistColumn;
 // in another letter case and some not there at all, so the clip check takes each of its ways.
 constexpr int kClips = 20000;
 
-// The longest the main thread may go without serving socket input, in ms of its own CPU time.
+// The longest the main thread may go without serving socket input, in ms of its own CPU time. A
+// virtual machine's host that holds the core counts as the thread's CPU time too, so a gap longer
+// than this is a miss for the witness, which a stall of that core explains (scripts/test.sh runs
+// these tests alone).
 constexpr double kLongestGapCpuMs = 50;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -137,8 +141,16 @@ TEST_F(LongLoadTest, SocketInputIsServedThroughoutTheReadAndTheClipCheck)
     // Row 19,994 names a gone clip (its status stays unset); then one named exactly, one in another
     // case, and so on.
     EXPECT_EQ(statuses, (QStringList{"", "1", "1", "", "1", "1"}));
-    EXPECT_LT(gaps.longestCpuMs(), kLongestGapCpuMs)
-        << "longest wall gap " << gaps.longestWallMs() << " ms, " << gaps.turns() << " turns";
+    if (gaps.longestCpuMs() >= kLongestGapCpuMs) {
+        Witness::missOnCore(QStringLiteral("the main thread worked %1 ms (%2 ms wall, %3 turns) "
+                                           "without serving socket input")
+                                .arg(gaps.longestCpuMs(), 0, 'f', 1)
+                                .arg(gaps.longestWallMs(), 0, 'f', 1)
+                                .arg(gaps.turns()),
+                            gaps.longestCpuFromNs(),
+                            gaps.longestCpuToNs(),
+                            gaps.longestCpuCore());
+    }
     std::printf("longest gap %.1f ms CPU, %.1f ms wall, %ld turns\n",
                 gaps.longestCpuMs(),
                 gaps.longestWallMs(),
@@ -204,10 +216,17 @@ TEST_F(LongLoadTest, TheRelayAndTheAutomationLinkAreReadWithin50MsThroughout)
         const SocketPeer::Waits &waits = link.waits;
         // Lines went in and were read all along.
         EXPECT_GT(waits.read, 20);
-        EXPECT_LE(waits.longestCpuMs, kLongestGapCpuMs)
-            << "the longest a line waited unread: " << waits.longestWallMs << " ms, of which "
-            << waits.longestCpuMs << " ms the main thread worked, over " << waits.written
-            << " lines";
+        if (waits.longestCpuMs > kLongestGapCpuMs) {
+            Witness::missOnCore(QStringLiteral("a line of the %1 waited unread %2 ms, of which "
+                                               "the main thread worked %3 ms, over %4 lines")
+                                    .arg(QLatin1String(link.name))
+                                    .arg(waits.longestWallMs, 0, 'f', 1)
+                                    .arg(waits.longestCpuMs, 0, 'f', 1)
+                                    .arg(waits.written),
+                                waits.longestCpuFromNs,
+                                waits.longestCpuToNs,
+                                waits.longestCpuCore);
+        }
         std::printf("%s: %d lines, the longest wait %.1f ms wall, %.1f ms of main-thread CPU\n",
                     link.name,
                     waits.written,

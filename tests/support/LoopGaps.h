@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,6 +65,8 @@ public:
         m_longestCpuMs = 0;
         m_longestWallMs = 0;
         m_longestWallFromNs = m_longestWallToNs = m_lastNs = steadyNs();
+        m_longestCpuFromNs = m_longestCpuToNs = m_lastNs;
+        m_longestCpuCore = -1;
         m_turns = 0;
         m_wall.start();
         m_lastCpuMs = threadCpuMs();
@@ -80,6 +83,15 @@ public:
 
     // The longest stretch without socket input served, in ms of the main thread's CPU time.
     double longestCpuMs() const { return m_longestCpuMs; }
+
+    // When that longest stretch in CPU time began and ended, on the steady clock (ns), and the core
+    // the thread ran on as it ended. A virtual machine's host that holds the core counts as CPU
+    // time of the thread that was running there: only a stall of that core explains a long one.
+    qint64 longestCpuFromNs() const { return m_longestCpuFromNs; }
+
+    qint64 longestCpuToNs() const { return m_longestCpuToNs; }
+
+    int longestCpuCore() const { return m_longestCpuCore; }
 
     // The same in wall time.
     double longestWallMs() const { return m_longestWallMs; }
@@ -125,7 +137,12 @@ private:
         const double cpu = threadCpuMs();
         const double wall = double(m_wall.nsecsElapsed()) / 1e6;
         const qint64 now = steadyNs();
-        m_longestCpuMs = std::max(m_longestCpuMs, cpu - m_lastCpuMs);
+        if (cpu - m_lastCpuMs > m_longestCpuMs) {
+            m_longestCpuMs = cpu - m_lastCpuMs;
+            m_longestCpuFromNs = m_lastNs;
+            m_longestCpuToNs = now;
+            m_longestCpuCore = sched_getcpu();
+        }
         if (wall - m_lastWallMs > m_longestWallMs) {
             m_longestWallMs = wall - m_lastWallMs;
             m_longestWallFromNs = m_lastNs;
@@ -155,5 +172,8 @@ private:
     qint64 m_lastNs = 0;
     qint64 m_longestWallFromNs = 0;
     qint64 m_longestWallToNs = 0;
+    qint64 m_longestCpuFromNs = 0;
+    qint64 m_longestCpuToNs = 0;
+    int m_longestCpuCore = -1;
     long m_turns = 0;
 };

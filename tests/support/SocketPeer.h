@@ -11,6 +11,7 @@
 #include <chrono>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <thread>
 #include <vector>
@@ -83,6 +84,11 @@ public:
         int read = 0;    // before stop()
         double longestWallMs = 0;
         double longestCpuMs = 0;
+        // The wait of the longest CPU time, on the steady clock (ns), and the core the main thread
+        // ran on as it ended (a stall of that core explains it).
+        qint64 longestCpuFromNs = 0;
+        qint64 longestCpuToNs = 0;
+        int longestCpuCore = -1;
     };
 
     Waits waits() const
@@ -93,6 +99,9 @@ public:
         w.read = int(m_read);
         w.longestWallMs = m_longestWallMs;
         w.longestCpuMs = m_longestCpuMs;
+        w.longestCpuFromNs = m_longestCpuFromNs;
+        w.longestCpuToNs = m_longestCpuToNs;
+        w.longestCpuCore = m_longestCpuCore;
         return w;
     }
 
@@ -127,12 +136,22 @@ private:
         double cpuMs = 0; // the main thread's CPU time
     };
 
+    static qint64 steadyNs(std::chrono::steady_clock::time_point t)
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    }
+
     // A line read (or still unread) at now, when the main thread's CPU time was cpuMs.
     void keepWait(const Sent &line, std::chrono::steady_clock::time_point now, double cpuMs)
     {
         m_longestWallMs = std::max(
             m_longestWallMs, std::chrono::duration<double, std::milli>(now - line.wall).count());
-        m_longestCpuMs = std::max(m_longestCpuMs, cpuMs - line.cpuMs);
+        if (cpuMs - line.cpuMs > m_longestCpuMs) {
+            m_longestCpuMs = cpuMs - line.cpuMs;
+            m_longestCpuFromNs = steadyNs(line.wall);
+            m_longestCpuToNs = steadyNs(now);
+            m_longestCpuCore = sched_getcpu();
+        }
     }
 
     double mainCpuMs() const
@@ -196,4 +215,7 @@ private:
     qint64 m_bytesRead = 0; // main thread only
     double m_longestWallMs = 0;
     double m_longestCpuMs = 0;
+    qint64 m_longestCpuFromNs = 0;
+    qint64 m_longestCpuToNs = 0;
+    int m_longestCpuCore = -1;
 };
