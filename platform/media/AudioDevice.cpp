@@ -49,12 +49,16 @@ struct AudioDeviceCallbacks
         static_cast<AudioDevice *>(device)->m_started = true;
     }
 
-    // The device ran dry: the next write is a new start and takes a lead again. Dry while it
-    // sounded what was written (not after a flush, nor at the end of the silence of open), a
-    // break was heard.
+    // The device ran dry: the next write is a new start and takes a lead again, and what it has
+    // played is known anew from the reports after this (it fell back by as long as it stood dry:
+    // no catch-up to set aside). Dry while it sounded what was written (not after a flush, nor at
+    // the end of the silence of open), a break was heard.
     static void underflow(pa_stream *, void *device)
     {
         auto *d = static_cast<AudioDevice *>(device);
+        timeval now{};
+        pa_gettimeofday(&now);
+        d->m_played.restart(qint64(now.tv_sec) * 1000000 + now.tv_usec);
         if (!std::exchange(d->m_needLead, true)) {
             d->m_breaks.fetch_add(1, std::memory_order_relaxed);
         }

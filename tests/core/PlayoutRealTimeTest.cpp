@@ -60,12 +60,11 @@ TEST_F(PlayoutRealTimeTest, AShortListGoesOutFrameForFrame)
     // read as the notice goes out may be a frame or two on, as elsewhere).
     expectChangesAt({"p1.mov@1", "p2.mov@21", "p3.mov@31"});
 
-    // The stream holds a frame before play starts and after the end; in between, the list.
-    const std::vector<int> sent = FramePattern::read(dir.filePath(QStringLiteral("out.dv")), 576);
-    const auto first =
-        std::find_first_of(sent.begin(), sent.end(), expected.begin(), expected.end());
-    ASSERT_TRUE(first != sent.end())
-        << "no picture of the list went out; what went out: " << FramePattern::describe(sent);
+    // The stream holds a frame before play starts (the list's first, cued, among them) and after
+    // the end; in between, the list.
+    const std::vector<int> sent = playedFrom(dir.filePath(QStringLiteral("out.dv")), 1);
+    const auto first = sent.begin();
+    ASSERT_TRUE(first != sent.end()) << "no picture of the list went out";
     if (!whole) {
         // Late, frames are skipped or the one on air sent again, never put out of order.
         const std::vector<int> played(first, sent.end());

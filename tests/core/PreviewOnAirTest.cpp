@@ -107,7 +107,7 @@ TEST_F(PreviewOnAirTest, TheFirstPreviewHoldsNoPassAndTheNextItemAirsAtItsFrame)
             expected.push_back(FramePattern::code(clip, f));
         }
     }
-    std::vector<int> sent = sentFrom(sink, 1);
+    std::vector<int> sent = playedFrom(sink, 1);
     const auto last = std::find(sent.begin(), sent.end(), expected.back());
     ASSERT_TRUE(last != sent.end()) << "went out: " << FramePattern::describe(sent);
     sent.erase(last + 1, sent.end());

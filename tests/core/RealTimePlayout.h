@@ -156,4 +156,19 @@ protected:
             sent.begin(), sent.end(), [clip](int code) { return code / 2048 == clip; });
         return {first, sent.end()};
     }
+
+    // The same, the list's first frame counted once where it went out more than once as the play
+    // began: loaded while the station is still stopped, it is on air as a still until the main
+    // thread starts the play from it.
+    static std::vector<int> playedFrom(const QString &sink, int clip)
+    {
+        std::vector<int> sent = sentFrom(sink, clip);
+        if (!sent.empty()) {
+            sent.erase(sent.begin() + 1,
+                       std::find_if(sent.begin(), sent.end(), [cued = sent[0]](int code) {
+                           return code != cued;
+                       }));
+        }
+        return sent;
+    }
 };
