@@ -97,6 +97,7 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
         room.reserve(qsizetype(format.width) * format.height * 3 / 2);
     }
     m_stopThreads = false;
+    m_presentStop = false;
     m_maker = std::thread([this] { makeLoop(); });
     m_presenter = std::thread([this] { presentLoop(); });
     return true;
@@ -125,13 +126,29 @@ bool ScreenOutput::send(const MediaFrame &frame)
     }
     const qint64 heardAtNs = steadyNowNs() + delaySamples * 1000000000 / AudioDevice::kSampleRate;
 
-    // The picture is made by the presenting thread: here only its bytes are copied, into room
-    // taken at open.
+    // The picture is made by the making thread: here only its bytes are copied, into room kept
+    // from pictures made before, and outside the queue's lock (a copy the machine holds halfway
+    // holds up no other thread).
     const qsizetype bytes = qsizetype(frame.width) * frame.height * 3 / 2;
+    QByteArray yuv;
+    {
+        std::lock_guard lock(m_dueMutex);
+        if (!m_spareYuv.empty()) {
+            yuv = std::move(m_spareYuv.back());
+            m_spareYuv.pop_back();
+        }
+    }
+    if (frame.yuv420p.size() >= bytes) {
+        yuv.resize(bytes);
+        std::memcpy(yuv.data(), frame.yuv420p.constData(), size_t(bytes));
+    } else {
+        yuv.resize(0); // no picture: the one shown stays
+    }
+    QImage dropped; // let go of after the lock
     {
         std::lock_guard lock(m_dueMutex);
         if (m_due.size() >= kMostDue) {
-            recycle(m_due.front());
+            dropped = recycle(m_due.front());
             m_due.pop_front();
         }
         Due due;
@@ -141,16 +158,7 @@ bool ScreenOutput::send(const MediaFrame &frame)
         due.serial = ++m_serial;
         due.width = frame.width;
         due.height = frame.height;
-        if (!m_spareYuv.empty()) {
-            due.yuv = std::move(m_spareYuv.back());
-            m_spareYuv.pop_back();
-        }
-        if (frame.yuv420p.size() >= bytes) {
-            due.yuv.resize(bytes);
-            std::memcpy(due.yuv.data(), frame.yuv420p.constData(), size_t(bytes));
-        } else {
-            due.yuv.resize(0); // no picture: the one shown stays
-        }
+        due.yuv = std::move(yuv);
         m_due.push_back(std::move(due));
     }
     m_delayNs = std::max<qint64>(0, heardAtNs - steadyNowNs());
@@ -174,28 +182,34 @@ bool ScreenOutput::passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64
 }
 
 // Under the lock: a picture's bytes go back to the room kept for the next, and a picture made to
-// be drawn into again.
-void ScreenOutput::recycle(Due &due)
+// be drawn into again. Returns the picture no longer kept, for the caller to let go of once it
+// has left the lock.
+QImage ScreenOutput::recycle(Due &due)
 {
     if (due.yuv.capacity() > 0 && m_spareYuv.size() < kMostDue + 2) {
         due.yuv.resize(0);
         m_spareYuv.push_back(std::move(due.yuv));
     }
-    keepPicture(std::move(due.picture));
+    return keepPicture(std::move(due.picture));
 }
 
 // Under the lock. Drawing into pictures made before, rather than into new room each time, keeps
 // a make's time steady: new room of a screen's size comes from the system a page at a time as it
-// is first written, and on a virtual machine that can take a make from 10 to 40 ms.
-void ScreenOutput::keepPicture(QImage picture)
+// is first written, and on a virtual machine that can take a make from 10 to 40 ms. Returns the
+// picture no longer kept: given back to the system after the lock (on a virtual machine, giving
+// memory back waits for every core, one the machine holds too).
+QImage ScreenOutput::keepPicture(QImage picture)
 {
     if (picture.isNull()) {
-        return;
+        return {};
     }
+    QImage dropped;
     if (m_sparePictures.size() >= kMostDue + 2) {
+        dropped = std::move(m_sparePictures.front());
         m_sparePictures.erase(m_sparePictures.begin());
     }
     m_sparePictures.push_back(std::move(picture));
+    return dropped;
 }
 
 // Under the lock: a kept picture of size that nothing else holds now (the window lets go of its
@@ -248,10 +262,12 @@ void ScreenOutput::makeLoop()
         frame.width = due.width;
         frame.height = due.height;
         std::swap(frame.yuv420p, due.yuv);
+        lock.unlock();
         QSize size = m_port->shownSize();
         if (size.isEmpty()) {
             size = QSize(frame.width, frame.height);
         }
+        lock.lock();
         QImage room = sparePicture(size);
         lock.unlock();
         QImage picture = frameImage(frame, size.width(), size.height(), m_scaler, std::move(room));
@@ -267,50 +283,106 @@ void ScreenOutput::makeLoop()
         Due spent;
         spent.yuv = std::move(frame.yuv420p);
         spent.picture = std::move(picture); // null, but where its frame went meanwhile
-        recycle(spent);
+        QImage dropped = recycle(spent);
         m_toPresent.notify_one();
+        if (!dropped.isNull()) {
+            lock.unlock();
+            dropped = QImage();
+            lock.lock();
+        }
     }
 }
 
-// Presenting thread: puts each picture on the screen when its sound is heard.
+// Presenting thread: puts each picture on the screen when its sound is heard. It takes the
+// pictures out of the queue as they are made and puts each holding no lock; with pictures in hand
+// it looks at the queue only when its lock is free. A thread the machine holds while it holds the
+// lock (the output thread taking room for a frame, the making thread between two pictures) holds
+// up no put: the presenting thread has the next pictures, made a quarter of a second ahead.
 void ScreenOutput::presentLoop()
 {
     (void)useOutputPriority("tavrodv present", OutputRank::Deadline);
-    std::unique_lock lock(m_dueMutex);
-    while (!m_stopThreads) {
-        if (m_due.empty()) {
-            m_toPresent.wait(lock);
-            continue;
-        }
+    std::deque<Due> ready;       // made, in turn: out of the queue, this thread's own
+    std::vector<QImage> spent;   // put or passed over: to go back to be drawn into again
+    std::vector<QImage> dropped; // no longer kept: let go of outside the lock
+    qint64 queuedNs = -1;        // when the first picture still in the queue is heard; -1: none
+    int sleptOn = -1;            // the core it last waited on: its timer fires there
+    std::unique_lock lock(m_dueMutex, std::defer_lock);
+    while (!m_presentStop) {
         // Offered as much earlier as the window takes to show it: seen when its sound is heard.
         const qint64 showNs = m_native ? m_presentNs : m_port->showLatencyNs();
-        const qint64 wait = m_due.front().atNs - showNs - steadyNowNs();
-        // Behind (the screen took long over a picture, or the machine stood): one that would be
-        // up no longer than it takes to put is passed over; the screen goes straight on to the
-        // picture due now.
-        if (m_due.size() > 1
-            && passesOver(m_due.front().atNs, m_due[1].atNs, showNs, steadyNowNs())) {
+        if (ready.empty() ? (lock.lock(), true) : lock.try_lock()) {
+            if (m_stopThreads) {
+                break;
+            }
+            for (QImage &picture : spent) {
+                dropped.push_back(keepPicture(std::move(picture)));
+            }
+            spent.clear();
+            // Behind with none made (the screen took long over a picture, or the machine stood):
+            // one that would be up no longer than it takes to put is passed over; the screen goes
+            // straight on to the picture due now.
+            while (ready.empty() && m_due.size() > 1
+                   && passesOver(m_due[0].atNs, m_due[1].atNs, showNs, steadyNowNs())) {
+                qCDebug(lcScreen,
+                        "frame %lld passed over on %d due %lld slept %d",
+                        m_due.front().position,
+                        sched_getcpu(),
+                        m_due.front().atNs,
+                        sleptOn);
+                dropped.push_back(recycle(m_due.front()));
+                m_due.pop_front();
+            }
+            while (!m_due.empty() && m_due.front().made) {
+                ready.push_back(std::move(m_due.front()));
+                m_due.pop_front();
+            }
+            queuedNs = m_due.empty() ? -1 : m_due.front().atNs;
+            const bool none = ready.empty();
+            if (none) {
+                sleptOn = sched_getcpu();
+            }
+            if (none && m_due.empty()) {
+                m_toPresent.wait(lock);
+            } else if (none) {
+                // Until one is made, or the one due would be passed over.
+                const qint64 wait = m_due.front().atNs - showNs - steadyNowNs();
+                m_toPresent.wait_for(lock,
+                                     std::chrono::nanoseconds(std::max<qint64>(wait, 1000000)));
+            }
+            lock.unlock();
+            dropped.clear();
+            if (none) {
+                continue;
+            }
+        }
+        Due &due = ready.front();
+        const qint64 nextNs = ready.size() > 1 ? ready[1].atNs : queuedNs;
+        if (nextNs >= 0 && passesOver(due.atNs, nextNs, showNs, steadyNowNs())) {
             qCDebug(lcScreen,
-                    "frame %lld passed over on %d due %lld",
-                    m_due.front().position,
+                    "frame %lld passed over on %d due %lld slept %d",
+                    due.position,
                     sched_getcpu(),
-                    m_due.front().atNs);
-            recycle(m_due.front());
-            m_due.pop_front();
+                    due.atNs,
+                    sleptOn);
+            spent.push_back(std::move(due.picture));
+            ready.pop_front();
             continue;
         }
-        if (wait > 0 || !m_due.front().made) {
-            m_toPresent.wait_for(lock, std::chrono::nanoseconds(std::max<qint64>(wait, 1000000)));
+        if (due.atNs - showNs > steadyNowNs()) {
+            sleptOn = sched_getcpu();
+            std::unique_lock wake(m_presentWakeMutex);
+            m_presentWake.wait_for(wake,
+                                   std::chrono::nanoseconds(due.atNs - showNs - steadyNowNs()),
+                                   [this] { return m_presentStop.load(); });
             continue;
         }
-        QImage picture = std::move(m_due.front().picture);
-        const qint64 dueNs = m_due.front().atNs;
-        const qint64 writtenNs = m_due.front().writtenNs;
-        const qint64 position = m_due.front().position;
-        const qint64 madeNs = m_due.front().madeNs;
-        const int madeOnCore = m_due.front().madeOnCore;
-        m_due.pop_front();
-        lock.unlock();
+        QImage picture = std::move(due.picture);
+        const qint64 dueNs = due.atNs;
+        const qint64 writtenNs = due.writtenNs;
+        const qint64 position = due.position;
+        const qint64 madeNs = due.madeNs;
+        const int madeOnCore = due.madeOnCore;
+        ready.pop_front();
         if (m_native && !picture.isNull()) {
             const qint64 startNs = steadyNowNs();
             const int core = sched_getcpu(); // where it woke: a stall of that core holds the put
@@ -321,7 +393,7 @@ void ScreenOutput::presentLoop()
                 m_presentNs += (tookNs - m_presentNs) / 8;
                 qCDebug(lcScreen,
                         "frame %lld written %lld heard %lld put %lld drawn %lld core %d made %lld "
-                        "on %d",
+                        "on %d slept %d",
                         position,
                         writtenNs,
                         dueNs,
@@ -329,14 +401,14 @@ void ScreenOutput::presentLoop()
                         drawnNs,
                         core,
                         madeNs,
-                        madeOnCore);
+                        madeOnCore,
+                        sleptOn);
             }
         }
         if (!picture.isNull()) {
             m_port->offer(picture); // the window's copy, for a repaint
         }
-        lock.lock();
-        keepPicture(std::move(picture));
+        spent.push_back(std::move(picture));
     }
 }
 
@@ -347,8 +419,13 @@ bool ScreenOutput::close()
         std::lock_guard lock(m_dueMutex);
         m_stopThreads = true;
     }
+    {
+        std::lock_guard wake(m_presentWakeMutex);
+        m_presentStop = true;
+    }
     m_toMake.notify_one();
     m_toPresent.notify_one();
+    m_presentWake.notify_one();
     for (std::thread *thread : {&m_maker, &m_presenter}) {
         if (thread->joinable()) {
             thread->join();

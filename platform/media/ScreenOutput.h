@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -18,8 +19,9 @@ class MoviePlayer;
 namespace media {
 
 // Each picture put on the screen, with when its sound was written and when it is heard, the core
-// that put it, and when and on which core it was made; each passed over, with the core that
-// passed it over (debug level; off unless asked for, as with
+// that put it, when and on which core it was made, and the core the presenting thread slept on
+// before (a sleeping thread's timer fires on that core); each passed over, with the core that
+// passed it over and the one it slept on (debug level; off unless asked for, as with
 // QT_LOGGING_RULES="tavrodv.screen.debug=true").
 Q_DECLARE_LOGGING_CATEGORY(lcScreen)
 
@@ -107,8 +109,8 @@ private:
 
     void makeLoop();
     void presentLoop();
-    void recycle(Due &due);
-    void keepPicture(QImage picture);
+    QImage recycle(Due &due);
+    QImage keepPicture(QImage picture);
     QImage sparePicture(QSize size);
 
     int m_screenIndex = 0;
@@ -140,6 +142,11 @@ private:
     std::vector<QImage> m_sparePictures; // pictures drawn, to make the next ones into
     quint64 m_serial = 0;
     bool m_stopThreads = false;
+    // The presenting thread waits for a picture's time on a lock of its own, which only a stop
+    // takes: woken at its time, it never waits for another thread to leave the queue.
+    std::mutex m_presentWakeMutex;
+    std::condition_variable m_presentWake;
+    std::atomic<bool> m_presentStop{false};
 };
 
 } // namespace media

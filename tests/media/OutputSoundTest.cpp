@@ -165,7 +165,7 @@ protected:
             }
             Witness::missOfTheWatch(m.what, m.fromNs, m.toNs);
         } else if (m.core >= 0) {
-            Witness::missOnCore(m.what, m.fromNs, m.toNs, m.core);
+            Witness::missOnCore(m.what, m.fromNs, m.toNs, m.core, m.sleptOn);
         } else {
             Witness::miss(m.what, m.fromNs, m.toNs);
         }
@@ -639,16 +639,24 @@ void OutputSoundTest::ridesOutStalls(Load load)
     const int kSeconds = load == Load::Busy ? 12 : 20;
     constexpr int kStallMs = 150;
     constexpr qint64 kCatchUpSoundNs = 120000000;  // three frames
+    constexpr qint64 kThawMs = 10;                 // a thaw on time, its helper's wake and write
     std::vector<std::pair<qint64, qint64>> stalls; // held from, to (steady ns)
+    QStringList heldMs;                            // each stall's length from freeze to thaw
     const ScreenSoundCheck::Report report =
         ScreenSoundCheck::run(server, media.path(), kSeconds, 0, [&](int second) {
             if (second % 3 == 0 && second < kSeconds - 2) {
                 // A fixed wait: the stall placed somewhere else in the frame each time.
                 QThread::usleep(uint(second * 7919 % 40000));
                 const qint64 from = media::steadyNowNs();
-                ASSERT_TRUE(machine.hold(kStallMs, &why)) << why.toStdString();
+                ProcessFreezer::Held held;
+                ASSERT_TRUE(machine.hold(kStallMs, &why, &held)) << why.toStdString();
                 stalls.emplace_back(from, media::steadyNowNs());
-                Witness::caused(from, stalls.back().second);
+                heldMs << QString::number(double(held.thawedNs - held.frozenNs) / 1e6, 'f', 1);
+                // The stall as made is the test's; a thaw later than that, the machine's (it held
+                // the helper that thaws), and the witness sees every thread of the program held.
+                Witness::caused(
+                    from,
+                    std::min(stalls.back().second, held.frozenNs + (kStallMs + kThawMs) * 1000000));
             }
         });
     ASSERT_TRUE(report.failure.isEmpty()) << report.failure.toStdString();
@@ -676,7 +684,7 @@ void OutputSoundTest::ridesOutStalls(Load load)
     const QString figures =
         QStringLiteral("load %1, worst %2 ms, mean %3 ms, %4 beyond a frame, %5 of %6 pictures "
                        "shown, worst heard - due %7 ms (due %8 ms after a stall ended, -1: before "
-                       "the first)")
+                       "the first); the stalls %9 ms from freeze to thaw")
             .arg(ScreenSoundCheck::loadAverage())
             .arg(report.worstOffsetMs)
             .arg(report.meanOffsetMs)
@@ -684,7 +692,8 @@ void OutputSoundTest::ridesOutStalls(Load load)
             .arg(report.picturesShown)
             .arg(kSeconds * 25)
             .arg(worstHeardMinusDueMs)
-            .arg(sinceStallNs < 0 ? -1.0 : double(sinceStallNs) / 1e6, 0, 'f', 1);
+            .arg(sinceStallNs < 0 ? -1.0 : double(sinceStallNs) / 1e6, 0, 'f', 1)
+            .arg(heldMs.join(QStringLiteral(", ")));
     std::printf("%s\n", qPrintable(figures)); // for the runs' tables (docs/performance.md)
     SCOPED_TRACE(
         (figures + QLatin1Char('\n') + report.beyond.join(QLatin1Char('\n'))).toStdString());

@@ -92,6 +92,8 @@ struct Miss
     // Unseen where the grab itself was held: its grabs on either side (for Witness::watchHeld).
     qint64 grabHeldFromNs = 0;
     qint64 grabHeldToNs = 0;
+    // The core that thread slept on before it missed, where known: its timer fires there.
+    int sleptOn = -1;
 };
 
 struct Report
@@ -209,6 +211,7 @@ struct DrawnPicture
     int core = -1; // the presenting thread's as it put the picture
     qint64 madeNs = 0;
     int madeOnCore = -1; // the making thread's as it made it
+    int sleptOn = -1;    // the presenting thread's as it last waited before the put
 };
 
 // Whether a picture seen more than a frame from its sound, heard at heardNs, was the watch's miss
@@ -229,6 +232,7 @@ struct PassedOver
     qint64 atNs = 0;
     int core = -1;
     qint64 dueNs = 0;
+    int sleptOn = -1;
 };
 
 inline std::mutex g_drawnMutex;
@@ -240,7 +244,7 @@ inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const 
 {
     if (context.category && qstrcmp(context.category, "tavrodv.screen") == 0) {
         const QStringList f = text.split(QLatin1Char(' '));
-        if (f.size() == 16 && f[0] == QStringLiteral("frame")) {
+        if (f.size() == 18 && f[0] == QStringLiteral("frame")) {
             std::lock_guard lock(g_drawnMutex);
             g_drawn.push_back({f[1].toLongLong(),
                                f[3].toLongLong(),
@@ -249,12 +253,16 @@ inline void catchDrawn(QtMsgType type, const QMessageLogContext &context, const 
                                f[9].toLongLong(),
                                f[11].toInt(),
                                f[13].toLongLong(),
-                               f[15].toInt()});
-        } else if (f.size() == 8 && f[0] == QStringLiteral("frame")
+                               f[15].toInt(),
+                               f[17].toInt()});
+        } else if (f.size() == 10 && f[0] == QStringLiteral("frame")
                    && f[2] == QStringLiteral("passed")) {
             std::lock_guard lock(g_drawnMutex);
-            g_passedOver.push_back(
-                {f[1].toLongLong(), media::steadyNowNs(), f[5].toInt(), f[7].toLongLong()});
+            g_passedOver.push_back({f[1].toLongLong(),
+                                    media::steadyNowNs(),
+                                    f[5].toInt(),
+                                    f[7].toLongLong(),
+                                    f[9].toInt()});
         }
         return;
     }
@@ -614,7 +622,10 @@ inline Report run(SoundServer &server,
                 : madeLate ? QStringLiteral("made %1 ms after its time on core %2")
                                  .arg(double(d.madeNs - d.dueNs) / 1e6, 0, 'f', 1)
                                  .arg(d.madeOnCore)
-                           : QStringLiteral("made in time, put on core %1").arg(d.core);
+                           : QStringLiteral("made in time, put on core %1, asleep on core %2 "
+                                            "before")
+                                 .arg(d.core)
+                                 .arg(d.sleptOn);
             const QString before =
                 i == 0
                     ? QString()
@@ -622,19 +633,21 @@ inline Report run(SoundServer &server,
                                      "before this one's")
                           .arg(double(drawn[i - 1].drawnNs - drawn[i - 1].putNs) / 1e6, 0, 'f', 1)
                           .arg(double(d.putNs - drawn[i - 1].drawnNs) / 1e6, 0, 'f', 1);
-            report.misses.push_back(
-                {Miss::Kind::PutLate,
-                 QStringLiteral("frame %1 put %2 ms after its time at %3 s (%4%5)")
-                     .arg(d.position)
-                     .arg(double(d.putNs - d.dueNs) / 1e6, 0, 'f', 1)
-                     .arg(double(d.dueNs - playedAtNs) / 1e9, 0, 'f', 2)
-                     .arg(whose, before),
-                 d.dueNs - 40000000,
-                 d.putNs,
-                 serverLate,
-                 serverLate ? -1
-                 : madeLate ? d.madeOnCore
-                            : d.core});
+            Miss miss{Miss::Kind::PutLate,
+                      QStringLiteral("frame %1 put %2 ms after its time at %3 s (%4%5)")
+                          .arg(d.position)
+                          .arg(double(d.putNs - d.dueNs) / 1e6, 0, 'f', 1)
+                          .arg(double(d.dueNs - playedAtNs) / 1e9, 0, 'f', 2)
+                          .arg(whose, before),
+                      d.dueNs - 40000000,
+                      d.putNs,
+                      serverLate,
+                      serverLate ? -1
+                      : madeLate ? d.madeOnCore
+                                 : d.core};
+            // The presenting thread, woken late: its timer fired on the core it slept on.
+            miss.sleptOn = !serverLate && !madeLate ? d.sleptOn : -1;
+            report.misses.push_back(miss);
         }
         const qint64 heardNs = heardNear(int(d.position % kClipFrames), d.drawnNs);
         if (d.drawnNs <= playedAtNs || heardNs < 0) {
@@ -759,7 +772,9 @@ inline Report run(SoundServer &server,
                                      "before, %2 ms onto the screen")
                           .arg(passed->core)
                           .arg(double(putBefore->drawnNs - putBefore->putNs) / 1e6, 0, 'f', 1)
-                : passed ? QStringLiteral("passed over on core %1").arg(passed->core)
+                : passed ? QStringLiteral("passed over on core %1, asleep on core %2 before")
+                               .arg(passed->core)
+                               .arg(passed->sleptOn)
                          : QStringLiteral("never drawn");
             Miss miss{Miss::Kind::PicturesUnseen,
                       QStringLiteral("%1 pictures unseen after frame %2 at %3 s (%4)")
@@ -772,6 +787,7 @@ inline Report run(SoundServer &server,
                       (d && std::abs(d->drawnNs - d->dueNs) < 40000000) || behindServer,
                       passed && !behindServer ? passed->core : -1,
                       passed != nullptr};
+            miss.sleptOn = passed && !behindServer ? passed->sleptOn : -1;
             // Drawn on time, it stood up until the next was drawn, with no grab meanwhile: where
             // the grabs came further apart than their pace, the grab was held over it.
             if (miss.drawnOnTime && d) {

@@ -64,8 +64,16 @@ protected:
 
     // Whose miss beside another core held: this thread's, which ran all along (said with no core,
     // or with its own); a picture the screen grab did not see (the grab may have been on the core
-    // held); or a thread's that slept on the core held and woke late there, said with its core.
-    enum class Whose { ThisThread, ThisThreadOnItsCore, TheWatch, ThreadOnTheCoreHeld };
+    // held); a thread's that slept on the core held and woke late there, said with its core; or
+    // one that woke late on a core not held, said with the core held as the one it slept on (its
+    // timer fires there).
+    enum class Whose {
+        ThisThread,
+        ThisThreadOnItsCore,
+        TheWatch,
+        ThreadOnTheCoreHeld,
+        ThreadAsleepOnTheCoreHeld
+    };
     // What holds the other core: the machine (a thread above every thread of the program, as the
     // host's own work is), or a thread of the program at its output's deadline priority, spinning
     // (a fault of the program's, which must not excuse its own miss).
@@ -150,7 +158,14 @@ protected:
             break;
         case Whose::ThisThreadOnItsCore:
             Witness::missOnCore(
-                QStringLiteral("a frame due on a core not held"), from + 10 * kMs, to, here);
+                QStringLiteral("a frame due on a core not held"), from + 10 * kMs, to, here, here);
+            break;
+        case Whose::ThreadAsleepOnTheCoreHeld:
+            Witness::missOnCore(QStringLiteral("a frame due, its thread asleep on the core held"),
+                                from + 10 * kMs,
+                                to,
+                                here,
+                                other);
             break;
         case Whose::TheWatch:
             Witness::missOfTheWatch(
@@ -217,6 +232,13 @@ TEST_F(WitnessProbe, MissesOnTheCoreHeldOnItsFirstRun)
 {
     if (firstRun()) {
         missBesideAnotherCoreHeld(Whose::ThreadOnTheCoreHeld);
+    }
+}
+
+TEST_F(WitnessProbe, MissesAsleepOnTheCoreHeldOnItsFirstRun)
+{
+    if (firstRun()) {
+        missBesideAnotherCoreHeld(Whose::ThreadAsleepOnTheCoreHeld);
     }
 }
 

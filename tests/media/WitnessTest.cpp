@@ -46,6 +46,7 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         {"MissesOnItsOwnCoreBesideAnotherHeld", false, 0, ", not of core "},
         {"MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesOnTheCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
+        {"MissesAsleepOnTheCoreHeldOnItsFirstRun", true, 1, "the one it slept on before it woke"},
         {"MissesOnACoreAThreadOfTheProgramSpunOn",
          false,
          0,
@@ -87,15 +88,15 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         EXPECT_EQ(run.exitCode() == 0, c.passes);
         EXPECT_TRUE(output.contains(QLatin1String(c.says)));
         // Last, the misses excused: each with the test, the miss and the stall that covered it:
-        // some 150 ms of every core, or for the grab's miss and the miss on the core held some 60
-        // ms of one.
+        // some 150 ms of every core, or for the grab's miss and the misses on the core held (run
+        // or slept on) some 60 ms of one.
         const QStringList lines = output.trimmed().split(QLatin1Char('\n'));
         const qsizetype head = lines.indexOf(
             QStringLiteral("Real-time misses the witness excused: %1").arg(c.excused));
         ASSERT_GE(head, 0);
         EXPECT_EQ(lines.size() - head - 1, c.excused);
         const QRegularExpression excuse(QStringLiteral(
-            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,|a picture up 15 ms, unseen by the grab \(.*\), in a hold of the watch of 30\.0 ms) at )"));
+            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,|a frame due, its thread asleep on the core held \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it slept on before it woke late,|a picture up 15 ms, unseen by the grab \(.*\), in a hold of the watch of 30\.0 ms) at )"));
         for (qsizetype i = head + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
         }

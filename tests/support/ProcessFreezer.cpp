@@ -122,13 +122,22 @@ struct HoldOrder
     const char *origin; // the origin group's cgroup.procs
     const char *freeze; // the group's cgroup.freeze
     int ms;
+    ProcessFreezer::Held held; // the helper's answer
 };
 
+qint64 monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // The helper, a process of its own sharing this one's memory: raw system calls only, nothing that
-// takes a lock of the C library's or writes memory but its own stack.
+// takes a lock of the C library's or writes memory but its own stack and its answer (this
+// process's thread that started it waits until it ends).
 int freezeAndThaw(void *order)
 {
-    const HoldOrder &o = *static_cast<const HoldOrder *>(order);
+    HoldOrder &o = *static_cast<HoldOrder *>(order);
     // Above the output's priority, so that a busy machine does not hold the group longer.
     sched_param priority{};
     priority.sched_priority = sched_get_priority_min(SCHED_RR) + 2;
@@ -137,20 +146,23 @@ int freezeAndThaw(void *order)
     if (!writeRaw(o.origin, "0", 1) || !writeRaw(o.freeze, "1", 1)) {
         _exit(1);
     }
+    o.held.frozenNs = monotonicNs();
     // The deliberate stall: the group held ms.
     timespec held{o.ms / 1000, long(o.ms % 1000) * 1000000};
     while (nanosleep(&held, &held) != 0 && errno == EINTR) {
     }
-    _exit(writeRaw(o.freeze, "0", 1) ? 0 : 2);
+    const bool thawed = writeRaw(o.freeze, "0", 1);
+    o.held.thawedNs = monotonicNs();
+    _exit(thawed ? 0 : 2);
 }
 
 } // namespace
 
-bool ProcessFreezer::hold(int ms, QString *why)
+bool ProcessFreezer::hold(int ms, QString *why, Held *held)
 {
     const QByteArray origin = (m_origin + QStringLiteral("/cgroup.procs")).toLocal8Bit();
     const QByteArray freeze = (m_group + QStringLiteral("/cgroup.freeze")).toLocal8Bit();
-    HoldOrder order{origin.constData(), freeze.constData(), ms};
+    HoldOrder order{origin.constData(), freeze.constData(), ms, {}};
     // The helper shares this process's memory, as posix_spawn's child does, rather than being a
     // fork: a fork marks every page of the process copy-on-write, and each page written after it
     // takes a fault and a flush of every core's address cache. The output, writing its pictures
@@ -169,6 +181,9 @@ bool ProcessFreezer::hold(int ms, QString *why)
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         *why = QStringLiteral("the group could not be frozen and thawed");
         return false;
+    }
+    if (held) {
+        *held = order.held;
     }
     return true;
 }

@@ -19,8 +19,17 @@ public:
     [[nodiscard]] bool start(QString *why);
     // Puts the process pid (all its threads) in the group.
     [[nodiscard]] bool add(qint64 pid, QString *why);
-    // Freezes the group for ms, then thaws it; returns once it runs again.
-    [[nodiscard]] bool hold(int ms, QString *why);
+
+    // When the group was frozen and thawed (steady clock, ns): a thaw more than ms after the
+    // freeze came late because the machine held the helper that thaws it.
+    struct Held
+    {
+        qint64 frozenNs = 0;
+        qint64 thawedNs = 0;
+    };
+
+    // Freezes the group for ms, then thaws it; returns once it runs again. held: when it did.
+    [[nodiscard]] bool hold(int ms, QString *why, Held *held = nullptr);
 
 private:
     QString m_group;  // the group's folder; empty before start

@@ -309,6 +309,7 @@ struct Miss
     Span span;
     bool ofTheWatch = false; // excused by a stall of any core
     int core = -1;           // excused by a stall of this core (-1: of every core)
+    int sleptOn = -1;        // or of this one, where the thread slept before it woke late
 };
 
 // The test under way: its misses, the stalls it caused and whether it failed on anything else.
@@ -348,11 +349,12 @@ QString describe(const Stall &stall)
         .arg(secondsAndClock(stall.span.fromNs));
 }
 
-QString describeOnCore(const Stall &stall, int core)
+QString describeOnCore(const Stall &stall, int core, bool slept)
 {
-    return QStringLiteral("a stall of %1 ms of core %2, the one it ran on, at %3")
+    return QStringLiteral("a stall of %1 ms of core %2, the one it %3, at %4")
         .arg(double(stall.longestNs) / 1e6, 0, 'f', 1)
         .arg(core)
+        .arg(slept ? QStringLiteral("slept on before it woke late") : QStringLiteral("ran on"))
         .arg(secondsAndClock(stall.span.fromNs));
 }
 
@@ -441,10 +443,16 @@ public:
         for (const Miss &m : g_test.misses) {
             const QString miss = QStringLiteral("%1 (%2 to %3)")
                                      .arg(m.what, seconds(m.span.fromNs), seconds(m.span.toNs));
-            const std::vector<Stall> covering = m.ofTheWatch ? w.stalls(m.span, g_test.caused)
-                                                : m.core >= 0
-                                                    ? w.stallsOfCore(m.core, m.span, g_test.caused)
-                                                    : w.stallsOfEveryCore(m.span, g_test.caused);
+            std::vector<Stall> covering = m.ofTheWatch ? w.stalls(m.span, g_test.caused)
+                                          : m.core >= 0
+                                              ? w.stallsOfCore(m.core, m.span, g_test.caused)
+                                              : w.stallsOfEveryCore(m.span, g_test.caused);
+            // A thread asleep on a core the machine held wakes only once that core runs again:
+            // its timer fires there, and a wake from elsewhere puts it back there too.
+            const bool bySleep = covering.empty() && m.core >= 0 && m.sleptOn >= 0;
+            if (bySleep) {
+                covering = w.stallsOfCore(m.sleptOn, m.span, g_test.caused);
+            }
             const auto held =
                 std::find_if(g_test.watchHeld.begin(), g_test.watchHeld.end(), [&m](const Span &s) {
                     return m.ofTheWatch && s.fromNs <= m.span.toNs && s.toNs >= m.span.fromNs;
@@ -476,7 +484,9 @@ public:
                     return a.longestNs < b.longestNs;
                 });
             ++excused;
-            const QString stall = m.core >= 0 ? describeOnCore(longest, m.core) : describe(longest);
+            const QString stall = bySleep       ? describeOnCore(longest, m.sleptOn, true)
+                                  : m.core >= 0 ? describeOnCore(longest, m.core, false)
+                                                : describe(longest);
             say(QStringLiteral("%1: excused by %2%3").arg(miss, stall, how));
             append({QStringLiteral("excused"), g_test.name, miss, stall + how});
         }
@@ -506,10 +516,11 @@ void addMiss(const QString &what,
              qint64 toNs,
              bool ofTheWatch,
              int core,
+             int sleptOn,
              const std::source_location &where)
 {
-    g_test.misses.push_back(
-        Miss{what, Span{std::min(fromNs, toNs), std::max(fromNs, toNs)}, ofTheWatch, core});
+    g_test.misses.push_back(Miss{
+        what, Span{std::min(fromNs, toNs), std::max(fromNs, toNs)}, ofTheWatch, core, sleptOn});
     g_test.reportingMiss = true;
     ADD_FAILURE_AT(where.file_name(), int(where.line())) << "real-time miss: " << qPrintable(what);
     g_test.reportingMiss = false;
@@ -518,7 +529,7 @@ void addMiss(const QString &what,
 
 void Witness::miss(const QString &what, qint64 fromNs, qint64 toNs, std::source_location where)
 {
-    addMiss(what, fromNs, toNs, false, -1, where);
+    addMiss(what, fromNs, toNs, false, -1, -1, where);
 }
 
 void Witness::missOfTheWatch(const QString &what,
@@ -526,13 +537,17 @@ void Witness::missOfTheWatch(const QString &what,
                              qint64 toNs,
                              std::source_location where)
 {
-    addMiss(what, fromNs, toNs, true, -1, where);
+    addMiss(what, fromNs, toNs, true, -1, -1, where);
 }
 
-void Witness::missOnCore(
-    const QString &what, qint64 fromNs, qint64 toNs, int core, std::source_location where)
+void Witness::missOnCore(const QString &what,
+                         qint64 fromNs,
+                         qint64 toNs,
+                         int core,
+                         int sleptOn,
+                         std::source_location where)
 {
-    addMiss(what, fromNs, toNs, false, core, where);
+    addMiss(what, fromNs, toNs, false, core, sleptOn == core ? -1 : sleptOn, where);
 }
 
 void Witness::watchHeld(qint64 fromNs, qint64 toNs)

@@ -49,11 +49,14 @@ public:
     static void watchHeld(qint64 fromNs, qint64 toNs);
     // A miss of a thread of the program that says which core it ran on as it missed (the
     // presenting thread, as it woke late for a put): a stall of that core excuses it, since a
-    // thread held there by the machine cannot move until the core runs again.
+    // thread held there by the machine cannot move until the core runs again. sleptOn: the core
+    // it slept on before it woke late, where known; a stall of that one excuses it too, since a
+    // sleeping thread's timer fires on the core it slept on, which must run to wake it.
     static void missOnCore(const QString &what,
                            qint64 fromNs,
                            qint64 toNs,
                            int core,
+                           int sleptOn = -1,
                            std::source_location where = std::source_location::current());
 
     // Judges each test's misses as it ends, saying so on standard output and in the file that
