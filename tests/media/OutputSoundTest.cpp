@@ -916,10 +916,11 @@ TEST_F(OutputSoundTest, EveryKindOfClipSoundsAtItsPitchAndLevelOnTheScreenOutput
     }
 }
 
-// Whose miss a picture seen more than a frame from its sound is: the watch's (the grab's or the X
-// server's, excused by a stall of any core) only where the program drew it within a frame of its
-// sound, or put it on time and the X server was slow to draw it; put late or early, the program's.
-TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPutItOnTime)
+// Whose miss a picture seen more than a frame from its sound, or never seen, is: the watch's (the
+// grab's or the X server's, excused by a stall of any core) only where the program drew it within a
+// frame of its sound, or put it on time and the X server was slow to draw it; put late or early,
+// the program's.
+TEST(ScreenSoundCheckTest, APictureSeenLateOrUnseenIsTheWatchsMissOnlyWhereTheProgramPutItOnTime)
 {
     constexpr qint64 kMs = 1000000;
 
@@ -946,7 +947,11 @@ TEST(ScreenSoundCheckTest, APictureSeenLateIsTheWatchsMissOnlyWhereTheProgramPut
         d.putNs = d.dueNs + c.putMs * kMs;
         d.drawnNs = d.dueNs + c.drawnMs * kMs;
         EXPECT_EQ(ScreenSoundCheck::seenLateByTheWatch(d, d.dueNs), c.theWatchs);
+        // Never seen at all, the same: the program put it on time, or it did not.
+        EXPECT_EQ(ScreenSoundCheck::unseenByTheWatch(&d, false), c.theWatchs) << "unseen";
+        EXPECT_TRUE(ScreenSoundCheck::unseenByTheWatch(&d, true)) << "behind the X server";
     }
+    EXPECT_FALSE(ScreenSoundCheck::unseenByTheWatch(nullptr, false)) << "never drawn";
 }
 
 } // namespace

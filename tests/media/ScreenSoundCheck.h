@@ -224,6 +224,14 @@ inline bool seenLateByTheWatch(const DrawnPicture &d, qint64 heardNs)
            || (putMinusDueNs >= -kEarlyPutNs && putMinusDueNs < kLatePutNs);
 }
 
+// Whether a picture the grab never saw was the watch's miss: drawn (d, null where it was not) on
+// time, or put on time and drawn late by the X server, as for one seen late; or behind the X server
+// (the put before it still being drawn when it was due).
+inline bool unseenByTheWatch(const DrawnPicture *d, bool behindServer)
+{
+    return (d && seenLateByTheWatch(*d, d->dueNs)) || behindServer;
+}
+
 // A picture passed over, the presenting thread behind: when, on which core it was, and when the
 // picture was due.
 struct PassedOver
@@ -784,7 +792,7 @@ inline Report run(SoundServer &server,
                           .arg(drawn),
                       last.second - kAfterStallNs,
                       shown[i].second,
-                      (d && std::abs(d->drawnNs - d->dueNs) < 40000000) || behindServer,
+                      unseenByTheWatch(d, behindServer),
                       passed && !behindServer ? passed->core : -1,
                       passed != nullptr};
             miss.sleptOn = passed && !behindServer ? passed->sleptOn : -1;
