@@ -144,11 +144,10 @@ bool ScreenOutput::send(const MediaFrame &frame)
     } else {
         yuv.resize(0); // no picture: the one shown stays
     }
-    QImage dropped; // let go of after the lock
     {
         std::lock_guard lock(m_dueMutex);
         if (m_due.size() >= kMostDue) {
-            dropped = recycle(m_due.front());
+            recycle(m_due.front());
             m_due.pop_front();
         }
         Due due;
@@ -182,34 +181,31 @@ bool ScreenOutput::passesOver(qint64 dueNs, qint64 nextNs, qint64 showNs, qint64
 }
 
 // Under the lock: a picture's bytes go back to the room kept for the next, and a picture made to
-// be drawn into again. Returns the picture no longer kept, for the caller to let go of once it
-// has left the lock.
-QImage ScreenOutput::recycle(Due &due)
+// be drawn into again.
+void ScreenOutput::recycle(Due &due)
 {
     if (due.yuv.capacity() > 0 && m_spareYuv.size() < kMostDue + 2) {
         due.yuv.resize(0);
         m_spareYuv.push_back(std::move(due.yuv));
     }
-    return keepPicture(std::move(due.picture));
+    keepPicture(std::move(due.picture));
 }
 
 // Under the lock. Drawing into pictures made before, rather than into new room each time, keeps
 // a make's time steady: new room of a screen's size comes from the system a page at a time as it
-// is first written, and on a virtual machine that can take a make from 10 to 40 ms. Returns the
-// picture no longer kept: given back to the system after the lock (on a virtual machine, giving
-// memory back waits for every core, one the machine holds too).
-QImage ScreenOutput::keepPicture(QImage picture)
+// is first written, and on a virtual machine that can take a make from 10 to 40 ms. One no longer
+// kept goes to the making thread to be given back to the system: on a virtual machine giving
+// memory back waits on every core, one the machine holds too, and no put may wait on that.
+void ScreenOutput::keepPicture(QImage picture)
 {
     if (picture.isNull()) {
-        return {};
+        return;
     }
-    QImage dropped;
     if (m_sparePictures.size() >= kMostDue + 2) {
-        dropped = std::move(m_sparePictures.front());
+        m_letGo.push_back(std::move(m_sparePictures.front()));
         m_sparePictures.erase(m_sparePictures.begin());
     }
     m_sparePictures.push_back(std::move(picture));
-    return dropped;
 }
 
 // Under the lock: a kept picture of size that nothing else holds now (the window lets go of its
@@ -235,6 +231,14 @@ void ScreenOutput::makeLoop()
     (void)useOutputPriority(kMakingThreadName); // the output's priority, where allowed
     std::unique_lock lock(m_dueMutex);
     while (!m_stopThreads) {
+        if (!m_letGo.empty()) {
+            std::vector<QImage> letGo;
+            letGo.swap(m_letGo);
+            lock.unlock();
+            letGo.clear(); // here, ahead of time, rather than on a thread that puts or sends
+            lock.lock();
+            continue;
+        }
         // The first still to make, but for those the presenting thread will pass over, the sound
         // of the one after already heard (after a stall of the machine): making those would only
         // hold up the pictures due now.
@@ -283,13 +287,8 @@ void ScreenOutput::makeLoop()
         Due spent;
         spent.yuv = std::move(frame.yuv420p);
         spent.picture = std::move(picture); // null, but where its frame went meanwhile
-        QImage dropped = recycle(spent);
+        recycle(spent);
         m_toPresent.notify_one();
-        if (!dropped.isNull()) {
-            lock.unlock();
-            dropped = QImage();
-            lock.lock();
-        }
     }
 }
 
@@ -301,11 +300,10 @@ void ScreenOutput::makeLoop()
 void ScreenOutput::presentLoop()
 {
     (void)useOutputPriority("tavrodv present", OutputRank::Deadline);
-    std::deque<Due> ready;       // made, in turn: out of the queue, this thread's own
-    std::vector<QImage> spent;   // put or passed over: to go back to be drawn into again
-    std::vector<QImage> dropped; // no longer kept: let go of outside the lock
-    qint64 queuedNs = -1;        // when the first picture still in the queue is heard; -1: none
-    int sleptOn = -1;            // the core it last waited on: its timer fires there
+    std::deque<Due> ready;     // made, in turn: out of the queue, this thread's own
+    std::vector<QImage> spent; // put or passed over: to go back to be drawn into again
+    qint64 queuedNs = -1;      // when the first picture still in the queue is heard; -1: none
+    int sleptOn = -1;          // the core it last waited on: its timer fires there
     std::unique_lock lock(m_dueMutex, std::defer_lock);
     while (!m_presentStop) {
         // Offered as much earlier as the window takes to show it: seen when its sound is heard.
@@ -315,7 +313,7 @@ void ScreenOutput::presentLoop()
                 break;
             }
             for (QImage &picture : spent) {
-                dropped.push_back(keepPicture(std::move(picture)));
+                keepPicture(std::move(picture));
             }
             spent.clear();
             // Behind with none made (the screen took long over a picture, or the machine stood):
@@ -329,7 +327,7 @@ void ScreenOutput::presentLoop()
                         sched_getcpu(),
                         m_due.front().atNs,
                         sleptOn);
-                dropped.push_back(recycle(m_due.front()));
+                recycle(m_due.front());
                 m_due.pop_front();
             }
             while (!m_due.empty() && m_due.front().made) {
@@ -350,7 +348,6 @@ void ScreenOutput::presentLoop()
                                      std::chrono::nanoseconds(std::max<qint64>(wait, 1000000)));
             }
             lock.unlock();
-            dropped.clear();
             if (none) {
                 continue;
             }
@@ -434,6 +431,7 @@ bool ScreenOutput::close()
     m_due.clear();
     m_spareYuv.clear();
     m_sparePictures.clear();
+    m_letGo.clear();
     m_native.reset();
     m_audio.reset();
     m_port.reset();

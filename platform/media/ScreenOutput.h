@@ -109,8 +109,8 @@ private:
 
     void makeLoop();
     void presentLoop();
-    QImage recycle(Due &due);
-    QImage keepPicture(QImage picture);
+    void recycle(Due &due);
+    void keepPicture(QImage picture);
     QImage sparePicture(QSize size);
 
     int m_screenIndex = 0;
@@ -140,6 +140,7 @@ private:
     std::deque<Due> m_due;
     std::vector<QByteArray> m_spareYuv;  // room for pictures' bytes, taken again and again
     std::vector<QImage> m_sparePictures; // pictures drawn, to make the next ones into
+    std::vector<QImage> m_letGo;         // no longer kept: the making thread lets go of them
     quint64 m_serial = 0;
     bool m_stopThreads = false;
     // The presenting thread waits for a picture's time on a lock of its own, which only a stop
