@@ -70,6 +70,8 @@ inline bool stillDrawing(qint64 drawnBeforeNs, qint64 dueNs)
 // the grabbing process, stood meanwhile.
 constexpr qint64 kGrabPaceNs = 1000000000 / ScreenGrab::kRateHz;
 constexpr qint64 kGrabHeldNs = kGrabPaceNs * 3 / 2;
+// A picture's time on the screen (the runs play PAL).
+constexpr qint64 kFrameNs = 40000000;
 
 // A timing miss of the run, with the span (steady ns) in which a stall of the machine would
 // explain it: for Witness::miss.
@@ -105,12 +107,13 @@ struct Report
     double meanOffsetMs = 0;
     qint64 beyondAFrame = 0; // pictures whose sound was more than a frame period away
     qint64 samplesHeard = 0;
-    qint64 corrections = 0;    // single samples dropped or repeated
-    qint64 breaks = 0;         // anything else: a gap, silence, a jump in the counter
-    qint64 barsLit = 0;        // grabs in which a bar beside the picture was not black
-    qint64 framesLate = 0;     // frames the output skipped, their time gone
-    qint64 picturesUnseen = 0; // between two pictures shown, or before the first
-    QRect picture;             // where the picture lay on the screen
+    qint64 corrections = 0;       // single samples dropped or repeated
+    qint64 breaks = 0;            // anything else: a gap, silence, a jump in the counter
+    qint64 barsLit = 0;           // grabs in which a bar beside the picture was not black
+    qint64 framesLate = 0;        // frames the output skipped, their time gone
+    qint64 picturesUnseen = 0;    // between two pictures shown, or before the first
+    qint64 picturesUnwatched = 0; // of those, drawn on time while the grab itself was held
+    QRect picture;                // where the picture lay on the screen
     // Pictures beyond a frame or unseen, breaks in the sound, frames skipped: each at its time.
     std::vector<Miss> misses;
 
@@ -797,12 +800,20 @@ inline Report run(SoundServer &server,
                       passed != nullptr};
             miss.sleptOn = passed && !behindServer ? passed->sleptOn : -1;
             // Drawn on time, it stood up until the next was drawn, with no grab meanwhile: where
-            // the grabs came further apart than their pace, the grab was held over it.
+            // the grabs came further apart than their pace, the grab was held over it. Drawn
+            // within a frame of its time and up the whole frame inside such a gap, it was there
+            // for no grab to see: no miss of anyone's, only a picture the watch did not look at.
             if (miss.drawnOnTime && d) {
                 const auto [beforeNs, afterNs] = grabsAround(d->drawnNs);
                 if (afterNs - beforeNs >= kGrabHeldNs) {
                     miss.grabHeldFromNs = beforeNs;
                     miss.grabHeldToNs = afterNs;
+                    if (std::abs(d->drawnNs - d->dueNs) < kFrameNs
+                        && afterNs - d->drawnNs >= kFrameNs) {
+                        report.picturesUnwatched += gap - 1;
+                        last = shown[i];
+                        continue;
+                    }
                 }
             }
             report.misses.push_back(miss);
