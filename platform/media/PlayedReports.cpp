@@ -23,9 +23,8 @@ qint64 PlayedReports::playedBy(qint64 nowUs, qint64 reported, qint64 reportUs, b
     if (reportUs < m_freshFromUs) {
         return reported; // from before it ran dry: what it had played then, and nothing since
     }
-    const bool behind =
-        m_anchorUs >= 0 && reportUs >= m_anchorUs
-        && reported + samplesIn(kStrayUs) < m_anchorPlayed + samplesIn(reportUs - m_anchorUs);
+    const bool behind = m_anchorUs >= 0 && reportUs >= m_anchorUs
+                        && reported < m_anchorPlayed + samplesIn(reportUs - m_anchorUs);
     if (behind && m_behindSinceUs < 0) {
         m_behindSinceUs = reportUs;
     }

@@ -8,14 +8,10 @@ namespace media {
 // their time, carried forward at the device's rate. After the machine stood still the device plays
 // the time it missed at once, and reports taken meanwhile lag what it has played by up to the
 // whole stall (pictures timed from them would be shown that much late). So a report behind the
-// last one taken, carried forward, by more than a stray is set aside while reports are behind for
-// less than kHoldUs, counted from the first of them; behind longer, the device has really fallen
-// back, and the report is taken. A report behind by a stray or less is taken as it comes: the
-// server stamps a report a little after it reads the device, more so on a busy machine, and a
-// device's clock may run a little slower than the system's. Counted from such a report, the hold
-// would be spent before a stall came. A device that ran dry has really fallen back: its reports
-// are taken at once from then on. Arithmetic only: the caller asks the server and reads the
-// clock.
+// last one taken, carried forward, is set aside while reports are behind for less than kHoldUs;
+// behind longer, the device has really fallen back (or its clock runs slower than the system's),
+// and the report is taken. A device that ran dry has really fallen back: its reports are taken at
+// once from then on. Arithmetic only: the caller asks the server and reads the clock.
 class PlayedReports
 {
 public:
@@ -24,10 +20,6 @@ public:
     // reports have lagged for some 300 ms after a stall. A device's own clock parts from the
     // system's by a few samples at most in this time.
     static constexpr qint64 kHoldUs = 1000000;
-    // The server's own unevenness: reports stamped up to some 4 ms after their reading beside a
-    // load (one in a few hundred was 10 to 19 ms), most within a sample. A report taken that is
-    // behind by this much times the pictures no later than this.
-    static constexpr qint64 kStrayUs = 2000;
 
     // The stream was flushed, or ran dry at atUs (the reports' clock): nothing to carry forward,
     // and a report stamped before atUs says nothing of what it has played since.
@@ -45,7 +37,7 @@ public:
 private:
     qint64 m_anchorPlayed = 0;   // the last report taken: samples a channel played by then
     qint64 m_anchorUs = -1;      // its time; -1: none to carry forward
-    qint64 m_behindSinceUs = -1; // the first report since found behind it by more than a stray
+    qint64 m_behindSinceUs = -1; // the first report since found behind it; -1: none
     qint64 m_freshFromUs = -1;   // reports stamped before this are from before the stream ran dry
 };
 
