@@ -13,6 +13,16 @@
 
 namespace media {
 
+namespace {
+
+// A time of the sound server's clock (the reports' timestamps and pa_gettimeofday), in us.
+qint64 microseconds(const timeval &t)
+{
+    return qint64(t.tv_sec) * 1000000 + t.tv_usec;
+}
+
+} // namespace
+
 // The server's callbacks, on the loop's thread: each wakes whoever waits under the lock.
 struct AudioDeviceCallbacks
 {
@@ -58,7 +68,7 @@ struct AudioDeviceCallbacks
         auto *d = static_cast<AudioDevice *>(device);
         timeval now{};
         pa_gettimeofday(&now);
-        d->m_played.restart(qint64(now.tv_sec) * 1000000 + now.tv_usec);
+        d->m_played.restart(microseconds(now));
         if (!std::exchange(d->m_needLead, true)) {
             d->m_breaks.fetch_add(1, std::memory_order_relaxed);
         }
@@ -288,13 +298,13 @@ qint64 AudioDevice::delayLocked()
     if (!info || info->write_index_corrupt || info->read_index_corrupt) {
         return -1;
     }
-    const qint64 reportUs = qint64(info->timestamp.tv_sec) * 1000000 + info->timestamp.tv_usec;
+    const qint64 reportUs = microseconds(info->timestamp);
     const qint64 reported = qint64(info->read_index) / qint64(kBytesPerSample)
                             - qint64(info->sink_usec) * kSampleRate / 1000000;
     timeval now{};
     pa_gettimeofday(&now);
-    const qint64 played = m_played.playedBy(
-        qint64(now.tv_sec) * 1000000 + now.tv_usec, reported, reportUs, info->playing != 0);
+    const qint64 played =
+        m_played.playedBy(microseconds(now), reported, reportUs, info->playing != 0);
     const qint64 written = qint64(info->write_index) / qint64(kBytesPerSample);
     if (pa_operation *update = pa_stream_update_timing_info(m_stream, nullptr, nullptr)) {
         pa_operation_unref(update);

@@ -97,7 +97,6 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
         room.reserve(qsizetype(format.width) * format.height * 3 / 2);
     }
     m_stopThreads = false;
-    m_presentStop = false;
     m_maker = std::thread([this] { makeLoop(); });
     m_presenter = std::thread([this] { presentLoop(); });
     return true;
@@ -304,8 +303,16 @@ void ScreenOutput::presentLoop()
     std::vector<QImage> spent; // put or passed over: to go back to be drawn into again
     qint64 queuedNs = -1;      // when the first picture still in the queue is heard; -1: none
     int sleptOn = -1;          // the core it last waited on: its timer fires there
+    const auto tellPassedOver = [&sleptOn](const Due &due) {
+        qCDebug(lcScreen,
+                "frame %lld passed over on %d due %lld slept %d",
+                due.position,
+                sched_getcpu(),
+                due.atNs,
+                sleptOn);
+    };
     std::unique_lock lock(m_dueMutex, std::defer_lock);
-    while (!m_presentStop) {
+    while (!m_stopThreads) {
         // Offered as much earlier as the window takes to show it: seen when its sound is heard.
         const qint64 showNs = m_native ? m_presentNs : m_port->showLatencyNs();
         if (ready.empty() ? (lock.lock(), true) : lock.try_lock()) {
@@ -321,12 +328,7 @@ void ScreenOutput::presentLoop()
             // straight on to the picture due now.
             while (ready.empty() && m_due.size() > 1
                    && passesOver(m_due[0].atNs, m_due[1].atNs, showNs, steadyNowNs())) {
-                qCDebug(lcScreen,
-                        "frame %lld passed over on %d due %lld slept %d",
-                        m_due.front().position,
-                        sched_getcpu(),
-                        m_due.front().atNs,
-                        sleptOn);
+                tellPassedOver(m_due.front());
                 recycle(m_due.front());
                 m_due.pop_front();
             }
@@ -355,22 +357,16 @@ void ScreenOutput::presentLoop()
         Due &due = ready.front();
         const qint64 nextNs = ready.size() > 1 ? ready[1].atNs : queuedNs;
         if (nextNs >= 0 && passesOver(due.atNs, nextNs, showNs, steadyNowNs())) {
-            qCDebug(lcScreen,
-                    "frame %lld passed over on %d due %lld slept %d",
-                    due.position,
-                    sched_getcpu(),
-                    due.atNs,
-                    sleptOn);
+            tellPassedOver(due);
             spent.push_back(std::move(due.picture));
             ready.pop_front();
             continue;
         }
-        if (due.atNs - showNs > steadyNowNs()) {
+        if (const qint64 wait = due.atNs - showNs - steadyNowNs(); wait > 0) {
             sleptOn = sched_getcpu();
             std::unique_lock wake(m_presentWakeMutex);
-            m_presentWake.wait_for(wake,
-                                   std::chrono::nanoseconds(due.atNs - showNs - steadyNowNs()),
-                                   [this] { return m_presentStop.load(); });
+            m_presentWake.wait_for(
+                wake, std::chrono::nanoseconds(wait), [this] { return m_stopThreads.load(); });
             continue;
         }
         QImage picture = std::move(due.picture);
@@ -413,12 +409,9 @@ void ScreenOutput::presentLoop()
 bool ScreenOutput::close()
 {
     {
-        std::lock_guard lock(m_dueMutex);
+        // Under the lock of each wait that looks at it.
+        std::scoped_lock lock(m_dueMutex, m_presentWakeMutex);
         m_stopThreads = true;
-    }
-    {
-        std::lock_guard wake(m_presentWakeMutex);
-        m_presentStop = true;
     }
     m_toMake.notify_one();
     m_toPresent.notify_one();

@@ -142,12 +142,11 @@ private:
     std::vector<QImage> m_sparePictures; // pictures drawn, to make the next ones into
     std::vector<QImage> m_letGo;         // no longer kept: the making thread lets go of them
     quint64 m_serial = 0;
-    bool m_stopThreads = false;
+    std::atomic<bool> m_stopThreads{false};
     // The presenting thread waits for a picture's time on a lock of its own, which only a stop
     // takes: woken at its time, it never waits for another thread to leave the queue.
     std::mutex m_presentWakeMutex;
     std::condition_variable m_presentWake;
-    std::atomic<bool> m_presentStop{false};
 };
 
 } // namespace media

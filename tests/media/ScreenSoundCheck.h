@@ -36,8 +36,10 @@
 namespace ScreenSoundCheck {
 
 constexpr int kClipFrames = 250; // ten seconds, appended as often as the run needs
+// A picture's time on the screen (the runs play PAL).
+constexpr qint64 kFrameNs = 40000000;
 // Within this of a time, a frame's number names one copy of the clip.
-constexpr qint64 kHalfClipNs = qint64(kClipFrames) * 40000000 / 2;
+constexpr qint64 kHalfClipNs = qint64(kClipFrames) * kFrameNs / 2;
 constexpr int kSamplesAFrame = 1920;
 // Pictures of a run never seen: those still waiting for their sound, a stream's delay (some six
 // frames) behind, when the output stops.
@@ -70,8 +72,6 @@ inline bool stillDrawing(qint64 drawnBeforeNs, qint64 dueNs)
 // the grabbing process, stood meanwhile.
 constexpr qint64 kGrabPaceNs = 1000000000 / ScreenGrab::kRateHz;
 constexpr qint64 kGrabHeldNs = kGrabPaceNs * 3 / 2;
-// A picture's time on the screen (the runs play PAL).
-constexpr qint64 kFrameNs = 40000000;
 
 // A timing miss of the run, with the span (steady ns) in which a stall of the machine would
 // explain it: for Witness::miss.
@@ -223,7 +223,7 @@ struct DrawnPicture
 inline bool seenLateByTheWatch(const DrawnPicture &d, qint64 heardNs)
 {
     const qint64 putMinusDueNs = d.putNs - d.dueNs;
-    return std::abs(heardNs - d.drawnNs) < 40000000
+    return std::abs(heardNs - d.drawnNs) < kFrameNs
            || (putMinusDueNs >= -kEarlyPutNs && putMinusDueNs < kLatePutNs);
 }
 
@@ -560,7 +560,7 @@ inline Report run(SoundServer &server,
                                      .arg(l.frames)
                                      .arg(l.how)
                                      .arg(double(l.dueNs - playedAtNs) / 1e9, 0, 'f', 2),
-                                 l.dueNs - 40000000,
+                                 l.dueNs - kFrameNs,
                                  l.atNs});
     }
     // What was seen and heard up to the end: the sound is heard half a second after it is written
@@ -650,7 +650,7 @@ inline Report run(SoundServer &server,
                           .arg(double(d.putNs - d.dueNs) / 1e6, 0, 'f', 1)
                           .arg(double(d.dueNs - playedAtNs) / 1e9, 0, 'f', 2)
                           .arg(whose, before),
-                      d.dueNs - 40000000,
+                      d.dueNs - kFrameNs,
                       d.putNs,
                       serverLate,
                       serverLate ? -1
@@ -665,7 +665,7 @@ inline Report run(SoundServer &server,
             continue;
         }
         ++report.picturesDrawn;
-        if (std::abs(heardNs - d.drawnNs) > 40000000) {
+        if (std::abs(heardNs - d.drawnNs) > kFrameNs) {
             ++report.drawnBeyondAFrame;
             report.beyond.append(
                 QStringLiteral("frame %1 drawn at %2 s: heard - drawn %3 ms, heard - due %4 ms, "

@@ -1,5 +1,7 @@
 #include "tests/support/ProcessFreezer.h"
 
+#include "platform/media/ProgramTimeline.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -125,13 +127,6 @@ struct HoldOrder
     ProcessFreezer::Held held; // the helper's answer
 };
 
-qint64 monotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // The helper, a process of its own sharing this one's memory: raw system calls only, nothing that
 // takes a lock of the C library's or writes memory but its own stack and its answer (this
 // process's thread that started it waits until it ends).
@@ -146,13 +141,13 @@ int freezeAndThaw(void *order)
     if (!writeRaw(o.origin, "0", 1) || !writeRaw(o.freeze, "1", 1)) {
         _exit(1);
     }
-    o.held.frozenNs = monotonicNs();
+    o.held.frozenNs = media::steadyNowNs();
     // The deliberate stall: the group held ms.
     timespec held{o.ms / 1000, long(o.ms % 1000) * 1000000};
     while (nanosleep(&held, &held) != 0 && errno == EINTR) {
     }
     const bool thawed = writeRaw(o.freeze, "0", 1);
-    o.held.thawedNs = monotonicNs();
+    o.held.thawedNs = media::steadyNowNs();
     _exit(thawed ? 0 : 2);
 }
 
