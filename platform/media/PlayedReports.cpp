@@ -23,12 +23,22 @@ qint64 PlayedReports::playedBy(qint64 nowUs, qint64 reported, qint64 reportUs, b
     if (reportUs < m_freshFromUs) {
         return reported; // from before it ran dry: what it had played then, and nothing since
     }
-    const bool behind = m_anchorUs >= 0 && reportUs >= m_anchorUs
-                        && reported < m_anchorPlayed + samplesIn(reportUs - m_anchorUs);
-    if (behind && m_behindSinceUs < 0) {
-        m_behindSinceUs = reportUs;
+    const qint64 lag = m_anchorUs >= 0 && reportUs >= m_anchorUs
+                           ? m_anchorPlayed + samplesIn(reportUs - m_anchorUs) - reported
+                           : 0;
+    bool take = lag <= samplesIn(kStrayUs);
+    if (!take) {
+        if (m_behindSinceUs < 0 || std::abs(lag - m_steadyLag) > samplesIn(kStrayUs)) {
+            m_steadyLag = lag;
+            m_steadySinceUs = reportUs;
+        }
+        if (m_behindSinceUs < 0) {
+            m_behindSinceUs = reportUs;
+        }
+        take = reportUs - m_behindSinceUs > kHoldUs
+               || (lag <= samplesIn(kSmallLagUs) && reportUs - m_steadySinceUs >= kSteadyUs);
     }
-    if (!behind || reportUs - m_behindSinceUs > kHoldUs) {
+    if (take) {
         m_anchorPlayed = reported;
         m_anchorUs = reportUs;
         m_behindSinceUs = -1;

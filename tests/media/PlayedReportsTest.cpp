@@ -48,6 +48,36 @@ TEST(PlayedReportsTest, ReportsLaggingWhileTheDeviceCatchesUpAreSetAside)
     EXPECT_LE(worstError(truth, truth, 3000 * kMs), 1);
 }
 
+TEST(PlayedReportsTest, ReportsLaggingAfterAStallAreSetAsideWhereverTheStallFalls)
+{
+    // A server stamps each report a little after it read the device (up to half a ms as its
+    // thread is run, now and then 4 ms beside a load), so most reports are a few samples behind
+    // the last one taken, carried forward. The machine stands still 150 ms every 1.37 s, and for
+    // 200 ms after each stall (a busy machine) the reports lag by the whole stall. No report comes
+    // in during a stall.
+    constexpr qint64 kStallUs = 150 * kMs;
+    constexpr qint64 kLagUs = 200 * kMs;
+    const auto stallStart = [](qint64 us) { return us / (1370 * kMs) * (1370 * kMs) + 500 * kMs; };
+    media::PlayedReports played;
+    qint64 worst = 0;
+    qint64 worstAtUs = 0;
+    for (qint64 t = 0; t <= 20000 * kMs; t += 40 * kMs) {
+        const qint64 since = t - stallStart(t);
+        if (since >= 0 && since < kStallUs) {
+            continue;
+        }
+        const qint64 report = t / (40 * kMs);
+        const qint64 stamped = report % 11 == 5 ? 4 * kMs : report * 7919 % 500; // us
+        const qint64 lagUs = since >= kStallUs && since < kStallUs + kLagUs ? kStallUs : stamped;
+        const qint64 estimate = played.playedBy(t + kMs, samples(t - lagUs), t, true);
+        if (const qint64 error = std::abs(estimate - samples(t + kMs)); error > worst) {
+            worst = error;
+            worstAtUs = t;
+        }
+    }
+    EXPECT_LE(worst, samples(500) + 1) << "at " << worstAtUs / kMs << " ms";
+}
+
 // The machine stood still longer than the stream's lead: the device ran dry at 1.05 s and played
 // again from 1.25 s, 200 ms behind where it was. A report stamped just before it ran dry comes in
 // after, and says nothing of it; the reports after are taken at once, not set aside as a lag.
@@ -87,6 +117,15 @@ TEST(PlayedReportsTest, ADeviceReallyFallenBackOrSlowerIsFollowed)
     const Case cases[] = {
         // The device itself stopped 100 ms at 1 s (its own underrun, a card that paused): the
         // reports say so for good, and are taken once they have for longer than a catch-up.
+        // The device lost 13 ms in a stall of the machine without running dry, and plays on that
+        // far behind: its reports lag by as much in turn, and are taken once they have for a
+        // while, not after the whole hold.
+        {"lost 13 ms",
+         [](qint64 us) {
+             return samples(us > 1013 * kMs ? us - 13 * kMs : std::min(us, 1000 * kMs));
+         },
+         1000 * kMs + media::PlayedReports::kSteadyUs + 80 * kMs,
+         1},
         {"paused",
          [](qint64 us) {
              return samples(us > 1100 * kMs ? us - 100 * kMs : std::min(us, 1000 * kMs));
