@@ -129,6 +129,7 @@ struct Stall
     Span span;
     int cores = 0;
     qint64 longestNs = 0;
+    std::vector<int> cpus = {}; // which, where not every core: what a miss elsewhere sat beside
 };
 
 // A witness on each core the process may run on. Which core a thread that missed ran on is not
@@ -198,7 +199,10 @@ public:
             Stall &stall = joined.back();
             stall.span.toNs = std::max(stall.span.toNs, piece.toNs);
             stall.longestNs = std::max(stall.longestNs, piece.lengthNs());
-            stall.cores += held.back()[size_t(core)] ? 0 : 1;
+            if (!held.back()[size_t(core)]) {
+                ++stall.cores;
+                stall.cpus.push_back(m_sleepers[size_t(core)]->cpu());
+            }
             held.back()[size_t(core)] = true;
         }
         return joined;
@@ -342,11 +346,21 @@ QString secondsAndClock(qint64 ns)
 
 QString describe(const Stall &stall)
 {
-    return QStringLiteral("a stall of %1 ms on %2 of %3 cores at %4")
+    QStringList cpus;
+    if (stall.cores < witnesses().cores()) {
+        for (const int cpu : stall.cpus) {
+            cpus << QString::number(cpu);
+        }
+    }
+    return QStringLiteral("a stall of %1 ms on %2 of %3 cores at %4%5")
         .arg(double(stall.longestNs) / 1e6, 0, 'f', 1)
         .arg(stall.cores)
         .arg(witnesses().cores())
-        .arg(secondsAndClock(stall.span.fromNs));
+        .arg(secondsAndClock(stall.span.fromNs))
+        .arg(cpus.isEmpty() ? QString()
+                            : QStringLiteral(" (core%1 %2)")
+                                  .arg(cpus.size() > 1 ? QStringLiteral("s") : QString(),
+                                       cpus.join(QStringLiteral(", "))));
 }
 
 QString describeOnCore(const Stall &stall, int core, bool slept)
