@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <malloc.h>
+#include <sched.h>
 #include <utility>
 
 namespace media {
@@ -499,6 +500,7 @@ void OutputThread::clockLoop(std::promise<void> *ready)
     qint64 beatNs = -1;        // the deadline of the beat last filled; -1 before the first frame
     bool beatResent = false;   // the frame on air went out again for it
     MediaFrame again;          // the frame on air, sent again silent
+    int sleptOn = -1;          // the core it last waited on: its timer fires there
     std::unique_lock lock(m_leadMutex);
     while (!m_stop) {
         const qint64 now = steadyNowNs();
@@ -518,7 +520,12 @@ void OutputThread::clockLoop(std::promise<void> *ready)
             }
             copySilent(m_onAirFrame, again);
             lock.unlock();
-            qCDebug(lcOutput, "late 0 due %lld at %lld resent", lostBeatNs, now);
+            qCDebug(lcOutput,
+                    "late 0 due %lld at %lld resent core %d slept %d",
+                    lostBeatNs,
+                    now,
+                    sched_getcpu(),
+                    sleptOn);
             putOnAir(again);
             present(again, -1, 0);
             lock.lock();
@@ -534,6 +541,7 @@ void OutputThread::clockLoop(std::promise<void> *ready)
             if (presentNs >= 0 && (wakeNs < 0 || presentNs < wakeNs)) {
                 wakeNs = presentNs;
             }
+            sleptOn = sched_getcpu();
             if (wakeNs < 0) {
                 m_frameReady.wait(lock);
             } else {
@@ -556,10 +564,12 @@ void OutputThread::clockLoop(std::promise<void> *ready)
             m_framesLate += onAir.index - lastIndex - 1; // never made: the renderer fell behind
             noteLate(m_renderLateNs, (onAir.index - lastIndex - 1) * periodNs);
             qCDebug(lcOutput,
-                    "late %lld due %lld at %lld unmade",
+                    "late %lld due %lld at %lld unmade core %d slept %d",
                     onAir.index - lastIndex - 1,
                     onAir.deadlineNs - (onAir.index - lastIndex - 1) * periodNs,
-                    now);
+                    now,
+                    sched_getcpu(),
+                    sleptOn);
         }
         lastRun = onAir.run;
         lastIndex = onAir.index;
@@ -581,10 +591,12 @@ void OutputThread::clockLoop(std::promise<void> *ready)
             noteLate(madeLate ? m_renderLateNs : m_clockLateNs,
                      (madeLate ? onAir.madeNs : now) - onAir.deadlineNs);
             qCDebug(lcOutput,
-                    "late 1 due %lld at %lld %s",
+                    "late 1 due %lld at %lld %s core %d slept %d",
                     onAir.deadlineNs,
                     now,
-                    madeLate ? "made-late" : "sent-late");
+                    madeLate ? "made-late" : "sent-late",
+                    sched_getcpu(),
+                    sleptOn);
         }
         lock.lock();
         if (sent) {

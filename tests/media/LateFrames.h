@@ -21,6 +21,8 @@ public:
         qint64 dueNs = 0;  // the first one's deadline
         qint64 atNs = 0;   // when the output found it late
         QString how;       // unmade, made-late, sent-late or resent
+        int core = -1;     // the clock thread's as it found it late
+        int sleptOn = -1;  // the clock thread's as it last waited before
     };
 
     LateFrames()
@@ -64,12 +66,25 @@ private:
             if (l.frames == 0 && !resentToo) {
                 continue;
             }
-            Witness::miss(
+            const QString what =
                 l.frames == 0
                     ? QStringLiteral("the frame on air sent again, none made (%1)").arg(l.how)
-                    : QStringLiteral("%1 frames skipped (%2)").arg(l.frames).arg(l.how),
-                l.dueNs - periodNs,
-                l.atNs);
+                    : QStringLiteral("%1 frames skipped (%2)").arg(l.frames).arg(l.how);
+            if (l.how == QStringLiteral("sent-late")) {
+                // Made in time, and the clock thread woke late: a stall of the core it woke on,
+                // or of the one it slept on (where its timer fires), held it.
+                Witness::missOnCore(what
+                                        + QStringLiteral(", found on core %1, asleep on core %2 "
+                                                         "before")
+                                              .arg(l.core)
+                                              .arg(l.sleptOn),
+                                    l.dueNs - periodNs,
+                                    l.atNs,
+                                    l.core,
+                                    l.sleptOn);
+            } else {
+                Witness::miss(what, l.dueNs - periodNs, l.atNs);
+            }
             ++reported;
         }
         return reported;
@@ -87,10 +102,14 @@ private:
         LateFrames *self = s_caught;
         if (self && context.category && qstrcmp(context.category, "tavrodv.output") == 0) {
             const QStringList f = text.split(QLatin1Char(' '));
-            if (f.size() == 7 && f[0] == QStringLiteral("late")) {
+            if (f.size() == 11 && f[0] == QStringLiteral("late")) {
                 std::lock_guard lock(self->m_mutex);
-                self->m_late.push_back(
-                    {f[1].toLongLong(), f[3].toLongLong(), f[5].toLongLong(), f[6]});
+                self->m_late.push_back({f[1].toLongLong(),
+                                        f[3].toLongLong(),
+                                        f[5].toLongLong(),
+                                        f[6],
+                                        f[8].toInt(),
+                                        f[10].toInt()});
             }
             return;
         }

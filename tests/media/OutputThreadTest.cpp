@@ -224,8 +224,13 @@ TEST_F(OutputThreadTest, FramesLateByLessThanTheDeviceHoldsStillGoOutAndTheRestA
             EXPECT_GE(skipped, 2); // 160 ms: three beats pass, two at least beyond a period
             EXPECT_EQ(thread.framesLate(), skipped);
             EXPECT_GE(late.clockNs, 80000000) << "the clock thread lost the frames";
-            // The render thread made every frame in time: else a miss.
-            for (const LateFrames::Late &l : lateFrames.late()) {
+            // The render thread made every frame in time: else a miss. The clock thread says
+            // where it slept and woke, for the witness to weigh its late wakes by.
+            const std::vector<LateFrames::Late> caught = lateFrames.late();
+            EXPECT_TRUE(std::any_of(caught.begin(), caught.end(), [](const auto &l) {
+                return l.how == QStringLiteral("sent-late") && l.core >= 0 && l.sleptOn >= 0;
+            })) << "no frame sent late was caught with its cores";
+            for (const LateFrames::Late &l : caught) {
                 if (l.how != QStringLiteral("sent-late")) {
                     Witness::miss(QStringLiteral("%1 frames skipped (%2)").arg(l.frames).arg(l.how),
                                   l.dueNs - 40000000,
