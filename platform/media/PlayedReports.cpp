@@ -3,6 +3,7 @@
 #include "platform/media/AudioDevice.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace media {
 namespace {

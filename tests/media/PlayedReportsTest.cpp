@@ -115,8 +115,6 @@ TEST(PlayedReportsTest, ADeviceReallyFallenBackOrSlowerIsFollowed)
     };
 
     const Case cases[] = {
-        // The device itself stopped 100 ms at 1 s (its own underrun, a card that paused): the
-        // reports say so for good, and are taken once they have for longer than a catch-up.
         // The device lost 13 ms in a stall of the machine without running dry, and plays on that
         // far behind: its reports lag by as much in turn, and are taken once they have for a
         // while, not after the whole hold.
@@ -126,6 +124,8 @@ TEST(PlayedReportsTest, ADeviceReallyFallenBackOrSlowerIsFollowed)
          },
          1000 * kMs + media::PlayedReports::kSteadyUs + 80 * kMs,
          1},
+        // The device itself stopped 100 ms at 1 s (its own underrun, a card that paused): the
+        // reports say so for good, and are taken once they have for longer than a catch-up.
         {"paused",
          [](qint64 us) {
              return samples(us > 1100 * kMs ? us - 100 * kMs : std::min(us, 1000 * kMs));

@@ -190,20 +190,18 @@ public:
     std::vector<Stall> stalls(const Span &span, const std::vector<Span> &caused) const
     {
         std::vector<Stall> joined;
-        std::vector<std::vector<bool>> held;
         for (const auto &[piece, core] : piecesWithin(span, caused)) {
             if (joined.empty() || !joined.back().span.overlaps(piece)) {
                 joined.push_back(Stall{piece, 0, 0});
-                held.emplace_back(m_sleepers.size(), false);
             }
             Stall &stall = joined.back();
             stall.span.toNs = std::max(stall.span.toNs, piece.toNs);
             stall.longestNs = std::max(stall.longestNs, piece.lengthNs());
-            if (!held.back()[size_t(core)]) {
+            const int cpu = m_sleepers[size_t(core)]->cpu();
+            if (std::find(stall.cpus.begin(), stall.cpus.end(), cpu) == stall.cpus.end()) {
                 ++stall.cores;
-                stall.cpus.push_back(m_sleepers[size_t(core)]->cpu());
+                stall.cpus.push_back(cpu);
             }
-            held.back()[size_t(core)] = true;
         }
         return joined;
     }
