@@ -120,6 +120,16 @@ void SoundServer::startRecording(const QString &sink)
     stopRecording();
     {
         std::lock_guard lock(m_mutex);
+        // Room for a recording's usual length, written through once here, before what the test
+        // times: a recording that grew as it went would copy what it holds into new room twice
+        // the size, and on a virtual machine new room comes from the host a page at a time as it
+        // is first written. The copy to 4 MB, 9.8 s into each play, ran 10 ms at the recorder's
+        // real-time priority on a quiet machine; beside a load, the witness saw a core stand 40
+        // to 150 ms there, and nearly every late picture of the Screen tests fell there.
+        constexpr size_t kRoom = size_t(kSampleRate) * 2 * kRoomSeconds;
+        if (m_samples.capacity() < kRoom) {
+            m_samples.assign(kRoom, 0);
+        }
         m_samples.clear();
         m_haveOrigin = false;
     }

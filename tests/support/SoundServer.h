@@ -19,6 +19,9 @@ class SoundServer
 {
 public:
     static constexpr int kSampleRate = 48000;
+    // A recording up to this long grows into room it has before it starts; a longer one grows as
+    // it goes.
+    static constexpr int kRoomSeconds = 60;
 
     SoundServer() = default;
     ~SoundServer();
