@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -153,8 +154,24 @@ int freezeAndThaw(void *order)
 
 } // namespace
 
+void ProcessFreezer::sendBackOthers()
+{
+    QFile procs(m_group + QStringLiteral("/cgroup.procs"));
+    if (!procs.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    for (const QByteArray &line : procs.readAll().split('\n')) {
+        bool number = false;
+        const qint64 pid = line.trimmed().toLongLong(&number);
+        if (number && std::find(m_members.begin(), m_members.end(), pid) == m_members.end()) {
+            (void)writeTo(m_origin + QStringLiteral("/cgroup.procs"), line.trimmed(), nullptr);
+        }
+    }
+}
+
 bool ProcessFreezer::hold(int ms, QString *why, Held *held)
 {
+    sendBackOthers();
     const QByteArray origin = (m_origin + QStringLiteral("/cgroup.procs")).toLocal8Bit();
     const QByteArray freeze = (m_group + QStringLiteral("/cgroup.freeze")).toLocal8Bit();
     HoldOrder order{origin.constData(), freeze.constData(), ms, {}};

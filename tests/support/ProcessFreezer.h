@@ -17,7 +17,8 @@ public:
     ProcessFreezer &operator=(const ProcessFreezer &) = delete;
 
     [[nodiscard]] bool start(QString *why);
-    // Puts the process pid (all its threads) in the group.
+    // Puts the process pid (all its threads) in the group. Processes it starts later are not
+    // held with it.
     [[nodiscard]] bool add(qint64 pid, QString *why);
 
     // When the group was frozen and thawed (steady clock, ns): a thaw more than ms after the
@@ -32,6 +33,12 @@ public:
     [[nodiscard]] bool hold(int ms, QString *why, Held *held = nullptr);
 
 private:
+    // Only the processes added are held: those they started since (a test's screen grab, which
+    // watches the program) go back to the group they came from. Held with the program, a grab
+    // that had read the time and not yet asked for the picture dated one drawn after the thaw to
+    // before the freeze.
+    void sendBackOthers();
+
     QString m_group;  // the group's folder; empty before start
     QString m_origin; // the group's parent, where its processes go back
     std::vector<qint64> m_members;
