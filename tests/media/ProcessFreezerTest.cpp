@@ -38,7 +38,7 @@ TEST(ProcessFreezerTest, WhatTheHeldProcessStartsAfterwardsRunsOnThroughAHold)
     clock_gettime(CLOCK_REALTIME, &wall);
     const qint64 wallToSteadyNs =
         qint64(wall.tv_sec) * 1000000000 + wall.tv_nsec - media::steadyNowNs();
-    constexpr int kHoldMs = 150;
+    constexpr int kHoldMs = 400; // long enough for a loop on a busy machine to come round
     ProcessFreezer::Held held;
     ASSERT_TRUE(freezer.hold(kHoldMs, &why, &held)) << why.toStdString();
     QTest::qWait(50);

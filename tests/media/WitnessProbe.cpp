@@ -64,15 +64,17 @@ protected:
 
     // Whose miss beside another core held: this thread's, which ran all along (said with no core,
     // or with its own); a picture the screen grab did not see (the grab may have been on the core
-    // held); a thread's that slept on the core held and woke late there, said with its core; or
-    // one that woke late on a core not held, said with the core held as the one it slept on (its
-    // timer fires there).
+    // held); a thread's that slept on the core held and woke late there, said with its core; one
+    // that woke late on a core not held, said with the core held as the one it slept on (its
+    // timer fires there); or one that slept and woke on two cores not held, moved as it woke
+    // (maybe onto the core held, to wait there).
     enum class Whose {
         ThisThread,
         ThisThreadOnItsCore,
         TheWatch,
         ThreadOnTheCoreHeld,
-        ThreadAsleepOnTheCoreHeld
+        ThreadAsleepOnTheCoreHeld,
+        ThreadMovedAsItWoke
     };
     // What holds the other core: the machine (a thread above every thread of the program, as the
     // host's own work is), or a thread of the program at its output's deadline priority, spinning
@@ -167,6 +169,19 @@ protected:
                                 here,
                                 other);
             break;
+        case Whose::ThreadMovedAsItWoke: {
+            int third = -1; // where it slept: neither core held nor the one it woke on
+            for (int cpu = 0; cpu < CPU_SETSIZE && third < 0; ++cpu) {
+                third = CPU_ISSET(cpu, &mine) && cpu != here && cpu != other ? cpu : -1;
+            }
+            ASSERT_GE(third, 0) << "two cores only";
+            Witness::missOnCore(QStringLiteral("a frame due, its thread moved as it woke"),
+                                from + 10 * kMs,
+                                to,
+                                here,
+                                third);
+            break;
+        }
         case Whose::TheWatch:
             Witness::missOfTheWatch(
                 QStringLiteral("a picture drawn while another core was held, unseen by the grab"),
@@ -244,6 +259,13 @@ TEST_F(WitnessProbe, MissesAsleepOnTheCoreHeldOnItsFirstRun)
 
 // A thread of the program that keeps a core busy at the output's deadline priority holds the
 // program's own threads there, and never the witness: the miss is the program's.
+TEST_F(WitnessProbe, MissesMovedAsItWokeOnItsFirstRun)
+{
+    if (firstRun()) {
+        missBesideAnotherCoreHeld(Whose::ThreadMovedAsItWoke);
+    }
+}
+
 TEST_F(WitnessProbe, MissesOnACoreAThreadOfTheProgramSpunOn)
 {
     missBesideAnotherCoreHeld(Whose::ThreadOnTheCoreHeld, Holder::TheProgram);

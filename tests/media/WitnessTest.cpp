@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -34,6 +35,7 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         bool passes;       // the run's exit status is 0
         int excused;       // misses counted as excused
         const char *says;  // a line of the run's report holds it
+        int cores = 2;     // the machine has as many, or the case is left out
     };
 
     const Case cases[] = {
@@ -47,6 +49,7 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         {"MissesTheWatchBesideAnotherCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesOnTheCoreHeldOnItsFirstRun", true, 1, "(passed on run 2)"},
         {"MissesAsleepOnTheCoreHeldOnItsFirstRun", true, 1, "the one it slept on before it woke"},
+        {"MissesMovedAsItWokeOnItsFirstRun", true, 1, "where it may have waited as it moved", 3},
         {"MissesOnACoreAThreadOfTheProgramSpunOn",
          false,
          0,
@@ -63,6 +66,9 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         {"ShowsAWrongFrameWhileHeld", false, 0, "ShowsAWrongFrameWhileHeld: not on timing"},
     };
     for (const Case &c : cases) {
+        if (QThread::idealThreadCount() < c.cores) {
+            continue;
+        }
         SCOPED_TRACE(c.probe);
         QTemporaryDir dir;
         const QString runs = dir.filePath(QStringLiteral("runs"));
@@ -96,7 +102,7 @@ TEST(WitnessTest, OnlyAMissInAStallOfTheWholeProcessIsExcusedAndATestCountsOnlyO
         ASSERT_GE(head, 0);
         EXPECT_EQ(lines.size() - head - 1, c.excused);
         const QRegularExpression excuse(QStringLiteral(
-            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,|a frame due, its thread asleep on the core held \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it slept on before it woke late,|a picture up 15 ms, unseen by the grab \(.*\), in a hold of the watch of 30\.0 ms) at )"));
+            R"(^  WitnessProbe\.\w+: (a frame due while the process was held \(.*\), in a stall of (1[4-9]\d|[2-9]\d\d)\.\d ms on (\d+) of \3 cores|a picture drawn while another core was held, unseen by the grab \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a frame due on the core held, [2-9]\d\.\d ms late \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it ran on,|a frame due, its thread asleep on the core held \(.*\), in a stall of [4-9]\d\.\d ms of core \d+, the one it slept on before it woke late,|a frame due, its thread moved as it woke \(.*\), in a stall of [4-9]\d\.\d ms on 1 of \d+ cores|a picture up 15 ms, unseen by the grab \(.*\), in a hold of the watch of 30\.0 ms) at )"));
         for (qsizetype i = head + 1; i < lines.size(); ++i) {
             EXPECT_TRUE(excuse.match(lines[i]).hasMatch()) << lines[i].toStdString();
         }

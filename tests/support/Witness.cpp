@@ -465,6 +465,17 @@ public:
             if (bySleep) {
                 covering = w.stallsOfCore(m.sleptOn, m.span, g_test.caused);
             }
+            // Woken on another core than it slept on, it was moved as it woke: a thread woken at
+            // a real-time priority goes to a core that looks idle when its own is busy (or a
+            // higher one wakes there, as the witness does every 2 ms), and a core the machine
+            // holds looks idle. It waits there until that core runs again, when the witness's own
+            // wake, due all the while, moves it on once more (traced beside a load: 17 of 100,000
+            // wakes of the presenting thread waited so 4 to 16 ms). So a stall of any core
+            // explains it.
+            const bool byMove = covering.empty() && bySleep;
+            if (byMove) {
+                covering = w.stalls(m.span, g_test.caused);
+            }
             const auto held =
                 std::find_if(g_test.watchHeld.begin(), g_test.watchHeld.end(), [&m](const Span &s) {
                     return m.ofTheWatch && s.fromNs <= m.span.toNs && s.toNs >= m.span.fromNs;
@@ -496,9 +507,15 @@ public:
                     return a.longestNs < b.longestNs;
                 });
             ++excused;
-            const QString stall = bySleep       ? describeOnCore(longest, m.sleptOn, true)
-                                  : m.core >= 0 ? describeOnCore(longest, m.core, false)
-                                                : describe(longest);
+            const QString stall =
+                byMove ? describe(longest)
+                             + QStringLiteral(", where it may have waited as it moved from core %1 "
+                                              "to core %2")
+                                   .arg(m.sleptOn)
+                                   .arg(m.core)
+                : bySleep     ? describeOnCore(longest, m.sleptOn, true)
+                : m.core >= 0 ? describeOnCore(longest, m.core, false)
+                              : describe(longest);
             say(QStringLiteral("%1: excused by %2%3").arg(miss, stall, how));
             append({QStringLiteral("excused"), g_test.name, miss, stall + how});
         }

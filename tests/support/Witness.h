@@ -22,7 +22,8 @@
 // Each miss fails the test. A miss is excused only where every core was held at once while it
 // was due (the whole process stopped, as a virtual machine's pause stops it): a stall of other
 // cores leaves the thread that missed free to run. Where the thread that missed says the core it
-// ran on (missOnCore), a stall of that core excuses it, and of no other; a miss of the watch
+// ran on (missOnCore), a stall of that core excuses it, and of no other but the core it slept on,
+// or, where it woke on another core than it slept on, of any core; a miss of the watch
 // (missOfTheWatch), a stall of any core or a hold of the watch itself (watchHeld). A test whose
 // every failure is an excused miss is run again by scripts/run-alone.sh and counts only once a run
 // passes, with all its checks; one excused on every run fails. A wrong sample, frame or state is no
@@ -51,7 +52,9 @@ public:
     // presenting thread, as it woke late for a put): a stall of that core excuses it, since a
     // thread held there by the machine cannot move until the core runs again. sleptOn: the core
     // it slept on before it woke late, where known; a stall of that one excuses it too, since a
-    // sleeping thread's timer fires on the core it slept on, which must run to wake it.
+    // sleeping thread's timer fires on the core it slept on, which must run to wake it. Where the
+    // two differ the thread was moved as it woke, maybe onto a core the machine held, which looks
+    // idle: a stall of any core excuses it.
     static void missOnCore(const QString &what,
                            qint64 fromNs,
                            qint64 toNs,
