@@ -1,6 +1,6 @@
 #include "tests/support/ProcessFreezer.h"
 
-#include "platform/media/ProgramTimeline.h"
+#include "tests/support/ScreenGrab.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -8,8 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
-
-#include <ctime>
 
 namespace {
 
@@ -32,17 +30,13 @@ TEST(ProcessFreezerTest, WhatTheHeldProcessStartsAfterwardsRunsOnThroughAHold)
                 {QStringLiteral("-c"),
                  QStringLiteral("while :; do date +%s%N >> '%1'; sleep 0.002; done").arg(times)});
     ASSERT_TRUE(watch.waitForStarted(5000));
-    QTest::qWaitFor([&times] { return QFile(times).size() > 0; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&times] { return QFile(times).size() > 0; }, 5000));
 
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    const qint64 wallToSteadyNs =
-        qint64(wall.tv_sec) * 1000000000 + wall.tv_nsec - media::steadyNowNs();
+    const qint64 wallToSteadyNs = ScreenGrab::wallToSteadyNs();
     constexpr int kHoldMs = 400; // long enough for a loop on a busy machine to come round
     ProcessFreezer::Held held;
     ASSERT_TRUE(freezer.hold(kHoldMs, &why, &held)) << why.toStdString();
-    QTest::qWait(50);
-    watch.kill();
+    watch.kill(); // what it wrote in the hold is in the file by now
     watch.waitForFinished(5000);
 
     // Its times inside the hold, a little in from each end (the loop forks a process a time).

@@ -103,6 +103,17 @@ protected:
         return refused == 0;
     }
 
+    // The first core of set but these two; -1: none.
+    static int coreBut(const cpu_set_t &set, int but, int norBut = -1)
+    {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set) && cpu != but && cpu != norBut) {
+                return cpu;
+            }
+        }
+        return -1;
+    }
+
     // Holds one core other than this thread's 60 ms as holder says, spinning, and misses a frame
     // due then as whose says.
     static void missBesideAnotherCoreHeld(Whose whose = Whose::ThisThread,
@@ -111,10 +122,7 @@ protected:
         cpu_set_t mine;
         ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof mine, &mine), 0);
         const int here = sched_getcpu();
-        int other = -1;
-        for (int cpu = 0; cpu < CPU_SETSIZE && other < 0; ++cpu) {
-            other = CPU_ISSET(cpu, &mine) && cpu != here ? cpu : -1;
-        }
+        const int other = coreBut(mine, here);
         ASSERT_GE(other, 0) << "one core only";
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -170,10 +178,7 @@ protected:
                                 other);
             break;
         case Whose::ThreadMovedAsItWoke: {
-            int third = -1; // where it slept: neither core held nor the one it woke on
-            for (int cpu = 0; cpu < CPU_SETSIZE && third < 0; ++cpu) {
-                third = CPU_ISSET(cpu, &mine) && cpu != here && cpu != other ? cpu : -1;
-            }
+            const int third = coreBut(mine, here, other); // where it slept
             ASSERT_GE(third, 0) << "two cores only";
             Witness::missOnCore(QStringLiteral("a frame due, its thread moved as it woke"),
                                 from + 10 * kMs,
@@ -257,8 +262,6 @@ TEST_F(WitnessProbe, MissesAsleepOnTheCoreHeldOnItsFirstRun)
     }
 }
 
-// A thread of the program that keeps a core busy at the output's deadline priority holds the
-// program's own threads there, and never the witness: the miss is the program's.
 TEST_F(WitnessProbe, MissesMovedAsItWokeOnItsFirstRun)
 {
     if (firstRun()) {
@@ -266,6 +269,8 @@ TEST_F(WitnessProbe, MissesMovedAsItWokeOnItsFirstRun)
     }
 }
 
+// A thread of the program that keeps a core busy at the output's deadline priority holds the
+// program's own threads there, and never the witness: the miss is the program's.
 TEST_F(WitnessProbe, MissesOnACoreAThreadOfTheProgramSpunOn)
 {
     missBesideAnotherCoreHeld(Whose::ThreadOnTheCoreHeld, Holder::TheProgram);

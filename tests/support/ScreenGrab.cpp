@@ -22,6 +22,13 @@ ScreenGrab::~ScreenGrab()
     stop();
 }
 
+qint64 ScreenGrab::wallToSteadyNs()
+{
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    return qint64(wall.tv_sec) * 1000000000 + wall.tv_nsec - media::steadyNowNs();
+}
+
 bool ScreenGrab::start(QRect line, Reader reader, QString *why)
 {
     stop();
@@ -33,9 +40,7 @@ bool ScreenGrab::start(QRect line, Reader reader, QString *why)
     m_reader = std::move(reader);
     m_values.clear();
     m_takenNs.clear();
-    timespec wall{};
-    clock_gettime(CLOCK_REALTIME, &wall);
-    m_wallToSteadyNs = qint64(wall.tv_sec) * 1000000000 + wall.tv_nsec - media::steadyNowNs();
+    m_wallToSteadyNs = wallToSteadyNs();
     const QByteArray size = QByteArray::number(line.width()) + "x1";
     const QByteArray input =
         display + "+" + QByteArray::number(line.x()) + "," + QByteArray::number(line.y());

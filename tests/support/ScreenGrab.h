@@ -28,6 +28,10 @@ public:
     // Whether this process may run on kCoresNeeded cores; else why not, for a test's skip.
     static bool enoughCores(QString *why);
 
+    // The wall clock's ns less the steady clock's, now: the ffmpeg tool, as a shell's date, dates
+    // what it sees by the wall.
+    static qint64 wallToSteadyNs();
+
     struct Grab
     {
         qint64 atNs = 0; // steady clock, when it was grabbed
