@@ -13,18 +13,30 @@
 // - previews on a busy machine: thirty plays of a preview (Stop and Play, jumps, other clips
 //   between; tests/media/PreviewPlays.h) beside stress-ng keeping twice as many processors busy
 //   as the machine has (TAVRODV_BENCH_STRESS=0 runs them without), counting the plays that broke
-//   up and the silence inside plays.
+//   up and the silence inside plays;
+// - a picture put onto an X window, through shared memory and through the socket, at the Screen
+//   output's priority and a picture a frame, quiet and beside stress-ng keeping twice as many
+//   processors busy as the machine has: how long each put takes until the server has drawn it.
+//   Needs an X screen, as the first. Puts from TAVRODV_BENCH_PUTS (750 by default).
+#include "platform/media/OutputPriority.h"
+#include "platform/media/WindowPresenter.h"
 #include "tests/media/PreviewPlays.h"
 #include "tests/media/ScreenSoundCheck.h"
 #include "tests/media/ScreenStarts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -188,6 +200,77 @@ void BM_PreviewPlaysBesideAStressor(benchmark::State &state)
 }
 
 BENCHMARK(BM_PreviewPlaysBesideAStressor)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_PutAPicture(benchmark::State &state)
+{
+    const auto way = state.range(0) == 0 ? media::WindowPresenter::Way::SharedMemory
+                                         : media::WindowPresenter::Way::Socket;
+    const bool stressed = state.range(1) != 0;
+    const int puts = qEnvironmentVariableIntValue("TAVRODV_BENCH_PUTS") > 0
+                         ? qEnvironmentVariableIntValue("TAVRODV_BENCH_PUTS")
+                         : 750;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("TAVRO DV Output"));
+    window.showFullScreen();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("no X screen (run it through scripts/with-window-manager.sh)");
+        return;
+    }
+    QTest::qWait(200);
+    std::unique_ptr<media::WindowPresenter> presenter = media::WindowPresenter::open(&window, way);
+    if (!presenter || presenter->way() != way) {
+        state.SkipWithError("the X server does not take pictures that way");
+        return;
+    }
+    // A 4:3 picture the height of the window, as the Screen output puts one.
+    const QSize size(window.height() * 4 / 3, window.height());
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    for (auto _ : state) {
+        std::vector<double> ms;
+        ms.reserve(size_t(puts));
+        if (!besideStressor(state, stressed, puts / 25 + 30, "load_at_end", [&] {
+                std::thread putter([&] {
+                    (void)media::useOutputPriority("tavrodv present", media::OutputRank::Deadline);
+                    QElapsedTimer pace;
+                    pace.start();
+                    for (int i = 0; i < puts; ++i) {
+                        std::this_thread::sleep_until(
+                            std::chrono::steady_clock::now()
+                            + std::chrono::nanoseconds(qint64(i) * 40'000'000
+                                                       - pace.nsecsElapsed()));
+                        QElapsedTimer took;
+                        took.start();
+                        presenter->present(picture, QPoint((window.width() - size.width()) / 2, 0));
+                        ms.push_back(double(took.nsecsElapsed()) / 1e6);
+                    }
+                });
+                putter.join();
+            })) {
+            return;
+        }
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        double sum = 0;
+        for (double m : ms) {
+            sum += m;
+        }
+        state.counters["puts"] = double(ms.size());
+        state.counters["mean_ms"] = sum / double(ms.size());
+        state.counters["median_ms"] = sorted[sorted.size() / 2];
+        state.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
+        state.counters["worst_ms"] = sorted.back();
+        state.counters["over_10ms"] =
+            double(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 10; }));
+    }
+}
+
+// Shared memory and the socket, each quiet and then beside the stressor.
+BENCHMARK(BM_PutAPicture)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"socket", "stressed"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace
 

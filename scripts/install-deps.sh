@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    libpulse-dev libiec61883-dev libraw1394-dev libxcb1-dev
+    libpulse-dev libiec61883-dev libraw1394-dev libxcb1-dev libxcb-shm0-dev
     libavformat-dev libavcodec-dev libavutil-dev libswscale-dev ffmpeg
     libgtest-dev libgmock-dev
 )

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual screen of its own (Xvfb, 1920 x 1080, or the size in
-# TAVRODV_SCREEN, such as 1600x1000) under the openbox window manager, with QT_QPA_PLATFORM=xcb:
+# TAVRODV_SCREEN, such as 1600x1000, without the X extensions named in TAVRODV_X_WITHOUT) under the openbox window manager, with QT_QPA_PLATFORM=xcb:
 # windows are mapped, framed, placed, stacked and given the keyboard as on a desktop, where the
 # offscreen platform only records what is asked of it. The exit status is the command's. Each run
 # has its own screen, so several can run at once.
@@ -16,6 +16,14 @@ if [[ ! "$screen" =~ ^[0-9]+x[0-9]+$ ]]; then
     echo "with-window-manager.sh: TAVRODV_SCREEN is a width and a height, such as 1600x1000" >&2
     exit 2
 fi
+without=()
+for extension in ${TAVRODV_X_WITHOUT:-}; do
+    if [[ ! "$extension" =~ ^[A-Za-z0-9-]+$ ]]; then
+        echo "with-window-manager.sh: TAVRODV_X_WITHOUT names X extensions, such as MIT-SHM" >&2
+        exit 2
+    fi
+    without+=(-extension "$extension")
+done
 work="$(mktemp -d)"
 xvfb=""
 wm=""
@@ -51,7 +59,7 @@ realtime=()
 if command -v chrt >/dev/null && chrt --rr 1 true 2>/dev/null; then
     realtime=(chrt --rr 1)
 fi
-"${realtime[@]}" Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+"${realtime[@]}" Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp "${without[@]}" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 wait_for '[ -s "$work/display" ]' Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"

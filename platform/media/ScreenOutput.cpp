@@ -89,6 +89,12 @@ bool ScreenOutput::open(const OutputFormat &format, QString *error)
     // Pictures go onto the screen from the presenting thread where the window system allows;
     // elsewhere the main thread paints them.
     m_native = WindowPresenter::open(m_window.get());
+    if (m_native) {
+        qCDebug(lcScreen,
+                "pictures put through %s",
+                m_native->way() == WindowPresenter::Way::SharedMemory ? "shared memory"
+                                                                      : "the X socket");
+    }
     m_window->setPresentedElsewhere(bool(m_native));
     m_presentNs = 0;
     // Room for the pictures' bytes on their way, taken now rather than on air.
