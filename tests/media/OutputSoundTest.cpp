@@ -764,7 +764,9 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileTheMainThreadIsHeld)
 // above the program's priority): each picture is still put on time and shown with its sound, and
 // the output sends every frame and sample. The pictures come a quarter of a second before they are
 // due, so those that came meanwhile are made once it runs again. The holds made here excuse
-// nothing; other stalls the witness saw do.
+// nothing; other stalls the witness saw do. The sound server is kept off the held core: its main
+// thread, of normal priority, takes in the program's sound, and woken for that core while every
+// other core is busy it would wait out the hold there, the sound running dry.
 TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileItsMakingThreadIsHeld)
 {
     if (const QString why = whyNoScreenRun(); !why.isEmpty()) {
@@ -785,6 +787,7 @@ TEST_F(OutputSoundTest, TheScreenOutputKeepsTimeWhileItsMakingThreadIsHeld)
                 ASSERT_TRUE(CoreHold::pin(
                     QString::fromLatin1(media::ScreenOutput::kMakingThreadName), core, &why))
                     << why.toStdString();
+                ASSERT_TRUE(CoreHold::keepOff(server.processId(), core, &why)) << why.toStdString();
             }
             if (second % 3 == 1 && second < kSeconds - 1) {
                 // A fixed wait: the hold placed somewhere else in the frame each time.

@@ -37,6 +37,34 @@ bool CoreHold::pin(const QString &threadName, int cpu, QString *why)
     return false;
 }
 
+bool CoreHold::keepOff(qint64 pid, int cpu, QString *why)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList tids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (tids.isEmpty()) {
+        *why = QStringLiteral("no process %1").arg(pid);
+        return false;
+    }
+    for (const QString &tid : tids) {
+        cpu_set_t cores;
+        if (sched_getaffinity(pid_t(tid.toInt()), sizeof cores, &cores) != 0) {
+            continue; // gone meanwhile
+        }
+        CPU_CLR(cpu, &cores);
+        if (CPU_COUNT(&cores) == 0
+            || sched_setaffinity(pid_t(tid.toInt()), sizeof cores, &cores) != 0) {
+            *why = QStringLiteral("thread %1 of process %2 cannot be kept off core %3: %4")
+                       .arg(tid)
+                       .arg(pid)
+                       .arg(cpu)
+                       .arg(CPU_COUNT(&cores) == 0 ? QStringLiteral("it runs on no other")
+                                                   : QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CoreHold::hold(int cpu, int ms, qint64 *fromNs, qint64 *toNs, QString *why)
 {
     int refused = 0;
