@@ -17,8 +17,9 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(QWidget *window, Way way)
     if (QGuiApplication::platformName() != QStringLiteral("xcb") || !window) {
         return nullptr;
     }
-    // A failed try at sharing memory may have closed its connection (a descriptor that could not
-    // be passed does), so the socket's way starts over on a connection of its own.
+    // A failed try at sharing memory may have closed its connection (the library closes it on a
+    // server without the extension, and on a descriptor it could not pass), so the socket's way
+    // starts over on a connection of its own.
     if (way == Way::SharedMemory) {
         if (std::unique_ptr<WindowPresenter> presenter = connect(window, Way::SharedMemory)) {
             return presenter;
