@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -216,7 +218,11 @@ void BM_PutAPicture(benchmark::State &state)
         state.SkipWithError("no X screen (run it through scripts/with-window-manager.sh)");
         return;
     }
-    QTest::qWait(200);
+    // Full screen once the window manager has made it so: the picture is sized from it.
+    if (!QTest::qWaitFor([&] { return window.size() == window.screen()->size(); })) {
+        state.SkipWithError("the window manager did not make the window full screen");
+        return;
+    }
     std::unique_ptr<media::WindowPresenter> presenter = media::WindowPresenter::open(&window, way);
     if (!presenter || presenter->way() != way) {
         state.SkipWithError("the X server does not take pictures that way");
@@ -249,19 +255,14 @@ void BM_PutAPicture(benchmark::State &state)
             })) {
             return;
         }
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        double sum = 0;
-        for (double m : ms) {
-            sum += m;
-        }
+        std::sort(ms.begin(), ms.end());
         state.counters["puts"] = double(ms.size());
-        state.counters["mean_ms"] = sum / double(ms.size());
-        state.counters["median_ms"] = sorted[sorted.size() / 2];
-        state.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
-        state.counters["worst_ms"] = sorted.back();
+        state.counters["mean_ms"] = std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size());
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[ms.size() * 99 / 100];
+        state.counters["worst_ms"] = ms.back();
         state.counters["over_10ms"] =
-            double(std::count_if(ms.begin(), ms.end(), [](double m) { return m > 10; }));
+            double(ms.end() - std::upper_bound(ms.begin(), ms.end(), 10.0));
     }
 }
 

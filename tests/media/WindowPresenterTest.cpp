@@ -82,6 +82,17 @@ int differing(const QImage &shown, const QImage &picture, QPoint pictureAt)
     return count;
 }
 
+// A window that counts its paints: once Qt has painted it, nothing of Qt's draws over the
+// pictures while the test holds the main thread.
+class PaintedWindow : public QWidget
+{
+public:
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override { ++paints; }
+};
+
 class WindowPresenterTest : public ::testing::Test
 {
 protected:
@@ -93,11 +104,10 @@ protected:
         m_window.setGeometry(60, 60, 400, 300);
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
-        // The window's own first paint done, so that nothing of Qt's draws over the pictures.
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return m_window.paints > 0; }));
     }
 
-    QWidget m_window;
+    PaintedWindow m_window;
 };
 
 // Each way draws each picture whole, where it is put, and the next picture in its place: the
