@@ -426,6 +426,49 @@ void keepInFrontOf(QWidget *window, const QWidget *owner)
     window->windowHandle()->setTransientParent(owner->window()->windowHandle());
 }
 
+namespace {
+// Shows a window just after its owner is shown: after the owner's own request to be mapped, so
+// that the window manager manages the owner first.
+class ShowAfterOwner : public QObject
+{
+public:
+    ShowAfterOwner(QWidget *window, QWidget *owner)
+        : QObject(owner)
+        , m_window(window)
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            // The show event comes before the owner's window is mapped.
+            QPointer<QWidget> window = m_window;
+            QTimer::singleShot(0, watched, [window] {
+                if (window) {
+                    window->show();
+                }
+            });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+} // namespace
+
+void showWithOwner(QWidget *window, QWidget *owner)
+{
+    if (!owner || owner->isVisible()) {
+        window->show();
+        return;
+    }
+    new ShowAfterOwner(window, owner);
+}
+
 void placeFrameAt(QWidget *window, const QPoint &corner)
 {
     window->move(corner);

@@ -97,6 +97,11 @@ void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first);
 // of owner, so that a click on owner does not hide it, and minimises it with owner.
 void keepInFrontOf(QWidget *window, const QWidget *owner);
 
+// Shows a window that the window manager keeps in front of owner (one made with owner as its
+// parent) now, or once owner is shown: a window manager ties a window only to one that it manages
+// already, and would stack owner, shown after it, over it for good.
+void showWithOwner(QWidget *window, QWidget *owner);
+
 // Puts a top-level window that has not been shown with its frame's top left corner at corner. A
 // window manager maps it there, title bar included, instead of placing it by its own rule.
 void placeFrameAt(QWidget *window, const QPoint &corner);

@@ -94,14 +94,11 @@ void selectOnly(const QVector<BevelButton *> &buttons, int index)
 
 } // namespace
 
-autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
+autowin &autowin::get()
 {
     const bool made = !exists();
     autowin &panel = SharedInstance::get();
     if (made) {
-        if (placeNew) {
-            placeNew(panel);
-        }
         panel.show();
     }
     return panel;
@@ -109,7 +106,14 @@ autowin &autowin::get(const std::function<void(autowin &)> &placeNew)
 
 autowin &autowin::beside(Window1 &main)
 {
-    return get([&main](autowin &panel) { placeBesideOf(&panel, &main, kGapBeside, Side::Right); });
+    const bool made = !exists();
+    autowin &panel = SharedInstance::get();
+    if (made) {
+        placeBesideOf(&panel, &main, kGapBeside, Side::Right);
+        // Made at start-up before the main window is shown, it opens just after it.
+        showWithOwner(&panel, &main);
+    }
+    return panel;
 }
 
 void autowin::openShared()

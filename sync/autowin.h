@@ -24,10 +24,10 @@ class autowin : public QWidget, public SharedInstance<autowin>
 
 public:
     // The shared instance (exists(), destroy(): SharedInstance): made and shown on first use.
-    // placeNew, when given, places a panel made here before it is shown.
-    static autowin &get(const std::function<void(autowin &)> &placeNew = {});
+    static autowin &get();
     // The shared instance as get() gives it; a panel made here opens beside main as
     // placeBesideOf places it (right of it first): the way every opening of the panel takes.
+    // Made before main is shown (at start-up), it opens just after main, in front of it.
     static autowin &beside(Window1 &main);
     using SharedInstance::destroy;
     // The open panel, or nullptr: code that only updates the panel goes through this, so an update

@@ -303,7 +303,9 @@ TEST_F(AutowinTest, StartUpWithAutomationOpensThePanelBesideTheWindowAndConnects
     clock.advance(2017); // the splash's two seconds
     ASSERT_TRUE(autowin::exists());
     autowin &panel = autowin::get();
-    EXPECT_TRUE(panel.isVisible());
+    // It opens just after the main window, so that it stands in front of it.
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&panel] { return panel.isVisible(); }));
     // Under a window manager both are framed and placed after they are shown.
     ASSERT_TRUE(waitUntilPlaced(&panel));
     ASSERT_TRUE(waitUntilPlaced(w));

@@ -13,6 +13,7 @@
 #include "tests/media/DvFixture.h"
 #include "tests/support/CutNames.h"
 #include "tests/support/OperatorMove.h"
+#include "tests/support/WindowStacking.h"
 #include "tests/support/WindowWait.h"
 #include "tests/windows/StationFixture.h"
 
@@ -306,7 +307,8 @@ TEST_F(DeskTest, TheErrorDisplayKeepsClearOfTheControlsAndWhereTheOperatorPutsIt
 // program's other windows (the clip browser, the Error Display) are no reason to cover the main
 // window's controls: the panel stands over one of them where only so the two stand side by side.
 // Only where they do not fit does the panel go over the main window, and then over none of the
-// transport, as few of the clocks as the screen allows, then as few of the list's buttons.
+// transport, as few of the clocks as the screen allows, then as few of the list's buttons. It
+// stands in front of the main window, also once the operator is back in the main window.
 TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport)
 {
     enum class Opens { FromTheMenu, FromPreferences, AtStartUp };
@@ -385,6 +387,13 @@ TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport
             ASSERT_NE(panel, nullptr);
             ASSERT_TRUE(waitUntilPlaced({&w, panel}));
         }
+        // In front of the main window, in the window manager's stacking (where it stands over
+        // the main window, its event clock and buttons are in sight), and kept there when the
+        // operator goes back to the main window.
+        EXPECT_TRUE(waitUntilStackedAbove(panel, &w)) << "the panel behind the main window";
+        ASSERT_TRUE(clickAsTheOperator(&w));
+        EXPECT_TRUE(waitUntilStackedAbove(panel, &w))
+            << "the panel behind the main window once the operator is back in it";
         const QRect frame = panel->frameGeometry();
         const QRect screen = screenOf(w);
         EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
