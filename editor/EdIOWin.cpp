@@ -28,6 +28,9 @@
 #include <QStackedWidget>
 
 namespace {
+// The preview's box in the window: the picture stands in it, above the transport.
+constexpr QRect kPreviewBox(8, 12, 320, 216);
+
 template <typename T> T *make(QWidget *parent, QWidget *window, QRect where, int pointSize = 0)
 {
     auto *control = new T(parent);
@@ -77,7 +80,7 @@ void EdIOWin::CreateControls()
     PagePanel1->addWidget(live);
     PagePanel1->setCurrentIndex(0);
 
-    MoviePlayer1 = make<MoviePlayer>(clip, this, {8, 12, 320, 216});
+    MoviePlayer1 = make<MoviePlayer>(clip, this, kPreviewBox);
     BevelButton1 =
         captioned<BevelButton>(clip, this, QStringLiteral("Set In"), {8, 308, 57, 25}, 11);
     BevelButton2 =
@@ -326,7 +329,7 @@ bool EdIOWin::loadclip(int row)
     }
     myedmovie = std::move(scratch);
     MoviePlayer1->setMovie(myedmovie);
-    MoviePlayer1->resize(int(myedmovie->MovieWidth() / 2.2), int(myedmovie->MovieHeight() / 2.2));
+    showpicturesize(QSize(int(myedmovie->MovieWidth() / 2.2), int(myedmovie->MovieHeight() / 2.2)));
     preview.setMovie(clip, myedmovie->frameRate());
     MyController->Maximum = int(myedmovie->TimeDuration());
     MyController->value = 0;
@@ -377,6 +380,19 @@ void EdIOWin::showcurrenttime()
 }
 
 // ---- Preview, points and level ----
+void EdIOWin::showpicturesize(QSize size)
+{
+    // No larger than its box, its shape kept: a PAL picture (327 x 261) would run over the play
+    // button and the slider's ticks below it. Centred across the box, at its top.
+    if (size.width() > kPreviewBox.width() || size.height() > kPreviewBox.height()) {
+        size.scale(kPreviewBox.size(), Qt::KeepAspectRatio);
+    }
+    const QPoint corner(kPreviewBox.left() + (kPreviewBox.width() - size.width()) / 2,
+                        kPreviewBox.top());
+    MoviePlayer1->setGeometry(
+        QRect(corner, size).translated(-MoviePlayer1->parentWidget()->mapTo(this, QPoint(0, 0))));
+}
+
 // Without a scratch movie (nothing loaded yet) the preview controls do nothing.
 
 void EdIOWin::MoviePlayer1_Stop()

@@ -150,6 +150,8 @@ private:
     // Frames a second of the program movie (the grid's seconds become frames with it); 0 if none.
     static int programtimescale();
     void showcurrenttime();
+    // Sizes the preview for a picture of size, within the preview's box.
+    void showpicturesize(QSize size);
     // Ends the editor: hidden now, destroyed on the next pass of the event loop.
     void dismiss();
     void setpoint(double &point, double &mark);

@@ -230,6 +230,50 @@ TEST_F(EdIOWinTest, PreviewPointsAndLevel)
     EXPECT_EQ(cells(1, {InPoint, OutPoint, Level, Duration, AutoString}), before);
 }
 
+// The preview's picture stands in its box (8, 12, 320 x 216), over none of the controls around
+// it, in PAL (720 x 576: 327 x 261 at its natural size over 2.2, the box's height bounds it) as in
+// NTSC (720 x 480: 327 x 218, bounded by the box's width), its shape kept.
+TEST_F(EdIOWinTest, ThePreviewPictureStandsInItsBox)
+{
+    const struct
+    {
+        const char *standard;
+        bool pal;
+        QSize natural; // over 2.2
+    } cases[] = {{"PAL", true, {327, 261}}, {"NTSC", false, {327, 218}}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.standard);
+        Globals &g = Globals::get();
+        g.mytimescale = c.pal ? 25 : 30;
+        g.fps = g.mytimescale;
+        g.fhour = 60 * int(g.mytimescale);
+        const QString name = QStringLiteral("%1.dv").arg(QLatin1String(c.standard));
+        ASSERT_TRUE(FramePattern::writeClipWithTone(
+            g.mybasepath + QStringLiteral("/News/") + name, 2, 10, c.pal));
+        grid().setCell(1, Name, name);
+        EdIOWin &e = edit(1);
+        ASSERT_TRUE(e.myedmovie);
+        const QWidget *page = e.MoviePlayer1->parentWidget();
+        const QRect picture(e.MoviePlayer1->mapTo(&e, QPoint(0, 0)), e.MoviePlayer1->size());
+        EXPECT_TRUE(QRect(8, 12, 320, 216).contains(picture))
+            << picture.x() << "," << picture.y() << " " << picture.width() << "x"
+            << picture.height();
+        EXPECT_NEAR(double(picture.width()) / picture.height(),
+                    double(c.natural.width()) / c.natural.height(),
+                    0.01);
+        EXPECT_TRUE(picture.width() == 320 || picture.height() == 216) << "as large as it fits";
+        for (const QWidget *control : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (control != e.MoviePlayer1 && control->isVisible()) {
+                EXPECT_FALSE(control->geometry().intersects(e.MoviePlayer1->geometry()))
+                    << "over " << control->metaObject()->className();
+            }
+        }
+        e.EdIOCancel_bt_Action();
+        ASSERT_FALSE(EdIOWin::exists());
+    }
+}
+
 // The picture follows the slider, the step buttons and "Go In"; Set In and Set Out take the frame
 // on screen; the level is what is heard and metered. All through the mouse and the keyboard.
 TEST_F(EdIOWinTest, ThePreviewShowsPlaysAndMetersTheClip)
@@ -250,7 +294,6 @@ TEST_F(EdIOWinTest, ThePreviewShowsPlaysAndMetersTheClip)
             ASSERT_TRUE(e.preview.settle());
         }
     };
-    EXPECT_EQ(e.MoviePlayer1->size(), QSize(327, 261));
     EXPECT_EQ(shown(), FramePattern::code(1, 0));
 
     SuperMovSlider &slider = *e.MyController;
