@@ -189,8 +189,9 @@ public:
     // Before the program movie is cut, or its rest skipped: what has gone on air is taken over,
     // and what was appended behind never goes on air.
     void skipprogram();
-    // Seconds of the list still to play: what is left of the item on air and the rows after it
-    // (before the first item of a start goes on air: the row chosen and the rows after it).
+    // Seconds of the list still to play, as the back-time counts them: what is left of the item
+    // on air and the rows after it that were not passed over (before the first item of a start
+    // goes on air: the row chosen and the rows after it).
     double secondsleft() const;
     // A row's length in frames, its seconds made frames as its load makes them (0 for no row);
     // the frames of rows from to before to, which the list counts its time in.

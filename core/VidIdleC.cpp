@@ -226,10 +226,8 @@ qint64 VidIdleC::nextclockchange(qint64 position) const
     // elapsed time.
     const auto shown = [&](qint64 frame) {
         const double elapsed = static_cast<double>(frame) - g.currentmoviebase;
-        return std::pair(
-            g.framestodistime(std::max(elapsed, 0.0)),
-            eventShown ? g.framestodistime(std::abs(static_cast<double>(frame) - a.nexteventtime))
-                       : QString());
+        return std::pair(g.framestodistime(std::max(elapsed, 0.0)),
+                         eventShown ? nexteventtext(frame) : QString());
     };
     const auto now = shown(position);
     const qint64 tenth = perSecond / 10 + 1;
@@ -399,8 +397,9 @@ void VidIdleC::itemchange(const ProgramItem &item)
         w.CSchedList->setScrollPosition(std::max(row - kAutoScrollRowsAbove, 0));
     }
     if (item.wrap) {
-        // A new pass through the list: the back-time counts it down from its whole length.
-        g.startbase = -static_cast<double>(item.start);
+        // A new pass through the list: the back-time counts it down from its whole length, the
+        // frame on air among those sent, as in the first pass.
+        g.startbase = 1.0 - static_cast<double>(item.start);
     }
     // The rows passed over to reach it never play: the list has their time less to play.
     g.startbase += static_cast<double>(item.skippedFrames);
@@ -517,8 +516,12 @@ void VidIdleC::endoflist()
 {
     Globals &g = Globals::get();
     Window1 &w = Window1::get();
-    // The last rows of this pass that could not be loaded leave its time at once.
-    g.startbase += static_cast<double>(g.programitems.takeSkipped());
+    // The last rows of this pass that could not be loaded leave its time at once, Countdown's and
+    // Show Ends' alike.
+    if (const qint64 skipped = g.programitems.takeSkipped(); skipped > 0) {
+        g.startbase += static_cast<double>(skipped);
+        w.updateshowend(w.secondsleft());
+    }
     // A whole pass through the list (or an empty list) appended nothing: looping would only
     // cycle through it again and again. Said once; the list ends as an unlooped one does.
     const bool nothingPlayable = w.failedloads >= w.CSchedList->ListCount();
@@ -652,6 +655,15 @@ void VidIdleC::updatemeters(qint64 position)
     }
 }
 
+QString VidIdleC::nexteventtext(qint64 position)
+{
+    const Globals &g = Globals::get();
+    const double before = Automation::get().nexteventtime - static_cast<double>(position);
+    const QString shown = g.framestodistime(std::max(before, 0.0));
+    // A time that reads as no time at all is the event due: no "-".
+    return before > 0 && shown != g.framestodistime(0) ? QStringLiteral("-") + shown : shown;
+}
+
 void VidIdleC::updatenextevent(qint64 position)
 {
     Globals &g = Globals::get();
@@ -660,12 +672,8 @@ void VidIdleC::updatenextevent(qint64 position)
         return;
     }
     if (a.nexteventtime > 0) {
-        // The automation panel counts to the head event: before its frame the time shows with a
-        // "-", unless it reads as no time at all (the event is due).
         g.idletempsec2 = static_cast<double>(position) - a.nexteventtime;
-        const QString shown = g.framestodistime(std::abs(g.idletempsec2));
-        const bool before = g.idletempsec2 < 0 && shown != g.framestodistime(0);
-        writeNextEventLabel(before ? QStringLiteral("-") + shown : shown);
+        writeNextEventLabel(nexteventtext(position));
         m_countedEvent = a.nexteventtime;
     } else if (m_countedEvent > 0) {
         // The event counted to has fired: its count ends at its frame and stays there until the

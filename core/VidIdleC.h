@@ -87,6 +87,10 @@ private:
     qint64 listframes();
     // The automation panel's count to the head event.
     void updatenextevent(qint64 position);
+    // What the automation panel's event clock reads at position while an event is queued: the
+    // time to it, "-" before it, or 00:00.0 once its frame is reached (it fires then); an event
+    // queued past its frame (one that prepares an item) is due, not a time ago.
+    static QString nexteventtext(qint64 position);
     // The audio meter, when shown, takes the levels of the frames up to position.
     void updatemeters(qint64 position);
     // What every pass does with what is on air: a run dry and clips that went bad reported, the

@@ -298,18 +298,12 @@ void Window1::dostop()
 double Window1::secondsleft() const
 {
     const Globals &g = Globals::get();
-    const CustomCellListbox &grid = *CSchedList;
-    const auto runningEnd = [&grid](int row) {
-        return row >= 0 ? RowTimes::decimalValue(grid.Cell(row, RunningEnd)) : 0.0;
-    };
-    double left = 0;
-    if (const int onAir = findrow(onairid, -1); !onairid.isEmpty() && onAir >= 0) {
-        const double framesLeft = g.currentmovieend - static_cast<double>(PlayoutMedia::position());
-        left = g.secondsOfFrames(std::max(framesLeft, 0.0)) + g.mytotaltrt - runningEnd(onAir);
-    } else {
-        left = g.mytotaltrt - runningEnd(currow - 1);
-    }
-    return std::max(left, 0.0);
+    // The frames the back-time counts down (those of the list not sent yet, the rows passed over
+    // left out) and the one on air, which has all its time still to show as it goes on air (or
+    // as a hold ends). Before a start's first item is on air, the row chosen and the rows after.
+    const double frames = static_cast<double>(listframes(0, CSchedList->ListCount()))
+                          - (static_cast<double>(PlayoutMedia::position()) + g.startbase) + 1.0;
+    return g.secondsOfFrames(std::max(frames, 0.0));
 }
 
 qint64 Window1::rowframes(int row) const

@@ -113,7 +113,9 @@ ShortText clockChars(qint64 minutes, qint64 seconds, int tenths)
 RunningEnd runningEnd(double before, const QString &duration)
 {
     RunningEnd end;
-    end.seconds = before + decimalValue(duration);
+    // Kept to the microsecond: the error of each binary sum would otherwise add up over a long
+    // list (a thousand rows of 1.001 s ran to 1000.9999999999 s and read 16:40, not 16:41).
+    end.seconds = std::round((before + decimalValue(duration)) * 1e6) / 1e6;
     end.decimal = decimalChars(end.seconds);
     end.display = distimeChars(end.seconds);
     return end;

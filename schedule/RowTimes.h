@@ -29,7 +29,8 @@ ShortText distimeChars(double seconds);
 ShortText clockChars(qint64 minutes, qint64 seconds, int tenths);
 
 // Where a row ends in the running time of the list: the seconds the rows before it ran plus its
-// duration (a decimal text), and that as the texts of the running end's two columns.
+// duration (a decimal text), to the microsecond, and that as the texts of the running end's two
+// columns.
 struct RunningEnd
 {
     double seconds = 0;

@@ -139,7 +139,8 @@ TEST_F(EngineTest, APlayRightAfterALoopRestartKeepsItsStartBase)
     // The loop restart after this c3 counts from there.
     run(2000);
     EXPECT_EQ(changes().last(), "c1.dv@51");
-    EXPECT_EQ(g.startbase, -51);
+    // The pass's first frame, on air, counts as sent, as a start's first frame (at 1, with 0).
+    EXPECT_EQ(g.startbase, -50);
 }
 
 TEST_F(EngineTest, AutoScrollKeepsTheRowOnAirFiveRowsFromTheTop)

@@ -85,6 +85,32 @@ TEST_F(PlaylistRowsTest, RunningTimes)
     EXPECT_EQ(state(), "a=10.5/00:10.5 b=10.5/00:10.5 c=10.5/00:10.5 d=11.5/00:11.5 |  11.5");
 }
 
+// A long list of rows whose durations binary numbers hold only nearly (NTSC lengths, tenths) runs
+// to the sum of its durations: its running ends, Show TRT and the total read it whole, not a
+// hair under (a thousand rows of 1.001 s ran to 1000.9999999999 s and read 16:40).
+TEST_F(PlaylistRowsTest, ALongListRunsToTheSumOfItsDurations)
+{
+    const struct
+    {
+        const char *duration;
+        int rows;
+        const char *end; // the last row's running end and its text, Show TRT and the total
+    } cases[] = {{"1.001", 1000, "1001/16:41.0 | 16:41 1001"},
+                 {"0.1", 1000, "100/01:40.0 | 01:40 100"},
+                 {"3.003", 333, "999.999/16:39.9 | 16:39 999.999"},
+                 {"8.008", 450, "3603.6/60:03.6 | 60:03 3603.6"}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.duration);
+        grid->DeleteAllRows();
+        for (int r = 0; r < c.rows; ++r) {
+            addRow(QString::number(r), QString::fromLatin1(c.duration));
+        }
+        w->additup(0);
+        EXPECT_EQ(state().section(u'=', -1), QString::fromLatin1(c.end));
+    }
+}
+
 TEST_F(PlaylistRowsTest, MovesKeepTheRowAndTheCurrentItem)
 {
     for (const char *n : {"a", "b", "c", "d"}) {

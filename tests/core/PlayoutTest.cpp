@@ -132,7 +132,8 @@ TEST_F(PlayoutTest, LoopStartsTheListAgainBehindItsLastItem)
     w->dostartplay(false);
     run(5000 + 20);
     EXPECT_EQ(changes(), (QStringList{"c1.dv@1", "c3.dv@76", "c1.dv@126"}));
-    EXPECT_EQ(g.startbase, -126);
+    // The second pass's first frame, on air, counts as sent, as the first pass's did at 1.
+    EXPECT_EQ(g.startbase, -125);
     EXPECT_EQ(g.videostate, "PLAYING");
     run(200);
     // The back-time counts the whole list (5 s) down again.

@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
 #include "library/clipselect.h"
 #include "platform/media/EditableMovie.h"
@@ -6,6 +7,9 @@
 #include "schedule/CustomCellListbox.h"
 #include "schedule/PlaylistColumns.h"
 #include "schedule/SCHED_WIN.h"
+#include "sync/Automation.h"
+#include "sync/autowin.h"
+#include "tests/core/StudioAutomation.h"
 #include "tests/media/DvFixture.h"
 #include "tests/windows/StationFixture.h"
 
@@ -197,29 +201,38 @@ void OnAirClocksTest::loadWhileStopped(const QString &standard)
 
 // A row that cannot be loaded leaves the list's time: once the list has passed it, Countdown
 // reads what Show Ends says is left, and at the list's end 00:00, in NTSC as in PAL. Clips of 2, 3,
-// 6 and 4 s; the third one's file is gone when its turn comes.
+// 6 and 4 s; the third one's file is gone when its turn comes, or the last one's, which the list
+// passes 2 s before the third one ends.
 TEST_F(OnAirClocksTest, ARowThatCannotBeLoadedLeavesTheCountdown)
 {
     const struct
     {
         const char *standard;
         QList<int> frames;
-    } cases[] = {{"PAL", {50, 75, 150, 100}}, {"NTSC", {60, 90, 180, 120}}};
+        int gone;    // the row whose clip is gone
+        int watched; // the row on air while the clocks are read
+        int fromMs;  // how far into it
+    } cases[] = {{"PAL", {50, 75, 150, 100}, 2, 3, 0},
+                 {"NTSC", {60, 90, 180, 120}, 2, 3, 0},
+                 {"PAL, the last row", {50, 75, 150, 100}, 3, 2, 4200},
+                 {"NTSC, the last row", {60, 90, 180, 120}, 3, 2, 4200}};
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.standard);
-        const bool pal = QString::fromLatin1(c.standard) == QLatin1String("PAL");
-        Window1 &w = startUp({}, QString::fromLatin1(c.standard));
+        const bool pal = QString::fromLatin1(c.standard).startsWith(QLatin1String("PAL"));
+        Window1 &w = startUp({}, pal ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
         ASSERT_NO_FATAL_FAILURE(listClips(c.frames, pal));
-        ASSERT_TRUE(QFile::remove(clipRoot() + QStringLiteral("/Promos/promo3.dv")));
+        ASSERT_TRUE(
+            QFile::remove(clipRoot() + QStringLiteral("/Promos/promo%1.dv").arg(c.gone + 1)));
         w.CSchedList->setListIndex(0);
         QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
-        for (int waited = 0; rowOnAir() != 3 && waited < 300; ++waited) {
+        for (int waited = 0; rowOnAir() != c.watched && waited < 300; ++waited) {
             run(100);
         }
-        ASSERT_EQ(rowOnAir(), 3);
-        for (int second = 0; second < 3; ++second) {
-            run(1000);
+        ASSERT_EQ(rowOnAir(), c.watched);
+        run(c.fromMs);
+        for (int half = 0; half < 3; ++half) {
+            run(500);
             const QString shown = w.backtime_lbl->text();
             const int left = shown.section(':', 0, 0).toInt() * 60 + shown.section(':', 1).toInt();
             EXPECT_TRUE(showsEnd(left)) << "Countdown " << shown.toStdString() << ", Show Ends "
@@ -338,6 +351,147 @@ TEST_F(OnAirClocksTest, TheBackTimeCountsDownTheFramesSent)
         EXPECT_GE(checked, 500);
         EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of " << checked << ", the first "
                                      << wrong.mid(0, 5).join(QStringLiteral("; ")).toStdString();
+        QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A looping list of three clips, each with automation events (a switch 2 frames in, a logo and
+// the keyers 12 frames in, GPIs; the preparing events are due at once), played three times round
+// on the manual clock with the automation panel open, in PAL and NTSC. On every frame each clock
+// reads the truth: the item's clocks its own frames, Countdown the whole seconds the pass has left
+// after the frame on air (at the standard's exact rate), Show Ends now plus those, and the panel's
+// event clock the time to an event still to fire ("-00:00.4"), or 00:00.0 once its frame is
+// reached, never a time past one.
+TEST_F(OnAirClocksTest, EveryClockReadsTheTruthOnEveryFrameOfALoopedList)
+{
+    struct Case
+    {
+        const char *standard;
+        FrameRate rate;
+        QList<int> frames;
+    };
+
+    const Case cases[] = {{"PAL", FrameRate::pal(), {75, 100, 63}},
+                          {"NTSC", FrameRate::ntsc(), {90, 120, 75}}};
+    constexpr int kPasses = 3;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.standard);
+        const bool pal = QString::fromLatin1(c.standard) == QLatin1String("PAL");
+        Window1 &w = startUp({QStringLiteral("Automation On"), QStringLiteral("true")},
+                             QString::fromLatin1(c.standard));
+        autowin *panel = shownWindow<autowin>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NO_FATAL_FAILURE(listClips(c.frames, pal));
+        for (int row = 0; row < c.frames.size(); ++row) {
+            w.CSchedList->setCell(
+                row, AutoString, StudioAutomation::itemString(12, QStringLiteral("02"), row + 1));
+        }
+        QTest::mouseClick(w.Loop_bt, Qt::LeftButton, {}, QPoint(8, w.Loop_bt->height() / 2));
+        ASSERT_TRUE(w.Loop_bt->isChecked());
+        w.CSchedList->setListIndex(0);
+        QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
+
+        const Globals &g = Globals::get();
+        const Automation &a = Automation::get();
+        const qint64 passFrames = std::accumulate(c.frames.begin(), c.frames.end(), 0);
+        const auto texts = [&] {
+            return QStringList{w.ctime_lbl->text(),
+                               w.dtime_lbl->text(),
+                               w.backtime_lbl->text(),
+                               w.Showends_lbl->text(),
+                               panel->nexttimedis->text()};
+        };
+        QStringList shown;
+        qint64 firstFrame = -1;
+        qint64 checked = 0;
+        QStringList wrong;
+        const auto fault = [&](qint64 frame, const QString &what) {
+            if (wrong.size() < 8) {
+                wrong << QStringLiteral("frame %1 (pass %2, %3 in): %4")
+                             .arg(frame)
+                             .arg((frame - firstFrame) / passFrames + 1)
+                             .arg((frame - firstFrame) % passFrames)
+                             .arg(what);
+            }
+        };
+        const qint64 endMs = c.rate.msecsOfFrame(kPasses * passFrames) + 4000;
+        for (qint64 ms = 1; ms < endMs; ++ms) {
+            clock.advance(1);
+            if (ms % 100 == 0) {
+                settle();
+            }
+            if (firstFrame < 0 && rowOnAir() == 0) {
+                firstFrame = static_cast<qint64>(g.currentmoviebase);
+            }
+            const qint64 now = PlayoutMedia::position();
+            if (firstFrame < 0 || texts() == shown || now >= firstFrame + kPasses * passFrames) {
+                continue;
+            }
+            shown = texts();
+            ++checked;
+            // The list's clocks move on ten times a second, from the frame on air then: a frame
+            // or a few before the one the last pass found on air (at), and the output's clock may
+            // since have moved play a frame or two either way (a late start of the play's first
+            // frame on a busy machine).
+            const qint64 at = std::llround(g.idletempsec + g.currentmoviebase);
+            const auto truthAt = [&](qint64 frame) {
+                const qint64 inPass = (frame - firstFrame) % passFrames;
+                qint64 itemStart = 0;
+                int row = 0;
+                while (inPass >= itemStart + c.frames[row]) {
+                    itemStart += c.frames[row++];
+                }
+                const qint64 left = (passFrames - inPass - 1) * c.rate.den / c.rate.num;
+                return std::pair(
+                    QStringList{g.framestodistime(double(inPass - itemStart)),
+                                g.framestodistime(double(itemStart + c.frames[row] - inPass)),
+                                VidIdleC::backtimetext(left)},
+                    left);
+            };
+            bool listTrue = false;
+            for (qint64 frame = std::max(std::min(at, now) - 4, firstFrame);
+                 frame <= std::max(at, now) && !listTrue;
+                 ++frame) {
+                const auto [truth, left] = truthAt(frame);
+                listTrue = shown.mid(0, 3) == truth && showsEnd(double(left));
+            }
+            if (!listTrue) {
+                const QStringList truth = truthAt(at).first;
+                fault(
+                    at,
+                    QStringLiteral("item %1 left %2, Countdown %3, Show Ends %4, not %5 %6 %7")
+                        .arg(shown[0], shown[1], shown[2], shown[3], truth[0], truth[1], truth[2]));
+            }
+            // The event clock counts to the event at the head of the queue, or reads 00:00.0 once
+            // that one's frame is reached; it moves on every frame, so it was worked out at the
+            // frame on air or at the list's clocks' one.
+            const QString &event = shown[4];
+            if (!event.startsWith(u'-')) {
+                if (event != g.framestodistime(0) && event != QStringLiteral("00:00:00.00")) {
+                    fault(at, QStringLiteral("the event clock reads %1, past an event").arg(event));
+                }
+            } else if (a.nexteventtime <= 0) {
+                fault(at, QStringLiteral("the event clock counts %1 to no event").arg(event));
+            } else {
+                bool toTheHead = false;
+                for (qint64 frame = std::min(at, now) - 1; frame <= std::max(at, now) && !toTheHead;
+                     ++frame) {
+                    toTheHead =
+                        event == QStringLiteral("-") + g.framestodistime(a.nexteventtime - frame);
+                }
+                if (!toTheHead) {
+                    fault(at,
+                          QStringLiteral("the event clock reads %1, the head event is at "
+                                         "frame %2")
+                              .arg(event)
+                              .arg(a.nexteventtime));
+                }
+            }
+        }
+        EXPECT_GE(checked, kPasses * passFrames / 3) << "clocks seen to move";
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
         QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
         TearDown();
         SetUp();
