@@ -1,5 +1,6 @@
 #include "info/diserror_win.h"
 
+#include "console/Window1.h"
 #include "core/Globals.h"
 #include "core/Menubar2.h"
 #include "platform/WindowPlacement.h"
@@ -11,6 +12,9 @@
 #include <QVBoxLayout>
 
 namespace {
+// The heading and the first few reports of the list.
+constexpr int kNewestReportsHeight = 100;
+
 // Rows as high as their text wrapped in the width of its column.
 class WrappedRows : public QStyledItemDelegate
 {
@@ -59,6 +63,8 @@ diserror_win::diserror_win()
     connect(ListBox1->header(), &QHeaderView::sectionResized, ListBox1, [this] {
         ListBox1->doItemsLayout();
     });
+    // The newest reports, at the top, stay in sight of a window the program opens beside it.
+    keepTopClear(ListBox1, kNewestReportsHeight, Need::Clocks);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ListBox1);
@@ -71,6 +77,9 @@ void diserror_win::setVisible(bool visible)
         if (const std::optional<QPoint> left = Globals::get().errordisplayplace) {
             placeFrameAt(this, *left);
             keepOnScreen(this);
+        } else if (Window1::exists() && Window1::get().isVisible()) {
+            // Beside the main window, as the windows opened from it: the two are the desk.
+            placeBesideOf(this, &Window1::get(), kGapBeside, Side::Right);
         } else {
             placeClearOfOthers(this);
         }

@@ -16,8 +16,8 @@ DialogService *g_installed = nullptr;
 // A message box is as wide as its text, and a short text under a long title ("Incorrect Clip
 // Format") leaves the window manager's title bar, with its icon and buttons, little room for the
 // title. The box is made wide enough for its title in the program's own bold font, centred as
-// title bars centre it, with room for an icon and three buttons, each as wide as the bar is high,
-// on either side of it.
+// title bars centre it, with room on either side of it for an icon or three buttons, each as wide
+// as the bar is high, and twice that apart from the title.
 void fitTitle(QMessageBox &box)
 {
     auto *grid = qobject_cast<QGridLayout *>(box.layout());
@@ -27,7 +27,7 @@ void fitTitle(QMessageBox &box)
     QFont bold = box.font();
     bold.setBold(true);
     const QMargins frame = frameMargins(&box);
-    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 6 * frame.top()
+    const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 10 * frame.top()
                       - frame.left() - frame.right();
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(),

@@ -25,41 +25,36 @@ QMargins frameOf(const QWidget *window)
     if (handle && !handle->frameMargins().isNull()) {
         return handle->frameMargins();
     }
-    // A window manager frames windows of one kind alike (a tool window's title bar may be lower),
-    // and gives a window the operator can resize a grip along its bottom edge, one of fixed size
-    // a bottom edge as its sides: a shown window of the same kind tells best, one that is resized
-    // or not as this one is better still.
+    // A window manager frames windows alike but for the bottom edge: one the operator can resize
+    // has a grip along it, one of fixed size a bottom edge as its sides. A shown window of the
+    // same kind tells best, then one resized or not as this one is, then any other, its bottom
+    // edge taken as this one's would be (a grip no thinner than a usual frame's).
     const auto fixed = [](const QWidget *w) { return w->minimumSize() == w->maximumSize(); };
-    std::optional<QMargins> sameKind;
-    std::optional<QMargins> otherKind;
+    std::optional<QMargins> alike;
+    std::optional<QMargins> unlike;
     for (const QWidget *other : QApplication::topLevelWidgets()) {
         const QWindow *framed = other->windowHandle();
-        if (other != window && other->isVisible() && framed && !framed->frameMargins().isNull()) {
-            if (other->windowType() != window->windowType()) {
-                otherKind = otherKind.value_or(framed->frameMargins());
-            } else if (fixed(other) == fixed(window)) {
-                return framed->frameMargins();
-            } else if (!sameKind) {
-                sameKind = framed->frameMargins();
-                if (fixed(window)) {
-                    sameKind->setBottom(std::max(sameKind->left(), sameKind->right()));
-                }
-            }
+        if (other == window || !other->isVisible() || !framed || framed->frameMargins().isNull()) {
+            continue;
+        }
+        if (fixed(other) != fixed(window)) {
+            unlike = unlike.value_or(framed->frameMargins());
+        } else if (other->windowType() == window->windowType()) {
+            return framed->frameMargins();
+        } else {
+            alike = alike.value_or(framed->frameMargins());
         }
     }
-    if (sameKind) {
-        return *sameKind;
+    if (alike) {
+        return *alike;
     }
-    if (!otherKind) {
+    if (!unlike) {
         return kUsualFrame;
     }
-    // Another kind has the same sides, but its title bar and its bottom edge may be lower (a
-    // resizable window may have a grip there that a fixed one has not): those are taken no lower
-    // than a usual frame's, so that a window placed by the guess is not pushed past an edge.
-    return QMargins(otherKind->left(),
-                    std::max(otherKind->top(), kUsualFrame.top()),
-                    otherKind->right(),
-                    std::max(otherKind->bottom(), kUsualFrame.bottom()));
+    QMargins margins = *unlike;
+    margins.setBottom(fixed(window) ? std::max(margins.left(), margins.right())
+                                    : std::max(margins.bottom(), kUsualFrame.bottom()));
+    return margins;
 }
 
 // A window shown but not framed yet: the window system takes its position for the contents' corner,
@@ -88,6 +83,8 @@ QScreen *screenOf(const QRect &frame)
 
 // The property that marks a control kept clear.
 constexpr char kKeptClear[] = "tavrodvKeptClear";
+// The property that keeps only the top of a control clear: its height in pixels.
+constexpr char kKeptClearTop[] = "tavrodvKeptClearTop";
 
 int fitAxis(int start, int length, int areaStart, int areaLength)
 {
@@ -178,35 +175,39 @@ void keepClear(const QList<QWidget *> &controls, Need need)
     }
 }
 
-QList<QList<const QWidget *>> keptClear(const QWidget *window)
+void keepTopClear(QWidget *control, int height, Need need)
 {
-    QList<QList<const QWidget *>> ranks;
+    control->setProperty(kKeptClear, int(need));
+    control->setProperty(kKeptClearTop, height);
+}
+
+QList<QList<QRect>> keptClear(const QWidget *window)
+{
+    QList<QList<QRect>> ranks;
     for (const QWidget *control : window->findChildren<QWidget *>()) {
         // Not those of a window of its own within it (a drawer, a tool window).
         const QVariant rank = control->property(kKeptClear);
-        if (control->window() == window && rank.isValid()) {
-            ranks.resize(std::max(ranks.size(), qsizetype(rank.toInt()) + 1));
-            ranks[rank.toInt()] << control;
+        if (control->window() != window || !rank.isValid()) {
+            continue;
         }
+        QSize size = control->size();
+        if (const QVariant top = control->property(kKeptClearTop); top.isValid()) {
+            size.setHeight(std::min(size.height(), top.toInt()));
+        }
+        ranks.resize(std::max(ranks.size(), qsizetype(rank.toInt()) + 1));
+        ranks[rank.toInt()] << QRect(control->mapTo(window, QPoint(0, 0)), size);
     }
     return ranks;
 }
 
-QRect placeInSight(QSize size,
-                   const QList<QList<QRect>> &keep,
-                   const QList<QRect> &busy,
-                   const QRect &area)
+namespace {
+// The places of a frame of size on area pushed against whatever stops it: at an edge of area or
+// of one of edges on each axis, or one pixel over it (the first place that touches it).
+QList<QRect> placesAgainst(QSize size, const QList<QRect> &edges, const QRect &area)
 {
-    // A place pushed against whatever stops it stands at an edge of the area, of a place to keep
-    // in sight or of a busy frame on each axis, or one pixel over it (the first place that
-    // touches it): those are the places tried.
-    QList<QRect> edges = busy;
-    for (const QList<QRect> &rank : keep) {
-        edges << rank;
-    }
     QList<int> xs = {area.left(), area.right() + 1 - size.width()};
     QList<int> ys = {area.top(), area.bottom() + 1 - size.height()};
-    for (const QRect &edge : std::as_const(edges)) {
+    for (const QRect &edge : edges) {
         for (const int over : {0, 1}) {
             xs << edge.left() - size.width() + over << edge.right() + 1 - over << edge.left() + over
                << edge.right() + 1 - size.width() - over;
@@ -218,11 +219,29 @@ QRect placeInSight(QSize size,
         std::sort(axis->begin(), axis->end());
         axis->erase(std::unique(axis->begin(), axis->end()), axis->end());
     }
-    QList<QPoint> corners;
+    QList<QRect> places;
     for (const int x : std::as_const(xs)) {
         for (const int y : std::as_const(ys)) {
-            corners << fitInto(QRect(QPoint(x, y), size), area).topLeft();
+            places << fitInto(QRect(QPoint(x, y), size), area);
         }
+    }
+    return places;
+}
+} // namespace
+
+QRect placeInSight(QSize size,
+                   const QList<QList<QRect>> &keep,
+                   const QList<QRect> &busy,
+                   const QRect &area)
+{
+    // The places tried: against an edge of a place to keep in sight or of a busy frame.
+    QList<QRect> edges = busy;
+    for (const QList<QRect> &rank : keep) {
+        edges << rank;
+    }
+    QList<QPoint> corners;
+    for (const QRect &place : placesAgainst(size, edges, area)) {
+        corners << place.topLeft();
     }
     // What a place hides, compared rank by rank: the first rank of keep first, the busy frames
     // after the last; then its distance from the first busy frame. In a rank, the controls it
@@ -270,10 +289,10 @@ QRect plannedFrame(QWidget *window)
     return QRect(window->pos(), window->size().grownBy(frameOf(window)));
 }
 
-// Where the controls in keep stand on the desktop when the frame of their window stands at frame,
-// each rank in turn.
+// Where the places in keep (in owner's coordinates) stand on the desktop when the frame of owner
+// stands at frame, each rank in turn.
 QList<QList<QRect>>
-placesOf(const QList<QList<const QWidget *>> &keep, const QWidget *owner, const QRect &frame)
+placesOf(const QList<QList<QRect>> &keep, const QWidget *owner, const QRect &frame)
 {
     const QMargins margins = frameOf(owner);
     const QPoint contents =
@@ -281,28 +300,28 @@ placesOf(const QList<QList<const QWidget *>> &keep, const QWidget *owner, const 
             ? owner->mapToGlobal(QPoint(0, 0)) + frame.topLeft() - owner->frameGeometry().topLeft()
             : frame.topLeft() + QPoint(margins.left(), margins.top());
     QList<QList<QRect>> places;
-    for (const QList<const QWidget *> &rank : keep) {
+    for (const QList<QRect> &rank : keep) {
         QList<QRect> rects;
-        for (const QWidget *control : rank) {
-            rects << QRect(contents + control->mapTo(owner, QPoint(0, 0)), control->size());
+        for (const QRect &place : rank) {
+            rects << place.translated(contents);
         }
         places << rects;
     }
     return places;
 }
 
-// The frames of the program's shown windows but window and owner.
-QList<QRect> framesOfOthers(const QWidget *window, const QWidget *owner)
+// The program's shown windows but window and owner.
+QList<QWidget *> othersOf(const QWidget *window, const QWidget *owner)
 {
-    QList<QRect> frames;
-    for (const QWidget *other : QApplication::topLevelWidgets()) {
+    QList<QWidget *> others;
+    for (QWidget *other : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = other->windowType();
         if (other != window && other != owner && other->isVisible() && type != Qt::Popup
             && type != Qt::ToolTip) {
-            frames << other->frameGeometry();
+            others << other;
         }
     }
-    return frames;
+    return others;
 }
 
 // Moves a top-level window's frame to corner: one not shown as placeFrameAt places it; one shown
@@ -355,43 +374,205 @@ void placeClearOfOthers(QWidget *window)
     placeFrameAt(window, placeInSight(size, keep, busy, screen->availableGeometry()).topLeft());
 }
 
-Beside placeBeside(const QRect &owner,
-                   QSize size,
+namespace {
+// How far a window may stand from the owner's side and still stand beside it, carried when the
+// owner moves: the gap, or a frame guessed a few pixels wider before the owner was shown.
+constexpr int kBesideSlack = 2 * kGapBeside;
+
+bool standsBesideOf(const QRect &window, const QRect &owner)
+{
+    if (window.top() > owner.bottom() || window.bottom() < owner.top()) {
+        return false;
+    }
+    const int right = window.left() - owner.right() - 1;
+    const int left = owner.left() - window.right() - 1;
+    return (right >= 0 && right <= kBesideSlack) || (left >= 0 && left <= kBesideSlack);
+}
+
+// A place's cost, worked out element by element and compared in turn with the least so far (a
+// QList's order): it gives up as soon as it comes out more.
+class Cost
+{
+public:
+    explicit Cost(const QList<qint64> *least)
+        : m_least(least)
+    {}
+
+    // Adds the next element; false once the cost is more than the least's.
+    bool add(qint64 value)
+    {
+        if (m_least && !m_less) {
+            const qint64 bound = (*m_least)[m_values.size()];
+            if (value > bound) {
+                return false;
+            }
+            m_less = value < bound;
+        }
+        m_values << value;
+        return true;
+    }
+
+    // Whether the whole cost came out less than the least's (or there was none).
+    bool less() const { return !m_least || m_less; }
+
+    const QList<qint64> &values() const { return m_values; }
+
+private:
+    const QList<qint64> *m_least;
+    QList<qint64> m_values;
+    bool m_less = false;
+};
+
+// How many of places a place touches, and how much of them it covers.
+std::pair<qint64, qint64> touches(const QRect &place, const QList<QRect> &places)
+{
+    qint64 count = 0;
+    qint64 area = 0;
+    for (const QRect &p : places) {
+        const QRect shared = place.intersected(p);
+        if (!shared.isEmpty()) {
+            ++count;
+            area += qint64(shared.width()) * shared.height();
+        }
+    }
+    return {count, area};
+}
+
+// How far apart two rects stand, across and down.
+int distanceBetween(const QRect &a, const QRect &b)
+{
+    return std::max({0, a.left() - b.right() - 1, b.left() - a.right() - 1})
+           + std::max({0, a.top() - b.bottom() - 1, b.top() - a.bottom() - 1});
+}
+} // namespace
+
+Beside placeBeside(QSize size,
                    int gap,
                    Side first,
-                   const QList<QList<QRect>> &keep,
-                   const QList<QRect> &others,
+                   const DeskWindow &owner,
+                   const QList<DeskWindow> &others,
                    const QRect &area)
 {
-    const auto overOthers = [&others](const QRect &place) {
-        return std::any_of(others.begin(), others.end(), [&place](const QRect &other) {
-            return other.intersects(place);
-        });
-    };
+    constexpr qsizetype kRanks = qsizetype(Need::Lists) + 1;
+    // The others standing beside owner move with it, the places to see in them too; the rest
+    // stand where they are.
+    QList<qsizetype> carried;
+    QRect group = owner.frame;
+    QList<QRect> standing;
+    QList<QRect> carriedFrames;
+    QList<QList<QRect>> standingKeep(kRanks);
+    QList<QList<QRect>> carriedKeep(kRanks);
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        const bool moves = standsBesideOf(others[i].frame, owner.frame);
+        if (moves) {
+            carried << i;
+            group |= others[i].frame;
+        }
+        (moves ? carriedFrames : standing) << others[i].frame;
+        for (qsizetype rank = 0; rank < std::min(others[i].keep.size(), kRanks); ++rank) {
+            (moves ? carriedKeep : standingKeep)[rank] << others[i].keep[rank];
+        }
+    }
+
+    // What a place costs, compared in turn: of each rank of the places to see in owner, how many
+    // it touches and how much of them it covers; the same of the others' ranks; how much of
+    // owner's frame and of the others' frames it covers; how far owner moves; how it stands to
+    // owner (0 beside on the first side, 1 on the other, 2 elsewhere in a column beside it, 3
+    // anywhere); how far from where it would stand best. Owner and the windows it carries move
+    // by moved: the place is weighed against them where they stand, moved back by as much.
     std::optional<Beside> best;
-    std::pair<bool, int> least; // over others, how far owner moves
+    QList<qint64> least;
+    const auto consider = [&](const QRect &place, QPoint moved, int standsTo, int distance) {
+        const QRect back = place.translated(-moved);
+        Cost cost(best ? &least : nullptr);
+        for (qsizetype rank = 0; rank < kRanks; ++rank) {
+            const auto [count, area] = rank < owner.keep.size() ? touches(back, owner.keep[rank])
+                                                                : std::pair<qint64, qint64>();
+            if (!cost.add(count) || !cost.add(area)) {
+                return;
+            }
+        }
+        for (qsizetype rank = 0; rank < kRanks; ++rank) {
+            const auto [count, area] = touches(place, standingKeep[rank]);
+            const auto [movedCount, movedArea] = touches(back, carriedKeep[rank]);
+            if (!cost.add(count + movedCount) || !cost.add(area + movedArea)) {
+                return;
+            }
+        }
+        if (!cost.add(coveredArea(back, {owner.frame}))
+            || !cost.add(coveredArea(place, standing) + coveredArea(back, carriedFrames))
+            || !cost.add(moved.manhattanLength()) || !cost.add(standsTo) || !cost.add(distance)
+            || !cost.less()) {
+            return;
+        }
+        best = Beside{owner.frame.translated(moved), place, moved, carried};
+        least = cost.values();
+    };
+
+    // Beside owner, or beside a window carried beside it, on each side: level with owner, or
+    // above or below the windows in that column; owner and those it carries moved as little as
+    // brings them and the place whole onto area, over no other window.
     for (const Side side : {first, first == Side::Right ? Side::Left : Side::Right}) {
-        const QRect beside(QPoint(side == Side::Right ? owner.right() + 1 + gap
-                                                      : owner.left() - gap - size.width(),
-                                  owner.top()),
-                           size);
-        const QRect both = owner.united(beside);
-        const QRect fitted = fitInto(both, area);
-        const QPoint by = fitted.topLeft() - both.topLeft();
-        // Moved, owner would hide another window the operator has in use.
-        if (!area.contains(fitted) || (!by.isNull() && overOthers(owner.translated(by)))) {
-            continue;
+        QList<int> columns = {side == Side::Right ? owner.frame.right() + 1 + gap
+                                                  : owner.frame.left() - gap - size.width()};
+        for (const QRect &frame : std::as_const(carriedFrames)) {
+            if (side == Side::Right && frame.left() > owner.frame.right()) {
+                columns << frame.right() + 1 + gap;
+            } else if (side == Side::Left && frame.right() < owner.frame.left()) {
+                columns << frame.left() - gap - size.width();
+            }
         }
-        const std::pair<bool, int> cost{overOthers(beside.translated(by)), by.manhattanLength()};
-        if (!best || cost < least) {
-            best = Beside{owner.translated(by), beside.translated(by)};
-            least = cost;
+        for (qsizetype column = 0; column < columns.size(); ++column) {
+            const int x = columns[column];
+            QList<int> tops = {owner.frame.top(), area.top(), area.bottom() + 1 - size.height()};
+            for (const DeskWindow &other : others) {
+                if (other.frame.right() >= x && other.frame.left() < x + size.width()) {
+                    tops << other.frame.bottom() + 1 + gap
+                         << other.frame.top() - gap - size.height();
+                }
+            }
+            for (const int top : std::as_const(tops)) {
+                const QRect place(QPoint(x, top), size);
+                const QRect both = group.united(place);
+                const QRect fitted = fitInto(both, area);
+                if (!area.contains(fitted)) {
+                    continue;
+                }
+                const QPoint moved = fitted.topLeft() - both.topLeft();
+                // Moved, owner or a window it carries would hide another window in use.
+                const auto hides = [&moved, &standing](const QRect &frame) {
+                    return coveredArea(frame.translated(moved), standing) > 0;
+                };
+                if (!moved.isNull()
+                    && (hides(owner.frame)
+                        || std::any_of(carriedFrames.begin(), carriedFrames.end(), hides))) {
+                    continue;
+                }
+                const bool level = top == owner.frame.top() && column == 0;
+                consider(place.translated(moved),
+                         moved,
+                         level ? (side == first ? 0 : 1) : 2,
+                         std::abs(top - owner.frame.top()));
+            }
         }
     }
-    if (best) {
-        return *best;
+
+    // Anywhere on area, owner where it stands, against an edge of a window or of a place to see.
+    QList<QRect> edges = {owner.frame};
+    for (const DeskWindow &other : others) {
+        edges << other.frame;
+        for (const QList<QRect> &rank : other.keep) {
+            edges << rank;
+        }
     }
-    return {owner, placeInSight(size, keep, QList<QRect>{owner} + others, area)};
+    for (const QList<QRect> &rank : owner.keep) {
+        edges << rank;
+    }
+    for (const QRect &place : placesAgainst(size, edges, area)) {
+        // As near owner as the gap, rather than against it.
+        consider(place, QPoint(), 3, std::abs(distanceBetween(place, owner.frame) - gap));
+    }
+    return *best;
 }
 
 void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first)
@@ -401,16 +582,24 @@ void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first)
         return;
     }
     const QRect frame = plannedFrame(owner);
+    const QList<QWidget *> shown = othersOf(window, owner);
+    QList<DeskWindow> others;
+    for (const QWidget *other : shown) {
+        const QRect otherFrame = other->frameGeometry();
+        others << DeskWindow{otherFrame, placesOf(keptClear(other), other, otherFrame)};
+    }
     window->winId(); // its frame as the platform knows it before the window is shown
-    const Beside placed = placeBeside(frame,
-                                      window->size().grownBy(frameOf(window)),
+    const Beside placed = placeBeside(window->size().grownBy(frameOf(window)),
                                       gap,
                                       first,
-                                      placesOf(keptClear(owner), owner, frame),
-                                      framesOfOthers(window, owner),
+                                      DeskWindow{frame, placesOf(keptClear(owner), owner, frame)},
+                                      others,
                                       screen->availableGeometry());
-    if (placed.owner != frame) {
+    if (!placed.moved.isNull()) {
         moveFrameTo(owner, placed.owner.topLeft());
+        for (const qsizetype i : placed.carried) {
+            moveFrameTo(shown[i], others[i].frame.topLeft() + placed.moved);
+        }
     }
     moveFrameTo(window, placed.window.topLeft());
 }

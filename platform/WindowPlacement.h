@@ -37,8 +37,13 @@ enum class Need { Transport, Clocks, Menus, Buttons, Lists };
 // has not, it covers as few of the most needed as it can, then of the next (placeInSight).
 void keepClear(const QList<QWidget *> &controls, Need need);
 
-// The controls of window marked by keepClear, by need: element r holds those of need r.
-QList<QList<const QWidget *>> keptClear(const QWidget *window);
+// Marks the top height pixels of a control (the newest rows of a list that grows at its top) as
+// keepClear marks a whole one.
+void keepTopClear(QWidget *control, int height, Need need);
+
+// The places of window's controls marked by keepClear and keepTopClear, in the window's
+// coordinates, by need: element r holds those of need r.
+QList<QList<QRect>> keptClear(const QWidget *window);
 
 // Puts a top-level window that has not been shown as placeInSight places its frame, clear of the
 // controls kept clear in the other shown windows of the program and of those windows, the largest
@@ -56,11 +61,22 @@ QRect placeInSight(QSize size,
                    const QList<QRect> &busy,
                    const QRect &area);
 
-// Where a window stands beside the window it belongs with, and where that window then stands.
+// A window of the program as a placement weighs it: its frame, and the places in it an operator
+// must see, in ranks (keepClear), the most needed first.
+struct DeskWindow
+{
+    QRect frame;
+    QList<QList<QRect>> keep;
+};
+
+// Where a window opened from the window it belongs with (its owner) stands, and where the owner,
+// with the windows standing beside it, then stands.
 struct Beside
 {
-    QRect owner;  // the frame of the window it belongs with
-    QRect window; // its own frame
+    QRect owner;              // the owner's frame, moved or not
+    QRect window;             // the window's own frame
+    QPoint moved;             // how far the owner moved, and the windows carried with it
+    QList<qsizetype> carried; // the others standing beside the owner: they move with it
 };
 
 // The side of the window it belongs with that a window takes first.
@@ -70,27 +86,27 @@ enum class Side { Right, Left };
 // a drawer, stands at none).
 constexpr int kGapBeside = 10;
 
-// Where a frame of size stands beside owner (the frame of the window it belongs with), gap pixels
-// from it, its top level with owner's: on the side first, or the other, where the two fit side by
-// side in area, owner as it stands or moved as little as brings both whole into it, never over one
-// of others (the frames of the program's other windows). A place with the frame over none of
-// others is taken first, then the one that moves owner least, then the side first. The frame may
-// stand over others (the operator's other windows are no reason to cover owner's controls); only
-// where the two do not fit side by side does owner stay and the frame go where placeInSight places
-// it, keep being the places in owner to leave in sight.
-Beside placeBeside(const QRect &owner,
-                   QSize size,
+// Where a frame of size stands among the program's windows on area: owner (the window it belongs
+// with) and others (the rest; those standing beside owner move with it). What it covers decides,
+// in turn: the fewest of owner's places to see, rank by rank, then of the others' (their ranks
+// merged), then the least of owner's frame, then of the others' frames; so where the screen has
+// room it covers no window of the program. Then owner moves as little as it can, never over a
+// window it does not carry. Then it stands beside owner, gap pixels from it, its top level with
+// owner's, on the side first, else the other; else in the column beside owner (above or below
+// the windows there, or beside one carried there); else anywhere, as near owner as it can.
+Beside placeBeside(QSize size,
                    int gap,
                    Side first,
-                   const QList<QList<QRect>> &keep,
-                   const QList<QRect> &others,
+                   const DeskWindow &owner,
+                   const QList<DeskWindow> &others,
                    const QRect &area);
 
-// Puts a top-level window as placeBeside places its frame beside owner, on the screen of owner,
-// the frames of the program's other shown windows as others; owner is moved too where placeBeside
-// moves it, shown or about to be. The controls kept clear in owner count where they stand whether
-// shown or not. Every window the operator opens from the main window is placed so (the automation
-// panel, the clip browser, Item Settings, Movie Stats), however it opens.
+// Puts a top-level window as placeBeside places its frame among the program's shown windows,
+// owner being the window it belongs with, on the screen of owner; owner (shown or about to be)
+// and the windows standing beside it are moved too where placeBeside moves them. The controls
+// kept clear in owner count where they stand whether shown or not. Every window the operator
+// opens from the main window is placed so (the automation panel, the clip browser, Item
+// Settings, Movie Stats), however it opens, and so is the Error Display.
 void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first);
 
 // Ties a top-level window that has not been shown to owner: the window manager keeps it in front

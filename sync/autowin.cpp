@@ -148,6 +148,17 @@ autowin::autowin()
     }
     AutoOnOff_Open();
     fitCaptions(this);
+    // The event clock and the buttons stay in sight of a window the program opens beside it.
+    keepClear({nexttimedis, nexteventdis}, Need::Clocks);
+    QList<QWidget *> buttons = {AutoOnOff, DskOnOff, LogoOnOff};
+    for (const auto *group : {&Switch_bt, &Preview_bt}) {
+        buttons.append(QList<QWidget *>(group->begin(), group->end()));
+    }
+    for (const auto *group : {&Logobox, &GPIBox}) {
+        buttons.append(QList<QWidget *>(group->begin(), group->end()));
+    }
+    keepClear(buttons, Need::Buttons);
+    keepClear({eventlist}, Need::Lists);
 }
 
 autowin::~autowin()

@@ -197,24 +197,24 @@ TEST(WindowPlacementTest, AFrameIsPlacedWhereItLeavesTheMostNeededInSight)
     }
 }
 
-// A window that belongs with another (the automation panel with the main window) stands beside it,
-// right first: where there is room as the other stands, or where moving the other as little as
-// brings both whole onto the screen side by side does it, the other over no window in use. A place
-// with the window over none of the others comes first, but the window goes over one rather than
-// over the other's controls: only where the two do not fit side by side does the other stay and the
-// window leave its controls in sight.
-TEST(WindowPlacementTest, AFrameStandsBesideItsOwnerOrBothMoveOrItLeavesTheOwnerInSight)
+// A window that belongs with another (the automation panel with the main window, its owner) covers
+// no window of the program where the screen has room: beside the owner, right first, where there
+// is room as the owner stands, else elsewhere clear of every window, else beside it with the owner
+// (and the windows standing beside it) moved as little as brings them whole onto the screen,
+// over no other window; in the column beside the owner, above or below a window standing there.
+// Only with no room anywhere does it cover a window: another window rather than the owner's
+// places to see, the owner's frame rather than another's places to see.
+TEST(WindowPlacementTest, AWindowStandsBesideItsOwnerClearOfEveryWindowWhereThereIsRoom)
 {
-    const QRect owner(50, 0, 100, 50);
-    const QList<QList<QRect>> menus = {{{50, 0, 100, 20}}};
+    const DeskWindow owner{{50, 0, 100, 50}, {{{50, 0, 100, 20}}}}; // its menus to see
 
     struct Case
     {
         const char *name;
         QSize size;
-        QList<QRect> others;
+        QList<DeskWindow> others;
         QRect area;
-        std::optional<Beside> placed; // none: the owner stays, the frame over none of menus
+        std::optional<Beside> placed; // none: the owner stays, the frame over no window
     };
 
     const Case cases[] = {
@@ -222,52 +222,63 @@ TEST(WindowPlacementTest, AFrameStandsBesideItsOwnerOrBothMoveOrItLeavesTheOwner
          {50, 50},
          {},
          {0, 0, 300, 100},
-         Beside{owner, {160, 0, 50, 50}}},
-        {"both moved left as far as side by side needs",
-         {50, 50},
-         {},
-         {0, 0, 200, 100},
-         Beside{{40, 0, 100, 50}, {150, 0, 50, 50}}},
+         Beside{owner.frame, {160, 0, 50, 50}}},
         {"on the left, where it fits there as the owner stands",
          {40, 50},
          {},
          {0, 0, 190, 100},
-         Beside{owner, {0, 0, 40, 50}}},
-        {"both moved up, the frame taller than the room below the owner's top",
-         {50, 90},
+         Beside{owner.frame, {0, 0, 40, 50}}},
+        {"clear of the owner where it stands, rather than beside it with the owner moved",
+         {50, 50},
          {},
-         {0, -20, 300, 100},
-         Beside{{50, -10, 100, 50}, {160, -10, 50, 90}}},
-        {"too wide for both side by side", {150, 60}, {}, {0, 0, 200, 100}, std::nullopt},
-        {"over another window rather than over the owner",
-         {50, 50},
-         {{0, 0, 45, 50}},
-         {0, 0, 200, 100},
-         Beside{{60, 0, 100, 50}, {0, 0, 50, 50}}},
-        {"on the side clear of the others, the owner moved",
-         {50, 50},
-         {{160, 0, 50, 50}},
-         {0, 0, 300, 100},
-         Beside{{60, 0, 100, 50}, {0, 0, 50, 50}}},
-        {"side by side only with the owner over another window",
-         {50, 50},
-         {{0, 0, 45, 50}, {150, 0, 50, 50}},
          {0, 0, 200, 100},
          std::nullopt},
+        {"both moved left as far as side by side needs, where nowhere else has room",
+         {55, 50},
+         {},
+         {0, 0, 200, 50},
+         Beside{{35, 0, 100, 50}, {145, 0, 55, 50}, {-15, 0}}},
+        {"the window standing beside the owner moved with it",
+         {62, 50},
+         {{{15, 0, 25, 50}, {}}},
+         {0, 0, 210, 50},
+         Beside{{38, 0, 100, 50}, {148, 0, 62, 50}, {-12, 0}, {0}}},
+        {"in the column beside the owner, below the window standing there",
+         {50, 40},
+         {{{160, 0, 50, 30}, {}}},
+         {0, 0, 260, 80},
+         Beside{owner.frame, {160, 40, 50, 40}, {}, {0}}},
+        {"over another window rather than over the owner's menus, where no place is clear",
+         {50, 50},
+         {{{0, 0, 45, 50}, {}}},
+         {0, 0, 150, 50},
+         Beside{owner.frame, {0, 0, 50, 50}, {}, {0}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Beside placed = placeBeside(owner, c.size, 10, Side::Right, menus, c.others, c.area);
+        const Beside placed = placeBeside(c.size, 10, Side::Right, owner, c.others, c.area);
         EXPECT_EQ(placed.window.size(), c.size);
         EXPECT_TRUE(c.area.contains(placed.window));
         if (c.placed) {
             EXPECT_EQ(placed.owner, c.placed->owner);
             EXPECT_EQ(placed.window, c.placed->window);
+            EXPECT_EQ(placed.moved, c.placed->moved);
+            EXPECT_EQ(placed.carried, c.placed->carried);
             continue;
         }
-        EXPECT_EQ(placed.owner, owner);
-        EXPECT_FALSE(placed.window.intersects(menus[0][0]));
+        EXPECT_EQ(placed.owner, owner.frame);
+        EXPECT_FALSE(placed.window.intersects(owner.frame));
+        for (const DeskWindow &other : c.others) {
+            EXPECT_FALSE(placed.window.intersects(other.frame));
+        }
     }
+
+    // Over the owner's frame, clear of its menus, rather than over another window's places to see.
+    const DeskWindow watched{{0, 0, 45, 50}, {{{0, 0, 45, 50}}}};
+    const Beside placed = placeBeside({50, 30}, 10, Side::Right, owner, {watched}, {0, 0, 150, 50});
+    EXPECT_FALSE(placed.window.intersects(watched.frame));
+    EXPECT_FALSE(placed.window.intersects(owner.keep[0][0]));
+    EXPECT_EQ(placed.owner, owner.frame);
 }
 
 // A window placed before it is shown opens with its frame, title bar included, where it was put:

@@ -1,4 +1,5 @@
 #include "console/CGridSort.h"
+#include "console/ColorBT.h"
 #include "console/Colorbar.h"
 #include "console/audiometer.h"
 #include "core/Globals.h"
@@ -50,6 +51,9 @@ protected:
         }
         return waitUntilPlaced(&clipselect::get()) ? &clipselect::get() : nullptr;
     }
+
+    // What an operator loses when a window covers part of another, in ranks (below).
+    static QList<QList<QRect>> controlsToSee(const Window1 &w, const QWidget *but);
 
     // A report of a clip that cannot be read: the Error Display shown with it and placed, or
     // nullptr.
@@ -357,16 +361,16 @@ TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport
                          ? startUp({QStringLiteral("Automation On"), QStringLiteral("true")})
                          : startUp();
         autowin *panel = shownWindow<autowin>();
-        QRect before = w.frameGeometry();
+        Desk before;
         if (c.opens == Opens::AtStartUp) {
             ASSERT_NE(panel, nullptr);
             ASSERT_TRUE(waitUntilPlaced({&w, panel}));
-            before = w.frameGeometry();
+            before = deskBut(w, panel);
         } else {
             ASSERT_EQ(panel, nullptr);
             ASSERT_TRUE(waitUntilPlaced(&w));
             ASSERT_TRUE(c.before(w));
-            before = w.frameGeometry();
+            before = deskBut(w, nullptr);
             if (c.opens == Opens::FromTheMenu) {
                 Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
             } else {
@@ -399,12 +403,12 @@ TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport
         EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
         // At start-up the main window's frame is guessed before it is shown: the gap may be as
         // much wider as the guess's borders are.
-        EXPECT_TRUE(standsBeside(frame,
-                                 w,
-                                 before,
-                                 {kGapBeside, kGapBeside + (c.opens == Opens::AtStartUp ? 8 : 0)},
-                                 framesBut({&w, panel}),
-                                 screen));
+        EXPECT_TRUE(standsClear(frame,
+                                w,
+                                before,
+                                {kGapBeside, kGapBeside + (c.opens == Opens::AtStartUp ? 8 : 0)},
+                                true,
+                                screen));
 
         // Asked for again, it comes in front where it is: neither moves.
         const QRect main = w.frameGeometry();
@@ -462,18 +466,187 @@ TEST_F(DeskTest, TheWindowsOpenedFromTheMainWindowStandBesideIt)
             if (reported) {
                 ASSERT_NE(report(), nullptr);
             }
-            const QRect before = w.frameGeometry();
+            const Desk before = deskBut(w, nullptr);
             QWidget *window = c.open(w);
             ASSERT_NE(window, nullptr);
             ASSERT_TRUE(waitUntilPlaced({&w, window}));
             const QRect frame = window->frameGeometry();
             const QRect screen = w.screen()->availableGeometry();
             EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
-            EXPECT_TRUE(
-                standsBeside(frame, w, before, {c.gap, c.gap}, framesBut({&w, window}), screen));
+            EXPECT_TRUE(standsClear(frame, w, before, {c.gap, c.gap}, c.gap > 0, screen));
             TearDown();
             SetUp();
         }
+    }
+}
+
+// What an operator loses when a window of the program covers part of another, the most needed
+// first: of the main window, the transport, the clocks, the menus, the list's buttons, the list
+// and the meter; then the newest reports (the heading and the first few reports at the top of the
+// Error Display's list, 100 pixels) and the automation
+// panel's event clock; the panel's buttons; the clip browser's list and buttons, and the panel's
+// list of events. Each rank holds the places as they stand now, but those of window but.
+QList<QList<QRect>> DeskTest::controlsToSee(const Window1 &w, const QWidget *but)
+{
+    QList<QList<QRect>> ranks(8);
+    const auto add = [&ranks](int rank, std::initializer_list<const QWidget *> controls) {
+        for (const QWidget *control : controls) {
+            ranks[rank] << onDesktop(control);
+        }
+    };
+    add(0, {w.PLay_bt, w.Jpause_bt, w.Jump_bt, w.PAUSE_BT, w.Pauseend_bt, w.STOP_BT});
+    for (const QWidget *clock : clocksOf(w)) {
+        ranks[1] << onDesktop(clock);
+    }
+    add(2, {w.menuBar()});
+    add(3,
+        {w.OpenSched_bt,
+         w.cschedadd,
+         w.cscheddelete,
+         w.cSchedUp,
+         w.cSchedDwn,
+         w.cschededitio,
+         w.BevelButton1});
+    add(4, {w.CSchedList, w.audiometerdis, w.curschedule_lbl});
+    if (diserror_win::exists() && diserror_win::get().isVisible() && &diserror_win::get() != but) {
+        const QRect list = onDesktop(diserror_win::get().ListBox1);
+        ranks[5] << QRect(list.topLeft(), QSize(list.width(), std::min(list.height(), 100)));
+    }
+    if (autowin *panel = autowin::opened(); panel && panel->isVisible() && panel != but) {
+        add(5, {panel->nexttimedis, panel->nexteventdis});
+        add(6, {panel->AutoOnOff, panel->DskOnOff, panel->LogoOnOff});
+        for (const auto *group : {&panel->Switch_bt, &panel->Preview_bt}) {
+            for (const QWidget *button : *group) {
+                ranks[6] << onDesktop(button);
+            }
+        }
+        for (const auto *group : {&panel->Logobox, &panel->GPIBox}) {
+            for (const QWidget *box : *group) {
+                ranks[6] << onDesktop(box);
+            }
+        }
+        add(7, {panel->eventlist});
+    }
+    if (clipselect::exists() && clipselect::get().isVisible() && &clipselect::get() != but) {
+        const clipselect &browser = clipselect::get();
+        add(7,
+            {browser.filelist,
+             browser.BevelButton1,
+             browser.BevelButton3,
+             browser.PushButton1,
+             browser.PushButton2,
+             browser.InsertLive_BT,
+             browser.InsertLiveEnd_BT});
+    }
+    return ranks;
+}
+
+// The program's windows opened in turn, on the screens stations have: the Error Display (a
+// report), the automation panel (the menu), the clip browser ("+"), Item Settings (its button)
+// and Movie Stats (the menu). Each stands clear of every window of the program where the screen
+// has room for it and them, the main window (with the windows beside it) moved as little as that
+// needs: at 1600 x 1000 the panel and the Error Display stand one above the other beside the main
+// window, and the browser, the main window and Item Settings side by side. Where the screen has
+// no room, a window covers as few as it can of the main window's controls, rank by rank, then of
+// the newest reports, the panel's event clock and buttons and the browser's list. A report after
+// them brings the Error Display in front where it stands.
+TEST_F(DeskTest, TheProgramsWindowsStandClearOfEachOtherWhereTheScreenHasRoom)
+{
+    enum class Opening { Report, Panel, Browser, ItemSettings, MovieStats };
+
+    struct Step
+    {
+        Opening opens;
+        std::function<QWidget *(Window1 &)> open;
+        std::pair<int, int> gap;
+        bool rightFirst;
+    };
+
+    const auto step = [this](Opening opens) -> Step {
+        switch (opens) {
+        case Opening::Report:
+            return {opens, [this](Window1 &) { return report(); }, {10, 10}, true};
+        case Opening::Panel:
+            return {opens,
+                    [](Window1 &) -> QWidget * {
+                        Menubar2::get().choose(QStringLiteral("ShowAutoWin"));
+                        return shownWindow<autowin>();
+                    },
+                    {10, 10},
+                    true};
+        case Opening::Browser:
+            return {opens,
+                    [](Window1 &w) -> QWidget * {
+                        QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+                        return clipselect::exists() && clipselect::get().isVisible()
+                                   ? &clipselect::get()
+                                   : nullptr;
+                    },
+                    {0, 0},
+                    false};
+        case Opening::ItemSettings:
+            return {opens, &openItemSettings, {10, 10}, true};
+        case Opening::MovieStats:
+            return {opens, &openMovieStats, {10, 10}, true};
+        }
+        return {};
+    };
+
+    const struct
+    {
+        const char *name;
+        QList<Opening> order;
+    } orders[] = {
+        {"the Error Display, the panel, the browser, Item Settings",
+         {Opening::Report, Opening::Panel, Opening::Browser, Opening::ItemSettings}},
+        {"the browser, Item Settings, the Error Display",
+         {Opening::Browser, Opening::ItemSettings, Opening::Report}},
+        {"the panel, the Error Display, Movie Stats",
+         {Opening::Panel, Opening::Report, Opening::MovieStats}},
+    };
+
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.name);
+        Window1 &w = startUp();
+        ASSERT_TRUE(waitUntilPlaced(&w));
+        QList<QWidget *> shown = {&w};
+        for (const Opening opening : order.order) {
+            const Step s = step(opening);
+            const Desk before = deskBut(w, nullptr);
+            QWidget *window = s.open(w);
+            ASSERT_NE(window, nullptr);
+            shown << window;
+            ASSERT_TRUE(waitUntilPlaced(shown));
+            const QRect frame = window->frameGeometry();
+            const QRect screen = w.screen()->availableGeometry();
+            SCOPED_TRACE(window->windowTitle().toStdString() + " at " + text(frame));
+            EXPECT_TRUE(standsClear(frame, w, before, s.gap, s.rightFirst, screen));
+            // Where it covers part of another window, no place on the screen covers less that
+            // matters (the places of the others as they stand now).
+            const QList<QList<QRect>> ofOthers = controlsToSee(w, window);
+            const QList<qint64> covered = touchedBy(frame, ofOthers);
+            QList<qint64> least = covered;
+            for (int y = screen.top(); y + frame.height() - 1 <= screen.bottom(); y += 4) {
+                for (int x = screen.left(); x + frame.width() - 1 <= screen.right(); x += 4) {
+                    least = std::min(least, touchedBy(QRect(QPoint(x, y), frame.size()), ofOthers));
+                }
+            }
+            EXPECT_LE(covered, least) << "controls covered, rank by rank, where fewer could be";
+        }
+        // A report after them all: the Error Display comes in front where it stands.
+        if (diserror_win *display = shownWindow<diserror_win>()) {
+            const QRect where = display->frameGeometry();
+            ASSERT_EQ(report(), display);
+            EXPECT_EQ(display->frameGeometry(), where);
+            for (const QWidget *other : std::as_const(shown)) {
+                if (other != display) {
+                    EXPECT_TRUE(waitUntilStackedAbove(display, other))
+                        << other->windowTitle().toStdString();
+                }
+            }
+        }
+        TearDown();
+        SetUp();
     }
 }
 } // namespace

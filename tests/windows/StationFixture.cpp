@@ -29,11 +29,10 @@ constexpr qint64 kSplashMs = 2017;
 // How many of each of ranks place touches.
 QList<int> touched(const QRect &place, const QList<QList<QRect>> &ranks)
 {
+    const QList<qint64> both = touchedBy(place, ranks);
     QList<int> counts;
-    for (const QList<QRect> &rank : ranks) {
-        counts << int(std::count_if(rank.begin(), rank.end(), [&place](const QRect &control) {
-            return control.intersects(place);
-        }));
+    for (qsizetype i = 0; i < both.size(); i += 2) {
+        counts << int(both[i]);
     }
     return counts;
 }
@@ -162,6 +161,18 @@ QWidget *StationFixture::openMovieStats(Window1 &)
     return shownWindow<MovieStatsWin>();
 }
 
+QList<const QWidget *> StationFixture::clocksOf(const Window1 &w)
+{
+    return {w.current_lbl,
+            w.dtime_lbl,
+            w.ctime_lbl,
+            w.mtime_lbl,
+            w.playprogress,
+            w.TotalSchedTime,
+            w.backtime_lbl,
+            w.Showends_lbl};
+}
+
 void StationFixture::press(QWidget *window, int key)
 {
     window->activateWindow();
@@ -180,6 +191,22 @@ void StationFixture::addRow(const QStringList &cells)
     }
     grid.setCell(row, PlaylistColumn::ItemId, QStringLiteral("I%1").arg(row));
     grid.setCell(row, PlaylistColumn::AutoString, QString(38, QLatin1Char('0')));
+}
+
+QList<qint64> touchedBy(const QRect &frame, const QList<QList<QRect>> &ranks)
+{
+    QList<qint64> counts;
+    for (const QList<QRect> &rank : ranks) {
+        qint64 touched = 0;
+        qint64 area = 0;
+        for (const QRect &place : rank) {
+            const QRect covered = place.intersected(frame);
+            touched += covered.isEmpty() ? 0 : 1;
+            area += qint64(covered.width()) * covered.height();
+        }
+        counts << touched << area;
+    }
+    return counts;
 }
 
 bool StationFixture::roomClearOf(const QList<QRect> &rects, QSize size, const QRect &area)
@@ -201,14 +228,7 @@ testing::AssertionResult
 StationFixture::leavesInSight(const QRect &frame, const Window1 &w, const QRect &area)
 {
     const QList<Control> buttons = buttonsOf(w);
-    const QList<const QWidget *> clocks = {w.current_lbl,
-                                           w.dtime_lbl,
-                                           w.ctime_lbl,
-                                           w.mtime_lbl,
-                                           w.playprogress,
-                                           w.TotalSchedTime,
-                                           w.backtime_lbl,
-                                           w.Showends_lbl};
+    const QList<const QWidget *> clocks = clocksOf(w);
     const auto onDesktop = [](const QWidget *control) {
         return QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
     };
@@ -239,67 +259,116 @@ StationFixture::leavesInSight(const QRect &frame, const Window1 &w, const QRect 
            << "; the least is " << counts(least);
 }
 
-testing::AssertionResult StationFixture::standsBeside(const QRect &frame,
-                                                      const Window1 &w,
-                                                      const QRect &before,
-                                                      std::pair<int, int> gap,
-                                                      const QList<QRect> &others,
-                                                      const QRect &area)
+StationFixture::Desk StationFixture::deskBut(const Window1 &w, const QWidget *window)
 {
-    const auto over = [&others](const QRect &place) {
-        return std::any_of(others.begin(), others.end(), [&place](const QRect &other) {
-            return other.intersects(place);
+    return {w.frameGeometry(), framesBut({&w, window})};
+}
+
+namespace {
+// Whether the main window's frame and the others' fit on area with gap pixels between them, the
+// main window between two columns of the others, the windows of a column one above the other.
+bool fitInColumns(QSize main, const QList<QSize> &others, int gap, const QRect &area)
+{
+    for (int left = 0; left < (1 << others.size()); ++left) {
+        int widths[2] = {0, 0};
+        int heights[2] = {-gap, -gap};
+        for (qsizetype i = 0; i < others.size(); ++i) {
+            const int side = (left >> i) & 1;
+            widths[side] = std::max(widths[side], others[i].width());
+            heights[side] += others[i].height() + gap;
+        }
+        int width = main.width();
+        bool tall = main.height() > area.height();
+        for (int side = 0; side < 2; ++side) {
+            width += widths[side] > 0 ? widths[side] + gap : 0;
+            tall = tall || heights[side] > area.height();
+        }
+        if (!tall && width <= area.width()) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+testing::AssertionResult StationFixture::standsClear(const QRect &frame,
+                                                     const Window1 &w,
+                                                     const Desk &before,
+                                                     std::pair<int, int> gap,
+                                                     bool rightFirst,
+                                                     const QRect &area)
+{
+    const Desk now = deskBut(w, nullptr);
+    QList<QRect> windowsNow = {now.main};
+    for (const QRect &other : now.others) {
+        if (other != frame) {
+            windowsNow << other;
+        }
+    }
+    QList<QRect> windowsBefore = before.others;
+    windowsBefore << before.main;
+    const auto over = [](const QRect &place, const QList<QRect> &windows) {
+        return std::any_of(windows.begin(), windows.end(), [&place](const QRect &window) {
+            return window.intersects(place);
         });
     };
-    const auto besideOf = [&frame, gap](const QRect &main, bool right) {
-        return QRect(
-            QPoint(right ? main.right() + 1 + gap.first : main.left() - gap.first - frame.width(),
-                   main.top()),
-            frame.size());
-    };
-    // The least the main window moves to stand beside the window, first where the window is
-    // over none of the others: a pair is moved whole onto area, the main window over no other.
-    std::optional<std::pair<bool, int>> least;
-    for (const bool right : {true, false}) {
-        const QRect beside = besideOf(before, right);
-        const QRect both = before.united(beside);
-        const QRect fitted = fitInto(both, area);
-        const QPoint by = fitted.topLeft() - both.topLeft();
-        if (!area.contains(fitted) || (!by.isNull() && over(before.translated(by)))) {
-            continue;
-        }
-        const std::pair<bool, int> cost{over(beside.translated(by)), by.manhattanLength()};
-        least = least ? std::min(*least, cost) : cost;
+    const bool moved =
+        now.main != before.main
+        || std::any_of(before.others.begin(), before.others.end(), [&now](const QRect &other) {
+               return !now.others.contains(other);
+           });
+    const std::string where = " (at " + text(frame) + ", the main window at " + text(now.main)
+                              + " from " + text(before.main) + ", on " + text(area) + ")";
+    if (!area.contains(frame)) {
+        return testing::AssertionFailure() << "not whole on the screen" << where;
     }
-    const QRect main = w.frameGeometry();
-    const std::string where = " (at " + text(frame) + ", the main window at " + text(main)
-                              + " from " + text(before) + ", on " + text(area) + ")";
-    if (!least) {
-        if (main != before) {
+    for (const bool right : {rightFirst, !rightFirst}) {
+        const QRect beside(QPoint(right ? before.main.right() + 1 + gap.first
+                                        : before.main.left() - gap.first - frame.width(),
+                                  before.main.top()),
+                           frame.size());
+        if (area.contains(beside) && !over(beside, windowsBefore)) {
+            const int apart = right ? frame.left() - before.main.right() - 1
+                                    : before.main.left() - frame.right() - 1;
+            if (frame.top() != beside.top() || apart < gap.first || apart > gap.second || moved) {
+                return testing::AssertionFailure()
+                       << "not beside the main window at " << text(beside) << ", where there is "
+                       << "room" << where;
+            }
+            return testing::AssertionSuccess();
+        }
+    }
+    if (roomClearOf(windowsBefore, frame.size(), area)) {
+        if (moved || over(frame, windowsNow)) {
             return testing::AssertionFailure()
-                   << "the main window moved, where the two do not fit side by side" << where;
+                   << (moved ? "the main window moved" : "over a window")
+                   << ", where there is room clear of every window" << where;
         }
-        return leavesInSight(frame, w, area);
+        return testing::AssertionSuccess();
     }
-    const bool beside = frame.top() == main.top()
-                        && ((frame.left() >= main.right() + 1 + gap.first
-                             && frame.left() <= main.right() + 1 + gap.second)
-                            || (main.left() >= frame.right() + 1 + gap.first
-                                && main.left() <= frame.right() + 1 + gap.second));
-    if (!beside) {
-        return testing::AssertionFailure() << "not beside the main window" << where;
+    QList<QSize> sizes = {frame.size()};
+    for (const QRect &other : before.others) {
+        sizes << other.size();
     }
-    if (const int moved = (main.topLeft() - before.topLeft()).manhattanLength();
-        moved != least->second) {
-        return testing::AssertionFailure()
-               << "the main window moved by " << moved << ", where " << least->second
-               << " brings the two side by side" << where;
+    if (fitInColumns(before.main.size(), sizes, gap.second, area)) {
+        QList<QRect> all = windowsNow;
+        all << frame;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            for (qsizetype j = i + 1; j < all.size(); ++j) {
+                if (all[i].intersects(all[j])) {
+                    return testing::AssertionFailure()
+                           << text(all[i]) << " over " << text(all[j])
+                           << ", where the windows fit side by side" << where;
+                }
+            }
+            if (!area.contains(all[i])) {
+                return testing::AssertionFailure()
+                       << text(all[i]) << " not whole on the screen" << where;
+            }
+        }
+        return testing::AssertionSuccess();
     }
-    if (over(frame) && !least->first) {
-        return testing::AssertionFailure()
-               << "over another window, where the two stand side by side clear of them" << where;
-    }
-    return testing::AssertionSuccess();
+    return leavesInSight(frame, w, area);
 }
 
 QList<QRect> StationFixture::framesBut(const QList<const QWidget *> &but)

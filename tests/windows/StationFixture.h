@@ -56,6 +56,8 @@ protected:
 
     // The main window's transport and the list's buttons, shown or not.
     static QList<Control> buttonsOf(const Window1 &w);
+    // The main window's clocks: of the item, of the list, and its progress.
+    static QList<const QWidget *> clocksOf(const Window1 &w);
 
     // Item Settings, opened by its button on a live row added to the list and selected, stopped;
     // nullptr when it did not open.
@@ -80,21 +82,36 @@ protected:
     static testing::AssertionResult
     leavesInSight(const QRect &frame, const Window1 &w, const QRect &area);
 
-    // Whether a window opened from the main window w, its frame at frame on area, stands beside
-    // it where the two fit side by side: gap pixels (from the first to the second of gap) left or
-    // right of w's frame, the tops level, w moved from before (where it stood as the window
-    // opened) as little as brings the two onto area (not at all where the window fits beside it
-    // as it stood), never over one of others
-    // (the frames of the program's other windows), and the window over none of others where some
-    // such place has it over none. The window may stand over others rather than over w's
-    // controls: where the two do not fit side by side, w stays and the window leaves its controls
-    // in sight (leavesInSight).
-    static testing::AssertionResult standsBeside(const QRect &frame,
-                                                 const Window1 &w,
-                                                 const QRect &before,
-                                                 std::pair<int, int> gap,
-                                                 const QList<QRect> &others,
-                                                 const QRect &area);
+    // The desk as a window opened: where the main window's frame stood, and the frames of the
+    // program's other shown windows.
+    struct Desk
+    {
+        QRect main;
+        QList<QRect> others;
+    };
+
+    // The desk now, but for window.
+    static Desk deskBut(const Window1 &w, const QWidget *window);
+
+    // Whether a window that opened on area (its frame at frame) beside the main window w stands as
+    // an operator wants it, before being the desk as it opened:
+    // - whole on area;
+    // - where the place beside the main window as it stood, gap pixels from its frame (the first
+    //   of gap; the window may stand as far as the second, a frame guessed before the main window
+    //   was shown being wider) and level with it, right first when rightFirst (else left first),
+    //   is on area and clear of every window, there, and no window moved;
+    // - else, where a place on area is clear of every window as they stood, clear of every window
+    //   and no window moved;
+    // - else, where the windows fit on area, the main window between columns of the others (the
+    //   windows of a column one above the other), clear of every window, and no two windows over
+    //   each other;
+    // - else over the main window's controls as little as area allows (leavesInSight).
+    static testing::AssertionResult standsClear(const QRect &frame,
+                                                const Window1 &w,
+                                                const Desk &before,
+                                                std::pair<int, int> gap,
+                                                bool rightFirst,
+                                                const QRect &area);
 
     // The frames of the shown top-level windows but those in but.
     static QList<QRect> framesBut(const QList<const QWidget *> &but);
@@ -109,3 +126,6 @@ private:
 
     std::unique_ptr<App> m_app;
 };
+
+// Of each of ranks, how many places frame touches and how much of them it covers.
+QList<qint64> touchedBy(const QRect &frame, const QList<QList<QRect>> &ranks);
