@@ -54,6 +54,11 @@ build/bench/tavrodv_bench_wakes --seconds "$wakes_seconds"
 echo "bench.sh: the machine's own wakes, $wakes_seconds s, stress-ng --cpu $((2 * $(nproc))) beside them"
 build/bench/tavrodv_bench_wakes --seconds "$wakes_seconds" --stress "$((2 * $(nproc)))"
 
+# ---- A window placed on a crowded desk: the main thread's time to weigh every place ----
+bash scripts/build.sh tavrodv_bench_desk
+echo "bench.sh: a window placed on the desk"
+build/bench/tavrodv_bench_desk --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
 # ---- The Screen output over a minute: SCREEN_SECONDS (60 unless set) of what a viewer sees and
 # hears, grabbed from an X screen beside a recording of the sink ----
 # The suite's check of the same over 15 s, held longer: a picture late or unseen, a break in the
