@@ -112,6 +112,9 @@ void setUpGridAndAutomation(Window1 &w)
         }
         w.CSchedList->setColumnWidths(list);
         w.CSchedList->setColumnWidthActual(2, width - 140);
+        // At its design place, the screen's top left corner, as with automation: the windows that
+        // open beside it (a report's Error Display, Item Settings) have the room to its right.
+        keepOnScreen(&w);
         return;
     }
 

@@ -78,8 +78,9 @@ void diserror_win::setVisible(bool visible)
             placeFrameAt(this, *left);
             keepOnScreen(this);
         } else if (Window1::exists() && Window1::get().isVisible()) {
-            // Beside the main window, as the windows opened from it: the two are the desk.
-            placeBesideOf(this, &Window1::get(), kGapBeside, Side::Right);
+            // Beside the main window, as the windows opened from it, but a report moves nothing
+            // from under the operator's pointer.
+            placeBesideOf(this, &Window1::get(), kGapBeside, Side::Right, Owner::Stays);
         } else {
             placeClearOfOthers(this);
         }

@@ -451,9 +451,11 @@ Beside placeBeside(QSize size,
                    Side first,
                    const DeskWindow &owner,
                    const QList<DeskWindow> &others,
-                   const QRect &area)
+                   const QRect &area,
+                   Owner moves)
 {
-    constexpr qsizetype kRanks = qsizetype(Need::Lists) + 1;
+    constexpr qsizetype kLists = qsizetype(Need::Lists);
+    constexpr qsizetype kRanks = kLists + 1;
     // The others standing beside owner move with it, the places to see in them too; the rest
     // stand where they are.
     QList<qsizetype> carried;
@@ -474,30 +476,43 @@ Beside placeBeside(QSize size,
         }
     }
 
-    // What a place costs, compared in turn: of each rank of the places to see in owner, how many
-    // it touches and how much of them it covers; the same of the others' ranks; how much of
-    // owner's frame and of the others' frames it covers; how far owner moves; how it stands to
-    // owner (0 beside on the first side, 1 on the other, 2 elsewhere in a column beside it, 3
-    // anywhere); how far from where it would stand best. Owner and the windows it carries move
-    // by moved: the place is weighed against them where they stand, moved back by as much.
+    // What a place costs, compared in turn: of each rank of the places to see in owner but its
+    // lists, how many it touches and how much of them it covers; the same of the others' ranks;
+    // the same of the lists, owner's and the others'; how much of owner's frame and of the
+    // others' frames it covers; how far owner moves; how it stands to owner (0 beside on the first
+    // side, 1 on the other, 2 elsewhere in a column beside it, 3 anywhere); how far from where it
+    // would stand best. Owner and the windows it carries move by moved: the place is weighed
+    // against them where they stand, moved back by as much.
     std::optional<Beside> best;
     QList<qint64> least;
     const auto consider = [&](const QRect &place, QPoint moved, int standsTo, int distance) {
         const QRect back = place.translated(-moved);
         Cost cost(best ? &least : nullptr);
-        for (qsizetype rank = 0; rank < kRanks; ++rank) {
-            const auto [count, area] = rank < owner.keep.size() ? touches(back, owner.keep[rank])
-                                                                : std::pair<qint64, qint64>();
+        const auto ownerTouches = [&](qsizetype rank) {
+            return rank < owner.keep.size() ? touches(back, owner.keep[rank])
+                                            : std::pair<qint64, qint64>();
+        };
+        const auto othersTouch = [&](qsizetype rank) {
+            const auto [count, area] = touches(place, standingKeep[rank]);
+            const auto [movedCount, movedArea] = touches(back, carriedKeep[rank]);
+            return std::pair(count + movedCount, area + movedArea);
+        };
+        for (qsizetype rank = 0; rank < kLists; ++rank) {
+            const auto [count, area] = ownerTouches(rank);
             if (!cost.add(count) || !cost.add(area)) {
                 return;
             }
         }
-        for (qsizetype rank = 0; rank < kRanks; ++rank) {
-            const auto [count, area] = touches(place, standingKeep[rank]);
-            const auto [movedCount, movedArea] = touches(back, carriedKeep[rank]);
-            if (!cost.add(count + movedCount) || !cost.add(area + movedArea)) {
+        for (qsizetype rank = 0; rank < kLists; ++rank) {
+            const auto [count, area] = othersTouch(rank);
+            if (!cost.add(count) || !cost.add(area)) {
                 return;
             }
+        }
+        const auto [ownCount, ownArea] = ownerTouches(kLists);
+        const auto [listCount, listArea] = othersTouch(kLists);
+        if (!cost.add(ownCount + listCount) || !cost.add(ownArea + listArea)) {
+            return;
         }
         if (!cost.add(coveredArea(back, {owner.frame}))
             || !cost.add(coveredArea(place, standing) + coveredArea(back, carriedFrames))
@@ -539,6 +554,9 @@ Beside placeBeside(QSize size,
                     continue;
                 }
                 const QPoint moved = fitted.topLeft() - both.topLeft();
+                if (!moved.isNull() && moves == Owner::Stays) {
+                    continue;
+                }
                 // Moved, owner or a window it carries would hide another window in use.
                 const auto hides = [&moved, &standing](const QRect &frame) {
                     return coveredArea(frame.translated(moved), standing) > 0;
@@ -575,7 +593,7 @@ Beside placeBeside(QSize size,
     return *best;
 }
 
-void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first)
+void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first, Owner moves)
 {
     const QScreen *screen = owner ? owner->screen() : nullptr;
     if (!screen) {
@@ -594,7 +612,8 @@ void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first)
                                       first,
                                       DeskWindow{frame, placesOf(keptClear(owner), owner, frame)},
                                       others,
-                                      screen->availableGeometry());
+                                      screen->availableGeometry(),
+                                      moves);
     if (!placed.moved.isNull()) {
         moveFrameTo(owner, placed.owner.topLeft());
         for (const qsizetype i : placed.carried) {

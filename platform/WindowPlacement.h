@@ -86,28 +86,36 @@ enum class Side { Right, Left };
 // a drawer, stands at none).
 constexpr int kGapBeside = 10;
 
+// Whether the window a window belongs with may move to make room for it: it may for a window the
+// operator opens from it, not for one that opens by itself (a report), which would move the
+// owner's controls from under the operator's pointer.
+enum class Owner { Moves, Stays };
+
 // Where a frame of size stands among the program's windows on area: owner (the window it belongs
 // with) and others (the rest; those standing beside owner move with it). What it covers decides,
-// in turn: the fewest of owner's places to see, rank by rank, then of the others' (their ranks
-// merged), then the least of owner's frame, then of the others' frames; so where the screen has
-// room it covers no window of the program. Then owner moves as little as it can, never over a
-// window it does not carry. Then it stands beside owner, gap pixels from it, its top level with
-// owner's, on the side first, else the other; else in the column beside owner (above or below
-// the windows there, or beside one carried there); else anywhere, as near owner as it can.
+// in turn: the fewest of owner's places to see, rank by rank but the lists, then of the others'
+// (their ranks merged), then of the lists of all; then the least of owner's frame, then of the
+// others' frames; so where the screen has room it covers no window of the program. Then owner moves
+// as little as it can (not at all where it stays), never over a window it does not carry. Then it
+// stands beside owner, gap pixels from it, its top level with owner's, on the side first, else the
+// other; else in the column beside owner (above or below the windows there, or beside one carried
+// there); else anywhere, as near owner as it can.
 Beside placeBeside(QSize size,
                    int gap,
                    Side first,
                    const DeskWindow &owner,
                    const QList<DeskWindow> &others,
-                   const QRect &area);
+                   const QRect &area,
+                   Owner moves = Owner::Moves);
 
 // Puts a top-level window as placeBeside places its frame among the program's shown windows,
 // owner being the window it belongs with, on the screen of owner; owner (shown or about to be)
 // and the windows standing beside it are moved too where placeBeside moves them. The controls
 // kept clear in owner count where they stand whether shown or not. Every window the operator
 // opens from the main window is placed so (the automation panel, the clip browser, Item
-// Settings, Movie Stats), however it opens, and so is the Error Display.
-void placeBesideOf(QWidget *window, QWidget *owner, int gap, Side first);
+// Settings, Movie Stats), however it opens, and so is the Error Display, its owner staying.
+void placeBesideOf(
+    QWidget *window, QWidget *owner, int gap, Side first, Owner moves = Owner::Moves);
 
 // Ties a top-level window that has not been shown to owner: the window manager keeps it in front
 // of owner, so that a click on owner does not hide it, and minimises it with owner.

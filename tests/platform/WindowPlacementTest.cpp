@@ -222,12 +222,12 @@ TEST(WindowPlacementTest, AWindowStandsBesideItsOwnerClearOfEveryWindowWhereTher
          {50, 50},
          {},
          {0, 0, 300, 100},
-         Beside{owner.frame, {160, 0, 50, 50}}},
+         Beside{owner.frame, {160, 0, 50, 50}, {}, {}}},
         {"on the left, where it fits there as the owner stands",
          {40, 50},
          {},
          {0, 0, 190, 100},
-         Beside{owner.frame, {0, 0, 40, 50}}},
+         Beside{owner.frame, {0, 0, 40, 50}, {}, {}}},
         {"clear of the owner where it stands, rather than beside it with the owner moved",
          {50, 50},
          {},
@@ -237,7 +237,7 @@ TEST(WindowPlacementTest, AWindowStandsBesideItsOwnerClearOfEveryWindowWhereTher
          {55, 50},
          {},
          {0, 0, 200, 50},
-         Beside{{35, 0, 100, 50}, {145, 0, 55, 50}, {-15, 0}}},
+         Beside{{35, 0, 100, 50}, {145, 0, 55, 50}, {-15, 0}, {}}},
         {"the window standing beside the owner moved with it",
          {62, 50},
          {{{15, 0, 25, 50}, {}}},
@@ -272,6 +272,14 @@ TEST(WindowPlacementTest, AWindowStandsBesideItsOwnerClearOfEveryWindowWhereTher
             EXPECT_FALSE(placed.window.intersects(other.frame));
         }
     }
+
+    // A window that opens by itself (a report) moves its owner not at all: it covers the owner's
+    // frame, clear of its menus, where side by side needs a move.
+    const Beside stays =
+        placeBeside({55, 50}, 10, Side::Right, owner, {}, {0, 0, 200, 80}, Owner::Stays);
+    EXPECT_EQ(stays.owner, owner.frame);
+    EXPECT_TRUE(stays.moved.isNull());
+    EXPECT_FALSE(stays.window.intersects(owner.keep[0][0]));
 
     // Over the owner's frame, clear of its menus, rather than over another window's places to see.
     const DeskWindow watched{{0, 0, 45, 50}, {{{0, 0, 45, 50}}}};

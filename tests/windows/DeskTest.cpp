@@ -408,6 +408,7 @@ TEST_F(DeskTest, TheAutomationPanelStandsBesideTheMainWindowOrSparesTheTransport
                                 before,
                                 {kGapBeside, kGapBeside + (c.opens == Opens::AtStartUp ? 8 : 0)},
                                 true,
+                                true,
                                 screen));
 
         // Asked for again, it comes in front where it is: neither moves.
@@ -473,7 +474,7 @@ TEST_F(DeskTest, TheWindowsOpenedFromTheMainWindowStandBesideIt)
             const QRect frame = window->frameGeometry();
             const QRect screen = w.screen()->availableGeometry();
             EXPECT_TRUE(screen.contains(frame)) << text(frame) << " on " << text(screen);
-            EXPECT_TRUE(standsClear(frame, w, before, {c.gap, c.gap}, c.gap > 0, screen));
+            EXPECT_TRUE(standsClear(frame, w, before, {c.gap, c.gap}, c.gap > 0, true, screen));
             TearDown();
             SetUp();
         }
@@ -481,14 +482,15 @@ TEST_F(DeskTest, TheWindowsOpenedFromTheMainWindowStandBesideIt)
 }
 
 // What an operator loses when a window of the program covers part of another, the most needed
-// first: of the main window, the transport, the clocks, the menus, the list's buttons, the list
-// and the meter; then the newest reports (the heading and the first few reports at the top of the
+// first: of the main window, the transport, the clocks, the menus, the list's buttons; then the
+// newest reports (the heading and the first few reports at the top of the
 // Error Display's list, 100 pixels) and the automation
-// panel's event clock; the panel's buttons; the clip browser's list and buttons, and the panel's
-// list of events. Each rank holds the places as they stand now, but those of window but.
+// panel's event clock; the panel's buttons; the lists: the main window's list and meter, the clip
+// browser's list and buttons, and the panel's list of events. Each rank holds the places as they
+// stand now, but those of window but.
 QList<QList<QRect>> DeskTest::controlsToSee(const Window1 &w, const QWidget *but)
 {
-    QList<QList<QRect>> ranks(8);
+    QList<QList<QRect>> ranks(7);
     const auto add = [&ranks](int rank, std::initializer_list<const QWidget *> controls) {
         for (const QWidget *control : controls) {
             ranks[rank] << onDesktop(control);
@@ -507,29 +509,29 @@ QList<QList<QRect>> DeskTest::controlsToSee(const Window1 &w, const QWidget *but
          w.cSchedDwn,
          w.cschededitio,
          w.BevelButton1});
-    add(4, {w.CSchedList, w.audiometerdis, w.curschedule_lbl});
+    add(6, {w.CSchedList, w.audiometerdis, w.curschedule_lbl});
     if (diserror_win::exists() && diserror_win::get().isVisible() && &diserror_win::get() != but) {
         const QRect list = onDesktop(diserror_win::get().ListBox1);
-        ranks[5] << QRect(list.topLeft(), QSize(list.width(), std::min(list.height(), 100)));
+        ranks[4] << QRect(list.topLeft(), QSize(list.width(), std::min(list.height(), 100)));
     }
     if (autowin *panel = autowin::opened(); panel && panel->isVisible() && panel != but) {
-        add(5, {panel->nexttimedis, panel->nexteventdis});
-        add(6, {panel->AutoOnOff, panel->DskOnOff, panel->LogoOnOff});
+        add(4, {panel->nexttimedis, panel->nexteventdis});
+        add(5, {panel->AutoOnOff, panel->DskOnOff, panel->LogoOnOff});
         for (const auto *group : {&panel->Switch_bt, &panel->Preview_bt}) {
             for (const QWidget *button : *group) {
-                ranks[6] << onDesktop(button);
+                ranks[5] << onDesktop(button);
             }
         }
         for (const auto *group : {&panel->Logobox, &panel->GPIBox}) {
             for (const QWidget *box : *group) {
-                ranks[6] << onDesktop(box);
+                ranks[5] << onDesktop(box);
             }
         }
-        add(7, {panel->eventlist});
+        add(6, {panel->eventlist});
     }
     if (clipselect::exists() && clipselect::get().isVisible() && &clipselect::get() != but) {
         const clipselect &browser = clipselect::get();
-        add(7,
+        add(6,
             {browser.filelist,
              browser.BevelButton1,
              browser.BevelButton3,
@@ -542,14 +544,15 @@ QList<QList<QRect>> DeskTest::controlsToSee(const Window1 &w, const QWidget *but
 }
 
 // The program's windows opened in turn, on the screens stations have: the Error Display (a
-// report), the automation panel (the menu), the clip browser ("+"), Item Settings (its button)
-// and Movie Stats (the menu). Each stands clear of every window of the program where the screen
-// has room for it and them, the main window (with the windows beside it) moved as little as that
-// needs: at 1600 x 1000 the panel and the Error Display stand one above the other beside the main
-// window, and the browser, the main window and Item Settings side by side. Where the screen has
-// no room, a window covers as few as it can of the main window's controls, rank by rank, then of
-// the newest reports, the panel's event clock and buttons and the browser's list. A report after
-// them brings the Error Display in front where it stands.
+// report), the automation panel (the menu, or start-up), the clip browser ("+"), Item Settings
+// (its button) and Movie Stats (the menu). Each stands clear of every window of the program where
+// the screen has room for it and them, the main window (with the windows beside it) moved as
+// little as that needs, but not by a report: at 1600 x 1000 the panel and the Error Display stand
+// one above the other beside the main window, and the browser, the main window and Item Settings
+// side by side. Where the screen has no room, a window covers as few as it can of the main
+// window's transport, clocks, menus and list buttons, rank by rank, then of the newest reports and
+// the panel's event clock, of the panel's buttons, then of the lists. A report after them brings
+// the Error Display in front where it stands.
 TEST_F(DeskTest, TheProgramsWindowsStandClearOfEachOtherWhereTheScreenHasRoom)
 {
     enum class Opening { Report, Panel, Browser, ItemSettings, MovieStats };
@@ -596,6 +599,7 @@ TEST_F(DeskTest, TheProgramsWindowsStandClearOfEachOtherWhereTheScreenHasRoom)
     {
         const char *name;
         QList<Opening> order;
+        bool automation = false; // on at start-up: the panel opens with the main window
     } orders[] = {
         {"the Error Display, the panel, the browser, Item Settings",
          {Opening::Report, Opening::Panel, Opening::Browser, Opening::ItemSettings}},
@@ -603,13 +607,22 @@ TEST_F(DeskTest, TheProgramsWindowsStandClearOfEachOtherWhereTheScreenHasRoom)
          {Opening::Browser, Opening::ItemSettings, Opening::Report}},
         {"the panel, the Error Display, Movie Stats",
          {Opening::Panel, Opening::Report, Opening::MovieStats}},
+        {"automation on at start-up, the Error Display, the browser",
+         {Opening::Report, Opening::Browser},
+         true},
     };
 
     for (const auto &order : orders) {
         SCOPED_TRACE(order.name);
-        Window1 &w = startUp();
-        ASSERT_TRUE(waitUntilPlaced(&w));
+        Window1 &w = order.automation
+                         ? startUp({QStringLiteral("Automation On"), QStringLiteral("true")})
+                         : startUp();
         QList<QWidget *> shown = {&w};
+        if (order.automation) {
+            shown << shownWindow<autowin>();
+            ASSERT_NE(shown.last(), nullptr);
+        }
+        ASSERT_TRUE(waitUntilPlaced(shown));
         for (const Opening opening : order.order) {
             const Step s = step(opening);
             const Desk before = deskBut(w, nullptr);
@@ -620,7 +633,9 @@ TEST_F(DeskTest, TheProgramsWindowsStandClearOfEachOtherWhereTheScreenHasRoom)
             const QRect frame = window->frameGeometry();
             const QRect screen = w.screen()->availableGeometry();
             SCOPED_TRACE(window->windowTitle().toStdString() + " at " + text(frame));
-            EXPECT_TRUE(standsClear(frame, w, before, s.gap, s.rightFirst, screen));
+            // A report moves no window from under the operator's pointer.
+            EXPECT_TRUE(standsClear(
+                frame, w, before, s.gap, s.rightFirst, opening != Opening::Report, screen));
             // Where it covers part of another window, no place on the screen covers less that
             // matters (the places of the others as they stand now).
             const QList<QList<QRect>> ofOthers = controlsToSee(w, window);

@@ -296,6 +296,7 @@ testing::AssertionResult StationFixture::standsClear(const QRect &frame,
                                                      const Desk &before,
                                                      std::pair<int, int> gap,
                                                      bool rightFirst,
+                                                     bool mainMoves,
                                                      const QRect &area)
 {
     const Desk now = deskBut(w, nullptr);
@@ -321,6 +322,9 @@ testing::AssertionResult StationFixture::standsClear(const QRect &frame,
                               + " from " + text(before.main) + ", on " + text(area) + ")";
     if (!area.contains(frame)) {
         return testing::AssertionFailure() << "not whole on the screen" << where;
+    }
+    if (moved && !mainMoves) {
+        return testing::AssertionFailure() << "the main window moved" << where;
     }
     for (const bool right : {rightFirst, !rightFirst}) {
         const QRect beside(QPoint(right ? before.main.right() + 1 + gap.first
@@ -350,7 +354,7 @@ testing::AssertionResult StationFixture::standsClear(const QRect &frame,
     for (const QRect &other : before.others) {
         sizes << other.size();
     }
-    if (fitInColumns(before.main.size(), sizes, gap.second, area)) {
+    if (mainMoves && fitInColumns(before.main.size(), sizes, gap.second, area)) {
         QList<QRect> all = windowsNow;
         all << frame;
         for (qsizetype i = 0; i < all.size(); ++i) {

@@ -102,15 +102,17 @@ protected:
     //   is on area and clear of every window, there, and no window moved;
     // - else, where a place on area is clear of every window as they stood, clear of every window
     //   and no window moved;
-    // - else, where the windows fit on area, the main window between columns of the others (the
-    //   windows of a column one above the other), clear of every window, and no two windows over
-    //   each other;
-    // - else over the main window's controls as little as area allows (leavesInSight).
+    // - else, where the main window may move (mainMoves) and the windows fit on area, the main
+    //   window between columns of the others (the windows of a column one above the other), clear
+    //   of every window, and no two windows over each other;
+    // - else over the main window's controls as little as area allows (leavesInSight), the main
+    //   window where it stood unless it may move.
     static testing::AssertionResult standsClear(const QRect &frame,
                                                 const Window1 &w,
                                                 const Desk &before,
                                                 std::pair<int, int> gap,
                                                 bool rightFirst,
+                                                bool mainMoves,
                                                 const QRect &area);
 
     // The frames of the shown top-level windows but those in but.
