@@ -197,6 +197,9 @@ public:
     // the frames of rows from to before to, which the list counts its time in.
     qint64 rowframes(int row) const;
     qint64 listframes(int from, int to) const;
+    // The frames of every row, worked out again only when the list's running time, its rows or
+    // the standard change: the back-time and Show Ends read them at every pass.
+    qint64 listlength() const;
     // The item id of the row on air; empty before a start's first item goes on air.
     QString onairid;
     // The marks follow the frame that goes out. At an item change the new row is marked "➤"
@@ -442,4 +445,15 @@ private:
     void anchorControls(const QSize &surface);
 
     bool m_opened = false;
+
+    // listlength's frames, and what they were worked out from.
+    struct ListLength
+    {
+        double seconds = -1;
+        double timeScale = 0;
+        int rows = -1;
+        qint64 frames = 0;
+    };
+
+    mutable ListLength m_listLength;
 };

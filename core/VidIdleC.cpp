@@ -608,7 +608,7 @@ void VidIdleC::updateclocks()
     show(w.dtime_lbl, g.framestodistime(std::max(g.idletempsec2, 0.0)));
     // Back-time: frames left in the list, shown as the whole minutes and seconds they last at the
     // standard's exact rate, as the list counts its running time; below zero it shows 00:00.
-    tempsec2 = static_cast<double>(listframes()) - (static_cast<double>(position) + g.startbase);
+    tempsec2 = static_cast<double>(w.listlength()) - (static_cast<double>(position) + g.startbase);
     const auto left = static_cast<qint64>(g.secondsOfFrames(std::max(tempsec2, 0.0)));
     g.secsintoclip = static_cast<double>(left);
     // Written out only when its seconds change (once in ten times).
@@ -625,19 +625,6 @@ void VidIdleC::updateclocks()
         w.playprogress->Refresh(true);
     }
     updatenextevent(position);
-}
-
-qint64 VidIdleC::listframes()
-{
-    const Globals &g = Globals::get();
-    const Window1 &w = Window1::get();
-    // Worked out again only when the list's running time, its rows or the standard change.
-    const ListKey key{g.mytotaltrt, g.mytimescale, w.CSchedList->ListCount()};
-    if (key != m_listKey) {
-        m_listKey = key;
-        m_listFrames = w.listframes(0, key.rows);
-    }
-    return m_listFrames;
 }
 
 QString VidIdleC::backtimetext(qint64 seconds)

@@ -83,8 +83,6 @@ protected:
 
 private:
     void endRun();
-    // The list's length in frames: the sum of its rows' (Window1::listframes).
-    qint64 listframes();
     // The automation panel's count to the head event.
     void updatenextevent(qint64 position);
     // What the automation panel's event clock reads at position while an event is queued: the
@@ -147,17 +145,6 @@ private:
     bool m_clocksShown = false;
     qint64 m_backtimeSeconds = -1; // what the back-time shows, in whole seconds
 
-    // The list's length in frames (the sum of its rows'), and what it was worked out from.
-    struct ListKey
-    {
-        double seconds = -1;
-        double timeScale = 0;
-        int rows = -1;
-        bool operator==(const ListKey &) const = default;
-    };
-
-    ListKey m_listKey;
-    qint64 m_listFrames = 0;
     double m_countedEvent = 0; // the frame of the event the panel counted to last (0: none)
     quint64 m_waitGeneration = 0;
     // The item on air not played yet (a cue holds it): its name and frames.

@@ -301,7 +301,7 @@ double Window1::secondsleft() const
     // The frames the back-time counts down (those of the list not sent yet, the rows passed over
     // left out) and the one on air, which has all its time still to show as it goes on air (or
     // as a hold ends). Before a start's first item is on air, the row chosen and the rows after.
-    const double frames = static_cast<double>(listframes(0, CSchedList->ListCount()))
+    const double frames = static_cast<double>(listlength())
                           - (static_cast<double>(PlayoutMedia::position()) + g.startbase) + 1.0;
     return g.secondsOfFrames(std::max(frames, 0.0));
 }
@@ -321,6 +321,18 @@ qint64 Window1::listframes(int from, int to) const
         frames += rowframes(row);
     }
     return frames;
+}
+
+qint64 Window1::listlength() const
+{
+    const Globals &g = Globals::get();
+    const int rows = CSchedList->ListCount();
+    ListLength &cached = m_listLength;
+    if (cached.seconds != g.mytotaltrt || cached.timeScale != g.mytimescale
+        || cached.rows != rows) {
+        cached = {g.mytotaltrt, g.mytimescale, rows, listframes(0, rows)};
+    }
+    return cached.frames;
 }
 
 void Window1::showstoppedclocks()
