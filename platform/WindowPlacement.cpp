@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -118,26 +119,31 @@ void bringForward(QWidget *window)
 }
 
 namespace {
-// Raises a window once more when a menu open at the time closes: the window the menu belongs to
-// then takes the keyboard back, and the window manager raises it over the others with it.
-class RaiseAfterMenu : public QObject
+// Does something to window once, on the next turn of the event loop after watched gets an event
+// of a type (a menu hidden, an owner shown): what the event itself sets going (the keyboard given
+// back, the owner's window mapped) has happened by then. Nothing when window has gone.
+class OnceAfter : public QObject
 {
 public:
-    RaiseAfterMenu(QWidget *menu, QWidget *window)
-        : QObject(menu)
+    OnceAfter(QWidget *watched,
+              QEvent::Type type,
+              QWidget *window,
+              std::function<void(QWidget &)> then)
+        : QObject(watched)
+        , m_type(type)
         , m_window(window)
+        , m_then(std::move(then))
     {
-        menu->installEventFilter(this);
+        watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Hide) {
-            QPointer<QWidget> window = m_window;
-            QTimer::singleShot(0, watched, [window] {
-                if (window && window->isVisible()) {
-                    window->raise();
+        if (event->type() == m_type) {
+            QTimer::singleShot(0, watched, [window = m_window, then = m_then] {
+                if (window) {
+                    then(*window);
                 }
             });
             deleteLater();
@@ -146,7 +152,9 @@ protected:
     }
 
 private:
+    QEvent::Type m_type;
     QPointer<QWidget> m_window;
+    std::function<void(QWidget &)> m_then;
 };
 } // namespace
 
@@ -157,7 +165,13 @@ void showInFront(QWidget *window)
     window->show();
     window->raise();
     if (QWidget *menu = QApplication::activePopupWidget()) {
-        new RaiseAfterMenu(menu, window);
+        // The window the menu belongs to takes the keyboard back as it closes, and the window
+        // manager raises it over the others with it: the window is raised once more then.
+        new OnceAfter(menu, QEvent::Hide, window, [](QWidget &shown) {
+            if (shown.isVisible()) {
+                shown.raise();
+            }
+        });
     }
 }
 
@@ -341,13 +355,7 @@ void moveFrameTo(QWidget *window, const QPoint &corner)
 
 void placeClearOfOthers(QWidget *window)
 {
-    QList<const QWidget *> others;
-    for (const QWidget *other : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = other->windowType();
-        if (other != window && other->isVisible() && type != Qt::Popup && type != Qt::ToolTip) {
-            others << other;
-        }
-    }
+    QList<QWidget *> others = othersOf(window, nullptr);
     const auto areaOf = [](const QWidget *w) {
         return qint64(w->frameGeometry().width()) * w->frameGeometry().height();
     };
@@ -634,47 +642,15 @@ void keepInFrontOf(QWidget *window, const QWidget *owner)
     window->windowHandle()->setTransientParent(owner->window()->windowHandle());
 }
 
-namespace {
-// Shows a window just after its owner is shown: after the owner's own request to be mapped, so
-// that the window manager manages the owner first.
-class ShowAfterOwner : public QObject
-{
-public:
-    ShowAfterOwner(QWidget *window, QWidget *owner)
-        : QObject(owner)
-        , m_window(window)
-    {
-        owner->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show) {
-            // The show event comes before the owner's window is mapped.
-            QPointer<QWidget> window = m_window;
-            QTimer::singleShot(0, watched, [window] {
-                if (window) {
-                    window->show();
-                }
-            });
-            deleteLater();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
-} // namespace
-
 void showWithOwner(QWidget *window, QWidget *owner)
 {
     if (!owner || owner->isVisible()) {
         window->show();
         return;
     }
-    new ShowAfterOwner(window, owner);
+    // The show event comes before the owner's window is mapped: the window is shown after the
+    // owner's request to be mapped, so that the window manager manages the owner first.
+    new OnceAfter(owner, QEvent::Show, window, [](QWidget &shown) { shown.show(); });
 }
 
 void placeFrameAt(QWidget *window, const QPoint &corner)
