@@ -636,6 +636,7 @@ TEST_F(DeskTest, TheProgramsWindowsStandClearOfEachOtherWhereTheScreenHasRoom)
             // A report moves no window from under the operator's pointer.
             EXPECT_TRUE(standsClear(
                 frame, w, before, s.gap, s.rightFirst, opening != Opening::Report, screen));
+            EXPECT_TRUE(waitUntilStackedAbove(window, &w)) << "behind the main window";
             // Where it covers part of another window, no place on the screen covers less that
             // matters (the places of the others as they stand now).
             const QList<QList<QRect>> ofOthers = controlsToSee(w, window);
