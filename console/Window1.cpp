@@ -715,6 +715,10 @@ void Window1::CSchedList_Change()
     cschededitio->setEnabled(row > -1);
     cSchedUp->setEnabled(row > -1);
     cSchedDwn->setEnabled(row > -1);
+    // At rest, PLAY would start from the row chosen: the clocks show what that plays.
+    if (playoutatrest()) {
+        showstoppedclocks();
+    }
 }
 
 bool Window1::CSchedList_KeyDown(const QString &key)

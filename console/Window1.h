@@ -176,6 +176,8 @@ public:
     // With playout stopped, the list's clocks show the list as PLAY would start it now, from the
     // selected row (the first when none): Countdown what it has to play, Show Ends when that ends.
     void showstoppedclocks();
+    // Playout stands still: stopped, with no engine winding down and no start's load on its way.
+    bool playoutatrest() const;
     // The same starts with a continuation, run once the first item's load has ended and playout
     // is set going, with how the load ended (NotLoaded also when there was no item); a start made
     // after it drops it.

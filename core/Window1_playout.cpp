@@ -352,6 +352,11 @@ void Window1::showstoppedclocks()
     updateshowend(g.secondsOfFrames(frames));
 }
 
+bool Window1::playoutatrest() const
+{
+    return sameText(Globals::get().videostate, "STOPPED") && !engineRunning() && !loadinflight();
+}
+
 void Window1::updateshowend(double seconds)
 {
     const QDateTime end = Clock::current().now().addMSecs(std::llround(seconds * 1000));

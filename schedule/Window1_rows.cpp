@@ -100,6 +100,10 @@ void Window1::additup(int fromRow)
     grid.viewport()->update();
     TotalSchedTime->setText(lastText.view().left(std::max<qsizetype>(lastText.size - 2, 0)));
     Globals::get().mytotaltrt = total;
+    // At rest, the clocks show the list as it now stands, as they do for a list loaded.
+    if (playoutatrest()) {
+        showstoppedclocks();
+    }
 }
 
 void Window1::shiftup(int row)

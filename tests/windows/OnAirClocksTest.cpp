@@ -1,3 +1,4 @@
+#include "console/CGridSort.h"
 #include "core/Globals.h"
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
@@ -23,6 +24,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -196,6 +198,77 @@ void OnAirClocksTest::loadWhileStopped(const QString &standard)
         EXPECT_EQ(w.backtime_lbl->text(), load.total) << "Countdown";
         const int seconds = std::accumulate(load.seconds.begin(), load.seconds.end(), 0);
         EXPECT_TRUE(showsEnd(seconds)) << "Show Ends " << w.Showends_lbl->text().toStdString();
+    }
+}
+
+// A list changed while playout is stopped shows on the clocks at once, as a list loaded does:
+// Countdown what PLAY would play from the selected row, Show Ends when that would end. Rows put in
+// by the clip browser, a row chosen with the pointer, moved down and deleted with the buttons, on a
+// station that never played and on one stopped 2 s into the list.
+TEST_F(OnAirClocksTest, AListChangedWhileStoppedShowsOnTheClocks)
+{
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "stopped 2 s into the list" : "never played");
+        Window1 &w = startUp();
+        ASSERT_NO_FATAL_FAILURE(listClips({50, 75, 125}, true)); // 2 s, 3 s and 5 s
+        if (played) {
+            w.CSchedList->setListIndex(0);
+            QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
+            run(2000);
+            QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+            run(1000);
+            ASSERT_FALSE(Globals::get().mydvidle && Globals::get().mydvidle->isRunning());
+            // One row more, appended by the browser: the list is 2, 3, 5 and 2 s.
+            QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+            clipselect &browser = clipselect::get();
+            CGridSort *files = browser.filelist;
+            QTest::mouseClick(files->viewport(),
+                              Qt::LeftButton,
+                              {},
+                              files->visualRect(files->model()->index(0, 0)).center());
+            QTest::mouseClick(browser.BevelButton3, Qt::LeftButton); // "< Insert at End"
+            ASSERT_EQ(w.CSchedList->ListCount(), 4);
+        }
+        ASSERT_EQ(Globals::get().videostate, "STOPPED");
+        const auto click = [&w](int row) {
+            QTest::mouseClick(w.CSchedList->viewport(),
+                              Qt::LeftButton,
+                              {},
+                              w.CSchedList->cellRect(row, Name).center());
+        };
+        const auto fromSelected = [&w] {
+            int seconds = 0;
+            for (int row = std::max(w.CSchedList->ListIndex(), 0); row < w.CSchedList->ListCount();
+                 ++row) {
+                seconds += w.CSchedList->Cell(row, Duration).toInt();
+            }
+            return seconds;
+        };
+
+        const struct
+        {
+            const char *step;
+            std::function<void()> act;
+        } steps[] = {
+            {"the rows put in", [] {}},
+            {"the first row chosen", [&] { click(0); }},
+            {"the second row chosen", [&] { click(1); }},
+            {"that row moved down", [&] { QTest::mouseClick(w.cSchedDwn, Qt::LeftButton); }},
+            {"the first row chosen and deleted", [&] {
+                 click(0);
+                 QTest::mouseClick(w.cscheddelete, Qt::LeftButton);
+             }}};
+
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.step);
+            step.act();
+            run(100);
+            const int seconds = fromSelected();
+            EXPECT_EQ(w.backtime_lbl->text(), VidIdleC::backtimetext(seconds)) << "Countdown";
+            EXPECT_TRUE(showsEnd(seconds)) << "Show Ends " << w.Showends_lbl->text().toStdString();
+        }
+        TearDown();
+        SetUp();
     }
 }
 
