@@ -241,6 +241,28 @@ QList<QRect> placesAgainst(QSize size, const QList<QRect> &edges, const QRect &a
     }
     return places;
 }
+
+// How many of places a place touches, and how much of them it covers.
+std::pair<qint64, qint64> touches(const QRect &place, const QList<QRect> &places)
+{
+    qint64 count = 0;
+    qint64 area = 0;
+    for (const QRect &p : places) {
+        const QRect shared = place.intersected(p);
+        if (!shared.isEmpty()) {
+            ++count;
+            area += qint64(shared.width()) * shared.height();
+        }
+    }
+    return {count, area};
+}
+
+// How far apart two rects stand, across and down.
+int distanceBetween(const QRect &a, const QRect &b)
+{
+    return std::max({0, a.left() - b.right() - 1, b.left() - a.right() - 1})
+           + std::max({0, a.top() - b.bottom() - 1, b.top() - a.bottom() - 1});
+}
 } // namespace
 
 QRect placeInSight(QSize size,
@@ -265,18 +287,12 @@ QRect placeInSight(QSize size,
         const QRect place(corner, size);
         QList<qint64> hidden;
         for (const QList<QRect> &rank : keep) {
-            hidden << std::count_if(rank.begin(), rank.end(), [&place](const QRect &control) {
-                return control.intersects(place);
-            }) << coveredArea(place, rank);
+            const auto [count, covered] = touches(place, rank);
+            hidden << count << covered;
         }
         hidden << coveredArea(place, busy);
         if (!busy.isEmpty()) {
-            const QRect &first = busy.first();
-            hidden << std::max(
-                          {0, first.left() - place.right() - 1, place.left() - first.right() - 1})
-                          + std::max({0,
-                                      first.top() - place.bottom() - 1,
-                                      place.top() - first.bottom() - 1});
+            hidden << distanceBetween(place, busy.first());
         }
         return hidden;
     };
@@ -430,28 +446,6 @@ private:
     QList<qint64> m_values;
     bool m_less = false;
 };
-
-// How many of places a place touches, and how much of them it covers.
-std::pair<qint64, qint64> touches(const QRect &place, const QList<QRect> &places)
-{
-    qint64 count = 0;
-    qint64 area = 0;
-    for (const QRect &p : places) {
-        const QRect shared = place.intersected(p);
-        if (!shared.isEmpty()) {
-            ++count;
-            area += qint64(shared.width()) * shared.height();
-        }
-    }
-    return {count, area};
-}
-
-// How far apart two rects stand, across and down.
-int distanceBetween(const QRect &a, const QRect &b)
-{
-    return std::max({0, a.left() - b.right() - 1, b.left() - a.right() - 1})
-           + std::max({0, a.top() - b.bottom() - 1, b.top() - a.bottom() - 1});
-}
 } // namespace
 
 Beside placeBeside(QSize size,
