@@ -191,6 +191,10 @@ public:
     // Before the program movie is cut, or its rest skipped: what has gone on air is taken over,
     // and what was appended behind never goes on air.
     void skipprogram();
+    // Rows of the pass on air that will not play (a row that could not be loaded, an item cut
+    // out at its turn) leave its time at once: from now Countdown and Show Ends count without
+    // their frames.
+    void passover(qint64 frames);
     // Seconds of the list still to play, as the back-time counts them: what is left of the item
     // on air and the rows after it that were not passed over (before the first item of a start
     // goes on air: the row chosen and the rows after it).

@@ -34,8 +34,29 @@ std::optional<ProgramItem> ProgramItems::takeReached(qint64 position)
     return item;
 }
 
-std::optional<ProgramItem> ProgramItems::takeAt(qint64 start)
+qint64 ProgramItems::skip(qint64 frames)
 {
+    if (m_wrapNext) {
+        m_skippedFrames += frames; // a row of the pass appended next
+        return 0;
+    }
+    return passOver(m_items.end(), frames);
+}
+
+qint64 ProgramItems::passOver(std::deque<ProgramItem>::iterator pos, qint64 frames)
+{
+    for (auto before = std::make_reverse_iterator(pos); before != m_items.rend(); ++before) {
+        if (before->wrap) {
+            before->skippedFrames += frames;
+            return 0;
+        }
+    }
+    return frames;
+}
+
+std::optional<ProgramItem> ProgramItems::takeAt(qint64 start, qint64 *skippedNow)
+{
+    *skippedNow = 0;
     const auto it = std::find_if(
         m_items.begin(), m_items.end(), [start](const ProgramItem &i) { return i.start == start; });
     if (it == m_items.end()) {
@@ -46,18 +67,20 @@ std::optional<ProgramItem> ProgramItems::takeAt(qint64 start)
         std::prev(it)->holdAfter = true; // the hold after it follows the item before it
         item.holdAfter = false;
     }
-    const auto after = m_items.erase(it);
-    const qint64 passedOver = item.skippedFrames + item.listFrames;
-    if (after == m_items.end()) {
-        m_skippedFrames += passedOver;
-        m_wrapNext = m_wrapNext || item.wrap;
-    } else {
-        after->skippedFrames += passedOver;
-        after->wrap = after->wrap || item.wrap;
-    }
+    auto after = m_items.erase(it);
     for (auto later = after; later != m_items.end(); ++later) {
         later->start -= item.end - item.start;
         later->end -= item.end - item.start;
+    }
+    const qint64 passedOver = item.skippedFrames + item.listFrames;
+    if (!item.wrap) {
+        *skippedNow = passOver(after, passedOver);
+    } else if (after == m_items.end()) {
+        m_skippedFrames += passedOver;
+        m_wrapNext = true;
+    } else {
+        after->skippedFrames += passedOver;
+        after->wrap = true;
     }
     return item;
 }

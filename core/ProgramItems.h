@@ -20,7 +20,8 @@ struct ProgramItem
     bool wrap = false;        // the first item of a new pass through a looped list
     bool holdAfter = false;   // a held live event follows it: playout pauses at its end
     qint64 listFrames = 0;    // its row's length in the list, in frames
-    qint64 skippedFrames = 0; // the list's frames passed over just before it: rows not loaded
+    qint64 skippedFrames = 0; // of the first item of a pass: the pass's frames passed over
+                              // before that pass went on air (rows not loaded)
 };
 
 // The items appended to the program movie that have not gone on air yet, in program order. The
@@ -36,13 +37,12 @@ public:
     // The next item added is the first of a new pass through the list.
     void wrapNext() { m_wrapNext = true; }
 
-    // A row of frames list frames could not be loaded: the list's time passes over it at the next
-    // item added (its skippedFrames).
-    void skip(qint64 frames) { m_skippedFrames += frames; }
-
-    // The list's frames passed over since the item added last, taken out: rows that failed with
-    // no item after them.
-    qint64 takeSkipped() { return std::exchange(m_skippedFrames, 0); }
+    // A row of frames list frames, to come after the item added last, could not be loaded. A row
+    // of the pass on air leaves that pass's time at once: its frames are returned, for the caller
+    // to take out now. One of a pass still to come (a looped list appended past its end) leaves
+    // that pass's time as it goes on air: its frames go with the pass's first item
+    // (skippedFrames), and 0 is returned.
+    [[nodiscard]] qint64 skip(qint64 frames);
 
     // A held live event follows the item appended last: true when that item is still to come
     // (it pauses at its own end), false when it is the one on air.
@@ -59,9 +59,10 @@ public:
     // The item starting at start, taken out, the items after it moved back by its length (its
     // frames are cut from the program movie: its clip cannot be read at its turn). A held live
     // event after it follows the item before it; it keeps holdAfter only when that item is the
-    // one on air. Its list time is passed over with the item after it (or the next one added),
-    // which also starts the new pass when it did.
-    std::optional<ProgramItem> takeAt(qint64 start);
+    // one on air. Its list time is passed over as a row not loaded is (skip), the frames to take
+    // out now in skippedNow; the item after it (or the next one added) starts the new pass when
+    // it did, and carries the time of that pass passed over.
+    std::optional<ProgramItem> takeAt(qint64 start, qint64 *skippedNow);
     void clear();
 
     bool empty() const { return m_items.empty(); }
@@ -71,7 +72,11 @@ public:
     std::function<void(const ProgramItem *added)> watch;
 
 private:
+    // The list's frames of the pass that the items before pos belong to will not play: carried
+    // to that pass's first item when it has yet to go on air, else returned (the pass on air).
+    qint64 passOver(std::deque<ProgramItem>::iterator pos, qint64 frames);
+
     std::deque<ProgramItem> m_items;
     bool m_wrapNext = false;
-    qint64 m_skippedFrames = 0;
+    qint64 m_skippedFrames = 0; // carried to the next item added, which starts a new pass
 };

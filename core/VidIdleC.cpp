@@ -299,7 +299,8 @@ void VidIdleC::reportfaults()
     for (const PlayoutMedia::ClipFault &fault : PlayoutMedia::takeFaults()) {
         if (fault.atStart) {
             // Not on air yet: passed over as a row that cannot be played, its frames cut out.
-            if (const auto item = g.programitems.takeAt(fault.position)) {
+            qint64 skippedNow = 0;
+            if (const auto item = g.programitems.takeAt(fault.position, &skippedNow)) {
                 if (item->holdAfter) {
                     g.pauseatend = true; // the hold after it follows the item on air
                 }
@@ -311,6 +312,7 @@ void VidIdleC::reportfaults()
                 g.debugconsole(QStringLiteral("TAVRO DV: Cannot play ") + fault.path
                                + QStringLiteral(": ") + fault.what);
                 g.dodiserror(QStringLiteral("Error: LoadFile ") + fault.path);
+                Window1::get().passover(skippedNow);
                 if (last) {
                     retrynext(); // nothing after it: the next row is loaded at once
                 }
@@ -401,7 +403,8 @@ void VidIdleC::itemchange(const ProgramItem &item)
         // frame on air among those sent, as in the first pass.
         g.startbase = 1.0 - static_cast<double>(item.start);
     }
-    // The rows passed over to reach it never play: the list has their time less to play.
+    // The rows of its pass passed over before it went on air never play: the pass has their time
+    // less to play.
     g.startbase += static_cast<double>(item.skippedFrames);
     w.updateshowend(w.secondsleft());
 }
@@ -516,12 +519,6 @@ void VidIdleC::endoflist()
 {
     Globals &g = Globals::get();
     Window1 &w = Window1::get();
-    // The last rows of this pass that could not be loaded leave its time at once, Countdown's and
-    // Show Ends' alike.
-    if (const qint64 skipped = g.programitems.takeSkipped(); skipped > 0) {
-        g.startbase += static_cast<double>(skipped);
-        w.updateshowend(w.secondsleft());
-    }
     // A whole pass through the list (or an empty list) appended nothing: looping would only
     // cycle through it again and again. Said once; the list ends as an unlooped one does.
     const bool nothingPlayable = w.failedloads >= w.CSchedList->ListCount();
@@ -580,6 +577,12 @@ bool VidIdleC::endwaitpass()
     }
     Sleep(nextpassms(PlayoutMedia::position()));
     return true;
+}
+
+void VidIdleC::showclocks()
+{
+    m_clocksShown = false;
+    updateclocks();
 }
 
 void VidIdleC::updateclocks()

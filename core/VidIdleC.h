@@ -52,6 +52,9 @@ public:
 
     // Updates the elapsed, remaining and back-time clocks and the progress bar.
     void updateclocks();
+    // The same at once, though the elapsed time still reads as shown: what the list has left
+    // changed between its tenths (a row found unplayable).
+    void showclocks();
     // The back-time clock's text for whole seconds left in the list: minutes and seconds.
     static QString backtimetext(qint64 seconds);
     // Takes over at once what has gone on air since the last pass, before a stop changes the

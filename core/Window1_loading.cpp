@@ -169,7 +169,7 @@ void Window1::loadfile(const QString &file,
             failedloads = 0;
         } else if (result == LoadResult::NotLoaded) {
             ++failedloads;
-            Globals::get().programitems.skip(rowFrames);
+            passover(Globals::get().programitems.skip(rowFrames));
         }
         done(result);
     };

@@ -295,6 +295,19 @@ void Window1::dostop()
     }
 }
 
+void Window1::passover(qint64 frames)
+{
+    if (frames <= 0) {
+        return;
+    }
+    Globals &g = Globals::get();
+    g.startbase += static_cast<double>(frames);
+    updateshowend(secondsleft());
+    if (engineRunning()) {
+        g.mydvidle->showclocks();
+    }
+}
+
 double Window1::secondsleft() const
 {
     const Globals &g = Globals::get();

@@ -1,5 +1,6 @@
 #include "core/ProgramItems.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 // An item whose clip cannot be read at its turn is cut out of the items still to come: the items
@@ -32,7 +33,8 @@ TEST(ProgramItemsTest, ACutOutItemsHoldFollowsTheItemBeforeIt)
             ASSERT_TRUE(items.takeReached(1));
         }
 
-        const std::optional<ProgramItem> cut = items.takeAt(61);
+        qint64 skippedNow = 0;
+        const std::optional<ProgramItem> cut = items.takeAt(61, &skippedNow);
         ASSERT_TRUE(cut);
         EXPECT_EQ(cut->name, "B");
         // Left set, the caller pauses the item on air at its end.
@@ -52,19 +54,70 @@ TEST(ProgramItemsTest, ACutOutItemsHoldFollowsTheItemBeforeIt)
     }
 }
 
-// A row passed over leaves the list's time with the item after it: rows that failed to load
-// (skip) and an item cut out at its turn add their list frames to the next item's skippedFrames,
-// or, with nothing after them, wait for the next item added. A cut-out first item of a new pass
-// leaves the new pass to the item after it.
-TEST(ProgramItemsTest, TheListTimeOfRowsPassedOverGoesWithTheNextItem)
+// The list's time of a row passed over leaves the pass it belongs to: a row of the pass on air
+// (no item queued starts a new pass) at once, skip's or takeAt's frames to take out now; a row of a
+// pass still to come with that pass's first item, when it goes on air. A cut-out first item of a
+// new pass leaves the new pass, and its time, to the item after it (or the next one added).
+TEST(ProgramItemsTest, TheListTimeOfARowPassedOverLeavesItsOwnPass)
 {
-    const auto item = [](qint64 start, qint64 end, qint64 listFrames) {
+    const auto item = [](qint64 start, qint64 end, bool wrap = false) {
         ProgramItem i;
         i.start = start;
         i.end = end;
-        i.listFrames = listFrames;
+        i.listFrames = end - start;
+        i.wrap = wrap;
         return i;
     };
+    // Takes the items over in turn: their starts, new passes and frames carried.
+    const auto taken = [](ProgramItems &items) {
+        QStringList seen;
+        while (const std::optional<ProgramItem> i = items.takeReached(1000000)) {
+            seen << QStringLiteral("%1%2+%3")
+                        .arg(i->start)
+                        .arg(i->wrap ? "w" : "")
+                        .arg(i->skippedFrames);
+        }
+        return seen.join(QLatin1Char(' '));
+    };
+
+    {
+        SCOPED_TRACE("a row of the pass on air, the items before it on air or still to come");
+        ProgramItems items;
+        EXPECT_EQ(items.skip(25), 25); // the first row of a start
+        items.add(item(1, 51));
+        EXPECT_EQ(items.skip(150), 150);
+        items.add(item(51, 126));
+        qint64 now = 0;
+        ASSERT_TRUE(items.takeAt(51, &now));
+        EXPECT_EQ(now, 75);
+        EXPECT_EQ(taken(items), "1+0");
+    }
+    {
+        SCOPED_TRACE("rows of the next pass, before and after its first item is added");
+        ProgramItems items;
+        items.add(item(1, 51));
+        items.wrapNext();
+        EXPECT_EQ(items.skip(150), 0);
+        items.add(item(51, 126));
+        EXPECT_EQ(items.skip(100), 0);
+        items.add(item(126, 176));
+        qint64 now = -1;
+        ASSERT_TRUE(items.takeAt(126, &now));
+        EXPECT_EQ(now, 0);
+        EXPECT_EQ(taken(items), "1+0 51w+300");
+    }
+    {
+        SCOPED_TRACE("an item of the pass on air cut out while the next pass waits to be added");
+        ProgramItems items;
+        items.add(item(1, 51));
+        items.add(item(51, 76));
+        items.wrapNext();
+        qint64 now = 0;
+        ASSERT_TRUE(items.takeAt(51, &now));
+        EXPECT_EQ(now, 25);
+        items.add(item(51, 101));
+        EXPECT_EQ(taken(items), "1+0 51w+0");
+    }
 
     struct Case
     {
@@ -72,37 +125,31 @@ TEST(ProgramItemsTest, TheListTimeOfRowsPassedOverGoesWithTheNextItem)
         bool itemAfterCut; // C is added before B is cut out, else after
     };
 
-    const Case cases[] = {{"an item after the cut", true}, {"the cut item last", false}};
+    const Case cases[] = {{"the first item of a pass cut out, an item after it", true},
+                          {"the first item of a pass cut out, the item added last", false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ProgramItems items;
-        items.add(item(1, 51, 50));
-        items.skip(150); // a row of 6 s that could not be loaded
+        items.add(item(1, 51));
         items.wrapNext();
-        items.add(item(51, 126, 75)); // B: the new pass begins with it
+        EXPECT_EQ(items.skip(150), 0); // a row of 6 s that could not be loaded
+        items.add(item(51, 126));      // B: the new pass begins with it
         if (c.itemAfterCut) {
-            items.add(item(126, 226, 100));
+            items.add(item(126, 226));
         }
-        ASSERT_TRUE(items.takeAt(51));
+        qint64 now = -1;
+        ASSERT_TRUE(items.takeAt(51, &now));
+        EXPECT_EQ(now, 0);
         if (!c.itemAfterCut) {
-            items.add(item(51, 151, 100));
+            items.add(item(51, 151));
         }
-        const std::optional<ProgramItem> a = items.takeReached(1);
-        ASSERT_TRUE(a);
-        EXPECT_EQ(a->skippedFrames, 0);
-        const std::optional<ProgramItem> after = items.takeReached(51);
-        ASSERT_TRUE(after);
-        EXPECT_EQ(after->skippedFrames, 150 + 75);
-        EXPECT_TRUE(after->wrap);
-        EXPECT_EQ(items.takeSkipped(), 0);
+        EXPECT_EQ(taken(items), "1+0 51w+225");
     }
-    // Rows that failed at the end of the list wait to be taken; a cut of the program drops them.
+    // A cut of the program drops what waits for the next item.
     ProgramItems items;
-    items.skip(25);
-    items.skip(50);
-    EXPECT_EQ(items.takeSkipped(), 75);
-    EXPECT_EQ(items.takeSkipped(), 0);
-    items.skip(25);
+    items.wrapNext();
+    EXPECT_EQ(items.skip(25), 0);
     items.clear();
-    EXPECT_EQ(items.takeSkipped(), 0);
+    items.add(item(1, 51));
+    EXPECT_EQ(taken(items), "1+0");
 }

@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/PlayoutMedia.h"
 #include "core/VidIdleC.h"
+#include "info/diserror_win.h"
 #include "library/clipselect.h"
 #include "platform/media/EditableMovie.h"
 #include "platform/media/FrameRate.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <cmath>
 #include <functional>
@@ -90,6 +92,18 @@ protected:
 
     // Plays a list for 2 s and stops it, then loads schedules through the chooser and Reload.
     void loadWhileStopped(const QString &standard);
+
+    // A looping list of clips of the given frames, the clip of row gone (-1: none) taken away.
+    struct LoopedList
+    {
+        const char *standard; // "PAL" or "NTSC", and what else the case is
+        FrameRate rate;
+        QList<int> frames;
+        int gone;
+    };
+
+    // Plays the list three times round and holds every clock against it on every frame.
+    void playLooped(const LoopedList &list);
 };
 
 // Held, the list ends later by every second the hold lasts: "Show Ends" moves on while an item is
@@ -430,145 +444,207 @@ TEST_F(OnAirClocksTest, TheBackTimeCountsDownTheFramesSent)
     }
 }
 
-// A looping list of three clips, each with automation events (a switch 2 frames in, a logo and
-// the keyers 12 frames in, GPIs; the preparing events are due at once), played three times round
-// on the manual clock with the automation panel open, in PAL and NTSC. On every frame each clock
-// reads the truth: the item's clocks its own frames, Countdown the whole seconds the pass has left
-// after the frame on air (at the standard's exact rate), Show Ends now plus those, and the panel's
-// event clock the time to an event still to fire ("-00:00.4"), or 00:00.0 once its frame is
-// reached, never a time past one.
+// A looping list of clips, each with automation events (a switch 2 frames in, a logo and the
+// keyers 12 frames in, GPIs; the preparing events are due at once), played three times round on
+// the manual clock with the automation panel open, in PAL and NTSC. On every frame each clock reads
+// the truth: the item's clocks its own frames, Countdown the whole seconds the pass has left after
+// the frame on air (at the standard's exact rate), Show Ends now plus those, and the panel's event
+// clock the time to an event still to fire ("-00:00.4"), or 00:00.0 once its frame is reached,
+// never a time past one.
 TEST_F(OnAirClocksTest, EveryClockReadsTheTruthOnEveryFrameOfALoopedList)
 {
-    struct Case
-    {
-        const char *standard;
-        FrameRate rate;
-        QList<int> frames;
-    };
-
-    const Case cases[] = {{"PAL", FrameRate::pal(), {75, 100, 63}},
-                          {"NTSC", FrameRate::ntsc(), {90, 120, 75}}};
-    constexpr int kPasses = 3;
-    for (const Case &c : cases) {
+    const LoopedList cases[] = {{"PAL", FrameRate::pal(), {75, 100, 63}, -1},
+                                {"NTSC", FrameRate::ntsc(), {90, 120, 75}, -1}};
+    for (const LoopedList &c : cases) {
         SCOPED_TRACE(c.standard);
-        const bool pal = QString::fromLatin1(c.standard) == QLatin1String("PAL");
-        Window1 &w = startUp({QStringLiteral("Automation On"), QStringLiteral("true")},
-                             QString::fromLatin1(c.standard));
-        autowin *panel = shownWindow<autowin>();
-        ASSERT_NE(panel, nullptr);
-        ASSERT_NO_FATAL_FAILURE(listClips(c.frames, pal));
-        for (int row = 0; row < c.frames.size(); ++row) {
-            w.CSchedList->setCell(
-                row, AutoString, StudioAutomation::itemString(12, QStringLiteral("02"), row + 1));
-        }
-        QTest::mouseClick(w.Loop_bt, Qt::LeftButton, {}, QPoint(8, w.Loop_bt->height() / 2));
-        ASSERT_TRUE(w.Loop_bt->isChecked());
-        w.CSchedList->setListIndex(0);
-        QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
-
-        const Globals &g = Globals::get();
-        const Automation &a = Automation::get();
-        const qint64 passFrames = std::accumulate(c.frames.begin(), c.frames.end(), 0);
-        const auto texts = [&] {
-            return QStringList{w.ctime_lbl->text(),
-                               w.dtime_lbl->text(),
-                               w.backtime_lbl->text(),
-                               w.Showends_lbl->text(),
-                               panel->nexttimedis->text()};
-        };
-        QStringList shown;
-        qint64 firstFrame = -1;
-        qint64 checked = 0;
-        QStringList wrong;
-        const auto fault = [&](qint64 frame, const QString &what) {
-            if (wrong.size() < 8) {
-                wrong << QStringLiteral("frame %1 (pass %2, %3 in): %4")
-                             .arg(frame)
-                             .arg((frame - firstFrame) / passFrames + 1)
-                             .arg((frame - firstFrame) % passFrames)
-                             .arg(what);
-            }
-        };
-        const qint64 endMs = c.rate.msecsOfFrame(kPasses * passFrames) + 4000;
-        for (qint64 ms = 1; ms < endMs; ++ms) {
-            clock.advance(1);
-            if (ms % 100 == 0) {
-                settle();
-            }
-            if (firstFrame < 0 && rowOnAir() == 0) {
-                firstFrame = static_cast<qint64>(g.currentmoviebase);
-            }
-            const qint64 now = PlayoutMedia::position();
-            if (firstFrame < 0 || texts() == shown || now >= firstFrame + kPasses * passFrames) {
-                continue;
-            }
-            shown = texts();
-            ++checked;
-            // The list's clocks move on ten times a second, from the frame on air then: a frame
-            // or a few before the one the last pass found on air (at), and the output's clock may
-            // since have moved play a frame or two either way (a late start of the play's first
-            // frame on a busy machine).
-            const qint64 at = std::llround(g.idletempsec + g.currentmoviebase);
-            const auto truthAt = [&](qint64 frame) {
-                const qint64 inPass = (frame - firstFrame) % passFrames;
-                qint64 itemStart = 0;
-                int row = 0;
-                while (inPass >= itemStart + c.frames[row]) {
-                    itemStart += c.frames[row++];
-                }
-                const qint64 left = (passFrames - inPass - 1) * c.rate.den / c.rate.num;
-                return std::pair(
-                    QStringList{g.framestodistime(double(inPass - itemStart)),
-                                g.framestodistime(double(itemStart + c.frames[row] - inPass)),
-                                VidIdleC::backtimetext(left)},
-                    left);
-            };
-            bool listTrue = false;
-            for (qint64 frame = std::max(std::min(at, now) - 4, firstFrame);
-                 frame <= std::max(at, now) && !listTrue;
-                 ++frame) {
-                const auto [truth, left] = truthAt(frame);
-                listTrue = shown.mid(0, 3) == truth && showsEnd(double(left));
-            }
-            if (!listTrue) {
-                const QStringList truth = truthAt(at).first;
-                fault(
-                    at,
-                    QStringLiteral("item %1 left %2, Countdown %3, Show Ends %4, not %5 %6 %7")
-                        .arg(shown[0], shown[1], shown[2], shown[3], truth[0], truth[1], truth[2]));
-            }
-            // The event clock counts to the event at the head of the queue, or reads 00:00.0 once
-            // that one's frame is reached; it moves on every frame, so it was worked out at the
-            // frame on air or at the list's clocks' one.
-            const QString &event = shown[4];
-            if (!event.startsWith(u'-')) {
-                if (event != g.framestodistime(0) && event != QStringLiteral("00:00:00.00")) {
-                    fault(at, QStringLiteral("the event clock reads %1, past an event").arg(event));
-                }
-            } else if (a.nexteventtime <= 0) {
-                fault(at, QStringLiteral("the event clock counts %1 to no event").arg(event));
-            } else {
-                bool toTheHead = false;
-                for (qint64 frame = std::min(at, now) - 1; frame <= std::max(at, now) && !toTheHead;
-                     ++frame) {
-                    toTheHead =
-                        event == QStringLiteral("-") + g.framestodistime(a.nexteventtime - frame);
-                }
-                if (!toTheHead) {
-                    fault(at,
-                          QStringLiteral("the event clock reads %1, the head event is at "
-                                         "frame %2")
-                              .arg(event)
-                              .arg(a.nexteventtime));
-                }
-            }
-        }
-        EXPECT_GE(checked, kPasses * passFrames / 3) << "clocks seen to move";
-        EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
-        QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
+        ASSERT_NO_FATAL_FAILURE(playLooped(c));
         TearDown();
         SetUp();
     }
+}
+
+// The same with a row whose clip is gone, in the middle of the list or at its end: from the frame
+// the row is reported ("Error: LoadFile", about 2 s before its turn, in every pass) Countdown and
+// Show Ends leave its time out, and not before, as the row may be back by then.
+TEST_F(OnAirClocksTest, ARowThatCannotBeLoadedLeavesTheClocksAsItIsReported)
+{
+    const LoopedList cases[] = {
+        {"PAL, a row in the middle", FrameRate::pal(), {75, 100, 70, 90}, 1},
+        {"NTSC, a row in the middle", FrameRate::ntsc(), {90, 120, 84, 108}, 1},
+        {"PAL, the last row", FrameRate::pal(), {75, 100, 70, 90}, 3},
+        {"NTSC, the last row", FrameRate::ntsc(), {90, 120, 84, 108}, 3}};
+    for (const LoopedList &c : cases) {
+        SCOPED_TRACE(c.standard);
+        ASSERT_NO_FATAL_FAILURE(playLooped(c));
+        TearDown();
+        SetUp();
+    }
+}
+
+void OnAirClocksTest::playLooped(const LoopedList &c)
+{
+    constexpr int kPasses = 3;
+    const bool pal = QString::fromLatin1(c.standard).startsWith(QLatin1String("PAL"));
+    Window1 &w = startUp({QStringLiteral("Automation On"), QStringLiteral("true")},
+                         pal ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+    autowin *panel = shownWindow<autowin>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NO_FATAL_FAILURE(listClips(c.frames, pal));
+    for (int row = 0; row < c.frames.size(); ++row) {
+        w.CSchedList->setCell(
+            row, AutoString, StudioAutomation::itemString(12, QStringLiteral("02"), row + 1));
+    }
+    if (c.gone >= 0) {
+        ASSERT_TRUE(
+            QFile::remove(clipRoot() + QStringLiteral("/Promos/promo%1.dv").arg(c.gone + 1)));
+    }
+    QTest::mouseClick(w.Loop_bt, Qt::LeftButton, {}, QPoint(8, w.Loop_bt->height() / 2));
+    ASSERT_TRUE(w.Loop_bt->isChecked());
+    w.CSchedList->setListIndex(0);
+    QTest::mouseClick(w.PLay_bt, Qt::LeftButton);
+
+    const Globals &g = Globals::get();
+    const Automation &a = Automation::get();
+    // What airs of a pass: the rows but the one gone, and where the row gone stood among them.
+    QList<int> aired = c.frames;
+    qint64 goneAt = 0;
+    qint64 goneFrames = 0;
+    if (c.gone >= 0) {
+        goneFrames = aired.takeAt(c.gone);
+        goneAt = std::accumulate(aired.begin(), aired.begin() + c.gone, qint64(0));
+    }
+    const qint64 passFrames = std::accumulate(aired.begin(), aired.end(), qint64(0));
+    const QTreeWidget &reports = *diserror_win::get().ListBox1;
+    const auto reportsOfTheRowGone = [&reports] {
+        int count = 0;
+        for (int i = 0; i < reports.topLevelItemCount(); ++i) {
+            count += reports.topLevelItem(i)->text(1).contains(QLatin1String("LoadFile")) ? 1 : 0;
+        }
+        return count;
+    };
+    QList<qint64> reportedInPass; // the passes in which the row gone was reported so far
+    int reported = 0;
+
+    const auto texts = [&] {
+        return QStringList{w.ctime_lbl->text(),
+                           w.dtime_lbl->text(),
+                           w.backtime_lbl->text(),
+                           w.Showends_lbl->text(),
+                           panel->nexttimedis->text()};
+    };
+    QStringList shown;
+    qint64 firstFrame = -1;
+    qint64 checked = 0;
+    QStringList wrong;
+    const auto fault = [&](qint64 frame, const QString &what) {
+        if (wrong.size() < 8) {
+            wrong << QStringLiteral("frame %1 (pass %2, %3 in): %4")
+                         .arg(frame)
+                         .arg((frame - firstFrame) / passFrames + 1)
+                         .arg((frame - firstFrame) % passFrames)
+                         .arg(what);
+        }
+    };
+    const qint64 endMs = c.rate.msecsOfFrame(kPasses * passFrames) + 4000;
+    for (qint64 ms = 1; ms < endMs; ++ms) {
+        clock.advance(1);
+        if (ms % 100 == 0) {
+            settle();
+        }
+        if (firstFrame < 0 && rowOnAir() == 0) {
+            firstFrame = static_cast<qint64>(g.currentmoviebase);
+        }
+        const qint64 now = PlayoutMedia::position();
+        // A report is read at once: the clocks left the row out as it came.
+        const bool report = reportsOfTheRowGone() > reported;
+        if (report) {
+            reported = reportsOfTheRowGone();
+            EXPECT_GE(firstFrame, 0) << "a report before the list was on air";
+            reportedInPass << (now - std::max(firstFrame, qint64(0))) / passFrames;
+        }
+        if (firstFrame < 0 || (texts() == shown && !report)
+            || now >= firstFrame + kPasses * passFrames) {
+            continue;
+        }
+        shown = texts();
+        ++checked;
+        // The list's clocks move on ten times a second, from the frame on air then: a frame
+        // or a few before the one the last pass found on air (at), and the output's clock may
+        // since have moved play a frame or two either way (a late start of the play's first
+        // frame on a busy machine).
+        const qint64 at = std::llround(g.idletempsec + g.currentmoviebase);
+        const auto truthAt = [&](qint64 frame) {
+            const qint64 inPass = (frame - firstFrame) % passFrames;
+            qint64 itemStart = 0;
+            int row = 0;
+            while (inPass >= itemStart + aired[row]) {
+                itemStart += aired[row++];
+            }
+            // The row gone counts while it is still to come in its pass and not reported yet.
+            const bool goneCounts =
+                inPass < goneAt && !reportedInPass.contains((frame - firstFrame) / passFrames);
+            const qint64 left =
+                (passFrames - inPass - 1 + (goneCounts ? goneFrames : 0)) * c.rate.den / c.rate.num;
+            return std::pair(QStringList{g.framestodistime(double(inPass - itemStart)),
+                                         g.framestodistime(double(itemStart + aired[row] - inPass)),
+                                         VidIdleC::backtimetext(left)},
+                             left);
+        };
+        bool listTrue = false;
+        for (qint64 frame = std::max(std::min(at, now) - 4, firstFrame);
+             frame <= std::max(at, now) && !listTrue;
+             ++frame) {
+            const auto [truth, left] = truthAt(frame);
+            listTrue = shown.mid(0, 3) == truth && showsEnd(double(left));
+        }
+        if (!listTrue) {
+            const auto [truth, left] = truthAt(at);
+            fault(
+                at,
+                QStringLiteral("%1item %2 left %3, Countdown %4, Show Ends %5, not %6 %7 %8 (%9 s)")
+                    .arg(report ? QStringLiteral("as the row gone was reported: ") : QString(),
+                         shown[0],
+                         shown[1],
+                         shown[2],
+                         shown[3],
+                         truth[0],
+                         truth[1],
+                         truth[2])
+                    .arg(left));
+        }
+        // The event clock counts to the event at the head of the queue, or reads 00:00.0 once
+        // that one's frame is reached; it moves on every frame, so it was worked out at the
+        // frame on air or at the list's clocks' one.
+        const QString &event = shown[4];
+        if (!event.startsWith(u'-')) {
+            if (event != g.framestodistime(0) && event != QStringLiteral("00:00:00.00")) {
+                fault(at, QStringLiteral("the event clock reads %1, past an event").arg(event));
+            }
+        } else if (a.nexteventtime <= 0) {
+            fault(at, QStringLiteral("the event clock counts %1 to no event").arg(event));
+        } else {
+            bool toTheHead = false;
+            for (qint64 frame = std::min(at, now) - 1; frame <= std::max(at, now) && !toTheHead;
+                 ++frame) {
+                toTheHead =
+                    event == QStringLiteral("-") + g.framestodistime(a.nexteventtime - frame);
+            }
+            if (!toTheHead) {
+                fault(at,
+                      QStringLiteral("the event clock reads %1, the head event is at "
+                                     "frame %2")
+                          .arg(event)
+                          .arg(a.nexteventtime));
+            }
+        }
+    }
+    EXPECT_GE(checked, kPasses * passFrames / 3) << "clocks seen to move";
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("; ")).toStdString();
+    if (c.gone >= 0) {
+        EXPECT_EQ(reportedInPass.mid(0, kPasses), QList<qint64>({0, 1, 2}))
+            << "the row gone reported once a pass";
+    }
+    QTest::mouseClick(w.STOP_BT, Qt::LeftButton);
 }
 
 // The NTSC demo station as an operator first meets it: its schedule played from the top, each
