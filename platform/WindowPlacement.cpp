@@ -158,6 +158,87 @@ private:
 };
 } // namespace
 
+namespace {
+// Keeps a window placed before the window manager framed it on the screen by its true frame, once
+// that is known: its frame was guessed (frameOf), and a guess may be short of the true frame (a
+// title bar or a grip a pixel taller than the windows framed before it had). The window manager
+// frames a window before it maps it; the first event of the window's after that (a move, a
+// resize, its first paint) tells. The frame stands where the window was put, as the window
+// manager keeps it: its corner where a window not shown was placed, or around the contents where
+// a window shown was moved; what the toolkit says of its place may lag behind until the window
+// manager's answers come in.
+class OnceFramed : public QObject
+{
+public:
+    // Watches window until it is framed, its frame's corner put at at (frameAt), or its contents'.
+    // A window framed already is not watched; a newer place replaces the one watched.
+    static void watch(QWidget *window, QPoint at, bool frameAt)
+    {
+        auto *watching = static_cast<OnceFramed *>(
+            window->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly));
+        if (framed(window)) {
+            delete watching;
+            return;
+        }
+        if (!watching) {
+            watching = new OnceFramed(window);
+        }
+        watching->m_at = at;
+        watching->m_frameAt = frameAt;
+    }
+
+    // Whether window is shown and framed.
+    static bool framed(const QWidget *window)
+    {
+        const QWindow *handle = window->windowHandle();
+        return window->isVisible() && handle && !handle->frameMargins().isNull();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize)
+            && framed(m_window)) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                keepFrameOnScreen();
+                delete this;
+            });
+        }
+        return false;
+    }
+
+private:
+    static constexpr char kName[] = "tavrodvOnceFramed";
+
+    explicit OnceFramed(QWidget *window)
+        : QObject(window)
+        , m_window(window)
+    {
+        setObjectName(QLatin1String(kName));
+        window->installEventFilter(this);
+    }
+
+    void keepFrameOnScreen()
+    {
+        QWindow *handle = m_window->windowHandle();
+        const QMargins margins = handle->frameMargins();
+        const QPoint corner = m_frameAt ? m_at : m_at - QPoint(margins.left(), margins.top());
+        const QRect frame(corner, m_window->size().grownBy(margins));
+        const QScreen *screen = screenOf(frame);
+        const QRect fitted = screen ? fitInto(frame, screen->availableGeometry()) : frame;
+        if (fitted != frame) {
+            handle->setFramePosition(fitted.topLeft());
+        }
+    }
+
+    QWidget *m_window;
+    QPoint m_at;
+    bool m_frameAt = true;
+};
+} // namespace
+
 void showInFront(QWidget *window)
 {
     // The window manager is told, as the window maps, not to focus it.
@@ -362,9 +443,12 @@ void moveFrameTo(QWidget *window, const QPoint &corner)
         placeFrameAt(window, corner);
     } else if (awaitsItsFrame(window)) {
         const QMargins margins = frameOf(window);
-        window->move(corner + QPoint(margins.left(), margins.top()));
+        const QPoint contents = corner + QPoint(margins.left(), margins.top());
+        window->move(contents);
+        OnceFramed::watch(window, contents, false);
     } else {
         window->move(corner);
+        OnceFramed::watch(window, corner, true); // framed: no longer watched
     }
 }
 } // namespace
@@ -655,6 +739,7 @@ void placeFrameAt(QWidget *window, const QPoint &corner)
     if (QWindow *handle = window->windowHandle(); handle && !window->isVisible()) {
         handle->setFramePosition(corner);
     }
+    OnceFramed::watch(window, corner, true);
 }
 
 void keepOnScreen(QWidget *window)
@@ -678,5 +763,7 @@ void keepOnScreen(QWidget *window)
     // contents' corner.
     if (!window->isVisible() || fitted.topLeft() != frame.topLeft()) {
         moveFrameTo(window, fitted.topLeft());
+    } else if (unframed) {
+        OnceFramed::watch(window, window->pos(), false); // on the screen as its frame was guessed
     }
 }

@@ -128,10 +128,14 @@ void showWithOwner(QWidget *window, QWidget *owner);
 
 // Puts a top-level window that has not been shown with its frame's top left corner at corner. A
 // window manager maps it there, title bar included, instead of placing it by its own rule.
+// Wherever a window is placed before the window manager has framed it (here, or as a window shown
+// but not framed yet is moved by the functions above), its frame is guessed (frameMargins); once
+// framed, it is kept on the screen by its true frame (keepOnScreen), which may be larger.
 void placeFrameAt(QWidget *window, const QPoint &corner);
 
 // Moves a top-level window so that its whole frame lies on the available part of the screen that
 // holds most of it (the primary screen when none does). Before the window manager has framed it,
-// the frame is taken to be as wide as the frames of windows already shown. A window that has not
-// been shown is placed as placeFrameAt places it, moved or not: the window manager keeps it there.
+// the frame is taken to be as wide as the frames of windows already shown, and it is kept on the
+// screen again once framed. A window that has not been shown is placed as placeFrameAt places it,
+// moved or not: the window manager keeps it there.
 void keepOnScreen(QWidget *window);

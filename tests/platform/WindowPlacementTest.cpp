@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -343,6 +344,49 @@ TEST(WindowPlacementTest, AWindowPlacedBeforeItIsShownOpensWithItsFrameThere)
         window.show();
         ASSERT_TRUE(waitUntilPlaced(&window));
         EXPECT_EQ(window.frameGeometry().topLeft(), c.expected);
+    }
+}
+
+// A window placed from a frame guessed before the window manager framed it stands wholly on the
+// screen once framed, though its true frame is larger than the guess: a window the operator can
+// resize, guessed framed as a window of fixed size shown before it (a window manager may draw
+// that one's bottom edge thinner than the grip the other gets), its frame put against the
+// screen's bottom right corner by the guess. Placed before it is shown, and shown but not framed
+// yet, then kept on the screen.
+TEST(WindowPlacementTest, AWindowPlacedOnAGuessedFrameStandsOnTheScreenOnceFramed)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget fixedSize;
+    fixedSize.setFixedSize(200, 100);
+    placeFrameAt(&fixedSize, area.topLeft());
+    fixedSize.show();
+    ASSERT_TRUE(waitUntilPlaced(&fixedSize));
+
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown, not framed yet" : "not shown");
+        QWidget window;
+        window.setMinimumSize(100, 100);
+        window.resize(300, 200);
+        if (shown) {
+            window.show();
+        }
+        const QMargins guess = frameMargins(&window);
+        const QSize guessed = window.size().grownBy(guess);
+        const QPoint corner =
+            area.bottomRight() + QPoint(1, 1) - QPoint(guessed.width(), guessed.height());
+        if (shown) {
+            window.move(corner + QPoint(guess.left(), guess.top()));
+            keepOnScreen(&window);
+        } else {
+            placeFrameAt(&window, corner);
+            window.show();
+        }
+        ASSERT_TRUE(waitUntilPlaced(&window));
+        EXPECT_TRUE(area.contains(window.frameGeometry()))
+            << testing::PrintToString(window.frameGeometry()) << " on "
+            << testing::PrintToString(area) << ", its frame guessed "
+            << testing::PrintToString(guess) << ", framed "
+            << testing::PrintToString(window.windowHandle()->frameMargins());
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -32,4 +33,10 @@ inline void PrintTo(const QPoint &point, std::ostream *out)
 inline void PrintTo(const QRect &rect, std::ostream *out)
 {
     *out << rect.width() << 'x' << rect.height() << " at (" << rect.x() << ", " << rect.y() << ')';
+}
+
+inline void PrintTo(const QMargins &margins, std::ostream *out)
+{
+    *out << "left " << margins.left() << ", top " << margins.top() << ", right " << margins.right()
+         << ", bottom " << margins.bottom();
 }
