@@ -154,24 +154,41 @@ int freezeAndThaw(void *order)
 
 } // namespace
 
-void ProcessFreezer::sendBackOthers()
+bool ProcessFreezer::sendBackOthers(QString *why)
 {
-    QFile procs(m_group + QStringLiteral("/cgroup.procs"));
-    if (!procs.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    for (const QByteArray &line : procs.readAll().split('\n')) {
-        bool number = false;
-        const qint64 pid = line.trimmed().toLongLong(&number);
-        if (number && std::find(m_members.begin(), m_members.end(), pid) == m_members.end()) {
-            (void)writeTo(m_origin + QStringLiteral("/cgroup.procs"), line.trimmed(), nullptr);
+    // A process sent back may have started another just before it went, in the group still (a
+    // shell loop starts one at every turn): the group is read again until it holds only the
+    // members. Nothing else comes in after that: only the members' own children would.
+    constexpr int kReads = 1000;
+    for (int read = 0; read < kReads; ++read) {
+        QFile procs(m_group + QStringLiteral("/cgroup.procs"));
+        if (!procs.open(QIODevice::ReadOnly)) {
+            *why = QStringLiteral("cannot read %1: %2").arg(procs.fileName(), procs.errorString());
+            return false;
+        }
+        bool others = false;
+        for (const QByteArray &line : procs.readAll().split('\n')) {
+            bool number = false;
+            const qint64 pid = line.trimmed().toLongLong(&number);
+            if (number && std::find(m_members.begin(), m_members.end(), pid) == m_members.end()) {
+                others = true;
+                // One that has ended meanwhile cannot be moved, and is gone at the next read.
+                (void)writeTo(m_origin + QStringLiteral("/cgroup.procs"), line.trimmed(), nullptr);
+            }
+        }
+        if (!others) {
+            return true;
         }
     }
+    *why = QStringLiteral("processes kept coming into the group %1").arg(m_group);
+    return false;
 }
 
 bool ProcessFreezer::hold(int ms, QString *why, Held *held)
 {
-    sendBackOthers();
+    if (!sendBackOthers(why)) {
+        return false;
+    }
     const QByteArray origin = (m_origin + QStringLiteral("/cgroup.procs")).toLocal8Bit();
     const QByteArray freeze = (m_group + QStringLiteral("/cgroup.freeze")).toLocal8Bit();
     HoldOrder order{origin.constData(), freeze.constData(), ms, {}};

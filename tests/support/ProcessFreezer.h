@@ -36,8 +36,8 @@ private:
     // Only the processes added are held: those they started since (a test's screen grab, which
     // watches the program) go back to the group they came from. Held with the program, a grab
     // that had read the time and not yet asked for the picture dated one drawn after the thaw to
-    // before the freeze.
-    void sendBackOthers();
+    // before the freeze. False, with why, when the group could not be emptied of them.
+    [[nodiscard]] bool sendBackOthers(QString *why);
 
     QString m_group;  // the group's folder; empty before start
     QString m_origin; // the group's parent, where its processes go back
