@@ -612,7 +612,10 @@ TEST_F(OutputSoundTest, TheScreenOutputShowsEachPictureWhenItsSoundIsHeard)
 // it out with every sample heard once and in its turn, no frame is skipped, the program knows
 // when each picture's sound is heard all through, and only the pictures due while the machine
 // stood may come late. The stalls made here excuse nothing; others the witness saw do. Busy, other
-// programs at normal priority keep every core of the machine busy all the while.
+// programs at normal priority keep every core of the machine busy nine tenths of the time, in
+// slices of 10 ms: a virtual machine's host may hold back one that asks for the whole of every
+// core (one here held a core 100 ms at a time, some ten times a second), and in such stalls the
+// witness excuses every miss, so that no run would be judged.
 void OutputSoundTest::ridesOutStalls(Load load)
 {
     if (const QString why = whyNoScreenRun(); !why.isEmpty()) {
@@ -625,7 +628,7 @@ void OutputSoundTest::ridesOutStalls(Load load)
     });
     // Past its time-out the run goes on quiet: a slow machine fails on its checks, never hangs.
     if (load == Load::Busy) {
-        ASSERT_TRUE(PreviewPlays::startStressor(stressor, 90, 1))
+        ASSERT_TRUE(PreviewPlays::startStressor(stressor, 90, 1, 90))
             << "stress-ng did not start (scripts/install-deps.sh installs it)";
     }
     ProcessFreezer machine;

@@ -46,16 +46,21 @@ struct Report
 };
 
 // Starts stress-ng at normal priority keeping perCore processes busy on each processor the machine
-// has (twice over by default), ended by its own time-out after seconds should its caller stop;
-// returns once its workers (a process each) run, false when it does not start.
-inline bool startStressor(QProcess &stressor, int seconds, int perCore = 2)
+// has (twice over by default), each busy percent of the time (in slices of 10 ms), ended by its own
+// time-out after seconds should its caller stop; returns once its workers (a process each) run,
+// false when it does not start.
+inline bool startStressor(QProcess &stressor, int seconds, int perCore = 2, int percent = 100)
 {
     const int workers = perCore * QThread::idealThreadCount();
-    stressor.start(QStringLiteral("stress-ng"),
-                   {QStringLiteral("--cpu"),
-                    QString::number(workers),
-                    QStringLiteral("--timeout"),
-                    QString::number(seconds)});
+    QStringList arguments = {QStringLiteral("--cpu"),
+                             QString::number(workers),
+                             QStringLiteral("--timeout"),
+                             QString::number(seconds)};
+    if (percent < 100) {
+        arguments << QStringLiteral("--cpu-load") << QString::number(percent)
+                  << QStringLiteral("--cpu-load-slice") << QStringLiteral("10");
+    }
+    stressor.start(QStringLiteral("stress-ng"), arguments);
     if (!stressor.waitForStarted(5000)) {
         return false;
     }
