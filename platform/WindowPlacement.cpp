@@ -161,23 +161,30 @@ private:
 namespace {
 // Keeps a window placed before the window manager framed it on the screen by its true frame, once
 // that is known: its frame was guessed (frameOf), and a guess may be short of the true frame (a
-// title bar or a grip a pixel taller than the windows framed before it had). The window manager
-// frames a window before it maps it; the first event of the window's after that (a move, a
-// resize, its first paint) tells. The frame stands where the window was put, as the window
-// manager keeps it: its corner where a window not shown was placed, or around the contents where
-// a window shown was moved; what the toolkit says of its place may lag behind until the window
-// manager's answers come in.
+// title bar or a grip a pixel taller than the windows framed before it had). While the window is
+// shown it is looked at every few milliseconds until the window manager has framed it; what
+// event of the window's comes after that depends on the order of the window manager's work. The
+// frame stands where the window was put, as the window manager keeps it (its corner where a window
+// not shown was placed, or around the contents where a window shown was moved): what the toolkit
+// says of its place may lag behind until the window manager's answers are in. A window moved onto
+// the screen is watched until the window manager has moved it.
 class OnceFramed : public QObject
 {
 public:
     // Watches window until it is framed, its frame's corner put at at (frameAt), or its contents'.
-    // A window framed already is not watched; a newer place replaces the one watched.
+    // A window framed already, or of a kind no window manager frames, is not watched; a newer
+    // place replaces the one watched.
     static void watch(QWidget *window, QPoint at, bool frameAt)
     {
-        auto *watching = static_cast<OnceFramed *>(
-            window->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly));
-        if (framed(window)) {
-            delete watching;
+        OnceFramed *watching = of(window);
+        const Qt::WindowType type = window->windowType();
+        const bool frameless = window->windowFlags().testFlag(Qt::FramelessWindowHint)
+                               || type == Qt::SplashScreen || type == Qt::Popup
+                               || type == Qt::ToolTip;
+        if (frameless || framed(window)) {
+            if (watching) {
+                watching->finish();
+            }
             return;
         }
         if (!watching) {
@@ -185,59 +192,103 @@ public:
         }
         watching->m_at = at;
         watching->m_frameAt = frameAt;
+        watching->m_moved.reset();
     }
 
-    // Whether window is shown and framed.
-    static bool framed(const QWidget *window)
+    static OnceFramed *of(const QWidget *window)
     {
-        const QWindow *handle = window->windowHandle();
-        return window->isVisible() && handle && !handle->frameMargins().isNull();
+        return static_cast<OnceFramed *>(
+            window->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly));
     }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::Paint || type == QEvent::Move || type == QEvent::Resize)
-            && framed(m_window)) {
-            m_window->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                keepFrameOnScreen();
-                delete this;
-            });
+        if (event->type() == QEvent::Show) {
+            m_timer.start();
+        } else if (event->type() == QEvent::Hide) {
+            m_timer.stop();
         }
         return false;
     }
 
 private:
     static constexpr char kName[] = "tavrodvOnceFramed";
+    static constexpr int kLookMs = 5;
+    // Shown this long unframed (no window manager), or moved and not answered, it is let be.
+    static constexpr int kGiveUpMs = 5000;
 
     explicit OnceFramed(QWidget *window)
         : QObject(window)
         , m_window(window)
     {
         setObjectName(QLatin1String(kName));
+        m_timer.setInterval(kLookMs);
+        connect(&m_timer, &QTimer::timeout, this, &OnceFramed::look);
         window->installEventFilter(this);
+        if (window->isVisible()) {
+            m_timer.start();
+        }
     }
 
-    void keepFrameOnScreen()
+    // Done with the window (from a slot of the timer's, which goes with it later).
+    void finish()
     {
+        m_timer.stop();
+        m_window->removeEventFilter(this);
+        setObjectName(QString());
+        deleteLater();
+    }
+
+    static bool framed(const QWidget *window)
+    {
+        const QWindow *handle = window->windowHandle();
+        return window->isVisible() && handle && !handle->frameMargins().isNull();
+    }
+
+    void look()
+    {
+        m_lookedMs += kLookMs;
+        if (m_moved) {
+            if (m_window->frameGeometry().topLeft() == *m_moved || m_lookedMs > kGiveUpMs) {
+                finish(); // answered
+            }
+            return;
+        }
+        if (!framed(m_window)) {
+            if (m_lookedMs > kGiveUpMs) {
+                finish();
+            }
+            return;
+        }
         QWindow *handle = m_window->windowHandle();
         const QMargins margins = handle->frameMargins();
         const QPoint corner = m_frameAt ? m_at : m_at - QPoint(margins.left(), margins.top());
         const QRect frame(corner, m_window->size().grownBy(margins));
         const QScreen *screen = screenOf(frame);
         const QRect fitted = screen ? fitInto(frame, screen->availableGeometry()) : frame;
-        if (fitted != frame) {
-            handle->setFramePosition(fitted.topLeft());
+        if (fitted == frame) {
+            finish();
+            return;
         }
+        handle->setFramePosition(fitted.topLeft());
+        m_moved = fitted.topLeft();
+        m_lookedMs = 0;
     }
 
     QWidget *m_window;
+    QTimer m_timer;
     QPoint m_at;
     bool m_frameAt = true;
+    std::optional<QPoint> m_moved; // where it was moved onto the screen, until it stands there
+    int m_lookedMs = 0;
 };
 } // namespace
+
+bool placementPending(const QWidget *window)
+{
+    return OnceFramed::of(window) != nullptr && window->isVisible();
+}
 
 void showInFront(QWidget *window)
 {

@@ -133,6 +133,10 @@ void showWithOwner(QWidget *window, QWidget *owner);
 // framed, it is kept on the screen by its true frame (keepOnScreen), which may be larger.
 void placeFrameAt(QWidget *window, const QPoint &corner);
 
+// Whether a shown window placed before it was framed still waits to be framed, or for the window
+// manager to move it onto the screen by its true frame (placeFrameAt).
+bool placementPending(const QWidget *window);
+
 // Moves a top-level window so that its whole frame lies on the available part of the screen that
 // holds most of it (the primary screen when none does). Before the window manager has framed it,
 // the frame is taken to be as wide as the frames of windows already shown, and it is kept on the

@@ -1,5 +1,7 @@
 #include "tests/support/WindowWait.h"
 
+#include "platform/WindowPlacement.h"
+
 #include <QResizeEvent>
 #include <QTest>
 #include <QWidget>
@@ -61,8 +63,10 @@ QList<QRect> framesOf(const QList<QWidget *> &windows)
 bool waitUntilPlaced(const QList<QWidget *> &windows)
 {
     for (QWidget *window : windows) {
+        // Framed, and the program's own moves after the framing answered.
         if (!QTest::qWaitForWindowExposed(window, kTimeoutMs)
-            || !QTest::qWaitFor([window] { return framed(window); }, kTimeoutMs)) {
+            || !QTest::qWaitFor([window] { return framed(window) && !placementPending(window); },
+                                kTimeoutMs)) {
             return false;
         }
     }
