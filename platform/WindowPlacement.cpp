@@ -499,7 +499,7 @@ void moveFrameTo(QWidget *window, const QPoint &corner)
         OnceFramed::watch(window, contents, false);
     } else {
         window->move(corner);
-        OnceFramed::watch(window, corner, true); // framed: no longer watched
+        OnceFramed::watch(window, corner, true); // framed: what was watched before goes
     }
 }
 } // namespace
