@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -10,8 +11,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <xcb/xcb.h>
 
 namespace {
 // A title bar and borders as most window managers draw them, for a window not yet framed when no
@@ -111,10 +115,77 @@ QMargins frameMargins(const QWidget *window)
     return frameOf(window);
 }
 
+namespace {
+// The atom named name on c; none when the server has none.
+xcb_atom_t atomNamed(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks the window manager to activate window, as the desktop's rules have it; false where no
+// window manager takes such requests (or not X11), and nothing was asked.
+bool askWindowManagerToActivate(QWidget *window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c || !window->windowHandle()) {
+        return false;
+    }
+    const xcb_atom_t supported = atomNamed(c, "_NET_SUPPORTED");
+    const xcb_atom_t active = atomNamed(c, "_NET_ACTIVE_WINDOW");
+    if (supported == XCB_ATOM_NONE || active == XCB_ATOM_NONE) {
+        return false;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t *list = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool takes = false;
+    if (list && list->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(list));
+        const int count = xcb_get_property_value_length(list) / int(sizeof(xcb_atom_t));
+        takes = std::find(atoms, atoms + count, active) != atoms + count;
+    }
+    std::free(list);
+    if (!takes) {
+        return false;
+    }
+    // From an application, its time unknown: the window manager gives the keyboard at a time of
+    // its own.
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xcb_window_t(window->winId());
+    request.type = active;
+    request.data.data32[0] = 1;
+    xcb_send_event(c,
+                   0,
+                   root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&request));
+    xcb_flush(c);
+    return true;
+}
+} // namespace
+
 void bringForward(QWidget *window)
 {
     window->show();
     window->raise();
+    // A window whose own window (a browser, a panel) has the keyboard is given it back by the
+    // toolkit itself on X11, at the time of the last event the program read: where the window
+    // manager gave that own window the keyboard since, at a later time of its own, the X server
+    // drops the request as stale and the keys stay where they were. The window manager is asked
+    // instead, as for any other window.
+    const QWindow *focus = QGuiApplication::focusWindow();
+    const QWindow *handle = window->windowHandle();
+    if (focus && handle && focus != handle && handle->isAncestorOf(focus)
+        && askWindowManagerToActivate(window)) {
+        return;
+    }
     window->activateWindow();
 }
 

@@ -88,3 +88,23 @@ bool clickAsTheOperator(QWidget *window)
     }
     return QTest::qWaitForWindowActive(window, kTimeoutMs);
 }
+
+bool focusFromOutside(QWidget *window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return false;
+    }
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_generic_error_t *error = xcb_request_check(
+        c,
+        xcb_set_input_focus_checked(
+            c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()), XCB_CURRENT_TIME));
+    const bool set = !error;
+    std::free(error);
+    xcb_disconnect(c);
+    return set && QTest::qWaitForWindowActive(window, kTimeoutMs);
+}

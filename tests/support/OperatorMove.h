@@ -16,3 +16,9 @@ class QWidget;
 // operator's behalf, and it raises it over the program's other windows by its own rule; offscreen
 // the window is raised and activated. False when it was not active within a few seconds.
 [[nodiscard]] bool clickAsTheOperator(QWidget *window);
+
+// Gives a shown top-level window the keyboard from outside the program, at the X server's present
+// time, as a window manager does (X11 only): the program learns of it by the window system alone,
+// and has read no event of that time. False without an X display, or when the window did not have
+// the keyboard within a few seconds.
+[[nodiscard]] bool focusFromOutside(QWidget *window);

@@ -268,6 +268,35 @@ TEST_F(FocusTest, TheClipBrowserTakesTheKeysAndEscapeGivesThemBack)
     }
 }
 
+// The window manager may give the browser the keyboard at a time later than any event the program
+// has read (on a busy machine its message of that time comes after the keyboard): Escape gives
+// the keys back to the playlist all the same.
+TEST_F(FocusTest, EscapeGivesTheKeysBackWhenTheBrowserTookThemLaterThanTheProgramKnows)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "the keyboard is given from outside the program by the X server: a test "
+                        "for a window manager (WindowManager.windows)";
+    }
+    Window1 &w = startUp();
+    for (int row = 0; row < 2; ++row) {
+        addRow({QStringLiteral("Live"), QStringLiteral("Live Event Timed"), QStringLiteral("10")});
+    }
+    w.CSchedList->setListIndex(0);
+    workInMainWindow(w);
+    w.CSchedList->setFocus();
+    QTest::mouseClick(w.cschedadd, Qt::LeftButton);
+    clipselect &browser = clipselect::get();
+    ASSERT_TRUE(waitUntilPlaced(&browser));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard() == browser.filelist; }))
+        << "the click left the keys in " << nameOf(keyboard());
+    // Later than anything the program has read by some milliseconds of the server's clock.
+    QTest::qWait(20);
+    ASSERT_TRUE(focusFromOutside(&browser));
+    QTest::keyClick(keyboard(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard() == w.CSchedList; }))
+        << "the keys went to " << nameOf(keyboard());
+}
+
 // With the grid in front and the keyboard in it, reports come in (frames skipped, a row that
 // cannot be played): the error display shows them on top, and the keys typed meanwhile still
 // reach the grid. The operator has put the display over the main window and works there between
