@@ -375,28 +375,40 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
     window().initdvout();
     const std::shared_ptr<VideoOut> out = Globals::get().m_oVOUT;
     ASSERT_TRUE(out);
-    // The frames skipped as told: the last incident is told a tick or two after it has ended.
-    const auto toldFrames = [this] {
-        qint64 frames = 0;
+    // The frames skipped as told, all of them and the most at once: the last incident is told a
+    // tick or two after it has ended.
+    const auto toldSkips = [this] {
+        struct
+        {
+            qint64 frames = 0;
+            qint64 most = 0;
+        } skipped;
         for (const QString &line : console.filter(QStringLiteral("TAVRO DV: Output skipped "))) {
-            frames += line.section(QLatin1Char(' '), 4, 4).toLongLong();
+            const qint64 n = line.section(QLatin1Char(' '), 4, 4).toLongLong();
+            skipped.frames += n;
+            skipped.most = std::max(skipped.most, n);
         }
-        return frames;
+        return skipped;
     };
-    // The recorder stalled and reading again, and the output, caught up, has told what it
-    // skipped.
+    // The recorder stalled and reading again, and the output, caught up, has told the skip of
+    // the stall and every other. A busy machine may have made the output skip a frame or two
+    // before the stall, told by then: the output counts the stall's skip only when it runs again
+    // after the recorder has begun to read, and the wait must not end in between.
     (void)QTest::qWaitFor(
-        [&] { return readingAgain && toldFrames() > 0 && toldFrames() == out->framesLate(); },
+        [&] {
+            return readingAgain && toldSkips().most >= 10
+                   && toldSkips().frames == out->framesLate();
+        },
         20000);
     out->Cease();
-    (void)QTest::qWaitFor([&] { return toldFrames() == out->framesLate(); }, 5000);
+    (void)QTest::qWaitFor([&] { return toldSkips().frames == out->framesLate(); }, 5000);
     window().checktime.setMode(Timer::ModeOff);
     done = true;
     recorder.join();
     ::close(fd);
 
-    const QStringList told = console.filter(QStringLiteral("TAVRO DV: Output skipped "));
-    ASSERT_GE(told.size(), 1) << out->framesLate() << " frames skipped, none told";
+    ASSERT_GE(console.filter(QStringLiteral("TAVRO DV: Output skipped ")).size(), 1)
+        << out->framesLate() << " frames skipped, none told";
     EXPECT_EQ(reportedErrors().filter(QStringLiteral("Output skipped ")), QStringList());
     // Beside them, which of the output's threads was late.
     EXPECT_GE(console
@@ -405,15 +417,8 @@ TEST_F(OutputSetupTest, FramesSkippedToKeepTimeAreToldOnceEachTime)
                   .size(),
               1)
         << console.join(u'\n').toStdString();
-    qint64 frames = 0;
-    qint64 most = 0;
-    for (const QString &line : told) {
-        const qint64 n = line.section(QLatin1Char(' '), 4, 4).toLongLong();
-        frames += n;
-        most = std::max(most, n);
-    }
-    EXPECT_EQ(frames, out->framesLate());
-    EXPECT_GE(most, 10) << "the stop of the recorder is one time, told once";
+    EXPECT_EQ(toldSkips().frames, out->framesLate());
+    EXPECT_GE(toldSkips().most, 10) << "the stop of the recorder is one time, told once";
 }
 
 } // namespace
