@@ -589,9 +589,14 @@ void VidIdleC::updateclocks()
 {
     Globals &g = Globals::get();
     Window1 &w = Window1::get();
-    const qint64 position = PlayoutMedia::position();
+    // Play can stand a frame or more before the item on air after it was taken: an output that
+    // made a play's first frame late moves the play back by that much, at a loop's turn as at a
+    // start. The clocks hold at the item's first frame until play reaches it again, all of them
+    // read from the one frame.
+    const qint64 position =
+        std::max(PlayoutMedia::position(), static_cast<qint64>(g.currentmoviebase));
     g.idletempsec = static_cast<double>(position) - g.currentmoviebase;
-    z = g.framestodistime(std::max(g.idletempsec, 0.0));
+    z = g.framestodistime(g.idletempsec);
     // The clocks move together with the elapsed time, each label set only when its text changes
     // (a label set anew is painted anew): one paint for them all ten times a second. The first
     // time this engine shows them they are worked out even when the elapsed time reads as the
